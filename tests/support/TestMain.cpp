@@ -1,0 +1,16 @@
+// Every test binary runs in a fresh temporary application home, so user
+// defaults, caches and documents start empty and nothing leaks between runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TemporaryHome.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleMock(&argc, argv);
+  TemporaryHome home;
+  return RUN_ALL_TESTS();
+}
