@@ -6,6 +6,7 @@ function(folder_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QUORLIN_LIBRARIES ${name})
 endfunction()
 
 # One test executable per test folder, every .cpp in it, registered with CTest.
