@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "http/RQDataCompressor.h"
+#include "http/RQDataDecompressor.h"
+#include "http/RQHTTPRequestError.h"
+
+namespace {
+
+std::vector<std::uint8_t> sampleBytes(std::size_t size, unsigned seed = 7) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> bytes(size);
+  // Half random, half repetitive, so the stream both grows and shrinks.
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = (i / 1024) % 2 ? static_cast<std::uint8_t>(rng()) : 'a' + i % 7;
+  return bytes;
+}
+
+std::vector<std::uint8_t> zlibFramed(const std::vector<std::uint8_t>& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::vector<std::uint8_t> out(size);
+  compress(out.data(), &size, bytes.data(), bytes.size());
+  out.resize(size);
+  return out;
+}
+
+std::string tempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("gzip-test-" + std::to_string(::getpid()) + "-" + name)).string();
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(Gzip, RoundTripsInMemoryAndOnePieceByte) {
+  for (std::size_t size : {1u, 2u, 1000u, 300000u}) {
+    NSData source(sampleBytes(size));
+    NSErrorPtr error;
+    auto compressed = RQDataCompressor::compressData(&source, &error);
+    ASSERT_TRUE(compressed) << size;
+    EXPECT_FALSE(error);
+    EXPECT_EQ(compressed->bytes()[0], 0x1f);  // gzip magic
+    EXPECT_EQ(compressed->bytes()[1], 0x8b);
+    auto restored = RQDataDecompressor::uncompressData(compressed.get(), &error);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->vector(), source.vector()) << size;
+  }
+}
+
+TEST(Gzip, EmptyInputGivesNilWithoutError) {
+  NSData empty;
+  NSErrorPtr error;
+  EXPECT_FALSE(RQDataCompressor::compressData(&empty, &error));
+  EXPECT_FALSE(RQDataDecompressor::uncompressData(&empty, &error));
+  EXPECT_FALSE(error);
+}
+
+TEST(Gzip, InflatesZlibFraming) {
+  auto source = sampleBytes(50000);
+  NSData framed(zlibFramed(source));
+  NSErrorPtr error;
+  auto restored = RQDataDecompressor::uncompressData(&framed, &error);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->vector(), source);
+}
+
+TEST(Gzip, PlainTextFailsWithDataError) {
+  auto plain = NSData::dataWithString("this is not compressed at all");
+  NSErrorPtr error;
+  EXPECT_FALSE(RQDataDecompressor::uncompressData(plain.get(), &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->domain(), RQHTTPRequestErrorDomain);
+  EXPECT_EQ(error->code(), 11);
+  EXPECT_EQ(error->localizedDescription(), "Decompression of data failed with code -3");
+}
+
+TEST(Gzip, PiecewiseInflationMatchesWholeForAnyPieceSize) {
+  NSData source(sampleBytes(200000, 3));
+  auto compressed = RQDataCompressor::compressData(&source, nullptr);
+  ASSERT_TRUE(compressed);
+  for (std::size_t piece : {1u, 7u, 100u, 4096u, 65536u}) {
+    auto decompressor = RQDataDecompressor::decompressor();
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < compressed->length(); at += piece) {
+      NSErrorPtr error;
+      auto part = decompressor->uncompressBytes(compressed->bytes() + at,
+                                                std::min(piece, compressed->length() - at), &error);
+      ASSERT_FALSE(error) << piece;
+      if (part) out.insert(out.end(), part->vector().begin(), part->vector().end());
+    }
+    EXPECT_EQ(out, source.vector()) << piece;
+  }
+}
+
+TEST(Gzip, HighlyCompressibleSmallPieceDoesNotFailOnFullOutput) {
+  // 1 MB of zeros compresses to about a kilobyte: every piece of it inflates
+  // to far more than the piece-sized buffer, which must grow, not fail.
+  NSData zeros(std::vector<std::uint8_t>(1 << 20, 0));
+  auto compressed = RQDataCompressor::compressData(&zeros, nullptr);
+  auto decompressor = RQDataDecompressor::decompressor();
+  NSErrorPtr error;
+  auto out = decompressor->uncompressBytes(compressed->bytes(), compressed->length(), &error);
+  EXPECT_FALSE(error);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->length(), zeros.length());
+}
+
+TEST(Gzip, FileOfExactChunkMultipleIsCompleteGzipMember) {
+  auto source = sampleBytes(2 * 262144, 11);
+  auto src = tempPath("src"), gz = tempPath("src.gz"), back = tempPath("back");
+  writeFile(src, source);
+  NSErrorPtr error;
+  ASSERT_TRUE(RQDataCompressor::compressDataFromFile(src, gz, &error)) << (error ? error->description() : "");
+  // zlib's own gzip reader must accept it as a complete member.
+  gzFile file = gzopen(gz.c_str(), "rb");
+  std::vector<std::uint8_t> viaGz(source.size() + 10);
+  int count = gzread(file, viaGz.data(), static_cast<unsigned>(viaGz.size()));
+  int errnum = 0;
+  gzerror(file, &errnum);
+  gzclose(file);
+  EXPECT_EQ(errnum, Z_OK);
+  ASSERT_EQ(count, static_cast<int>(source.size()));
+  viaGz.resize(count);
+  EXPECT_EQ(viaGz, source);
+  ASSERT_TRUE(RQDataDecompressor::uncompressDataFromFile(gz, back, &error));
+  EXPECT_EQ(readFile(back), source);
+  for (auto& p : {src, gz, back}) std::remove(p.c_str());
+}
+
+TEST(Gzip, EmptyFileCompressesToEmptyFile) {
+  auto src = tempPath("empty"), gz = tempPath("empty.gz");
+  writeFile(src, {});
+  NSErrorPtr error;
+  EXPECT_TRUE(RQDataCompressor::compressDataFromFile(src, gz, &error));
+  EXPECT_TRUE(std::filesystem::exists(gz));
+  EXPECT_EQ(std::filesystem::file_size(gz), 0u);
+  std::remove(src.c_str());
+  std::remove(gz.c_str());
+}
+
+TEST(Gzip, FileErrorsCarryTheirTexts) {
+  auto missing = tempPath("missing"), dest = tempPath("dest");
+  NSErrorPtr error;
+  EXPECT_FALSE(RQDataDecompressor::uncompressDataFromFile(missing, dest, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), 11);
+  EXPECT_EQ(error->localizedDescription(), "Decompression of " + missing + " failed the file does not exist");
+  EXPECT_TRUE(std::filesystem::exists(dest));  // created and left empty
+  std::remove(dest.c_str());
+
+  auto src = tempPath("plain");
+  writeFile(src, {1, 2, 3});
+  EXPECT_FALSE(RQDataCompressor::compressDataFromFile(src, "/nonexistent-dir/x.gz", &error));
+  EXPECT_EQ(error->localizedDescription(),
+            "Compression of " + src + " failed because we were to create a file at /nonexistent-dir/x.gz");
+  std::remove(src.c_str());
+}
