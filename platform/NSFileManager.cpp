@@ -17,7 +17,6 @@
 #include "platform/NSPathUtilities.h"
 
 const char* const NSCocoaErrorDomain = "NSCocoaErrorDomain";
-const char* const NSPOSIXErrorDomain = "NSPOSIXErrorDomain";
 const char* const NSFileType = "NSFileType";
 const char* const NSFileTypeRegular = "NSFileTypeRegular";
 const char* const NSFileTypeDirectory = "NSFileTypeDirectory";

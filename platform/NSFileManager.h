@@ -13,7 +13,7 @@
 #include "platform/NSObject.h"
 
 extern const char* const NSCocoaErrorDomain;
-extern const char* const NSPOSIXErrorDomain;
+extern const char* const NSPOSIXErrorDomain;  // defined with the streams
 
 enum NSCocoaFileErrorCode : long long {
   NSFileNoSuchFileError = 4,
