@@ -8,6 +8,17 @@
 
 #include "platform/NSObject.h"
 
+enum NSDataBase64EncodingOptions : unsigned {
+  NSDataBase64Encoding64CharacterLineLength = 1,
+  NSDataBase64Encoding76CharacterLineLength = 2,
+  NSDataBase64EncodingEndLineWithCarriageReturn = 16,
+  NSDataBase64EncodingEndLineWithLineFeed = 32,
+};
+
+enum NSDataBase64DecodingOptions : unsigned {
+  NSDataBase64DecodingIgnoreUnknownCharacters = 1,
+};
+
 class NSData : public NSObject {
  public:
   NSData() = default;
@@ -20,6 +31,11 @@ class NSData : public NSObject {
   // Nothing when the file cannot be read.
   static std::shared_ptr<NSData> dataWithContentsOfFile(const std::string& path);
   bool writeToFile(const std::string& path, bool atomically) const;
+  // Standard Base64 with "=" padding. Decoding is strict unless told to
+  // ignore unknown characters: anything outside the alphabet, a length that
+  // is not a multiple of four or misplaced padding gives nothing.
+  static std::shared_ptr<NSData> dataWithBase64EncodedString(std::string_view text, unsigned options = 0);
+  std::string base64EncodedString(unsigned options = 0) const;
 
   std::string className() const override { return "NSData"; }
   // "<0a1b2c3d 4e5f...>", as the platform shows data.
