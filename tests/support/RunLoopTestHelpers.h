@@ -1,0 +1,17 @@
+#pragma once
+// Driving the main run loop from tests (on the main thread): run it until
+// a condition holds, with a generous deadline instead of sleeps.
+
+#include <functional>
+
+#include "platform/NSRunLoop.h"
+
+// Runs the main loop in the mode until the condition holds or the time-out
+// passes; returns the condition's final value. The condition is checked at
+// least every 10 ms, so it may depend on other threads without waking the
+// loop.
+bool runMainLoopUntil(const std::function<bool()>& condition, double timeoutSeconds = 10,
+                      const NSRunLoopMode& mode = NSDefaultRunLoopMode);
+
+// Runs the main loop in the mode for the given time.
+void runMainLoopFor(double seconds, const NSRunLoopMode& mode = NSDefaultRunLoopMode);
