@@ -1,0 +1,41 @@
+#pragma once
+// A temporary application home whose main bundle resources are a fresh folder
+// inside it, or a given folder such as the application's shipped resources.
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/NSData.h"
+#include "platform/NSFileManager.h"
+#include "platform/NSPropertyList.h"
+#include "tests/support/TemporaryHome.h"
+
+class TemporaryResources {
+ public:
+  explicit TemporaryResources(std::string folder = {})
+      : path_(folder.empty() ? home_.path() + "/resources" : std::move(folder)) {
+    NSFileManager::defaultManager()->createDirectoryAtPath(path_, true);
+    setenv("QUORLIN_RESOURCES", path_.c_str(), 1);
+  }
+  ~TemporaryResources() { unsetenv("QUORLIN_RESOURCES"); }
+  TemporaryResources(const TemporaryResources&) = delete;
+  TemporaryResources& operator=(const TemporaryResources&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& home() const { return home_.path(); }
+  std::string documents() const { return home_.path() + "/Documents"; }
+
+  bool writePropertyList(const std::string& name, const NSObject& plist) const {
+    return writePropertyListToFile(plist, path_ + "/" + name + ".plist", true);
+  }
+  bool writeFile(const std::string& name, std::string_view text) const {
+    return NSFileManager::defaultManager()->createFileAtPath(path_ + "/" + name, NSData::dataWithString(text).get());
+  }
+
+ private:
+  TemporaryHome home_;
+  std::string path_;
+};
+
+// The application's own resources folder in the source tree.
+inline std::string shippedResourcesPath() { return std::string(QUORLIN_SOURCE_DIR) + "/Classes/Resources"; }
