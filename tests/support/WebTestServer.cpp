@@ -22,7 +22,8 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string fixturePath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" / "fixtures" / name).string();
+  // Not __FILE__: a compiler cache may rewrite it into a path relative to the build folder.
+  return (std::filesystem::path(QUORLIN_TESTS_DIR) / "platform" / "fixtures" / name).string();
 }
 
 }  // namespace
