@@ -1,0 +1,87 @@
+#include "json/StringScanning.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/NSString.h"
+
+namespace {
+
+constexpr std::array<bool, 256> kStopBytes = [] {
+  std::array<bool, 256> table{};
+  table['"'] = true;
+  table['\\'] = true;
+  for (int byte = 0; byte < 0x20; ++byte) table[byte] = true;
+  return table;
+}();
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isWellFormedUtf8(const unsigned char* p, const unsigned char* e) {
+  while (p < e) {
+    if (e - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    unsigned char lead = *p;
+    std::ptrdiff_t left = e - p;
+    if (lead < 0x80) {
+      ++p;
+    } else if (lead < 0xC2) {
+      return false;
+    } else if (lead < 0xE0) {
+      if (left < 2 || !isContinuation(p[1])) return false;
+      p += 2;
+    } else if (lead < 0xF0) {
+      if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2])) return false;
+      if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] > 0x9F)) return false;
+      p += 3;
+    } else if (lead < 0xF5) {
+      if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3])) return false;
+      if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] > 0x8F)) return false;
+      p += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* findJsonStringStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+    __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    if (int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (!kStopBytes[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+void appendUtf8Run(std::string& out, const char* bytes, std::size_t count) {
+  auto* first = reinterpret_cast<const unsigned char*>(bytes);
+  if (isWellFormedUtf8(first, first + count)) {
+    out.append(bytes, count);
+  } else {
+    out += utf16ToUtf8(utf8ToUtf16(std::string_view(bytes, count)));
+  }
+}

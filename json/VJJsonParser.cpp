@@ -1,0 +1,364 @@
+#include "json/VJJsonParser.h"
+
+#include <array>
+#include <cstdint>
+
+#include "json/StringScanning.h"
+#include "platform/NSDictionary.h"
+#include "platform/NSFormat.h"
+#include "platform/NSNull.h"
+#include "platform/NSNumber.h"
+
+namespace {
+
+// Space, tab, line feed, vertical tab, form feed and carriage return: the C
+// library's white space, without its per-byte call and locale lookup.
+constexpr std::array<bool, 256> kWhitespace = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char byte : {' ', '\t', '\n', '\v', '\f', '\r'}) table[byte] = true;
+  return table;
+}();
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+int hexDigitValue(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+id VJJsonParser::fragmentWithString(const NSString* string) {
+  clearErrorTrace();
+  if (!string) {
+    addErrorWithCode(VJJsonErrorNoInput, "Input was 'nil'");
+    return nullptr;
+  }
+  depth = 0;
+  const std::string& text = string->UTF8String();
+  c = text.c_str();
+  end = c + text.size();
+  id value;
+  if (!scanValue(value)) return nullptr;
+  if (!scanIsAtEnd()) {
+    addErrorWithCode(VJJsonErrorGarbageAfterValue, "Garbage after JSON");
+    return nullptr;
+  }
+  return value;
+}
+
+id VJJsonParser::objectWithString(const NSString* string) {
+  id value = fragmentWithString(string);
+  if (!value) return nullptr;
+  if (isKindOf<NSDictionary>(value) || isKindOf<NSArray>(value)) return value;
+  addErrorWithCode(VJJsonErrorWrongTopLevelKind, "Valid fragment, but not JSON");
+  return nullptr;
+}
+
+void VJJsonParser::skipWhitespace() {
+  while (kWhitespace[static_cast<unsigned char>(*c)]) ++c;
+}
+
+bool VJJsonParser::scanIsAtEnd() {
+  skipWhitespace();
+  return *c == '\0';
+}
+
+bool VJJsonParser::scanValue(id& value) {
+  skipWhitespace();
+  char first = *c;
+  if (first == '\0') {
+    addErrorWithCode(VJJsonErrorEndOfInput, "Unexpected end of string");
+    return false;
+  }
+  ++c;
+  switch (first) {
+    case '"': {
+      std::string text;
+      if (!scanRestOfString(text)) return false;
+      value = std::make_shared<NSMutableString>(std::move(text));
+      return true;
+    }
+    case '[': return scanRestOfArray(value);
+    case '{': return scanRestOfDictionary(value);
+    case 't': return scanRestOfTrue(value);
+    case 'f': return scanRestOfFalse(value);
+    case 'n': return scanRestOfNull(value);
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      --c;
+      return scanNumber(value);
+    case '+':
+      addErrorWithCode(VJJsonErrorMalformedNumber, "Leading + disallowed in number");
+      return false;
+    default:
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Unrecognised leading character");
+      return false;
+  }
+}
+
+bool VJJsonParser::scanLiteralRest(const char* rest, const char* failure) {
+  // Compared byte by byte so that a short input stops at its terminator.
+  const char* p = c;
+  for (; *rest; ++rest, ++p) {
+    if (*p != *rest) {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, failure);
+      return false;
+    }
+  }
+  c = p;
+  return true;
+}
+
+bool VJJsonParser::scanRestOfTrue(id& value) {
+  if (!scanLiteralRest("rue", "Expected 'true'")) return false;
+  value = NSNumber::numberWithBool(true);
+  return true;
+}
+
+bool VJJsonParser::scanRestOfFalse(id& value) {
+  if (!scanLiteralRest("alse", "Expected 'false'")) return false;
+  value = NSNumber::numberWithBool(false);
+  return true;
+}
+
+bool VJJsonParser::scanRestOfNull(id& value) {
+  if (!scanLiteralRest("ull", "Expected 'null'")) return false;
+  value = NSNull::null();
+  return true;
+}
+
+bool VJJsonParser::scanRestOfArray(id& value) {
+  if (!enterContainer()) return false;
+  auto array = NSMutableArray::arrayWithCapacity(8);
+  while (*c != '\0') {
+    skipWhitespace();
+    if (*c == ']') {
+      ++c;
+      leaveContainer();
+      value = std::move(array);
+      return true;
+    }
+    id element;
+    if (!scanValue(element)) {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected value while parsing array");
+      return false;
+    }
+    array->addObject(std::move(element));
+    skipWhitespace();
+    if (*c == ',') {
+      ++c;
+      skipWhitespace();
+      if (*c == ']') {
+        addErrorWithCode(VJJsonErrorTrailingComma, "Trailing comma disallowed in array");
+        return false;
+      }
+    }
+  }
+  addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
+  return false;
+}
+
+bool VJJsonParser::scanRestOfDictionary(id& value) {
+  if (!enterContainer()) return false;
+  auto dictionary = NSMutableDictionary::dictionaryWithCapacity(7);
+  if (*c == '\0') {
+    addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
+    return false;
+  }
+  for (;;) {
+    skipWhitespace();
+    if (*c == '}') {
+      ++c;
+      leaveContainer();
+      value = std::move(dictionary);
+      return true;
+    }
+    if (*c != '"') {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
+      return false;
+    }
+    ++c;
+    std::string keyText;
+    if (!scanRestOfString(keyText)) {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
+      return false;
+    }
+    // Keys are immutable: a key changed after insertion would be lost to lookups.
+    auto key = std::make_shared<NSString>(std::move(keyText));
+    skipWhitespace();
+    if (*c != ':') {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected ':' separating key and value");
+      return false;
+    }
+    ++c;
+    id member;
+    if (!scanValue(member)) {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, stringWithFormat("Object value expected for key: %@", key));
+      return false;
+    }
+    dictionary->setObjectForKey(std::move(member), std::move(key));
+    skipWhitespace();
+    if (*c == ',') {
+      ++c;
+      skipWhitespace();
+      if (*c == '}') {
+        addErrorWithCode(VJJsonErrorTrailingComma, "Trailing comma disallowed in object");
+        return false;
+      }
+    }
+    if (*c == '\0') {
+      addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
+      return false;
+    }
+  }
+}
+
+bool VJJsonParser::scanRestOfString(std::string& text) {
+  for (;;) {
+    const char* runEnd = findJsonStringStop(c, end);
+    if (runEnd != c) {
+      appendUtf8Run(text, c, static_cast<std::size_t>(runEnd - c));
+      c = runEnd;
+    }
+    char stop = *c;
+    if (stop == '"') {
+      ++c;
+      return true;
+    }
+    if (stop != '\\') {
+      addErrorWithCode(VJJsonErrorControlCharacter,
+                       stringWithFormat("Unescaped control character '0x%x'", static_cast<unsigned char>(stop)));
+      return false;
+    }
+    ++c;
+    if (!scanEscape(text)) return false;
+    if (*c == '\0') {
+      addErrorWithCode(VJJsonErrorEndOfInput, "Unexpected EOF while parsing string");
+      return false;
+    }
+  }
+}
+
+bool VJJsonParser::scanEscape(std::string& text) {
+  char escape = *c;
+  char mapped;
+  switch (escape) {
+    case '"':
+    case '\\':
+    case '/': mapped = escape; break;
+    case 'b': mapped = '\b'; break;
+    case 'f': mapped = '\f'; break;
+    case 'n': mapped = '\n'; break;
+    case 'r': mapped = '\r'; break;
+    case 't': mapped = '\t'; break;
+    case 'u': {
+      ++c;
+      char32_t codePoint;
+      if (!scanUnicodeChar(codePoint)) {
+        addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Broken unicode character");
+        return false;
+      }
+      appendCodePointUtf8(text, codePoint);
+      return true;
+    }
+    default: {
+      // The escape character is reported as a signed byte widened to a UTF-16 unit.
+      auto unit = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(escape)));
+      addErrorWithCode(VJJsonErrorIllegalEscape, stringWithFormat("Illegal escape sequence '0x%x'", unit));
+      return false;
+    }
+  }
+  text.push_back(mapped);
+  ++c;
+  return true;
+}
+
+bool VJJsonParser::scanUnicodeChar(char32_t& codePoint) {
+  unichar high;
+  if (!scanHexQuad(high)) {
+    addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Missing hex quad");
+    return false;
+  }
+  if (high < 0xD800 || high >= 0xE000) {
+    codePoint = high;
+    return true;
+  }
+  if (high >= 0xDC00) {
+    addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Invalid high character in surrogate pair");
+    return false;
+  }
+  unichar low;
+  bool lowEscapeFollows = c[0] == '\\' && c[1] == 'u';
+  if (lowEscapeFollows) c += 2;
+  if (!lowEscapeFollows || !scanHexQuad(low)) {
+    addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Missing low character in surrogate pair");
+    return false;
+  }
+  if (low < 0xDC00 || low > 0xDFFF) {
+    addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Invalid low surrogate char");
+    return false;
+  }
+  codePoint = 0x10000 + (static_cast<char32_t>(high - 0xD800) << 10) + (low - 0xDC00);
+  return true;
+}
+
+bool VJJsonParser::scanHexQuad(unichar& unit) {
+  unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    char byte = *c;
+    if (byte != '\0') ++c;
+    int digit = hexDigitValue(byte);
+    if (digit < 0) {
+      addErrorWithCode(VJJsonErrorBrokenUnicodeEscape, "Missing hex digit in quad");
+      return false;
+    }
+    unit = static_cast<unichar>((unit << 4) | digit);
+  }
+  return true;
+}
+
+bool VJJsonParser::scanNumber(id& value) {
+  const char* start = c;
+  bool negative = *c == '-';
+  if (negative) ++c;
+  if (*c == '0') {
+    ++c;
+    if (isDigit(*c)) {
+      addErrorWithCode(VJJsonErrorMalformedNumber, "Leading 0 disallowed in number");
+      return false;
+    }
+  } else if (!isDigit(*c)) {
+    addErrorWithCode(VJJsonErrorMalformedNumber, "No digits after initial minus");
+    return false;
+  } else {
+    while (isDigit(*c)) ++c;
+  }
+  if (*c == '.') {
+    ++c;
+    if (!isDigit(*c)) {
+      addErrorWithCode(VJJsonErrorMalformedNumber, "No digits after decimal point");
+      return false;
+    }
+    while (isDigit(*c)) ++c;
+  }
+  if (*c == 'e' || *c == 'E') {
+    ++c;
+    if (*c == '+' || *c == '-') ++c;
+    if (!isDigit(*c)) {
+      addErrorWithCode(VJJsonErrorMalformedNumber, "No digits after exponent");
+      return false;
+    }
+    while (isDigit(*c)) ++c;
+  }
+  auto number = NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)));
+  if (!number) {
+    addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
+    return false;
+  }
+  value = std::move(number);
+  return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Recursive-descent JSON parser over the UTF-8 bytes of a string. Objects
+// become mutable dictionaries, arrays mutable arrays, strings mutable strings,
+// numbers decimal numbers of their exact text, true/false boolean numbers and
+// null the null singleton. Every failure returns nothing and leaves one coded
+// error per level that gives up in the error trace.
+
+#include <string>
+
+#include "json/VJJsonBase.h"
+#include "json/VJJsonProtocols.h"
+#include "platform/NSString.h"
+
+class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
+ public:
+  std::string className() const override { return "VJJsonParser"; }
+
+  // One JSON value of any kind, the whole text; nothing for an absent string.
+  id fragmentWithString(const NSString* string);
+  // As fragmentWithString, but only a dictionary or an array is accepted.
+  id objectWithString(const NSString* string) override;
+
+ private:
+  // Each scanner advances the cursor; the "rest of" scanners start just after
+  // the value's first character, which scanValue has consumed.
+  bool scanValue(id& value);
+  bool scanRestOfTrue(id& value);
+  bool scanRestOfFalse(id& value);
+  bool scanRestOfNull(id& value);
+  bool scanRestOfArray(id& value);
+  bool scanRestOfDictionary(id& value);
+  // Appends the string's characters, as UTF-8, to `text`.
+  bool scanRestOfString(std::string& text);
+  bool scanEscape(std::string& text);
+  bool scanNumber(id& value);
+  bool scanUnicodeChar(char32_t& codePoint);
+  bool scanHexQuad(unichar& unit);
+  bool scanIsAtEnd();
+  bool scanLiteralRest(const char* rest, const char* failure);
+  void skipWhitespace();
+
+  // The current byte of the input's NUL-terminated UTF-8 form; never moved
+  // past the terminator.
+  const char* c = nullptr;
+  // The terminator itself, so that block-wise searches stay inside the input.
+  const char* end = nullptr;
+};

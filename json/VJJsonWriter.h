@@ -1,0 +1,41 @@
+#pragma once
+// Writes dictionaries, arrays, strings, numbers and null as JSON text,
+// compact or indented, with object keys in the dictionary's own order or
+// sorted. Every failure returns nothing and leaves the error trace.
+
+#include <string>
+
+#include "json/VJJsonBase.h"
+#include "json/VJJsonProtocols.h"
+#include "platform/NSArray.h"
+#include "platform/NSDictionary.h"
+#include "platform/NSNumber.h"
+#include "platform/NSString.h"
+
+class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
+ public:
+  std::string className() const override { return "VJJsonWriter"; }
+
+  // A dictionary or an array (or an object whose proxy is one) as a complete text.
+  std::shared_ptr<NSString> stringWithObject(const NSObject* value) override;
+  // Any value the writer accepts.
+  std::shared_ptr<NSString> stringWithFragment(const NSObject* value);
+
+  bool humanReadable() const override { return humanReadable_; }
+  void setHumanReadable(bool humanReadable) override { humanReadable_ = humanReadable; }
+  bool sortKeys() const override { return sortKeys_; }
+  void setSortKeys(bool sortKeys) override { sortKeys_ = sortKeys; }
+
+ private:
+  bool appendValue(const NSObject* value, std::string& out);
+  bool appendArray(const NSArray& array, std::string& out);
+  bool appendDictionary(const NSDictionary& dictionary, std::string& out);
+  void appendString(const NSString& string, std::string& out);
+  bool appendNumber(const NSNumber& number, std::string& out);
+  // A line feed and two spaces per open container.
+  void appendIndent(std::string& out) const;
+  bool unsupported(const NSObject* value);
+
+  bool sortKeys_ = false;
+  bool humanReadable_ = false;
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json/VJJsonParser.h"
+#include "json/VJJsonWriter.h"
+#include "platform/NSArray.h"
+#include "platform/NSDate.h"
+#include "platform/NSDictionary.h"
+#include "platform/NSNull.h"
+#include "platform/NSNumber.h"
+#include "tests/json/TraceMatchers.h"
+
+namespace {
+
+class Proxied : public NSObject, public VJJsonProxying {
+ public:
+  explicit Proxied(id standIn) : standIn_(std::move(standIn)) {}
+  std::string className() const override { return "Proxied"; }
+  id proxyForJson() const override { return standIn_ ? standIn_ : std::const_pointer_cast<NSObject>(shared_from_this()); }
+
+ private:
+  id standIn_;  // nothing: the object stands in for itself
+};
+
+std::shared_ptr<NSMutableDictionary> dictionaryOf(std::initializer_list<std::pair<std::string, id>> pairs) {
+  auto dictionary = NSMutableDictionary::dictionary();
+  for (const auto& [key, value] : pairs) dictionary->setObjectForKey(value, key);
+  return dictionary;
+}
+
+id nestedArrays(int levels) {
+  id value = NSArray::array();
+  for (int i = 1; i < levels; ++i) value = NSArray::arrayWithObjects({value});
+  return value;
+}
+
+std::string textOf(const std::shared_ptr<NSString>& text) { return text ? text->str() : "<nothing>"; }
+
+}  // namespace
+
+TEST(WriterTest, ScalarsAreFragmentsButNotObjects) {
+  struct Case {
+    id value;
+    const char* text;
+  } cases[] = {
+      {NSStr("text"), "\"text\""},
+      {NSNumber::numberWithBool(true), "true"},
+      {NSNumber::numberWithBool(false), "false"},
+      {NSNumber::numberWithInt(-42), "-42"},
+      {NSNumber::numberWithDouble(0.25), "0.25"},
+      {NSDecimalNumber::decimalNumberWithString("1.50"), "1.50"},
+      {NSNull::null(), "null"},
+  };
+  for (const auto& c : cases) {
+    VJJsonWriter writer;
+    EXPECT_EQ(textOf(writer.stringWithFragment(c.value.get())), c.text);
+    EXPECT_EQ(writer.errorTrace(), nullptr);
+    EXPECT_EQ(writer.stringWithObject(c.value.get()), nullptr) << c.text;
+    EXPECT_EQ(traceOf(writer), (Trace{{4, "Not valid type for JSON"}})) << c.text;
+  }
+}
+
+TEST(WriterTest, StringsEscapeOnlyQuotesBackslashesAndControlCharacters) {
+  VJJsonWriter writer;
+  NSString text(std::string("q\" b\\ n\n t\t r\r b\b f\f u\x1F z") + '\0' + " /\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(textOf(writer.stringWithFragment(&text)),
+            "\"q\\\" b\\\\ n\\n t\\t r\\r b\\b f\\f u\\u001f z\\u0000 /\xE4\xB8\xAD\xF0\x9F\x98\x80\"");
+  NSString plain("\xE4\xB8\xAD\xE6\x96\x87 plain text that is longer than one block");
+  EXPECT_EQ(textOf(writer.stringWithFragment(&plain)), "\"" + plain.str() + "\"");
+}
+
+TEST(WriterTest, KeysFollowTheDictionaryOrUTF16OrderWhenSorted) {
+  auto inner = dictionaryOf({{"z", NSNumber::numberWithInt(1)}, {"a", NSNumber::numberWithInt(2)}});
+  // U+E000 sorts after a supplementary character in UTF-16, before it in UTF-8.
+  auto outer = dictionaryOf({{"\xEE\x80\x80", NSNull::null()},
+                             {"b", inner},
+                             {"\xF0\x9F\x98\x80", NSNull::null()},
+                             {"a", NSArray::arrayWithObjects({inner})}});
+  VJJsonWriter writer;
+  EXPECT_EQ(textOf(writer.stringWithObject(outer.get())),
+            "{\"\xEE\x80\x80\":null,\"b\":{\"z\":1,\"a\":2},\"\xF0\x9F\x98\x80\":null,\"a\":[{\"z\":1,\"a\":2}]}");
+  writer.setSortKeys(true);
+  EXPECT_EQ(textOf(writer.stringWithObject(outer.get())),
+            "{\"a\":[{\"a\":2,\"z\":1}],\"b\":{\"a\":2,\"z\":1},\"\xF0\x9F\x98\x80\":null,\"\xEE\x80\x80\":null}");
+}
+
+TEST(WriterTest, HumanReadableOutputIndentsTwoSpacesPerLevel) {
+  VJJsonParser parser;
+  id value = parser.objectWithString(NSStr("{\"a\":[1,{\"b\":null}],\"c\":{},\"d\":[]}").get());
+  VJJsonWriter writer;
+  writer.setHumanReadable(true);
+  EXPECT_EQ(textOf(writer.stringWithObject(value.get())),
+            "{\n"
+            "  \"a\" : [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"b\" : null\n"
+            "    }\n"
+            "  ],\n"
+            "  \"c\" : {},\n"
+            "  \"d\" : []\n"
+            "}");
+  EXPECT_EQ(textOf(writer.stringWithObject(NSArray::array().get())), "[]");
+}
+
+TEST(WriterTest, ParsedTextIsWrittenBackUnchanged) {
+  const char* text = "[true,false,null,1.50,-0,1E+2,\"\xE4\xB8\xAD\",{\"k\":[{}]}]";
+  VJJsonParser parser;
+  VJJsonWriter writer;
+  EXPECT_EQ(textOf(writer.stringWithObject(parser.objectWithString(NSStr(text).get()).get())), text);
+}
+
+TEST(WriterTest, UnwritableValuesReportTheValueAndEveryEnclosingKey) {
+  auto date = NSDate::date();
+  auto badKeyed = NSMutableDictionary::dictionary();
+  badKeyed->setObjectForKey(NSNumber::numberWithInt(1), id(NSNumber::numberWithInt(7)));
+  const TraceEntry dateUnsupported{1, "JSON serialisation not supported for " + date->className()};
+  struct Case {
+    const char* name;
+    id value;
+    Trace trace;
+  } cases[] = {
+      {"non-string key", badKeyed, {{1, "JSON object key must be string"}}},
+      {"date member", dictionaryOf({{"when", date}}), {dateUnsupported, {1, "Unsupported value for key when in object"}}},
+      {"date in array in object",
+       dictionaryOf({{"outer", dictionaryOf({{"list", NSArray::arrayWithObjects({NSNull::null(), date})}})}}),
+       {dateUnsupported, {1, "Unsupported value for key list in object"}, {1, "Unsupported value for key outer in object"}}},
+      {"not a number", NSArray::arrayWithObjects({NSNumber::numberWithDouble(std::nan(""))}),
+       {{1, "JSON serialisation not supported for __NSCFNumber"}}},
+      {"infinity", NSArray::arrayWithObjects({NSNumber::numberWithDouble(std::numeric_limits<double>::infinity())}),
+       {{1, "JSON serialisation not supported for __NSCFNumber"}}},
+      {"proxy of a date", NSArray::arrayWithObjects({std::make_shared<Proxied>(date)}), {dateUnsupported}},
+      {"proxy of itself", NSArray::arrayWithObjects({std::make_shared<Proxied>(nullptr)}),
+       {{1, "JSON serialisation not supported for Proxied"}}},
+  };
+  for (const auto& c : cases) {
+    VJJsonWriter writer;
+    EXPECT_EQ(writer.stringWithObject(c.value.get()), nullptr) << c.name;
+    EXPECT_EQ(traceOf(writer), c.trace) << c.name;
+  }
+}
+
+TEST(WriterTest, ProxiesAreWrittenInPlaceOfTheirObjects) {
+  auto listProxy = std::make_shared<Proxied>(NSArray::arrayWithObjects({NSStr("x")}));
+  auto member = dictionaryOf({{"p", std::make_shared<Proxied>(NSNumber::numberWithInt(3))}});
+  VJJsonWriter writer;
+  EXPECT_EQ(textOf(writer.stringWithObject(listProxy.get())), "[\"x\"]");
+  EXPECT_EQ(textOf(writer.stringWithObject(member.get())), "{\"p\":3}");
+
+  auto scalarProxy = std::make_shared<Proxied>(NSStr("x"));
+  EXPECT_EQ(writer.stringWithObject(scalarProxy.get()), nullptr);
+  EXPECT_EQ(traceOf(writer), (Trace{{4, "Not valid type for JSON"}}));
+  EXPECT_EQ(textOf(writer.stringWithFragment(scalarProxy.get())), "\"x\"");
+}
+
+TEST(WriterTest, NestingLimitAppliesToWriting) {
+  VJJsonWriter writer;
+  EXPECT_NE(writer.stringWithObject(nestedArrays(512).get()), nullptr);
+  EXPECT_EQ(writer.stringWithObject(nestedArrays(513).get()), nullptr);
+  // Enclosing arrays add nothing of their own.
+  EXPECT_EQ(traceOf(writer), (Trace{{7, "Nested too deep"}}));
+  writer.setMaxDepth(0);
+  EXPECT_NE(writer.stringWithObject(nestedArrays(600).get()), nullptr);
+}
