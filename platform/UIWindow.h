@@ -1,0 +1,82 @@
+#pragma once
+// Windows: the roots of view trees. A window draws its tree into a cairo
+// image surface at a given scale, which serves screenshots (PNG) and, when a
+// display is present and the application asks for it, a real GTK window
+// that shows the same pixels and turns mouse input into touches. Without
+// that request everything stays off screen.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RGBABitmap.h"
+#include "platform/UIView.h"
+
+class UIViewController;
+class UIEvent;
+class WindowDisplay;
+
+using UIWindowLevel = CGFloat;
+inline constexpr UIWindowLevel UIWindowLevelNormal = 0;
+inline constexpr UIWindowLevel UIWindowLevelAlert = 2000;
+inline constexpr UIWindowLevel UIWindowLevelStatusBar = 1000;
+
+class UIWindow : public UIView {
+ public:
+  explicit UIWindow(CGRect frame = CGRectZero);
+  ~UIWindow() override;
+  std::string className() const override { return "UIWindow"; }
+
+  // Shows the window (windows start hidden) and makes it the key window.
+  void makeKeyAndVisible();
+  void makeKeyWindow();
+  bool isKeyWindow() const;
+  UIWindowLevel windowLevel() const { return windowLevel_; }
+  void setWindowLevel(UIWindowLevel level) { windowLevel_ = level; }
+
+  // The key window, if any.
+  static UIWindow* keyWindow();
+  // Every existing window, in creation order.
+  static const std::vector<UIWindow*>& allWindows();
+
+  // Set by the view-controller layer, which also defines these two: the
+  // controller's view fills the window.
+  std::shared_ptr<UIViewController> rootViewController() const { return rootViewController_; }
+  void setRootViewController(const std::shared_ptr<UIViewController>& controller);
+
+  // Screen pixels per point for drawing and screenshots.
+  CGFloat screenScale() const { return screenScale_; }
+  void setScreenScale(CGFloat scale) { screenScale_ = scale > 0 ? scale : 1; }
+
+  // Draws the window's tree, after a layout pass, into a new ARGB32 surface
+  // of bounds size times the scale (0: the screen scale). The caller owns
+  // the surface.
+  cairo_surface_t* renderSurface(CGFloat scale = 0);
+  RGBABitmap renderBitmap(CGFloat scale = 0);
+  // A PNG screenshot; false when the file cannot be written.
+  bool writePNG(const std::string& path, CGFloat scale = 0);
+
+  // Asks the shown GTK window (if any) to redraw soon.
+  void setNeedsRedisplay();
+  static void setNeedsRedisplayAll();
+  // The layout pass of every window.
+  static void layoutAllWindows();
+
+  // Opens a GTK window showing this window when a display is present; false
+  // (and nothing shown) otherwise. Mouse presses, drags and releases in it
+  // become touches.
+  bool showOnDisplay();
+  bool isShownOnDisplay() const { return display_ != nullptr; }
+
+  // Hands a touch event to the views: each touch goes to the view it began
+  // in (found by hit-testing) and to the gesture recognizers on that view
+  // and its ancestors.
+  virtual void sendEvent(UIEvent* event);
+
+ private:
+  friend class UIView;
+  UIWindowLevel windowLevel_ = UIWindowLevelNormal;
+  CGFloat screenScale_ = 2;
+  std::shared_ptr<UIViewController> rootViewController_;
+  std::unique_ptr<WindowDisplay> display_;
+};
