@@ -168,8 +168,9 @@ std::shared_ptr<NSDate> dateFromHTTPDateString(std::string_view text) {
   if (auto comma = text.find(','); comma != std::string_view::npos) {
     std::string_view weekday = text.substr(0, comma);
     auto parts = splitOnBlanks(text.substr(comma + 1));
-    if (parts.size() == 3 && isOneOf(weekday, kLongDays)) return parseRFC850(parts);
-    if (isOneOf(weekday, kShortDays) || isOneOf(weekday, kLongDays)) return parseRFC1123(parts);
+    bool isWeekday = isOneOf(weekday, kShortDays) || isOneOf(weekday, kLongDays);
+    if (parts.size() == 3 && isWeekday) return parseRFC850(parts);
+    if (isWeekday) return parseRFC1123(parts);
     return nullptr;
   }
   auto parts = splitOnBlanks(text);

@@ -38,6 +38,7 @@ TEST(HTTPDate, ReadsEveryAllowedForm) {
       {"Sun, 06 Nov 1994 08:49:37 GMT", expected},
       {"  Sun, 06 Nov 1994 08:49:37 GMT ", expected},
       {"Sunday, 06-Nov-94 08:49:37 GMT", expected},
+      {"Sun, 06-Nov-1994 08:49:37 GMT", expected},
       {"Sun Nov  6 08:49:37 1994", expected},
       {"06 Nov 1994 08:49 GMT", expected - 37},
       {"Sun, 06 Nov 1994 08:49 GMT", expected - 37},

@@ -1,0 +1,330 @@
+#include "tests/support/HTTPTestServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+}
+
+// A self-signed certificate for 127.0.0.1 with a fresh EC key.
+SSL_CTX* makeTLSContext() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509_sign(certificate, key, EVP_sha256());
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate(context, certificate);
+  SSL_CTX_use_PrivateKey(context, key);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  return context;
+}
+
+// One accepted connection, plain or TLS.
+class Connection {
+ public:
+  Connection(int fd, SSL_CTX* context) : fd_(fd) {
+    if (!context) return;
+    ssl_ = SSL_new(context);
+    SSL_set_fd(ssl_, fd);
+    if (SSL_accept(ssl_) != 1) failed_ = true;
+  }
+  ~Connection() {
+    if (ssl_) {
+      if (!failed_) SSL_shutdown(ssl_);
+      SSL_free(ssl_);
+    }
+  }
+  bool failed() const { return failed_; }
+  long read(char* buffer, std::size_t size) {
+    if (ssl_) return SSL_read(ssl_, buffer, static_cast<int>(size));
+    return ::recv(fd_, buffer, size, 0);
+  }
+  bool write(const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+      long n = ssl_ ? SSL_write(ssl_, data.data() + sent, static_cast<int>(data.size() - sent))
+                    : ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  SSL* ssl_ = nullptr;
+  bool failed_ = false;
+};
+
+// Reads requests off a connection, keeping what follows one request.
+class RequestReader {
+ public:
+  explicit RequestReader(Connection& connection) : connection_(connection) {}
+
+  bool next(HTTPTestServer::Request& request) {
+    std::size_t end;
+    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return false;
+    }
+    std::string head = buffer_.substr(0, end);
+    buffer_.erase(0, end + 4);
+    std::size_t lineEnd = head.find("\r\n");
+    std::string requestLine = head.substr(0, lineEnd);
+    std::size_t first = requestLine.find(' '), last = requestLine.rfind(' ');
+    if (first == std::string::npos || last == first) return false;
+    request.method = requestLine.substr(0, first);
+    request.target = requestLine.substr(first + 1, last - first - 1);
+    request.version = requestLine.substr(last + 1);
+    std::string path = request.target;
+    if (auto scheme = path.find("://"); scheme != std::string::npos) {
+      auto slash = path.find('/', scheme + 3);
+      path = slash == std::string::npos ? "/" : path.substr(slash);
+    }
+    request.path = path.substr(0, path.find('?'));
+    std::size_t position = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (position < head.size()) {
+      std::size_t next = head.find("\r\n", position);
+      if (next == std::string::npos) next = head.size();
+      std::string line = head.substr(position, next - position);
+      if (auto colon = line.find(':'); colon != std::string::npos) {
+        request.headers[lowercase(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+      }
+      position = next + 2;
+    }
+    if (auto length = request.headers.find("content-length"); length != request.headers.end()) {
+      return readExactly(std::stoull(length->second), request.body);
+    }
+    if (auto coding = request.headers.find("transfer-encoding");
+        coding != request.headers.end() && lowercase(coding->second) == "chunked") {
+      return readChunked(request.body);
+    }
+    return true;
+  }
+
+ private:
+  bool fill() {
+    char chunk[16384];
+    long n = connection_.read(chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  bool readExactly(std::size_t count, std::string& into) {
+    while (buffer_.size() < count) {
+      if (!fill()) return false;
+    }
+    into.append(buffer_, 0, count);
+    buffer_.erase(0, count);
+    return true;
+  }
+  bool readLine(std::string& line) {
+    std::size_t end;
+    while ((end = buffer_.find("\r\n")) == std::string::npos) {
+      if (!fill()) return false;
+    }
+    line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 2);
+    return true;
+  }
+  bool readChunked(std::string& into) {
+    for (;;) {
+      std::string sizeLine;
+      if (!readLine(sizeLine)) return false;
+      std::size_t size = std::stoull(sizeLine, nullptr, 16);
+      if (size == 0) {
+        std::string trailer;
+        do {
+          if (!readLine(trailer)) return false;
+        } while (!trailer.empty());
+        return true;
+      }
+      std::string crlf;
+      if (!readExactly(size, into) || !readLine(crlf)) return false;
+    }
+  }
+
+  Connection& connection_;
+  std::string buffer_;
+};
+
+bool hasHeader(const HTTPTestServer::Response& response, const std::string& name) {
+  return std::any_of(response.headers.begin(), response.headers.end(),
+                     [&](const auto& field) { return lowercase(field.first) == lowercase(name); });
+}
+
+bool wantsClose(const HTTPTestServer::Request& request) {
+  auto connection = request.headers.find("connection");
+  std::string value = connection == request.headers.end() ? "" : lowercase(connection->second);
+  return value == "close" || (request.version == "HTTP/1.0" && value != "keep-alive");
+}
+
+}  // namespace
+
+HTTPTestServer::Response HTTPTestServer::Response::text(std::string body, std::string contentType) {
+  Response response;
+  response.headers.emplace_back("Content-Type", std::move(contentType));
+  response.pieces.push_back(std::move(body));
+  return response;
+}
+
+std::string HTTPTestServer::Response::body() const {
+  std::string all;
+  for (const auto& piece : pieces) all += piece;
+  return all;
+}
+
+HTTPTestServer::HTTPTestServer(Security security) : security_(security) {
+  if (security_ == Security::TLS) tlsContext_ = makeTLSContext();
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
+    throw std::runtime_error("cannot listen on the loopback address");
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+HTTPTestServer::~HTTPTestServer() {
+  stopping_ = true;
+  (void)::write(wakePipe_[1], "x", 1);
+  acceptor_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard guard(lock_);
+    for (int fd : liveSockets_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& worker : workers) worker.join();
+  ::close(listener_);
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+  if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
+}
+
+void HTTPTestServer::route(const std::string& path, Handler handler) {
+  std::lock_guard guard(lock_);
+  routes_[path] = std::move(handler);
+}
+
+std::string HTTPTestServer::url(const std::string& path) const {
+  return std::string(security_ == Security::TLS ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<HTTPTestServer::Request> HTTPTestServer::requests() const {
+  std::lock_guard guard(lock_);
+  return requests_;
+}
+
+void HTTPTestServer::acceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (stopping_ || (fds[1].revents & POLLIN)) return;
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    int number = ++connections_;
+    std::lock_guard guard(lock_);
+    liveSockets_.push_back(fd);
+    workers_.emplace_back([this, fd, number] { serve(fd, number); });
+  }
+}
+
+void HTTPTestServer::serve(int fd, int number) {
+  ++open_;
+  {
+    Connection connection(fd, static_cast<SSL_CTX*>(tlsContext_));
+    RequestReader reader(connection);
+    Request request;
+    while (!connection.failed() && !stopping_ && reader.next(request)) {
+      request.connection = number;
+      Handler handler;
+      {
+        std::lock_guard guard(lock_);
+        requests_.push_back(request);
+        if (auto it = routes_.find(request.path); it != routes_.end()) handler = it->second;
+      }
+      Response response = handler ? handler(request) : Response::text("not found");
+      if (!handler) {
+        response.status = 404;
+        response.reason = "Not Found";
+      }
+      std::string body = response.body();
+      bool bodyless = request.method == "HEAD" || response.status == 204 || response.status == 304 ||
+                      response.status / 100 == 1;
+      bool close = response.closeAfter || wantsClose(request) || response.omitContentLength || response.cutShortBy > 0;
+      std::string head = response.version + " " + std::to_string(response.status) + " " + response.reason + "\r\n";
+      for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+      if (response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+      } else if (!response.omitContentLength && response.status != 204 && response.status != 304 &&
+                 !hasHeader(response, "Content-Length")) {
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      }
+      if (close && !hasHeader(response, "Connection")) head += "Connection: close\r\n";
+      head += "\r\n";
+      bool ok = connection.write(head);
+      std::size_t toSend = body.size() - std::min(body.size(), response.cutShortBy);
+      for (std::size_t i = 0; ok && !bodyless && i < response.pieces.size() && toSend > 0; ++i) {
+        if (i > 0 && response.pauseBetweenPiecesMs > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(response.pauseBetweenPiecesMs));
+        }
+        std::string piece = response.pieces[i].substr(0, toSend);
+        toSend -= piece.size();
+        if (response.chunked) {
+          char size[32];
+          std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+          ok = piece.empty() || connection.write(size + piece + "\r\n");
+        } else {
+          ok = connection.write(piece);
+        }
+      }
+      if (ok && response.chunked && !bodyless && response.cutShortBy == 0) ok = connection.write("0\r\n\r\n");
+      if (!ok || close) break;
+      request = Request();
+    }
+  }
+  ::shutdown(fd, SHUT_RDWR);
+  {
+    std::lock_guard guard(lock_);
+    std::erase(liveSockets_, fd);
+    ::close(fd);
+  }
+  --open_;
+}
