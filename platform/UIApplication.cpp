@@ -1,5 +1,7 @@
 #include "platform/UIApplication.h"
 
+#include <cctype>
+
 #include "platform/NSClass.h"
 #include "platform/NSLog.h"
 #include "platform/NSNotificationCenter.h"
@@ -169,6 +171,19 @@ bool UIApplication::isIdleTimerDisabled() const {
 void UIApplication::setIdleTimerDisabled(bool disabled) {
   std::lock_guard<std::mutex> guard(lock_);
   idleTimerDisabled_ = disabled;
+}
+
+bool UIApplication::canOpenURL(const NSURLPtr& url) const {
+  if (!url || !url->scheme()) return false;
+  std::string scheme = *url->scheme();
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> guard(lock_);
+  return openableURLSchemes_.count(scheme) > 0;
+}
+
+void UIApplication::setOpenableURLSchemes(std::set<std::string> lowercaseSchemes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  openableURLSchemes_ = std::move(lowercaseSchemes);
 }
 
 bool UIApplication::isNetworkActivityIndicatorVisible() const {

@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/NSDictionary.h"
 #include "platform/NSObject.h"
+#include "platform/NSURL.h"
 #include "platform/UIDevice.h"
 
 class UIApplication;
@@ -117,6 +119,12 @@ class UIApplication : public NSObject {
   bool isNetworkActivityIndicatorVisible() const;
   void setNetworkActivityIndicatorVisible(bool visible);
 
+  // Whether some application on this machine handles the URL's scheme
+  // (compared without letter case). Only web addresses, unless a test or
+  // the host configures more schemes.
+  bool canOpenURL(const NSURLPtr& url) const;
+  void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
+
   // Background tasks: a running task keeps the application from being
   // suspended; its expiry handler runs when the system ends the grace time
   // (expireBackgroundTasks). Identifiers are never UIBackgroundTaskInvalid.
@@ -142,6 +150,7 @@ class UIApplication : public NSObject {
   UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientationPortrait;
   bool idleTimerDisabled_ = false;
   bool networkActivityIndicatorVisible_ = false;
+  std::set<std::string> openableURLSchemes_ = {"http", "https"};
   UIBackgroundTaskIdentifier lastBackgroundTask_ = UIBackgroundTaskInvalid;
   std::map<UIBackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
 };

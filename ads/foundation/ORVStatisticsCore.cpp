@@ -1,6 +1,6 @@
 #include "ads/foundation/ORVStatisticsCore.h"
 
-#include "ads/foundation/ORVApplicationEvents.h"
+#include "platform/UIApplication.h"
 #include "platform/NSFormat.h"
 #include "platform/NSNotificationCenter.h"
 
@@ -20,7 +20,7 @@ void ORVStatisticsCore::setIdentifier(const std::shared_ptr<NSString>& identifie
   loadPersistentStatistics();
   NSNotificationCenter::defaultCenter()->addObserver(
       static_cast<const NSObject*>(this), [this](const NSNotificationPtr&) { savePersistentStatistics(); },
-      kORVApplicationWillTerminateNotification);
+      UIApplicationWillTerminateNotification);
 }
 
 std::optional<std::string> ORVStatisticsCore::userDefaultsKey() {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ads/foundation/ORVApplicationEvents.h"
+#include "platform/UIApplication.h"
 #include "platform/NSFormat.h"
 #include "platform/NSNotificationCenter.h"
 
@@ -21,7 +21,7 @@ void ORVTimingManager::setIdentifier(const std::string& identifier) {
   loadPersistentTimings();
   NSNotificationCenter::defaultCenter()->addObserver(
       static_cast<const NSObject*>(this), [this](const NSNotificationPtr&) { savePersistentTimings(); },
-      kORVApplicationWillTerminateNotification);
+      UIApplicationWillTerminateNotification);
 }
 
 std::optional<std::string> ORVTimingManager::userDefaultsKey() {

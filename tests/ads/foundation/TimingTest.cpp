@@ -4,6 +4,7 @@
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSNumber.h"
 #include "platform/NSUserDefaults.h"
+#include "platform/UIApplication.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(TimingManager, SavesWhenTheApplicationTerminates) {
   ORVTimingManager manager;
   manager.setIdentifier("terminating");
   manager.addTimingWithCategory("x");
-  NSNotificationCenter::defaultCenter()->postNotificationName("UIApplicationWillTerminateNotification");
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillTerminateNotification);
   auto stored = NSUserDefaults::standardUserDefaults()->dictionaryForKey("orvane_timing_terminating");
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->objectForKey("x"));
