@@ -41,12 +41,21 @@ id VJJsonParser::fragmentWithString(const NSString* string) {
   c = text.c_str();
   end = c + text.size();
   id value;
-  if (!scanValue(value)) return nullptr;
+  bool scanned = scanValue(value);
+  releaseScratch();
+  if (!scanned) return nullptr;
   if (!scanIsAtEnd()) {
     addErrorWithCode(VJJsonErrorGarbageAfterValue, "Garbage after JSON");
     return nullptr;
   }
   return value;
+}
+
+void VJJsonParser::releaseScratch() {
+  constexpr std::size_t kRetainedCapacity = 4096;
+  pending.clear();
+  if (pending.capacity() > kRetainedCapacity) std::vector<id>().swap(pending);
+  keys.clear();
 }
 
 id VJJsonParser::objectWithString(const NSString* string) {
@@ -133,13 +142,16 @@ bool VJJsonParser::scanRestOfNull(id& value) {
 
 bool VJJsonParser::scanRestOfArray(id& value) {
   if (!enterContainer()) return false;
-  auto array = NSMutableArray::arrayWithCapacity(8);
+  std::size_t first = pending.size();
   while (*c != '\0') {
     skipWhitespace();
     if (*c == ']') {
       ++c;
       leaveContainer();
-      value = std::move(array);
+      auto begin = pending.begin() + static_cast<std::ptrdiff_t>(first);
+      value = std::make_shared<NSMutableArray>(
+          std::vector<id>(std::make_move_iterator(begin), std::make_move_iterator(pending.end())));
+      pending.erase(begin, pending.end());
       return true;
     }
     id element;
@@ -147,7 +159,7 @@ bool VJJsonParser::scanRestOfArray(id& value) {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected value while parsing array");
       return false;
     }
-    array->addObject(std::move(element));
+    pending.push_back(std::move(element));
     skipWhitespace();
     if (*c == ',') {
       ++c;
@@ -164,7 +176,7 @@ bool VJJsonParser::scanRestOfArray(id& value) {
 
 bool VJJsonParser::scanRestOfDictionary(id& value) {
   if (!enterContainer()) return false;
-  auto dictionary = NSMutableDictionary::dictionaryWithCapacity(7);
+  std::size_t first = pending.size();
   if (*c == '\0') {
     addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
     return false;
@@ -174,7 +186,7 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
     if (*c == '}') {
       ++c;
       leaveContainer();
-      value = std::move(dictionary);
+      value = makeDictionary(first);
       return true;
     }
     if (*c != '"') {
@@ -188,7 +200,7 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
       return false;
     }
     // Keys are immutable: a key changed after insertion would be lost to lookups.
-    auto key = std::make_shared<NSString>(std::move(keyText));
+    auto key = keys.keyWithText(std::move(keyText));
     skipWhitespace();
     if (*c != ':') {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected ':' separating key and value");
@@ -200,7 +212,8 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
       addErrorWithCode(VJJsonErrorUnexpectedToken, stringWithFormat("Object value expected for key: %@", key));
       return false;
     }
-    dictionary->setObjectForKey(std::move(member), std::move(key));
+    pending.push_back(std::move(key));
+    pending.push_back(std::move(member));
     skipWhitespace();
     if (*c == ',') {
       ++c;
@@ -215,6 +228,16 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
       return false;
     }
   }
+}
+
+id VJJsonParser::makeDictionary(std::size_t first) {
+  auto dictionary = NSMutableDictionary::dictionaryWithCapacity((pending.size() - first) / 2);
+  // Setting the members in text order lets a repeated key keep its last value.
+  for (std::size_t i = first; i < pending.size(); i += 2) {
+    dictionary->setObjectForKey(std::move(pending[i + 1]), std::move(pending[i]));
+  }
+  pending.resize(first);
+  return dictionary;
 }
 
 bool VJJsonParser::scanRestOfString(std::string& text) {

@@ -6,7 +6,9 @@
 // error per level that gives up in the error trace.
 
 #include <string>
+#include <vector>
 
+#include "json/ObjectKeyCache.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
 #include "platform/NSString.h"
@@ -38,10 +40,18 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   bool scanIsAtEnd();
   bool scanLiteralRest(const char* rest, const char* failure);
   void skipWhitespace();
+  // A dictionary of the keys and values pending from `first` on, which it takes.
+  id makeDictionary(std::size_t first);
+  void releaseScratch();
 
   // The current byte of the input's NUL-terminated UTF-8 form; never moved
   // past the terminator.
   const char* c = nullptr;
   // The terminator itself, so that block-wise searches stay inside the input.
   const char* end = nullptr;
+  // Held only while a call runs: the elements, or keys and values, of the
+  // containers still open, so that each container is made once at its final
+  // size; and the keys met so far.
+  std::vector<id> pending;
+  ObjectKeyCache keys;
 };

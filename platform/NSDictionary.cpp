@@ -3,7 +3,9 @@
 #include <functional>
 
 namespace {
-constexpr std::size_t kLinearLimit = 8;
+// A scan comparing stored hashes beats an index for small dictionaries, and
+// skips its allocation; most parsed objects have fewer members than this.
+constexpr std::size_t kLinearLimit = 16;
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 std::size_t hashOf(const NSObject* key) { return key ? key->hash() : 0; }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -104,19 +105,47 @@ std::size_t NSNumber::hash() const { return std::hash<double>()(doubleValue()); 
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The double nearest to digits x 10^exponent when both the digits and the
+// power of ten are exact doubles, so one multiplication or division rounds
+// correctly; NaN when the value needs the full conversion.
+double nearestDouble(std::string_view digits, int exponent, bool negative) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestExactPower = 22;
+  if (digits.size() > 15 || exponent > kLargestExactPower || exponent < -kLargestExactPower) return std::nan("");
+  std::uint64_t mantissa = 0;
+  for (char digit : digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+  double value = static_cast<double>(mantissa);
+  value = exponent >= 0 ? value * kPowersOfTen[exponent] : value / kPowersOfTen[-exponent];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::string mantissa;  // every digit written, point removed
-  int pointShift = 0;    // digits after the point
+  // Significant digits (from the first non-zero one): the first kMaxDigits
+  // and the one after them, which decides the rounding, are kept; the rest
+  // are only counted.
+  char digits[kMaxDigits + 1];
+  int kept = 0;
+  long long significant = 0;
+  long long pointShift = 0;  // digits after the point
   bool sawDigit = false, sawPoint = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      mantissa.push_back(c);
       sawDigit = true;
       if (sawPoint) ++pointShift;
+      if (significant == 0 && c == '0') continue;
+      if (kept <= kMaxDigits) digits[kept++] = c;
+      ++significant;
     } else if (c == '.' && !sawPoint) {
       sawPoint = true;
     } else {
@@ -137,43 +166,43 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::s
   }
   if (i != text.size()) return nullptr;
 
-  std::size_t first = mantissa.find_first_not_of('0');
-  auto number = std::shared_ptr<NSDecimalNumber>(new NSDecimalNumber());
+  auto number = std::make_shared<NSDecimalNumber>(ConstructionKey{});
   number->kind_ = Kind::Double;
-  if (first == std::string::npos) {  // zero keeps its sign-less value
-    number->sourceText_ = std::string(text);
+  if (significant == 0) {  // zero keeps its sign-less value
+    number->storage_ = std::string(text);
     number->d_ = 0;
     return number;
   }
-  std::string digits = mantissa.substr(first);
   exponent -= pointShift;
-  bool exact = true;
-  if (digits.size() > static_cast<std::size_t>(kMaxDigits)) {
-    exact = false;
+  bool exact = significant <= kMaxDigits;
+  if (!exact) {
     bool roundUp = digits[kMaxDigits] >= '5';
-    exponent += static_cast<long long>(digits.size() - kMaxDigits);
-    digits.resize(kMaxDigits);
+    exponent += significant - kMaxDigits;
+    kept = kMaxDigits;
     if (roundUp) {
       int k = kMaxDigits - 1;
       while (k >= 0 && digits[k] == '9') digits[k--] = '0';
-      if (k < 0) {
-        digits.insert(digits.begin(), '1');
-        digits.pop_back();
+      if (k < 0) {  // 99...9 rounds to 100...0
+        digits[0] = '1';
         ++exponent;
       } else {
         ++digits[k];
       }
     }
   }
-  std::size_t last = digits.find_last_not_of('0');
-  exponent += static_cast<long long>(digits.size() - 1 - last);
-  digits.resize(last + 1);
+  while (digits[kept - 1] == '0') {
+    --kept;
+    ++exponent;
+  }
   if (exponent < kMinExponent || exponent > kMaxExponent) return nullptr;
-  number->digits_ = std::move(digits);
+  number->storage_.reserve(static_cast<std::size_t>(kept) + (exact ? text.size() : 0));
+  number->storage_.assign(digits, static_cast<std::size_t>(kept));
+  number->digitCount_ = static_cast<std::uint8_t>(kept);
+  if (exact) number->storage_.append(text);
   number->exponent_ = static_cast<int>(exponent);
   number->negative_ = negative;
-  if (exact) number->sourceText_ = std::string(text);
-  number->d_ = std::strtod(number->plainText().c_str(), nullptr);
+  number->d_ = nearestDouble(number->digits(), number->exponent_, negative);
+  if (std::isnan(number->d_)) number->d_ = std::strtod(number->plainText().c_str(), nullptr);
   return number;
 }
 
@@ -188,25 +217,29 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::one() {
 }
 
 std::string NSDecimalNumber::plainText() const {
-  if (digits_.empty()) return "0";
+  std::string_view ownDigits = digits();
+  if (ownDigits.empty()) return "0";
   std::string out = negative_ ? "-" : "";
-  int count = static_cast<int>(digits_.size());
+  int count = static_cast<int>(ownDigits.size());
   if (exponent_ >= 0) {
-    out += digits_;
+    out += ownDigits;
     out.append(exponent_, '0');
   } else if (-exponent_ < count) {
-    out += digits_.substr(0, count + exponent_);
+    out += ownDigits.substr(0, count + exponent_);
     out += '.';
-    out += digits_.substr(count + exponent_);
+    out += ownDigits.substr(count + exponent_);
   } else {
     out += "0.";
     out.append(-exponent_ - count, '0');
-    out += digits_;
+    out += ownDigits;
   }
   return out;
 }
 
-std::string NSDecimalNumber::stringValue() const { return sourceText_.empty() ? plainText() : sourceText_; }
+std::string NSDecimalNumber::stringValue() const {
+  std::string_view source = sourceText();
+  return source.empty() ? plainText() : std::string(source);
+}
 
 double NSDecimalNumber::doubleValue() const { return d_; }
 
@@ -232,21 +265,22 @@ NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {
     }
     decimal = converted.get();
   }
-  auto sign = [](const NSDecimalNumber& n) { return n.digits_.empty() ? 0 : n.negative_ ? -1 : 1; };
+  auto sign = [](const NSDecimalNumber& n) { return n.digitCount_ == 0 ? 0 : n.negative_ ? -1 : 1; };
+  std::string_view ownDigits = digits(), otherDigits = decimal->digits();
   int sa = sign(*this), sb = sign(*decimal);
   if (sa != sb) return sa < sb ? NSOrderedAscending : NSOrderedDescending;
   if (sa == 0) return NSOrderedSame;
   // Same sign: compare magnitudes by the position of the leading digit, then digit by digit.
-  long long magA = static_cast<long long>(digits_.size()) + exponent_;
-  long long magB = static_cast<long long>(decimal->digits_.size()) + decimal->exponent_;
+  long long magA = static_cast<long long>(ownDigits.size()) + exponent_;
+  long long magB = static_cast<long long>(otherDigits.size()) + decimal->exponent_;
   int magnitude = 0;
   if (magA != magB) {
     magnitude = magA < magB ? -1 : 1;
   } else {
-    std::size_t n = std::max(digits_.size(), decimal->digits_.size());
+    std::size_t n = std::max(ownDigits.size(), otherDigits.size());
     for (std::size_t k = 0; k < n && magnitude == 0; ++k) {
-      char a = k < digits_.size() ? digits_[k] : '0';
-      char b = k < decimal->digits_.size() ? decimal->digits_[k] : '0';
+      char a = k < ownDigits.size() ? ownDigits[k] : '0';
+      char b = k < otherDigits.size() ? otherDigits[k] : '0';
       if (a != b) magnitude = a < b ? -1 : 1;
     }
   }

@@ -74,20 +74,32 @@ class NSDecimalNumber : public NSNumber {
   double doubleValue() const override;
   long long longLongValue() const override;
   unsigned long long unsignedLongLongValue() const override;
-  bool boolValue() const override { return !digits_.empty(); }
+  bool boolValue() const override { return digitCount_ != 0; }
   NSComparisonResult compare(const NSNumber& other) const override;
 
   // Significant digits without leading or trailing zeros ("" for zero), the
   // exponent that scales them, and the sign.
-  const std::string& digits() const { return digits_; }
+  std::string_view digits() const { return std::string_view(storage_).substr(0, digitCount_); }
   int exponent() const { return exponent_; }
   bool isNegative() const { return negative_; }
 
  private:
-  NSDecimalNumber() = default;
+  // Lets decimalNumberWithString build with make_shared (one allocation)
+  // while nothing outside can make an unset number.
+  struct ConstructionKey {};
+
+ public:
+  explicit NSDecimalNumber(ConstructionKey) {}
+
+ private:
   std::string plainText() const;
-  std::string digits_;
+  // Empty when a digit had to be dropped.
+  std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }
+
+  // The significant digits, then the source text: one string keeps the
+  // object small, as parsers make many of them.
+  std::string storage_;
   int exponent_ = 0;
+  std::uint8_t digitCount_ = 0;
   bool negative_ = false;
-  std::string sourceText_;
 };
