@@ -21,6 +21,8 @@ enum NSURLErrorCode : long {
   NSURLErrorHTTPTooManyRedirects = -1007,
   NSURLErrorBadServerResponse = -1011,
   NSURLErrorZeroByteResource = -1014,
+  NSURLErrorCannotDecodeRawData = -1015,
+  NSURLErrorCannotDecodeContentData = -1016,
   NSURLErrorCannotParseResponse = -1017,
   NSURLErrorSecureConnectionFailed = -1200,
   NSURLErrorServerCertificateHasBadDate = -1201,

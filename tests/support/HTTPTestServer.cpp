@@ -303,7 +303,12 @@ void HTTPTestServer::serve(int fd, int number) {
       std::size_t toSend = body.size() - std::min(body.size(), response.cutShortBy);
       for (std::size_t i = 0; ok && !bodyless && i < response.pieces.size() && toSend > 0; ++i) {
         if (i > 0 && response.pauseBetweenPiecesMs > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(response.pauseBetweenPiecesMs));
+          // In steps, so a server being destroyed does not wait out the pause.
+          auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.pauseBetweenPiecesMs);
+          while (!stopping_ && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          if (stopping_) break;
         }
         std::string piece = response.pieces[i].substr(0, toSend);
         toSend -= piece.size();
