@@ -201,7 +201,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::s
   if (exact) number->storage_.append(text);
   number->exponent_ = static_cast<int>(exponent);
   number->negative_ = negative;
-  number->d_ = nearestDouble(number->digits(), number->exponent_, negative);
+  number->d_ = nearestDouble(number->digitView(), number->exponent_, negative);
   if (std::isnan(number->d_)) number->d_ = std::strtod(number->plainText().c_str(), nullptr);
   return number;
 }
@@ -217,7 +217,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::one() {
 }
 
 std::string NSDecimalNumber::plainText() const {
-  std::string_view ownDigits = digits();
+  std::string_view ownDigits = digitView();
   if (ownDigits.empty()) return "0";
   std::string out = negative_ ? "-" : "";
   int count = static_cast<int>(ownDigits.size());
@@ -266,7 +266,7 @@ NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {
     decimal = converted.get();
   }
   auto sign = [](const NSDecimalNumber& n) { return n.digitCount_ == 0 ? 0 : n.negative_ ? -1 : 1; };
-  std::string_view ownDigits = digits(), otherDigits = decimal->digits();
+  std::string_view ownDigits = digitView(), otherDigits = decimal->digitView();
   int sa = sign(*this), sb = sign(*decimal);
   if (sa != sb) return sa < sb ? NSOrderedAscending : NSOrderedDescending;
   if (sa == 0) return NSOrderedSame;

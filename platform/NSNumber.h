@@ -79,7 +79,7 @@ class NSDecimalNumber : public NSNumber {
 
   // Significant digits without leading or trailing zeros ("" for zero), the
   // exponent that scales them, and the sign.
-  std::string_view digits() const { return std::string_view(storage_).substr(0, digitCount_); }
+  std::string digits() const { return storage_.substr(0, digitCount_); }
   int exponent() const { return exponent_; }
   bool isNegative() const { return negative_; }
 
@@ -93,6 +93,7 @@ class NSDecimalNumber : public NSNumber {
 
  private:
   std::string plainText() const;
+  std::string_view digitView() const { return std::string_view(storage_).substr(0, digitCount_); }
   // Empty when a digit had to be dropped.
   std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }
 
