@@ -38,8 +38,8 @@ std::shared_ptr<NSDecimalNumber> ORVDecimalNumberByAdding(const NSDecimalNumber&
   if (a.digits().empty()) return NSDecimalNumber::decimalNumberWithString(b.stringValue());
   if (b.digits().empty()) return NSDecimalNumber::decimalNumberWithString(a.stringValue());
   int exponent = std::min(a.exponent(), b.exponent());
-  std::string x = a.digits() + std::string(static_cast<std::size_t>(a.exponent() - exponent), '0');
-  std::string y = b.digits() + std::string(static_cast<std::size_t>(b.exponent() - exponent), '0');
+  std::string x = std::string(a.digits()) + std::string(static_cast<std::size_t>(a.exponent() - exponent), '0');
+  std::string y = std::string(b.digits()) + std::string(static_cast<std::size_t>(b.exponent() - exponent), '0');
   std::size_t width = std::max(x.size(), y.size());
   x.insert(0, width - x.size(), '0');
   y.insert(0, width - y.size(), '0');
