@@ -10,8 +10,8 @@
 namespace {
 // Received bytes the stream holds before the transfer pauses, and the level
 // below which a paused transfer goes on.
-constexpr std::size_t kHighWater = 1 << 20;
-constexpr std::size_t kLowWater = 256 << 10;
+constexpr std::size_t kHighWater = 4 << 20;
+constexpr std::size_t kLowWater = 1 << 20;
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -60,6 +60,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
 size_t onBody(char* data, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t length = size * count;
+  bool wasEmpty;
   {
     std::lock_guard guard(transfer.lock);
     if (transfer.detached) return length;
@@ -67,13 +68,12 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
       transfer.paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    if (transfer.bufferStart > 0 && transfer.bufferStart >= transfer.buffer.size() / 2) {
-      transfer.buffer.erase(0, transfer.bufferStart);
-      transfer.bufferStart = 0;
-    }
-    transfer.buffer.append(data, length);
+    wasEmpty = transfer.buffered() == 0;
+    transfer.append(data, length);
   }
-  transfer.announce();
+  // Bytes that join waiting ones need no notice: the read that leaves bytes
+  // behind brings the next event.
+  if (wasEmpty) transfer.announce();
   return length;
 }
 
@@ -226,7 +226,7 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, request_->version() == kHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0
                                                                                       : CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -346,14 +346,7 @@ long HTTPReadStream::read(std::uint8_t* buffer, std::size_t maxLength) {
     std::lock_guard guard(transfer_->lock);
     std::size_t waiting = transfer_->buffered();
     if (waiting == 0) return transfer_->error ? -1 : 0;
-    std::size_t n = std::min(waiting, maxLength);
-    std::memcpy(buffer, transfer_->buffer.data() + transfer_->bufferStart, n);
-    transfer_->bufferStart += n;
-    if (transfer_->bufferStart == transfer_->buffer.size()) {
-      transfer_->buffer.clear();
-      transfer_->bufferStart = 0;
-    }
-    count = static_cast<long>(n);
+    count = static_cast<long>(transfer_->take(buffer, maxLength));
     resume = transfer_->paused && transfer_->buffered() < kLowWater;
     more = transfer_->buffered() > 0 || transfer_->done;
   }

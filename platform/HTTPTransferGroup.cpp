@@ -1,6 +1,8 @@
 #include "platform/HTTPTransferGroup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "platform/NSURLError.h"
@@ -25,6 +27,28 @@ std::map<long, std::weak_ptr<HTTPTransferGroup>>& groupsByID() {
 HTTPTransfer::~HTTPTransfer() {
   if (easy) curl_easy_cleanup(easy);
   if (headerList) curl_slist_free_all(headerList);
+}
+
+void HTTPTransfer::append(const char* data, std::size_t length) {
+  pieces.emplace_back(data, length);
+  bufferedBytes += length;
+}
+
+std::size_t HTTPTransfer::take(std::uint8_t* into, std::size_t maxLength) {
+  std::size_t taken = 0;
+  while (taken < maxLength && !pieces.empty()) {
+    const std::string& front = pieces.front();
+    std::size_t n = std::min(maxLength - taken, front.size() - frontOffset);
+    std::memcpy(into + taken, front.data() + frontOffset, n);
+    taken += n;
+    frontOffset += n;
+    if (frontOffset == front.size()) {
+      pieces.pop_front();
+      frontOffset = 0;
+    }
+  }
+  bufferedBytes -= taken;
+  return taken;
 }
 
 void HTTPTransfer::announce() {
@@ -64,6 +88,7 @@ std::shared_ptr<HTTPTransferGroup> HTTPTransferGroup::groupFor(bool persistent, 
   if (!group) {
     group = std::make_shared<HTTPTransferGroup>(true);
     slot = group;
+    std::erase_if(groupsByID(), [](const auto& entry) { return entry.second.expired(); });
   }
   return group;
 }

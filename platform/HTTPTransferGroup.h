@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,11 @@ struct HTTPTransfer {
   std::shared_ptr<NSInputStream> bodyStream;
 
   std::mutex lock;
-  std::string buffer;  // received body bytes from bufferStart on
-  std::size_t bufferStart = 0;
+  // Received body bytes: whole pieces as the transfer delivered them, the
+  // first one read up to frontOffset.
+  std::deque<std::string> pieces;
+  std::size_t frontOffset = 0;
+  std::size_t bufferedBytes = 0;
   bool paused = false;
   bool headerComplete = false;
   std::shared_ptr<HTTPMessage> response;
@@ -58,7 +62,9 @@ struct HTTPTransfer {
   std::string version;
   HTTPHeaderFields fields;
 
-  std::size_t buffered() const { return buffer.size() - bufferStart; }
+  std::size_t buffered() const { return bufferedBytes; }
+  void append(const char* data, std::size_t length);
+  std::size_t take(std::uint8_t* into, std::size_t maxLength);
   // Marks news and wakes the stream's loop; call without holding the lock.
   void announce();
   void finish(CURLcode code);
