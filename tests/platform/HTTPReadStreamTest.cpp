@@ -8,6 +8,7 @@
 #include "platform/NSRunLoop.h"
 #include "tests/support/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/SOCKSTestProxy.h"
 #include "tests/support/WebTestServer.h"
 
 namespace {
@@ -341,6 +342,20 @@ TEST_F(HTTPReadStreamTest, GoesThroughAnHTTPProxy) {
   EXPECT_EQ(exchange.body, "proxied");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].target, "http://content.example/via-proxy?q=1");
+}
+
+TEST_F(HTTPReadStreamTest, GoesThroughASOCKSProxy) {
+  server.route("/via-socks", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("tunnelled"); });
+  SOCKSTestProxy proxy(server.port());
+  auto exchange = Exchange::get("http://socks-only.example/via-socks");
+  exchange.stream->setSOCKSProxy("127.0.0.1", proxy.port());
+  exchange.start();
+  ASSERT_TRUE(exchange.finish());
+  EXPECT_EQ(exchange.body, "tunnelled");
+  // The proxy, not this machine, resolves the host name.
+  EXPECT_EQ(proxy.destinations(), std::vector<std::string>{"socks-only.example:80"});
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].target, "/via-socks");
 }
 
 }  // namespace
