@@ -1,0 +1,363 @@
+#include "Classes/LQDB/LQDatabase.h"
+
+#include <algorithm>
+
+#include "Classes/LQDB/LQBusyRetry.h"
+#include "Classes/LQDB/LQResultSet.h"
+#include "platform/NSLog.h"
+#include "platform/NSString.h"
+
+// A statement ready to be bound: either the cache's own, or a new handle
+// that belongs to the caller until it is cached or finalized.
+struct LQDatabase::Prepared {
+  std::shared_ptr<LQStatement> cached;
+  sqlite3_stmt* handle = nullptr;
+  explicit operator bool() const { return handle != nullptr; }
+};
+
+std::shared_ptr<LQDatabase> LQDatabase::databaseWithPath(std::optional<std::string> path) {
+  return std::make_shared<LQDatabase>(std::move(path));
+}
+
+LQDatabase::LQDatabase(std::optional<std::string> path) : databasePath_(std::move(path)) {}
+
+LQDatabase::~LQDatabase() {
+  // A database that stays busy past the retry limit must still not leak its
+  // handle: the library closes it once its last statement is gone.
+  if (!close() && db_) sqlite3_close_v2(db_);
+}
+
+std::string LQDatabase::sqliteLibVersion() { return sqlite3_libversion(); }
+
+bool LQDatabase::isThreadSafe() { return sqlite3_threadsafe() != 0; }
+
+bool LQDatabase::open() {
+  if (db_) return true;
+  return openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool LQDatabase::openWithFlags(int flags) {
+  const char* path = databasePath_ ? databasePath_->c_str() : ":memory:";
+  sqlite3* handle = nullptr;
+  int result = sqlite3_open_v2(path, &handle, flags, nullptr);
+  if (result != SQLITE_OK) {
+    NSLog("error opening!: %d", result);
+    // The library hands out a handle even when opening fails; it only needs closing.
+    sqlite3_close(handle);
+    return false;
+  }
+  db_ = handle;
+  return true;
+}
+
+bool LQDatabase::close() {
+  clearCachedStatements();
+  closeOpenResultSets();
+  if (!db_) return true;
+
+  LQBusyRetry busy(busyRetryTimeout_);
+  int result;
+  while (isBusyAnswer(result = sqlite3_close(db_))) {
+    if (busy.exhausted()) {
+      NSLog("%s:%d", __func__, __LINE__);
+      NSLog("Database busy, unable to close");
+      return false;
+    }
+    busy.pause();
+    if (busy.retries() == 1) {
+      while (sqlite3_stmt* leaked = sqlite3_next_stmt(db_, nullptr)) {
+        NSLog("Closing leaked statement");
+        sqlite3_finalize(leaked);
+      }
+    }
+  }
+  if (result != SQLITE_OK) NSLog("error closing!: %d", result);
+  db_ = nullptr;
+  return true;
+}
+
+bool LQDatabase::goodConnection() {
+  if (!db_) return false;
+  auto rs = executeQuery("select name from sqlite_master where type='table'");
+  if (!rs) return false;
+  rs->close();
+  return true;
+}
+
+bool LQDatabase::databaseExists() const {
+  if (db_) return true;
+  NSLog("The LQDatabase %@ is not open.", this);
+  return false;
+}
+
+void LQDatabase::warnInUse() const { NSLog("The LQDatabase %@ is currently in use.", this); }
+
+std::string LQDatabase::lastErrorMessage() const {
+  return db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_MISUSE);
+}
+
+int LQDatabase::lastErrorCode() const { return db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE; }
+
+bool LQDatabase::hadError() const {
+  int code = lastErrorCode();
+  return code > SQLITE_OK && code < SQLITE_ROW;
+}
+
+long long LQDatabase::lastInsertRowId() {
+  if (inUse_) {
+    warnInUse();
+    return 0;
+  }
+  if (!db_) return 0;
+  inUse_ = true;
+  long long rowId = sqlite3_last_insert_rowid(db_);
+  inUse_ = false;
+  return rowId;
+}
+
+int LQDatabase::changes() {
+  if (inUse_) {
+    warnInUse();
+    return 0;
+  }
+  if (!db_) return 0;
+  inUse_ = true;
+  int count = sqlite3_changes(db_);
+  inUse_ = false;
+  return count;
+}
+
+std::string LQDatabase::pathDescription() const { return databasePath_ ? *databasePath_ : "(null)"; }
+
+LQDatabase::Prepared LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation) {
+  if (shouldCacheStatements_) {
+    auto found = cachedStatements_->find(sql);
+    // A statement still being stepped by an open result set is not handed out
+    // again: rebinding it would change that result set's rows under it.
+    if (found != cachedStatements_->end() && found->second->statement() && !found->second->isHeldByResultSet()) {
+      return Prepared{found->second, found->second->statement()};
+    }
+  }
+
+  sqlite3_stmt* handle = nullptr;
+  LQBusyRetry busy(busyRetryTimeout_);
+  int result;
+  while (isBusyAnswer(result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr))) {
+    sqlite3_finalize(handle);
+    handle = nullptr;
+    if (busy.exhausted()) {
+      logDatabaseBusy(operation, __LINE__, pathDescription());
+      inUse_ = false;
+      return {};
+    }
+    busy.pause();
+  }
+  if (result != SQLITE_OK) {
+    if (logsErrors_) {
+      NSLog("DB Error: %d \"%@\"", lastErrorCode(), lastErrorMessage());
+      NSLog("DB Query: %@", sql);
+    }
+    if (error) *error = NSError::errorWithDomain(lastErrorMessage(), result);
+    sqlite3_finalize(handle);
+    inUse_ = false;
+    return {};
+  }
+  return Prepared{nullptr, handle};
+}
+
+bool LQDatabase::bindAll(sqlite3_stmt* statement, const NSArray* array, std::span<const LQValue> list) const {
+  int count = sqlite3_bind_parameter_count(statement);
+  std::size_t supplied = array ? array->count() : list.size();
+  for (int index = 1; index <= count; ++index) {
+    if (static_cast<std::size_t>(index) > supplied) return false;
+    const LQValue value = array ? LQValue(array->objectAtIndex(index - 1)) : list[index - 1];
+    if (traceExecution_) NSLog("obj: %@", value.description());
+    value.bindTo(statement, index);
+  }
+  return true;
+}
+
+// Gives up a statement that will not run: a cached one stays cached, only
+// rewound and without its values; a new one is finalized.
+bool LQDatabase::cacheWantsStatement(std::string_view sql) const {
+  if (!shouldCacheStatements_) return false;
+  auto cached = cachedStatementForQuery(sql);
+  return !cached || !cached->statement();
+}
+
+void LQDatabase::discard(Prepared& prepared) {
+  if (prepared.cached) {
+    sqlite3_reset(prepared.handle);
+    sqlite3_clear_bindings(prepared.handle);
+  } else {
+    sqlite3_finalize(prepared.handle);
+  }
+  prepared = {};
+  inUse_ = false;
+}
+
+std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVAList(std::string_view sql,
+                                                                                   const NSArray* array,
+                                                                                   std::span<const LQValue> list) {
+  if (!databaseExists()) return nullptr;
+  if (inUse_) {
+    warnInUse();
+    return nullptr;
+  }
+  inUse_ = true;
+  if (traceExecution_) NSLog("%@ executeQuery: %@", this, sql);
+
+  Prepared prepared = prepare(sql, nullptr, __func__);
+  if (!prepared) return nullptr;
+  if (!bindAll(prepared.handle, array, list)) {
+    NSLog("Error: the bind count is not correct for the # of variables (executeQuery)");
+    discard(prepared);
+    return nullptr;
+  }
+
+  std::shared_ptr<LQStatement> statement = prepared.cached;
+  if (!statement) {
+    statement = std::make_shared<LQStatement>(prepared.handle);
+    if (cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
+    else statement->setQuery(std::string(sql));
+  }
+  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(statement, this);
+  rs->setQuery(std::string(sql));
+  openResultSets_.push_back(rs.get());
+  statement->setUseCount(statement->useCount() + 1);
+  inUse_ = false;
+  return rs;
+}
+
+bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view sql, NSErrorPtr* error,
+                                                                const NSArray* array,
+                                                                std::span<const LQValue> list) {
+  if (!databaseExists()) return false;
+  if (inUse_) {
+    warnInUse();
+    return false;
+  }
+  inUse_ = true;
+  if (traceExecution_) NSLog("%@ executeUpdate: %@", this, sql);
+
+  Prepared prepared = prepare(sql, error, __func__);
+  if (!prepared) return false;
+  if (!bindAll(prepared.handle, array, list)) {
+    NSLog("Error: the bind count is not correct for the # of variables (%@) (executeUpdate)", sql);
+    discard(prepared);
+    return false;
+  }
+
+  LQBusyRetry busy(busyRetryTimeout_);
+  int result;
+  while (isBusyAnswer(result = sqlite3_step(prepared.handle))) {
+    if (result == SQLITE_LOCKED) {
+      int reset = sqlite3_reset(prepared.handle);
+      if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) eu", reset);
+    }
+    if (busy.exhausted()) {
+      logDatabaseBusy(__func__, __LINE__, pathDescription());
+      break;
+    }
+    busy.pause();
+  }
+
+  if (result == SQLITE_ERROR || result == SQLITE_MISUSE) {
+    NSLog("Error calling sqlite3_step (%d: %s) %@", result, lastErrorMessage(),
+          result == SQLITE_ERROR ? "SQLITE_ERROR" : "SQLITE_MISUSE");
+    NSLog("DB Query: %@", sql);
+  } else if (result != SQLITE_DONE && result != SQLITE_ROW && !isBusyAnswer(result)) {
+    NSLog("Unknown error calling sqlite3_step (%d: %s) eu", result, lastErrorMessage());
+    NSLog("DB Query: %@", sql);
+  }
+
+  if (!prepared.cached && cacheWantsStatement(sql)) {
+    prepared.cached = std::make_shared<LQStatement>(prepared.handle);
+    setCachedStatementForQuery(prepared.cached, sql);
+  }
+  int closing;
+  if (prepared.cached) {
+    prepared.cached->setUseCount(prepared.cached->useCount() + 1);
+    closing = sqlite3_reset(prepared.handle);
+  } else {
+    closing = sqlite3_finalize(prepared.handle);
+  }
+  inUse_ = false;
+  return closing == SQLITE_OK;
+}
+
+bool LQDatabase::beginTransaction() {
+  bool began = executeUpdate("BEGIN EXCLUSIVE TRANSACTION;");
+  if (began) inTransaction_ = true;
+  return began;
+}
+
+bool LQDatabase::beginDeferredTransaction() {
+  bool began = executeUpdate("BEGIN DEFERRED TRANSACTION;");
+  if (began) inTransaction_ = true;
+  return began;
+}
+
+bool LQDatabase::commit() {
+  bool committed = executeUpdate("COMMIT TRANSACTION;");
+  if (committed) inTransaction_ = false;
+  return committed;
+}
+
+bool LQDatabase::rollback() {
+  bool rolledBack = executeUpdate("ROLLBACK TRANSACTION;");
+  if (rolledBack) inTransaction_ = false;
+  return rolledBack;
+}
+
+void LQDatabase::setShouldCacheStatements(bool cache) {
+  shouldCacheStatements_ = cache;
+  if (cache && !cachedStatements_) cachedStatements_ = std::make_unique<StatementCache>();
+  if (!cache) cachedStatements_.reset();
+}
+
+std::shared_ptr<LQStatement> LQDatabase::cachedStatementForQuery(std::string_view sql) const {
+  if (!cachedStatements_) return nullptr;
+  auto found = cachedStatements_->find(sql);
+  return found == cachedStatements_->end() ? nullptr : found->second;
+}
+
+void LQDatabase::setCachedStatementForQuery(const std::shared_ptr<LQStatement>& statement, std::string_view sql) {
+  if (!statement) return;
+  if (!cachedStatements_) cachedStatements_ = std::make_unique<StatementCache>();
+  statement->setQuery(std::string(sql));
+  (*cachedStatements_)[std::string(sql)] = statement;
+}
+
+void LQDatabase::clearCachedStatements() {
+  if (!cachedStatements_) return;
+  for (auto& [sql, statement] : *cachedStatements_) statement->close();
+  cachedStatements_->clear();
+}
+
+std::shared_ptr<NSDictionary> LQDatabase::cachedStatements() const {
+  if (!cachedStatements_) return nullptr;
+  auto snapshot = NSMutableDictionary::dictionaryWithCapacity(cachedStatements_->size());
+  for (const auto& [sql, statement] : *cachedStatements_) snapshot->setObjectForKey(statement, sql);
+  return snapshot;
+}
+
+void LQDatabase::setCachedStatements(const NSDictionary* statements) {
+  if (!statements) {
+    cachedStatements_.reset();
+    return;
+  }
+  auto cache = std::make_unique<StatementCache>();
+  for (const auto& entry : *statements) {
+    if (auto statement = as<LQStatement>(entry.value)) (*cache)[entry.key->description()] = statement;
+  }
+  cachedStatements_ = std::move(cache);
+}
+
+void LQDatabase::closeOpenResultSets() {
+  // Closing a result set unregisters it, so work on a copy.
+  std::vector<LQResultSet*> open = openResultSets_;
+  for (LQResultSet* rs : open) rs->close();
+}
+
+void LQDatabase::resultSetDidClose(LQResultSet* resultSet) { std::erase(openResultSets_, resultSet); }

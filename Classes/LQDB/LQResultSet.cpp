@@ -1,0 +1,223 @@
+#include "Classes/LQDB/LQResultSet.h"
+
+#include "Classes/LQDB/LQBusyRetry.h"
+#include "Classes/LQDB/LQDatabase.h"
+#include "Classes/LQDB/LQText.h"
+#include "platform/NSLog.h"
+#include "platform/NSNull.h"
+#include "platform/NSNumber.h"
+#include "platform/NSString.h"
+
+namespace {
+std::shared_ptr<NSString> stringFromText(const unsigned char* text, int length) {
+  std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  if (isValidUtf8(bytes)) return std::make_shared<NSString>(std::string(bytes));
+  // Text columns may hold any bytes; the string keeps valid UTF-8 only.
+  auto string = std::make_shared<NSMutableString>();
+  string->appendUTF8Bytes(bytes.data(), bytes.size());
+  return string;
+}
+}  // namespace
+
+std::shared_ptr<LQResultSet> LQResultSet::resultSetWithStatementUsingParentDatabase(
+    std::shared_ptr<LQStatement> statement, LQDatabase* parentDB) {
+  return std::make_shared<LQResultSet>(std::move(statement), parentDB);
+}
+
+LQResultSet::LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB)
+    : parentDB_(parentDB), statement_(std::move(statement)) {
+  if (statement_) statement_->setHeldByResultSet(true);
+}
+
+LQResultSet::~LQResultSet() { close(); }
+
+bool LQResultSet::next() {
+  sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  LQBusyRetry busy(parentDB_ ? parentDB_->busyRetryTimeout() : 0);
+  int result;
+  bool gaveUp = false;
+  while (isBusyAnswer(result = sqlite3_step(handle))) {
+    if (result == SQLITE_LOCKED) {
+      int reset = sqlite3_reset(handle);
+      if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) rs", reset);
+    }
+    if (busy.exhausted()) {
+      logDatabaseBusy(__func__, __LINE__, parentDB_ && parentDB_->databasePath() ? *parentDB_->databasePath() : "(null)");
+      gaveUp = true;
+      break;
+    }
+    busy.pause();
+  }
+  if (result == SQLITE_ROW) return true;
+  if (!gaveUp && result != SQLITE_DONE) {
+    std::string message = parentDB_ ? parentDB_->lastErrorMessage() : sqlite3_errstr(result);
+    if (result == SQLITE_ERROR || result == SQLITE_MISUSE) {
+      NSLog("Error calling sqlite3_step (%d: %s) rs", result, message);
+    } else {
+      NSLog("Unknown error calling sqlite3_step (%d: %s) rs", result, message);
+    }
+  }
+  close();
+  return false;
+}
+
+bool LQResultSet::hasAnotherRow() const { return parentDB_ && parentDB_->lastErrorCode() == SQLITE_ROW; }
+
+void LQResultSet::close() {
+  if (statement_) {
+    statement_->reset();
+    statement_->setHeldByResultSet(false);
+    statement_ = nullptr;
+  }
+  if (parentDB_) {
+    LQDatabase* parent = parentDB_;
+    parentDB_ = nullptr;
+    parent->resultSetDidClose(this);
+  }
+}
+
+int LQResultSet::columnCount() const {
+  sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  return handle ? sqlite3_column_count(handle) : 0;
+}
+
+sqlite3_stmt* LQResultSet::handleForColumn(int position) const {
+  sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  // Positions outside the row answer as NULL without touching the library's
+  // error state, which `hasAnotherRow` reads.
+  if (!handle || position < 0 || position >= sqlite3_column_count(handle)) return nullptr;
+  return handle;
+}
+
+void LQResultSet::setupColumnNames() {
+  columnNameToIndexMap_.clear();
+  int count = columnCount();
+  for (int position = 0; position < count; ++position) {
+    columnNameToIndexMap_[lowercased(columnNameForIndex(position))] = position;
+  }
+  columnNamesSetup_ = true;
+}
+
+int LQResultSet::columnIndexForName(std::string_view name) {
+  if (!columnNamesSetup_) setupColumnNames();
+  std::string lower = lowercased(name);
+  auto found = columnNameToIndexMap_.find(lower);
+  if (found != columnNameToIndexMap_.end()) return found->second;
+  NSLog("Warning: I could not find the column named '%@'.", lower);
+  return -1;
+}
+
+std::string LQResultSet::columnNameForIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  const char* name = handle ? sqlite3_column_name(handle, position) : nullptr;
+  return name ? name : "";
+}
+
+std::shared_ptr<NSDictionary> LQResultSet::resultDict() {
+  sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  int count = handle ? sqlite3_data_count(handle) : 0;
+  if (count <= 0) {
+    NSLog("Warning: There seem to be no columns in this set.");
+    return nullptr;
+  }
+  if (!columnNamesSetup_) setupColumnNames();
+  auto row = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
+  for (int position = 0; position < count; ++position) {
+    std::string name = lowercased(columnNameForIndex(position));
+    row->setObjectForKey(objectForColumnIndex(columnNameToIndexMap_[name]), name);
+  }
+  return row->copy();
+}
+
+void LQResultSet::kvcMagic(NSObject& object) {
+  auto* dictionary = dynamic_cast<NSMutableDictionary*>(&object);
+  auto* coding = dynamic_cast<LQKeyValueCoding*>(&object);
+  int count = columnCount();
+  for (int position = 0; position < count; ++position) {
+    const char* text = UTF8StringForColumnIndex(position);
+    if (!text) continue;
+    auto value = stringFromText(reinterpret_cast<const unsigned char*>(text),
+                                sqlite3_column_bytes(statement_->statement(), position));
+    std::string key = columnNameForIndex(position);
+    if (dictionary) dictionary->setObjectForKey(value, key);
+    if (coding) coding->setValueForKey(value, key);
+  }
+}
+
+int LQResultSet::intForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  return handle ? sqlite3_column_int(handle, position) : 0;
+}
+
+long long LQResultSet::longForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  return handle ? sqlite3_column_int64(handle, position) : 0;
+}
+
+double LQResultSet::doubleForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  return handle ? sqlite3_column_double(handle, position) : 0.0;
+}
+
+bool LQResultSet::columnIndexIsNull(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  return !handle || sqlite3_column_type(handle, position) == SQLITE_NULL;
+}
+
+std::optional<std::string> LQResultSet::stringForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(handle, position);
+  if (!text) return std::nullopt;
+  return stringFromText(text, sqlite3_column_bytes(handle, position))->str();
+}
+
+const char* LQResultSet::UTF8StringForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return nullptr;
+  return reinterpret_cast<const char*>(sqlite3_column_text(handle, position));
+}
+
+std::shared_ptr<NSDate> LQResultSet::dateForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return nullptr;
+  return NSDate::dateWithTimeIntervalSince1970(sqlite3_column_double(handle, position));
+}
+
+std::shared_ptr<NSData> LQResultSet::dataForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return nullptr;
+  const void* bytes = sqlite3_column_blob(handle, position);
+  int length = sqlite3_column_bytes(handle, position);
+  return bytes && length > 0 ? std::make_shared<NSData>(bytes, static_cast<std::size_t>(length))
+                             : std::make_shared<NSData>();
+}
+
+id LQResultSet::objectForColumnIndex(int position) const {
+  sqlite3_stmt* handle = handleForColumn(position);
+  int type = handle ? sqlite3_column_type(handle, position) : SQLITE_NULL;
+  switch (type) {
+    case SQLITE_NULL: return NSNull::null();
+    case SQLITE_INTEGER: return NSNumber::numberWithLongLong(sqlite3_column_int64(handle, position));
+    case SQLITE_FLOAT: return NSNumber::numberWithDouble(sqlite3_column_double(handle, position));
+    case SQLITE_BLOB: return dataForColumnIndex(position);
+  }
+  const unsigned char* text = sqlite3_column_text(handle, position);
+  return text ? id(stringFromText(text, sqlite3_column_bytes(handle, position))) : id(NSStr(""));
+}
+
+std::shared_ptr<NSDictionary> LQResultSet::columnNameToIndexMap() const {
+  auto map = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
+  for (const auto& [name, position] : columnNameToIndexMap_) map->setObjectForKey(NSNumber::numberWithInt(position), name);
+  return map;
+}
+
+void LQResultSet::setColumnNameToIndexMap(const NSDictionary* map) {
+  columnNameToIndexMap_.clear();
+  if (map) {
+    for (const auto& entry : *map) {
+      if (auto position = as<NSNumber>(entry.value)) columnNameToIndexMap_[entry.key->description()] = position->intValue();
+    }
+  }
+  columnNamesSetup_ = map != nullptr;
+}
