@@ -9,13 +9,17 @@
 #include "platform/NSString.h"
 
 namespace {
-std::shared_ptr<NSString> stringFromText(const unsigned char* text, int length) {
+// Text columns may hold any bytes; strings keep valid UTF-8 only.
+std::string validText(const unsigned char* text, int length) {
   std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-  if (isValidUtf8(bytes)) return std::make_shared<NSString>(std::string(bytes));
-  // Text columns may hold any bytes; the string keeps valid UTF-8 only.
-  auto string = std::make_shared<NSMutableString>();
-  string->appendUTF8Bytes(bytes.data(), bytes.size());
-  return string;
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  NSMutableString string;
+  string.appendUTF8Bytes(bytes.data(), bytes.size());
+  return string.str();
+}
+
+std::shared_ptr<NSString> stringFromText(const unsigned char* text, int length) {
+  return std::make_shared<NSString>(validText(text, length));
 }
 }  // namespace
 
@@ -169,7 +173,7 @@ std::optional<std::string> LQResultSet::stringForColumnIndex(int position) const
   if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return std::nullopt;
   const unsigned char* text = sqlite3_column_text(handle, position);
   if (!text) return std::nullopt;
-  return stringFromText(text, sqlite3_column_bytes(handle, position))->str();
+  return validText(text, sqlite3_column_bytes(handle, position));
 }
 
 const char* LQResultSet::UTF8StringForColumnIndex(int position) const {

@@ -150,3 +150,12 @@ TEST_F(ResultSetTest, ResultSetOutlivingItsConnectionIsClosed) {
   EXPECT_EQ(rs->statement(), nullptr);
 }
 }  // namespace
+
+namespace {
+TEST_F(ResultSetTest, TextThatIsNotUTF8ReadsAsValidText) {
+  run("insert into t (id, name) values (9, cast(x'41ff42' as text))");
+  auto rs = firstRow("select name from t where id = 9");
+  EXPECT_EQ(rs->stringForColumnIndex(0), "A\xEF\xBF\xBD" "B");
+  EXPECT_EQ(rs->objectForColumnIndex(0)->description(), "A\xEF\xBF\xBD" "B");
+}
+}  // namespace

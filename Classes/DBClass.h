@@ -1,0 +1,14 @@
+#pragma once
+// Creates and seeds the local content store the first time it is needed.
+
+#include "platform/NSObject.h"
+
+class DBClass : public NSObject {
+ public:
+  std::string className() const override { return "DBClass"; }
+
+  // Seeds a store that has no version yet from the "db" (schema and version)
+  // and "dbdata" (rows) property lists of the resources, all in one
+  // transaction; a store with a version is left as it is.
+  static void installDB();
+};
