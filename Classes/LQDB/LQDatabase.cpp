@@ -10,7 +10,7 @@
 // A statement ready to be bound: either the cache's own, or a new handle
 // that belongs to the caller until it is cached or finalized.
 struct LQDatabase::Prepared {
-  std::shared_ptr<LQStatement> cached;
+  LQStatement* cached = nullptr;
   sqlite3_stmt* handle = nullptr;
   explicit operator bool() const { return handle != nullptr; }
 };
@@ -131,12 +131,17 @@ std::string LQDatabase::pathDescription() const { return databasePath_ ? *databa
 
 LQDatabase::Prepared LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation) {
   if (shouldCacheStatements_) {
-    auto found = cachedStatements_->find(sql);
+    LQStatement* cached = lastCachedStatement_;
+    // Statements are usually run again and again: the last one found is
+    // checked before the text is hashed.
+    if (!cached || cached->query() != sql) {
+      auto found = cachedStatements_->find(sql);
+      cached = found == cachedStatements_->end() ? nullptr : found->second.get();
+      if (cached) lastCachedStatement_ = cached;
+    }
     // A statement still being stepped by an open result set is not handed out
     // again: rebinding it would change that result set's rows under it.
-    if (found != cachedStatements_->end() && found->second->statement() && !found->second->isHeldByResultSet()) {
-      return Prepared{found->second, found->second->statement()};
-    }
+    if (cached && cached->statement() && !cached->isHeldByResultSet()) return Prepared{cached, cached->statement()};
   }
 
   sqlite3_stmt* handle = nullptr;
@@ -170,11 +175,18 @@ bool LQDatabase::bindAll(sqlite3_stmt* statement, const NSArray* array, std::spa
   std::size_t supplied = array ? array->count() : list.size();
   for (int index = 1; index <= count; ++index) {
     if (static_cast<std::size_t>(index) > supplied) return false;
-    const LQValue value = array ? LQValue(array->objectAtIndex(index - 1)) : list[index - 1];
-    if (traceExecution_) NSLog("obj: %@", value.description());
-    value.bindTo(statement, index);
+    if (array) {
+      bindOne(statement, index, LQValue(array->objectAtIndex(index - 1)));
+    } else {
+      bindOne(statement, index, list[index - 1]);
+    }
   }
   return true;
+}
+
+void LQDatabase::bindOne(sqlite3_stmt* statement, int index, const LQValue& value) const {
+  if (traceExecution_) NSLog("obj: %@", value.description());
+  value.bindTo(statement, index);
 }
 
 // Gives up a statement that will not run: a cached one stays cached, only
@@ -215,7 +227,7 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
     return nullptr;
   }
 
-  std::shared_ptr<LQStatement> statement = prepared.cached;
+  std::shared_ptr<LQStatement> statement = prepared.cached ? prepared.cached->self<LQStatement>() : nullptr;
   if (!statement) {
     statement = std::make_shared<LQStatement>(prepared.handle);
     if (cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
@@ -272,8 +284,9 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
   }
 
   if (!prepared.cached && cacheWantsStatement(sql)) {
-    prepared.cached = std::make_shared<LQStatement>(prepared.handle);
-    setCachedStatementForQuery(prepared.cached, sql);
+    auto statement = std::make_shared<LQStatement>(prepared.handle);
+    setCachedStatementForQuery(statement, sql);
+    prepared.cached = statement.get();
   }
   int closing;
   if (prepared.cached) {
@@ -311,6 +324,7 @@ bool LQDatabase::rollback() {
 }
 
 void LQDatabase::setShouldCacheStatements(bool cache) {
+  lastCachedStatement_ = nullptr;
   shouldCacheStatements_ = cache;
   if (cache && !cachedStatements_) cachedStatements_ = std::make_unique<StatementCache>();
   if (!cache) cachedStatements_.reset();
@@ -325,11 +339,13 @@ std::shared_ptr<LQStatement> LQDatabase::cachedStatementForQuery(std::string_vie
 void LQDatabase::setCachedStatementForQuery(const std::shared_ptr<LQStatement>& statement, std::string_view sql) {
   if (!statement) return;
   if (!cachedStatements_) cachedStatements_ = std::make_unique<StatementCache>();
+  lastCachedStatement_ = nullptr;
   statement->setQuery(std::string(sql));
   (*cachedStatements_)[std::string(sql)] = statement;
 }
 
 void LQDatabase::clearCachedStatements() {
+  lastCachedStatement_ = nullptr;
   if (!cachedStatements_) return;
   for (auto& [sql, statement] : *cachedStatements_) statement->close();
   cachedStatements_->clear();
@@ -343,6 +359,7 @@ std::shared_ptr<NSDictionary> LQDatabase::cachedStatements() const {
 }
 
 void LQDatabase::setCachedStatements(const NSDictionary* statements) {
+  lastCachedStatement_ = nullptr;
   if (!statements) {
     cachedStatements_.reset();
     return;

@@ -211,6 +211,7 @@ class LQDatabase : public NSObject {
   // Binds the values; false when fewer values came than the statement has
   // parameters.
   bool bindAll(sqlite3_stmt* statement, const NSArray* array, std::span<const LQValue> list) const;
+  void bindOne(sqlite3_stmt* statement, int index, const LQValue& value) const;
   void discard(Prepared& prepared);
   // Whether a newly prepared statement for the text should go into the cache.
   bool cacheWantsStatement(std::string_view sql) const;
@@ -241,6 +242,8 @@ class LQDatabase : public NSObject {
   int busyRetryTimeout_ = 0;
   bool shouldCacheStatements_ = false;
   std::unique_ptr<StatementCache> cachedStatements_;
+  // The statement the cache handed out last; cleared whenever the cache changes.
+  LQStatement* lastCachedStatement_ = nullptr;
   std::vector<LQResultSet*> openResultSets_;
 };
 

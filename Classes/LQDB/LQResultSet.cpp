@@ -1,5 +1,7 @@
 #include "Classes/LQDB/LQResultSet.h"
 
+#include <algorithm>
+
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQText.h"
@@ -9,10 +11,28 @@
 #include "platform/NSString.h"
 
 namespace {
+bool isASCII(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether an ASCII name equals the lower-cased name, letter case aside.
+bool equalsIgnoringASCIICase(std::string_view lowercasedName, std::string_view name) {
+  if (lowercasedName.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowercasedName[i]) return false;
+  }
+  return true;
+}
+
 // Text columns may hold any bytes; strings keep valid UTF-8 only.
 std::string validText(const unsigned char* text, int length) {
   std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-  if (isValidUtf8(bytes)) return std::string(bytes);
+  if (isASCII(bytes) || isValidUtf8(bytes)) return std::string(bytes);
   NSMutableString string;
   string.appendUTF8Bytes(bytes.data(), bytes.size());
   return string.str();
@@ -97,17 +117,33 @@ void LQResultSet::setupColumnNames() {
   columnNameToIndexMap_.clear();
   int count = columnCount();
   for (int position = 0; position < count; ++position) {
-    columnNameToIndexMap_[lowercased(columnNameForIndex(position))] = position;
+    std::string name = lowercased(columnNameForIndex(position));
+    auto same = std::find_if(columnNameToIndexMap_.begin(), columnNameToIndexMap_.end(),
+                             [&](const auto& entry) { return entry.first == name; });
+    // Of several columns sharing a name, the last one wins.
+    if (same != columnNameToIndexMap_.end()) same->second = position;
+    else columnNameToIndexMap_.emplace_back(std::move(name), position);
   }
   columnNamesSetup_ = true;
 }
 
+int LQResultSet::positionOfLowercasedName(std::string_view lowercasedName) const {
+  for (const auto& [name, position] : columnNameToIndexMap_) {
+    if (name == lowercasedName) return position;
+  }
+  return -1;
+}
+
 int LQResultSet::columnIndexForName(std::string_view name) {
   if (!columnNamesSetup_) setupColumnNames();
-  std::string lower = lowercased(name);
-  auto found = columnNameToIndexMap_.find(lower);
-  if (found != columnNameToIndexMap_.end()) return found->second;
-  NSLog("Warning: I could not find the column named '%@'.", lower);
+  if (isASCII(name)) {
+    for (const auto& [lower, position] : columnNameToIndexMap_) {
+      if (equalsIgnoringASCIICase(lower, name)) return position;
+    }
+  } else if (int position = positionOfLowercasedName(lowercased(name)); position >= 0) {
+    return position;
+  }
+  NSLog("Warning: I could not find the column named '%@'.", lowercased(name));
   return -1;
 }
 
@@ -128,7 +164,7 @@ std::shared_ptr<NSDictionary> LQResultSet::resultDict() {
   auto row = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
   for (int position = 0; position < count; ++position) {
     std::string name = lowercased(columnNameForIndex(position));
-    row->setObjectForKey(objectForColumnIndex(columnNameToIndexMap_[name]), name);
+    row->setObjectForKey(objectForColumnIndex(positionOfLowercasedName(name)), name);
   }
   return row->copy();
 }
@@ -220,7 +256,9 @@ void LQResultSet::setColumnNameToIndexMap(const NSDictionary* map) {
   columnNameToIndexMap_.clear();
   if (map) {
     for (const auto& entry : *map) {
-      if (auto position = as<NSNumber>(entry.value)) columnNameToIndexMap_[entry.key->description()] = position->intValue();
+      if (auto position = as<NSNumber>(entry.value)) {
+        columnNameToIndexMap_.emplace_back(entry.key->description(), position->intValue());
+      }
     }
   }
   columnNamesSetup_ = map != nullptr;

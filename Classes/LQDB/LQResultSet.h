@@ -11,7 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Classes/LQDB/LQStatement.h"
 #include "platform/NSData.h"
@@ -98,10 +99,14 @@ class LQResultSet : public NSObject {
  private:
   // The handle when the position names a column of the current statement.
   sqlite3_stmt* handleForColumn(int position) const;
+  // The position of a name already in lower case; -1 when there is none.
+  int positionOfLowercasedName(std::string_view lowercasedName) const;
 
   LQDatabase* parentDB_;
   std::shared_ptr<LQStatement> statement_;
   std::string query_;
-  std::unordered_map<std::string, int> columnNameToIndexMap_;
+  // Lower-cased names with their positions. Rows have few columns, and a
+  // scan without building a lower-cased copy of the asked name beats hashing.
+  std::vector<std::pair<std::string, int>> columnNameToIndexMap_;
   bool columnNamesSetup_ = false;
 };

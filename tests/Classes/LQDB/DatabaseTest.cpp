@@ -243,6 +243,13 @@ TEST_F(DatabaseTest, CachedStatementIsPreparedOnceAndCounted) {
   EXPECT_EQ(db->cachedStatementForQuery("select sum(a) from t")->useCount(), 2);
   EXPECT_EQ(db->cachedStatements()->count(), 2u);
 
+  // Emptying the cache finalizes its statements; the text is prepared anew.
+  db->clearCachedStatements();
+  EXPECT_EQ(cached->statement(), nullptr);
+  EXPECT_TRUE(db->executeUpdate(insert, 3));
+  ASSERT_TRUE(db->cachedStatementForQuery(insert));
+  EXPECT_EQ(db->cachedStatementForQuery(insert)->useCount(), 1);
+
   db->setShouldCacheStatements(false);
   EXPECT_EQ(db->cachedStatementForQuery(insert), nullptr);
   EXPECT_EQ(db->cachedStatements(), nullptr);
