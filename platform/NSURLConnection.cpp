@@ -153,7 +153,8 @@ void NSURLConnection::start() {
   if (schedules_.empty()) schedules_.emplace_back(NSRunLoop::currentRunLoop(), NSDefaultRunLoopMode);
   auto keepAlive = self<NSURLConnection>();
   auto request = currentRequest_;
-  if (delegate_) request = delegate_->connectionWillSendRequestRedirectResponse(*this, request, nullptr);
+  // A local reference: cancelling inside a callback drops the connection's.
+  if (auto delegate = delegate_) request = delegate->connectionWillSendRequestRedirectResponse(*this, request, nullptr);
   if (ended_) return;
   if (!request) {
     endLoad();
@@ -284,7 +285,8 @@ bool NSURLConnection::handleResponseHeader() {
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*cookies, url);
   }
   if (auto next = redirectedRequest(*response_)) {
-    auto chosen = delegate_ ? delegate_->connectionWillSendRequestRedirectResponse(*this, next, response_) : next;
+    auto delegate = delegate_;
+    auto chosen = delegate ? delegate->connectionWillSendRequestRedirectResponse(*this, next, response_) : next;
     if (ended_) return false;
     if (chosen) {
       if (++redirects_ > kMaximumRedirects) {
@@ -299,7 +301,7 @@ bool NSURLConnection::handleResponseHeader() {
   if (auto coding = response_->valueForHTTPHeaderField("Content-Encoding")) {
     decoder_ = HTTPContentDecoder::decoderForContentEncoding(*coding);
   }
-  if (delegate_) delegate_->connectionDidReceiveResponse(*this, response_);
+  if (auto delegate = delegate_) delegate->connectionDidReceiveResponse(*this, response_);
   return !ended_;
 }
 
@@ -339,7 +341,7 @@ void NSURLConnection::deliverBody() {
     } else {
       data = std::make_shared<NSData>(buffer, static_cast<std::size_t>(n));
     }
-    if (data->length() > 0 && delegate_) delegate_->connectionDidReceiveData(*this, data);
+    if (auto delegate = delegate_; delegate && data->length() > 0) delegate->connectionDidReceiveData(*this, data);
   }
 }
 

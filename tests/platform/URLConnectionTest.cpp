@@ -244,6 +244,15 @@ TEST_F(URLConnectionTest, FailuresAreURLErrors) {
   }
 }
 
+TEST_F(URLConnectionTest, RunningLoadNeedsNoOwnerAndReleasesItsDelegate) {
+  server.route("/t", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("unowned"); });
+  std::weak_ptr<NSURLConnection> connection = NSURLConnection::connectionWithRequest(request("/t"), recorder);
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->ended; }));
+  EXPECT_EQ(recorder->body, "unowned");
+  EXPECT_TRUE(connection.expired());
+  EXPECT_EQ(recorder.use_count(), 1);
+}
+
 TEST_F(URLConnectionTest, DeliversWhileTheMainLoopTracks) {
   server.route("/t", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("tracked"); });
   load(request("/t"), UITrackingRunLoopMode);
