@@ -1,7 +1,10 @@
 #include "platform/HTTPTransferGroup.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
 
@@ -150,6 +153,13 @@ void HTTPTransferGroup::resume(const std::shared_ptr<HTTPTransfer>& transfer) {
 }
 
 void HTTPTransferGroup::run() {
+  // The TLS library writes to sockets without asking the system not to
+  // raise SIGPIPE when the peer has gone; blocked on this thread, the write
+  // fails with EPIPE instead of ending the process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
     std::vector<std::function<void()>> commands;
     {

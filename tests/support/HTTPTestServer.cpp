@@ -8,11 +8,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <stdexcept>
 
@@ -267,6 +269,11 @@ void HTTPTestServer::acceptLoop() {
 }
 
 void HTTPTestServer::serve(int fd, int number) {
+  // TLS writes to a client that has gone would raise SIGPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   ++open_;
   {
     Connection connection(fd, static_cast<SSL_CTX*>(tlsContext_));
