@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "json/StringScanning.h"
@@ -35,9 +36,9 @@ void appendEscaped(char byte, std::string& out) {
 }
 
 // Non-strings sort first so that the writer meets (and refuses) them at once.
-bool keyPrecedes(const NSDictionary::Entry* a, const NSDictionary::Entry* b) {
-  auto* left = dynamic_cast<const NSString*>(a->key.get());
-  auto* right = dynamic_cast<const NSString*>(b->key.get());
+bool keyPrecedes(const NSDictionary::Entry& a, const NSDictionary::Entry& b) {
+  auto* left = dynamic_cast<const NSString*>(a.key.get());
+  auto* right = dynamic_cast<const NSString*>(b.key.get());
   if (!left || !right) return !left && right;
   return left->compare(*right) == NSOrderedAscending;
 }
@@ -64,20 +65,18 @@ std::shared_ptr<NSString> VJJsonWriter::stringWithFragment(const NSObject* value
 }
 
 bool VJJsonWriter::appendValue(const NSObject* value, std::string& out) {
-  if (auto* dictionary = dynamic_cast<const NSDictionary*>(value)) return appendDictionary(*dictionary, out);
-  if (auto* array = dynamic_cast<const NSArray*>(value)) return appendArray(*array, out);
-  if (auto* string = dynamic_cast<const NSString*>(value)) {
-    appendString(*string, out);
-    return true;
+  switch (kinds_.kindOf(value)) {
+    case JsonValueKind::Dictionary: return appendDictionary(static_cast<const NSDictionary&>(*value), out);
+    case JsonValueKind::Array: return appendArray(static_cast<const NSArray&>(*value), out);
+    case JsonValueKind::String: appendString(static_cast<const NSString&>(*value), out); return true;
+    case JsonValueKind::Number:
+      return appendNumber(static_cast<const NSNumber&>(*value), out) || unsupported(value);
+    case JsonValueKind::Null: out += "null"; return true;
+    case JsonValueKind::Proxy:
+      if (id standIn = proxiedValue(value)) return appendValue(standIn.get(), out);
+      return unsupported(value);
+    case JsonValueKind::Unsupported: break;
   }
-  if (auto* number = dynamic_cast<const NSNumber*>(value)) {
-    return appendNumber(*number, out) || unsupported(value);
-  }
-  if (isKindOf<NSNull>(value)) {
-    out += "null";
-    return true;
-  }
-  if (id standIn = proxiedValue(value)) return appendValue(standIn.get(), out);
   return unsupported(value);
 }
 
@@ -118,31 +117,45 @@ bool VJJsonWriter::appendArray(const NSArray& array, std::string& out) {
 bool VJJsonWriter::appendDictionary(const NSDictionary& dictionary, std::string& out) {
   if (!enterContainer()) return false;
   out += '{';
-  const char* separator = humanReadable_ ? " : " : ":";
-  std::vector<const NSDictionary::Entry*> entries;
-  entries.reserve(dictionary.count());
-  for (const auto& entry : dictionary) entries.push_back(&entry);
-  if (sortKeys_) std::stable_sort(entries.begin(), entries.end(), keyPrecedes);
+  bool written = true;
   bool first = true;
-  for (const auto* entry : entries) {
-    if (!first) out += ',';
-    first = false;
-    if (humanReadable_) appendIndent(out);
-    auto* key = dynamic_cast<const NSString*>(entry->key.get());
-    if (!key) {
-      addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
-      return false;
+  auto appendEach = [&](const auto& entries) {
+    for (const NSDictionary::Entry& entry : entries) {
+      if (!appendMember(entry, first, out)) return false;
+      first = false;
     }
-    appendString(*key, out);
-    out += separator;
-    if (!appendValue(entry->value.get(), out)) {
-      addErrorWithCode(VJJsonErrorUnsupportedValue, stringWithFormat("Unsupported value for key %@ in object", key));
-      return false;
-    }
+    return true;
+  };
+  if (sortKeys_) {
+    std::vector<std::reference_wrapper<const NSDictionary::Entry>> sorted(dictionary.begin(), dictionary.end());
+    std::stable_sort(sorted.begin(), sorted.end(), keyPrecedes);
+    written = appendEach(sorted);
+  } else {
+    written = appendEach(dictionary);
   }
+  if (!written) return false;
   leaveContainer();
   if (humanReadable_ && dictionary.count() > 0) appendIndent(out);
   out += '}';
+  return true;
+}
+
+bool VJJsonWriter::appendMember(const NSDictionary::Entry& entry, bool first, std::string& out) {
+  if (!first) out += ',';
+  if (humanReadable_) appendIndent(out);
+  const NSString* key = kinds_.kindOf(entry.key.get()) == JsonValueKind::String
+                           ? static_cast<const NSString*>(entry.key.get())
+                           : nullptr;
+  if (!key) {
+    addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
+    return false;
+  }
+  appendString(*key, out);
+  out += humanReadable_ ? " : " : ":";
+  if (!appendValue(entry.value.get(), out)) {
+    addErrorWithCode(VJJsonErrorUnsupportedValue, stringWithFormat("Unsupported value for key %@ in object", key));
+    return false;
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "json/JsonValueKind.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
 #include "platform/NSArray.h"
@@ -30,6 +31,8 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   bool appendValue(const NSObject* value, std::string& out);
   bool appendArray(const NSArray& array, std::string& out);
   bool appendDictionary(const NSDictionary& dictionary, std::string& out);
+  // One "key":value member, after a comma unless it is the first.
+  bool appendMember(const NSDictionary::Entry& entry, bool first, std::string& out);
   void appendString(const NSString& string, std::string& out);
   bool appendNumber(const NSNumber& number, std::string& out);
   // A line feed and two spaces per open container.
@@ -38,4 +41,5 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
 
   bool sortKeys_ = false;
   bool humanReadable_ = false;
+  JsonValueKinds kinds_;
 };
