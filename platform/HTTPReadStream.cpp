@@ -10,8 +10,8 @@
 namespace {
 // Received bytes the stream holds before the transfer pauses, and the level
 // below which a paused transfer goes on.
-constexpr std::size_t kHighWater = 4 << 20;
-constexpr std::size_t kLowWater = 1 << 20;
+constexpr std::size_t kHighWater = 8 << 20;
+constexpr std::size_t kLowWater = 4 << 20;
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -15,7 +15,7 @@
 //     before the failure were read).
 // While a stream is not scheduled (or the loop runs in another mode) no
 // event is delivered and nothing is lost: received bytes wait in the
-// stream; beyond a bound the transfer pauses until they are read.
+// stream; beyond 8 MB the transfer pauses until they are read.
 //
 // The stream never follows redirects, never decodes the content (a gzip
 // body arrives as sent), removes a chunked transfer coding, and reads no

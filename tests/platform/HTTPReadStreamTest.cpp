@@ -236,7 +236,7 @@ TEST_F(HTTPReadStreamTest, SharesConnectionsOnlyWithinOnePersistentID) {
 }
 
 TEST_F(HTTPReadStreamTest, NoEventsWhileUnscheduledAndNothingLost) {
-  std::string large(6 << 20, 'z');  // more than the stream holds before pausing
+  std::string large(12 << 20, 'z');  // more than the stream holds before pausing
   for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('0' + (i / 4096) % 10);
   server.route("/large", [&](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text(large); });
   auto exchange = Exchange::get(server.url("/large"));
