@@ -81,22 +81,22 @@ void HTTPTransfer::finish(CURLcode code) {
 std::shared_ptr<HTTPTransferGroup> HTTPTransferGroup::groupFor(bool persistent, std::optional<long> connectionID) {
   // The shared groups live for the whole process (their threads idle in
   // poll); a group of one id lives while a stream of the id does.
-  static auto* oneOff = new std::shared_ptr<HTTPTransferGroup>(std::make_shared<HTTPTransferGroup>(false));
-  static auto* shared = new std::shared_ptr<HTTPTransferGroup>(std::make_shared<HTTPTransferGroup>(true));
+  static auto* oneOff = new std::shared_ptr<HTTPTransferGroup>(std::make_shared<HTTPTransferGroup>());
+  static auto* shared = new std::shared_ptr<HTTPTransferGroup>(std::make_shared<HTTPTransferGroup>());
   if (!persistent) return *oneOff;
   if (!connectionID) return *shared;
   std::lock_guard guard(registryLock());
   auto& slot = groupsByID()[*connectionID];
   auto group = slot.lock();
   if (!group) {
-    group = std::make_shared<HTTPTransferGroup>(true);
+    group = std::make_shared<HTTPTransferGroup>();
     slot = group;
     std::erase_if(groupsByID(), [](const auto& entry) { return entry.second.expired(); });
   }
   return group;
 }
 
-HTTPTransferGroup::HTTPTransferGroup(bool reuseConnections) : reuse_(reuseConnections) {
+HTTPTransferGroup::HTTPTransferGroup() {
   initialiseCurlOnce();
   multi_ = curl_multi_init();
   thread_ = std::thread([this] { run(); });

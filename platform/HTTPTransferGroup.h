@@ -73,12 +73,12 @@ struct HTTPTransfer {
 class HTTPTransferGroup {
  public:
   // The group for streams that attempt a persistent connection (by id, or
-  // the shared group without one), or the group of one-off connections.
+  // the shared group without one), or the group of one-off connections
+  // (whose transfers forbid reuse themselves).
   static std::shared_ptr<HTTPTransferGroup> groupFor(bool persistent, std::optional<long> connectionID);
 
-  explicit HTTPTransferGroup(bool reuseConnections);
+  HTTPTransferGroup();
   ~HTTPTransferGroup();
-  bool reusesConnections() const { return reuse_; }
 
   void add(const std::shared_ptr<HTTPTransfer>& transfer);
   void remove(const std::shared_ptr<HTTPTransfer>& transfer);
@@ -88,7 +88,6 @@ class HTTPTransferGroup {
   void post(std::function<void()> command);
   void run();
 
-  const bool reuse_;
   CURLM* multi_;
   std::mutex lock_;
   std::vector<std::function<void()>> commands_;
