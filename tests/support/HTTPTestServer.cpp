@@ -206,6 +206,9 @@ std::string HTTPTestServer::Response::body() const {
 }
 
 HTTPTestServer::HTTPTestServer(Security security) : security_(security) {
+  // TLS writes go through the socket without MSG_NOSIGNAL: a client that
+  // hung up (as one refusing the certificate does) must not end the tests.
+  std::signal(SIGPIPE, SIG_IGN);
   if (security_ == Security::TLS) tlsContext_ = makeTLSContext();
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;

@@ -1,0 +1,142 @@
+// Downloads of a 64 MiB body from a loopback server: the request into
+// memory and into a file, beside the curl command fetching the same URL.
+// Compare the bytes_per_second of the request runs with the curl run.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/RQHTTPRequest.h"
+#include "platform/NSPathUtilities.h"
+
+namespace {
+
+constexpr std::size_t kBodySize = 64u << 20;
+
+// Answers every request on a connection with the same 64 MiB body, keeping
+// the connection open.
+class BodyServer {
+ public:
+  BodyServer() : body_(kBodySize) {
+    for (std::size_t i = 0; i < body_.size(); ++i) body_[i] = static_cast<char>('a' + i % 23);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener_, 16);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    std::thread([this] { acceptLoop(); }).detach();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/body"; }
+
+ private:
+  void acceptLoop() {
+    for (;;) {
+      int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::thread([this, fd] { serve(fd); }).detach();
+    }
+  }
+
+  void serve(int fd) {
+    std::string pending;
+    char buffer[8192];
+    for (;;) {
+      while (pending.find("\r\n\r\n") == std::string::npos) {
+        ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+          ::close(fd);
+          return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(count));
+      }
+      pending.erase(0, pending.find("\r\n\r\n") + 4);
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\n\r\n";
+      if (!sendAll(fd, head.data(), head.size()) || !sendAll(fd, body_.data(), body_.size())) {
+        ::close(fd);
+        return;
+      }
+    }
+  }
+
+  static bool sendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+      ssize_t count = ::send(fd, data, size, MSG_NOSIGNAL);
+      if (count <= 0) return false;
+      data += count;
+      size -= static_cast<std::size_t>(count);
+    }
+    return true;
+  }
+
+  std::vector<char> body_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+BodyServer& server() {
+  static BodyServer* instance = new BodyServer();
+  return *instance;
+}
+
+void BM_RequestIntoMemory(benchmark::State& state) {
+  auto url = NSURL::URLWithString(server().url());
+  for (auto _ : state) {
+    auto request = RQHTTPRequest::requestWithURL(url);
+    request->startSynchronous();
+    if (request->error() || request->rawResponseData()->length() != kBodySize) {
+      state.SkipWithError("download failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
+}
+
+void BM_RequestIntoFile(benchmark::State& state) {
+  auto url = NSURL::URLWithString(server().url());
+  std::string destination = NSTemporaryDirectory() + "bench-download";
+  for (auto _ : state) {
+    auto request = RQHTTPRequest::requestWithURL(url);
+    request->setDownloadDestinationPath(destination);
+    request->startSynchronous();
+    if (request->error()) {
+      state.SkipWithError("download failed");
+      break;
+    }
+  }
+  std::remove(destination.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
+}
+
+void BM_CurlCommand(benchmark::State& state) {
+  std::string command = "curl -s -o /dev/null " + server().url();
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RequestIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RequestIntoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,371 @@
+#include "http/RQHTTPRequest.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+#include "http/RQHTTPRequestShared.h"
+#include "platform/NSFormat.h"
+#include "platform/PerformRequests.h"
+#include "platform/RunLoopSource.h"
+
+namespace {
+
+NSErrorPtr sharedError(int code, const char* description) { return RQHTTPRequestErrorMake(code, description); }
+
+std::string exceptionName(const std::exception& exception) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : typeid(exception).name();
+  std::free(demangled);
+  return name;
+}
+
+// Code 10: the exception's name as description, its reason as failure
+// reason, and underneath an error of the same code holding both.
+NSErrorPtr unhandledExceptionError(const std::exception& exception) {
+  auto exceptionInfo = NSDictionary::withStringKeys(
+      {{"name", NSStr(exceptionName(exception))}, {"reason", NSStr(exception.what())}});
+  auto underlying = NSError::errorWithDomain(RQHTTPRequestErrorDomain, RQUnhandledExceptionError, exceptionInfo);
+  auto info = NSDictionary::withStringKeys({{NSLocalizedDescriptionKey, NSStr(exceptionName(exception))},
+                                            {NSLocalizedFailureReasonErrorKey, NSStr(exception.what())},
+                                            {NSUnderlyingErrorKey, underlying}});
+  return NSError::errorWithDomain(RQHTTPRequestErrorDomain, RQUnhandledExceptionError, info);
+}
+
+}  // namespace
+
+RQHTTPRequest::Shared::Shared()
+    : requestTimedOutError(sharedError(RQRequestTimedOutErrorType, "The request timed out")),
+      authenticationError(sharedError(RQAuthenticationErrorType, "Authentication needed")),
+      requestCancelledError(sharedError(RQRequestCancelledErrorType, "The request was cancelled")),
+      unableToCreateRequestError(sharedError(RQUnableToCreateRequestErrorType, "Unable to create request (bad url?)")),
+      tooMuchRedirectionError(sharedError(RQTooMuchRedirectionErrorType,
+                                          "The request failed because it redirected too many times")),
+      queue(std::make_shared<NSOperationQueue>()) {
+  queue->setMaxConcurrentOperationCount(4);
+}
+
+RQHTTPRequest::Shared& RQHTTPRequest::shared() {
+  static Shared* state = new Shared();
+  return *state;
+}
+
+// --- creation ---
+
+RQHTTPRequest::RQHTTPRequest(NSURLPtr url) : timeOutSeconds_(defaultTimeOutSeconds()) {
+  requestCookies_ = NSMutableArray::array();
+  didStartSelector_ = RQDelegateSelectors::requestStarted();
+  didReceiveResponseHeadersSelector_ = RQDelegateSelectors::didReceiveResponseHeaders();
+  willRedirectSelector_ = RQDelegateSelectors::willRedirectToURL();
+  didFinishSelector_ = RQDelegateSelectors::requestFinished();
+  didFailSelector_ = RQDelegateSelectors::requestFailed();
+  didReceiveDataSelector_ = RQDelegateSelectors::didReceiveData();
+  setURL(std::move(url));
+  downloadCache_ = defaultCache();
+}
+
+RQHTTPRequest::~RQHTTPRequest() {
+  destroying_ = true;
+  authenticationNeeded_ = RQNoAuthenticationNeededYet;
+  request_.reset();
+  cancelLoad();
+  if (statusTimer_) statusTimer_->invalidate();
+  releaseBlocksOnMainThread();
+}
+
+std::shared_ptr<RQHTTPRequest> RQHTTPRequest::requestWithURL(NSURLPtr url) {
+  return std::make_shared<RQHTTPRequest>(std::move(url));
+}
+
+std::shared_ptr<RQHTTPRequest> RQHTTPRequest::requestWithURL(NSURLPtr url, RQCacheDelegate* cache, int cachePolicy) {
+  auto request = requestWithURL(std::move(url));
+  request->setDownloadCache(cache);
+  request->setCachePolicy(cachePolicy);
+  return request;
+}
+
+double RQHTTPRequest::defaultTimeOutSeconds() { return shared().defaultTimeOutSeconds; }
+void RQHTTPRequest::setDefaultTimeOutSeconds(double seconds) { shared().defaultTimeOutSeconds = seconds; }
+
+RQCacheDelegate* RQHTTPRequest::defaultCache() {
+  std::lock_guard<std::mutex> lock(shared().classLock);
+  return shared().defaultCache;
+}
+
+void RQHTTPRequest::setDefaultCache(RQCacheDelegate* cache) {
+  std::lock_guard<std::mutex> lock(shared().classLock);
+  shared().defaultCache = cache;
+}
+
+std::shared_ptr<NSOperationQueue> RQHTTPRequest::sharedQueue() { return shared().queue; }
+
+// --- locked accessors ---
+
+NSURLPtr RQHTTPRequest::url() const {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  return url_;
+}
+
+void RQHTTPRequest::setURL(NSURLPtr url) {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  if (url == url_ || (url && url_ && url->isEqual(url_.get()))) return;
+  url_ = std::move(url);
+  // Credentials and the message were made for the old URL.
+  request_.reset();
+  redirectURL_.reset();
+}
+
+std::string RQHTTPRequest::requestMethod() const {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  return requestMethod_;
+}
+
+void RQHTTPRequest::setRequestMethod(const std::string& method) {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  requestMethod_ = method;
+  if (method == "POST" || method == "PUT" || bodyIsPresent()) shouldAttemptPersistentConnection_ = false;
+}
+
+bool RQHTTPRequest::bodyIsPresent() const { return (postBody_ && postBody_->length() > 0) || !postBodyFilePath_.empty(); }
+
+NSObject* RQHTTPRequest::delegate() const {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  return delegate_;
+}
+
+void RQHTTPRequest::setDelegate(NSObject* delegate) {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  delegate_ = delegate;
+}
+
+id RQHTTPRequest::queue() const {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  return queue_;
+}
+
+void RQHTTPRequest::setQueue(id queue) {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  queue_ = std::move(queue);
+}
+
+bool RQHTTPRequest::isCancelled() const {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  return cancelled_;
+}
+
+NSErrorPtr RQHTTPRequest::error() const {
+  std::lock_guard<std::mutex> lock(fieldLock_);
+  return error_;
+}
+
+void RQHTTPRequest::setError(NSErrorPtr error) {
+  std::lock_guard<std::mutex> lock(fieldLock_);
+  error_ = std::move(error);
+}
+
+std::shared_ptr<NSDictionary> RQHTTPRequest::responseHeaders() const {
+  std::lock_guard<std::mutex> lock(fieldLock_);
+  return responseHeaders_;
+}
+
+void RQHTTPRequest::setResponseHeaders(std::shared_ptr<NSDictionary> headers) {
+  std::lock_guard<std::mutex> lock(fieldLock_);
+  responseHeaders_ = std::move(headers);
+}
+
+// --- starting ---
+
+void RQHTTPRequest::startAsynchronous() { sharedQueue()->addOperation(self<RQHTTPRequest>()); }
+
+void RQHTTPRequest::start() {
+  inProgress_ = true;
+  auto self = this->self<RQHTTPRequest>();
+  performOnThread(threadForRequest(this), [self] { self->main(); }, false);
+}
+
+void RQHTTPRequest::startSynchronous() {
+  isSynchronous_ = true;
+  runLoopMode_ = RQHTTPRequestRunLoopMode;
+  inProgress_ = true;
+  if (!isCancelled() && !complete_) {
+    main();
+    auto runLoop = NSRunLoop::currentRunLoop();
+    while (!complete_) {
+      // Returns at once when nothing of this request is left to wait for, so
+      // a request that can no longer complete does not spin for ever.
+      if (!runLoop->runMode(runLoopMode_, NSDate::distantFuture()) && !complete_ && !readStreamIsScheduled_ &&
+          !statusTimer_) {
+        break;
+      }
+    }
+  }
+  inProgress_ = false;
+}
+
+std::shared_ptr<NSThread> RQHTTPRequest::threadForRequest(RQHTTPRequest*) {
+  Shared& state = shared();
+  std::lock_guard<std::mutex> lock(state.classLock);
+  if (!state.networkThread) {
+    state.networkThread = std::make_shared<NSThread>(&RQHTTPRequest::runRequests);
+    state.networkThread->setName("RQHTTPRequest");
+    state.networkThread->start();
+  }
+  return state.networkThread;
+}
+
+void RQHTTPRequest::runRequests() {
+  auto runLoop = NSRunLoop::currentRunLoop();
+  // Never fires: it keeps the loop waiting when no stream is scheduled.
+  runLoop->addSource(RunLoopSource::keepAliveSource(), NSDefaultRunLoopMode);
+  for (;;) runLoop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(1e10));
+}
+
+// --- main ---
+
+void RQHTTPRequest::main() {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  try {
+    if (error()) {
+      complete_ = true;
+      markAsFinished();
+      return;
+    }
+    complete_ = false;
+    didUseCachedResponse_ = false;
+    if (!url_) {
+      failWithError(shared().unableToCreateRequestError);
+      return;
+    }
+    if (!mainRequest_) buildPostBody();
+    if (requestMethod_ != "GET") downloadCache_ = nullptr;
+
+    if (!createRequestMessage()) {
+      failWithError(shared().unableToCreateRequestError);
+      return;
+    }
+    if (mainRequest_) mainRequest_->buildRequestHeaders();
+    buildRequestHeaders();
+
+    if (downloadCache_) {
+      if (cachePolicy_ == RQUseDefaultCachePolicy) cachePolicy_ = downloadCache_->defaultCachePolicy();
+      if (downloadCache_->canUseCachedDataForRequest(this)) {
+        useDataFromCache();
+        return;
+      }
+      if (cachePolicy_ & (RQAskServerIfModifiedWhenStaleCachePolicy | RQAskServerIfModifiedCachePolicy)) {
+        if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
+          if (auto etag = cached->objectForKey("Etag")) addRequestHeader("If-None-Match", etag->description());
+          if (auto modified = cached->objectForKey("Last-Modified")) {
+            addRequestHeader("If-Modified-Since", modified->description());
+          }
+        }
+      }
+    }
+
+    applyAuthorizationHeader();
+    copyRequestHeadersIntoMessage();
+    // Proxy settings are taken as configured on the request; no lookup is
+    // pending, so the request starts at once.
+    startRequest();
+  } catch (const std::exception& exception) {
+    failWithError(unhandledExceptionError(exception));
+  }
+}
+
+// --- stopping ---
+
+void RQHTTPRequest::cancel() {
+  auto self = this->self<RQHTTPRequest>();
+  performOnThread(threadForRequest(this), [self] { self->cancelOnRequestThread(); }, false);
+}
+
+void RQHTTPRequest::cancelOnRequestThread() {
+  std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+  if (cancelled_ || complete_) return;
+  auto keepAlive = self<RQHTTPRequest>();
+  // The load is cancelled while the request still counts as incomplete, so
+  // a partial body or download is dropped rather than kept as if whole.
+  cancelLoad();
+  failWithError(shared().requestCancelledError);
+  complete_ = true;
+  willChangeValueForKey("isCancelled");
+  cancelled_ = true;
+  didChangeValueForKey("isCancelled");
+}
+
+void RQHTTPRequest::clearDelegatesAndCancel() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    delegate_ = nullptr;
+    queue_.reset();
+    downloadProgressDelegate_ = nullptr;
+    uploadProgressDelegate_ = nullptr;
+    releaseBlocksOnMainThread();
+  }
+  cancel();
+}
+
+void RQHTTPRequest::failWithError(NSErrorPtr theError) {
+  complete_ = true;
+  if (theError && theError->code() != RQAuthenticationErrorType && theError->code() != RQTooMuchRedirectionErrorType) {
+    dropConnection();
+    destroyReadStream();
+  }
+  if (connectionCanBeReused_ && connectionInfo_) {
+    std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+    connectionInfo_->setObjectForKey(NSDate::dateWithTimeIntervalSinceNow(persistentConnectionTimeoutSeconds_),
+                                     "expires");
+  }
+  if (isCancelled() || error()) return;
+
+  if (downloadCache_ && (cachePolicy_ & RQFallbackToCacheIfLoadFailsCachePolicy) &&
+      downloadCache_->canUseCachedDataForRequest(this)) {
+    useDataFromCache();
+    return;
+  }
+
+  setError(theError);
+  RQHTTPRequest* reporter = this;
+  if (mainRequest_) {
+    mainRequest_->setError(theError);
+    reporter = mainRequest_;
+  }
+  reporter->reportFailure();
+  if (inProgress_) markAsFinished();
+}
+
+// --- reading the response ---
+
+bool RQHTTPRequest::isResponseCompressed() const {
+  auto headers = responseHeaders();
+  auto encoding = headers ? headers->objectForKey("Content-Encoding") : nullptr;
+  return encoding && encoding->description().find("gzip") != std::string::npos;
+}
+
+std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
+  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
+    return RQDataDecompressor::uncompressData(rawResponseData_.get(), nullptr);
+  }
+  return rawResponseData_;
+}
+
+std::shared_ptr<NSString> RQHTTPRequest::responseString() const {
+  auto data = responseData();
+  if (!data) return nullptr;
+  return stringWithBytes(data->bytes(), data->length(), responseEncoding_);
+}
+
+// --- network activity ---
+
+bool RQHTTPRequest::isNetworkInUse() {
+  std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+  return shared().runningRequestCount != 0;
+}
+
+void RQHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+  shared().shouldUpdateNetworkActivityIndicator = on;
+}

@@ -1,0 +1,490 @@
+#pragma once
+// One HTTP exchange (with its retries and redirects) as a concurrent
+// operation. Asynchronous requests run on one shared network thread;
+// synchronous ones on the caller's thread in a private run-loop mode. Every
+// event reaches the delegate, then the block, then the owning queue, always
+// on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/RQCacheDelegate.h"
+#include "http/RQDataDecompressor.h"
+#include "http/RQHTTPRequestDelegate.h"
+#include "http/RQHTTPRequestError.h"
+#include "platform/NSArray.h"
+#include "platform/NSData.h"
+#include "platform/NSDate.h"
+#include "platform/NSDictionary.h"
+#include "platform/NSError.h"
+#include "platform/NSNumber.h"
+#include "platform/NSOperation.h"
+#include "platform/NSRunLoop.h"
+#include "platform/NSStream.h"
+#include "platform/NSString.h"
+#include "platform/NSStringEncoding.h"
+#include "platform/NSThread.h"
+#include "platform/NSTimer.h"
+#include "platform/NSURL.h"
+
+class NSOperationQueue;
+class HTTPMessage;
+class HTTPReadStream;
+
+// The run-loop mode of synchronous requests.
+inline constexpr const char RQHTTPRequestRunLoopMode[] = "RQHTTPRequestRunLoopMode";
+
+// Proxy kinds a request may be given.
+inline constexpr const char RQProxyTypeHTTP[] = "kCFProxyTypeHTTP";
+inline constexpr const char RQProxyTypeSOCKS[] = "kCFProxyTypeSOCKS";
+
+// 0: no credentials wanted; the server or the proxy asked for them.
+enum RQAuthenticationState : int {
+  RQNoAuthenticationNeededYet = 0,
+  RQHTTPAuthenticationNeeded = 1,
+  RQProxyAuthenticationNeeded = 2,
+};
+
+class RQHTTPRequest : public NSOperation {
+ public:
+  using Block = std::function<void()>;
+  using HeadersBlock = std::function<void(std::shared_ptr<NSDictionary>)>;
+  using ProgressBlock = std::function<void(std::uint64_t, std::uint64_t)>;
+  using SizeBlock = std::function<void(std::int64_t)>;
+  using DataBlock = std::function<void(std::shared_ptr<NSData>)>;
+
+  explicit RQHTTPRequest(NSURLPtr url);
+  ~RQHTTPRequest() override;
+  std::string className() const override { return "RQHTTPRequest"; }
+
+  static std::shared_ptr<RQHTTPRequest> requestWithURL(NSURLPtr url);
+  static std::shared_ptr<RQHTTPRequest> requestWithURL(NSURLPtr url, RQCacheDelegate* cache, int cachePolicy = 0);
+
+  static double defaultTimeOutSeconds();
+  static void setDefaultTimeOutSeconds(double seconds);
+  static RQCacheDelegate* defaultCache();
+  static void setDefaultCache(RQCacheDelegate* cache);
+  static std::shared_ptr<NSOperationQueue> sharedQueue();
+  // The one network thread of the process, started on first use.
+  static std::shared_ptr<NSThread> threadForRequest(RQHTTPRequest* request);
+
+  // --- identity and target ---
+  NSURLPtr url() const;
+  // An equal URL changes nothing; another drops the built message, the
+  // authentication state and a pending redirect.
+  void setURL(NSURLPtr url);
+  NSURLPtr originalURL() const { return originalURL_; }
+  NSURLPtr redirectURL() const { return redirectURL_; }
+  std::string requestMethod() const;
+  // POST, PUT, or any method once a body exists, turns persistent
+  // connections off.
+  void setRequestMethod(const std::string& method);
+  std::shared_ptr<NSNumber> requestID() const { return requestID_; }
+  std::int64_t tag() const { return tag_; }
+  void setTag(std::int64_t tag) { tag_ = tag; }
+  std::shared_ptr<NSDictionary> userInfo() const { return userInfo_; }
+  void setUserInfo(std::shared_ptr<NSDictionary> info) { userInfo_ = std::move(info); }
+
+  // --- delegation ---
+  // Not retained: the delegate outlives the request or clears itself.
+  NSObject* delegate() const;
+  void setDelegate(NSObject* delegate);
+  id queue() const;
+  void setQueue(id queue);
+  void setDidStartSelector(RQRequestSelector s) { didStartSelector_ = std::move(s); }
+  void setDidReceiveResponseHeadersSelector(RQHeadersSelector s) { didReceiveResponseHeadersSelector_ = std::move(s); }
+  void setWillRedirectSelector(RQRedirectSelector s) { willRedirectSelector_ = std::move(s); }
+  void setDidFinishSelector(RQRequestSelector s) { didFinishSelector_ = std::move(s); }
+  void setDidFailSelector(RQRequestSelector s) { didFailSelector_ = std::move(s); }
+  void setDidReceiveDataSelector(RQDataSelector s) { didReceiveDataSelector_ = std::move(s); }
+  const RQRequestSelector& didFinishSelector() const { return didFinishSelector_; }
+  const RQRequestSelector& didFailSelector() const { return didFailSelector_; }
+  NSObject* uploadProgressDelegate() const { return uploadProgressDelegate_; }
+  void setUploadProgressDelegate(NSObject* d) { uploadProgressDelegate_ = d; }
+  NSObject* downloadProgressDelegate() const { return downloadProgressDelegate_; }
+  void setDownloadProgressDelegate(NSObject* d) { downloadProgressDelegate_ = d; }
+
+  void setStartedBlock(Block b);
+  void setHeadersReceivedBlock(HeadersBlock b);
+  void setCompletionBlock(Block b);
+  void setFailedBlock(Block b);
+  void setBytesReceivedBlock(ProgressBlock b);
+  void setBytesSentBlock(ProgressBlock b);
+  void setDownloadSizeIncrementedBlock(SizeBlock b);
+  void setUploadSizeIncrementedBlock(SizeBlock b);
+  void setDataReceivedBlock(DataBlock b);
+  void setAuthenticationNeededBlock(Block b);
+  void setProxyAuthenticationNeededBlock(Block b);
+  void setRequestRedirectedBlock(Block b);
+
+  // --- request body ---
+  std::shared_ptr<NSMutableData> postBody() const { return postBody_; }
+  void setPostBody(std::shared_ptr<NSMutableData> body) { postBody_ = std::move(body); }
+  std::shared_ptr<NSData> compressedPostBody() const { return compressedPostBody_; }
+  const std::string& postBodyFilePath() const { return postBodyFilePath_; }
+  void setPostBodyFilePath(std::string path) { postBodyFilePath_ = std::move(path); }
+  const std::string& compressedPostBodyFilePath() const { return compressedPostBodyFilePath_; }
+  bool shouldStreamPostDataFromDisk() const { return shouldStreamPostDataFromDisk_; }
+  void setShouldStreamPostDataFromDisk(bool on) { shouldStreamPostDataFromDisk_ = on; }
+  bool didCreateTemporaryPostDataFile() const { return didCreateTemporaryPostDataFile_; }
+  std::uint64_t postLength() const { return postLength_; }
+  bool shouldCompressRequestBody() const { return shouldCompressRequestBody_; }
+  void setShouldCompressRequestBody(bool on) { shouldCompressRequestBody_ = on; }
+
+  void setupPostBody();
+  void appendPostData(const NSData& data);
+  void appendPostDataFromFile(const std::string& path);
+  // Once per request: finishes the body, fixes its length and the method.
+  virtual void buildPostBody();
+
+  // --- request headers ---
+  std::shared_ptr<NSMutableDictionary> requestHeaders() const { return requestHeaders_; }
+  void setRequestHeaders(std::shared_ptr<NSMutableDictionary> headers) { requestHeaders_ = std::move(headers); }
+  // Names are matched letter for letter; a name added again is replaced.
+  void addRequestHeader(const std::string& name, const std::string& value);
+  std::shared_ptr<NSMutableArray> requestCookies() const { return requestCookies_; }
+  void setRequestCookies(std::shared_ptr<NSMutableArray> cookies) { requestCookies_ = std::move(cookies); }
+  bool useCookiePersistence() const { return useCookiePersistence_; }
+  void setUseCookiePersistence(bool on) { useCookiePersistence_ = on; }
+  const std::string& userAgentString() const { return userAgentString_; }
+  void setUserAgentString(std::string agent) { userAgentString_ = std::move(agent); }
+  bool allowCompressedResponse() const { return allowCompressedResponse_; }
+  void setAllowCompressedResponse(bool on) { allowCompressedResponse_ = on; }
+  bool useHTTPVersionOne() const { return useHTTPVersionOne_; }
+  void setUseHTTPVersionOne(bool on) { useHTTPVersionOne_ = on; }
+  void buildRequestHeaders();
+  void applyCookieHeader();
+  void applyAuthorizationHeader();
+  void addBasicAuthenticationHeader(const std::string& username, const std::string& password);
+
+  // --- response ---
+  std::shared_ptr<NSDictionary> responseHeaders() const;
+  std::shared_ptr<NSArray> responseCookies() const { return responseCookies_; }
+  int responseStatusCode() const { return responseStatusCode_; }
+  const std::string& responseStatusMessage() const { return responseStatusMessage_; }
+  std::shared_ptr<NSMutableData> rawResponseData() const { return rawResponseData_; }
+  std::uint64_t contentLength() const { return contentLength_; }
+  std::uint64_t partialDownloadSize() const { return partialDownloadSize_; }
+  std::uint64_t totalBytesRead() const { return totalBytesRead_; }
+  std::uint64_t totalBytesSent() const { return totalBytesSent_; }
+  NSStringEncoding responseEncoding() const { return responseEncoding_; }
+  NSStringEncoding defaultResponseEncoding() const { return defaultResponseEncoding_; }
+  void setDefaultResponseEncoding(NSStringEncoding e) { defaultResponseEncoding_ = e; }
+  bool shouldWaitToInflateCompressedResponses() const { return shouldWaitToInflateCompressedResponses_; }
+  void setShouldWaitToInflateCompressedResponses(bool on) { shouldWaitToInflateCompressedResponses_ = on; }
+  const std::string& downloadDestinationPath() const { return downloadDestinationPath_; }
+  void setDownloadDestinationPath(std::string path) { downloadDestinationPath_ = std::move(path); }
+  const std::string& temporaryFileDownloadPath() const { return temporaryFileDownloadPath_; }
+  void setTemporaryFileDownloadPath(std::string path) { temporaryFileDownloadPath_ = std::move(path); }
+  const std::string& temporaryUncompressedDataDownloadPath() const { return temporaryUncompressedDataDownloadPath_; }
+  bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
+  void setAllowResumeForFileDownloads(bool on) { allowResumeForFileDownloads_ = on; }
+  bool downloadComplete() const { return downloadComplete_; }
+  bool didUseCachedResponse() const { return didUseCachedResponse_; }
+
+  // The body as sent, inflated when it came gzip-compressed (anew on every
+  // call); nil when a compressed body cannot be inflated.
+  std::shared_ptr<NSData> responseData() const;
+  // The body decoded with the response's encoding; nil without a body or
+  // when the bytes are not valid in that encoding.
+  std::shared_ptr<NSString> responseString() const;
+  bool isResponseCompressed() const;
+
+  // --- run state ---
+  bool inProgress() const { return inProgress_; }
+  bool complete() const { return complete_; }
+  NSErrorPtr error() const;
+  bool isSynchronous() const { return isSynchronous_; }
+  const std::string& runLoopMode() const { return runLoopMode_; }
+  bool shouldContinueWhenAppEntersBackground() const { return shouldContinueWhenAppEntersBackground_; }
+  void setShouldContinueWhenAppEntersBackground(bool on) { shouldContinueWhenAppEntersBackground_ = on; }
+
+  void start() override;
+  void main() override;
+  void startSynchronous();
+  void startAsynchronous();
+  void cancel() override;
+  void clearDelegatesAndCancel();
+  bool isConcurrent() const override { return true; }
+  bool isExecuting() const override { return inProgress_; }
+  bool isFinished() const override { return finished_; }
+  bool isCancelled() const override;
+
+  // --- time-outs, retries, redirects ---
+  double timeOutSeconds() const { return timeOutSeconds_; }
+  void setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
+  int numberOfTimesToRetryOnTimeout() const { return numberOfTimesToRetryOnTimeout_; }
+  void setNumberOfTimesToRetryOnTimeout(int n) { numberOfTimesToRetryOnTimeout_ = n; }
+  int retryCount() const { return retryCount_; }
+  bool shouldRedirect() const { return shouldRedirect_; }
+  void setShouldRedirect(bool on) { shouldRedirect_ = on; }
+  int redirectCount() const { return redirectCount_; }
+
+  // --- persistent connections ---
+  bool shouldAttemptPersistentConnection() const { return shouldAttemptPersistentConnection_; }
+  void setShouldAttemptPersistentConnection(bool on) { shouldAttemptPersistentConnection_ = on; }
+  double persistentConnectionTimeoutSeconds() const { return persistentConnectionTimeoutSeconds_; }
+  void setPersistentConnectionTimeoutSeconds(double s) { persistentConnectionTimeoutSeconds_ = s; }
+  bool connectionCanBeReused() const { return connectionCanBeReused_; }
+  std::shared_ptr<NSMutableDictionary> connectionInfo() const { return connectionInfo_; }
+  // The "id" of the connection record in use, nil without one.
+  std::shared_ptr<NSNumber> connectionID() const;
+  static void expirePersistentConnections();
+
+  // --- progress, authentication, security, proxies, cache ---
+  bool showAccurateProgress() const { return showAccurateProgress_; }
+  void setShowAccurateProgress(bool on) { showAccurateProgress_ = on; }
+  RQHTTPRequest* mainRequest() const { return mainRequest_; }
+  void setMainRequest(RQHTTPRequest* request) { mainRequest_ = request; }
+  const std::string& username() const { return username_; }
+  void setUsername(std::string name) { username_ = std::move(name); }
+  const std::string& password() const { return password_; }
+  void setPassword(std::string password) { password_ = std::move(password); }
+  const std::string& authenticationScheme() const { return authenticationScheme_; }
+  void setAuthenticationScheme(std::string scheme) { authenticationScheme_ = std::move(scheme); }
+  bool useSessionPersistence() const { return useSessionPersistence_; }
+  void setUseSessionPersistence(bool on) { useSessionPersistence_ = on; }
+  bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
+  void setShouldPresentCredentialsBeforeChallenge(bool on) { shouldPresentCredentialsBeforeChallenge_ = on; }
+  int authenticationNeeded() const { return authenticationNeeded_; }
+  bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
+  void setValidatesSecureCertificate(bool on) { validatesSecureCertificate_ = on; }
+  const std::string& proxyHost() const { return proxyHost_; }
+  void setProxyHost(std::string host) { proxyHost_ = std::move(host); }
+  int proxyPort() const { return proxyPort_; }
+  void setProxyPort(int port) { proxyPort_ = port; }
+  const std::string& proxyType() const { return proxyType_; }
+  void setProxyType(std::string type) { proxyType_ = std::move(type); }
+  RQCacheDelegate* downloadCache() const { return downloadCache_; }
+  void setDownloadCache(RQCacheDelegate* cache) { downloadCache_ = cache; }
+  int cachePolicy() const { return cachePolicy_; }
+  void setCachePolicy(int policy) { cachePolicy_ = policy; }
+  double secondsToCache() const { return secondsToCache_; }
+  void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
+
+  // --- network activity ---
+  static bool isNetworkInUse();
+  static void setShouldUpdateNetworkActivityIndicator(bool on);
+
+  // --- class tools ---
+  static std::string defaultUserAgentString();
+  static void setDefaultUserAgentString(const std::string& agent);
+  static std::string base64forData(const NSData& data);
+  static std::shared_ptr<NSDate> expiryDateForRequest(RQHTTPRequest* request, double maxAge);
+  static std::shared_ptr<NSDate> dateFromRFC1123String(const std::string& text);
+  // Leaves the encoding unchanged when the type names no known charset.
+  static void parseMimeTypeAndResponseEncoding(std::string* mimeType, NSStringEncoding* encoding,
+                                               const std::string& contentType);
+  // YES when nothing is at the path or it was deleted; else a code-8 error.
+  static bool removeFileAtPath(const std::string& path, NSErrorPtr* error);
+
+  // --- main-thread delivery of progress ---
+  // Sends the selector with the arguments, on the main thread, to the
+  // receiver held at `target` (a receiver field of a request), reading the
+  // field again when it runs: a receiver cleared meanwhile gets nothing.
+  // `callerToRetain` is kept alive until then.
+  template <class... Args>
+  static void performSelectorOnTarget(const RQSelector<Args...>& selector, NSObject* const* target,
+                                      id callerToRetain, Args... args) {
+    if (!selector.isAnsweredBy(*target)) return;
+    performOnMainThreadWaitingWhenThere([selector, target, callerToRetain, args...] {
+      selector.performOn(*target, args...);
+    });
+  }
+  // setProgress: with progress / total, under the progress lock.
+  static void updateProgressIndicator(NSObject* const* indicator, std::uint64_t progress, std::uint64_t total,
+                                      id callerToRetain);
+
+  // --- steps other parts of the client raise ---
+  void failWithError(NSErrorPtr error);
+  void requestFinished();
+  void markAsFinished();
+  void cancelLoad();
+  void updatePartialDownloadSize();
+
+ protected:
+  void setResponseHeaders(std::shared_ptr<NSDictionary> headers);
+
+  // Steps delivered on the main thread, in delegate, block, queue order.
+  void requestStarted();
+  void requestReceivedResponseHeaders(std::shared_ptr<NSDictionary> headers);
+  void requestRedirected();
+  void passOnReceivedData(std::shared_ptr<NSData> data);
+  // The delegate takes body data itself, or a data block is set.
+  bool callerTakesReceivedData() const;
+  void reportFinished();
+  void reportFailure();
+  void releaseBlocksOnMainThread();
+  // Runs on the main thread, now when already there.
+  static void performOnMainThreadWaitingWhenThere(std::function<void()> step);
+
+ private:
+  struct Blocks;
+  struct Shared;
+  static Shared& shared();
+  static void runRequests();
+  void cancelOnRequestThread();
+  void setError(NSErrorPtr error);
+  bool bodyIsPresent() const;
+
+  // Transfer engine.
+  void startRequest();
+  bool attachToPersistentConnection(std::shared_ptr<HTTPReadStream>* previousStream);
+  void handleNetworkEvent(int event);
+  // Makes the message for the method, URL and version; NO when it cannot.
+  bool createRequestMessage();
+  void copyRequestHeadersIntoMessage();
+  void handleBytesAvailable();
+  void handleStreamComplete();
+  void handleStreamError();
+  void readResponseHeaders();
+  void decideKeepAlive(const HTTPMessage& response);
+  void parseStringEncodingFromHeaders();
+  void useDataFromCache();
+  void writeToDownloadFile(const std::uint8_t* bytes, std::size_t length, const std::shared_ptr<NSData>& inflated);
+  NSErrorPtr moveFinishedDownloadIntoPlace();
+  void scheduleReadStream();
+  void unscheduleReadStream();
+  void destroyReadStream();
+  void releaseConnection();
+  void dropConnection();
+  bool removeTemporaryDownloadFile();
+  bool removeTemporaryUncompressedDownloadFile();
+  bool removeTemporaryUploadFile();
+  bool removeTemporaryCompressedUploadFile();
+  bool removeTemporaryFile(std::string* path);
+  bool inflatesOnTheFly() const;
+  void startStatusTimer();
+  void stopStatusTimer();
+  void checkRequestStatus();
+  bool shouldTimeOut() const;
+  bool retryUsingNewConnection();
+
+  // Set while the destructor cleans up: nothing is reported any more.
+  bool destroying_ = false;
+
+  // Identity and target.
+  mutable std::recursive_mutex cancelledLock_;
+  mutable std::mutex fieldLock_;
+  NSURLPtr url_;
+  NSURLPtr originalURL_;
+  NSURLPtr redirectURL_;
+  std::string requestMethod_ = "GET";
+  std::shared_ptr<NSNumber> requestID_;
+  std::int64_t tag_ = 0;
+  std::shared_ptr<NSDictionary> userInfo_;
+
+  // Delegation.
+  NSObject* delegate_ = nullptr;
+  id queue_;
+  RQRequestSelector didStartSelector_;
+  RQHeadersSelector didReceiveResponseHeadersSelector_;
+  RQRedirectSelector willRedirectSelector_;
+  RQRequestSelector didFinishSelector_;
+  RQRequestSelector didFailSelector_;
+  RQDataSelector didReceiveDataSelector_;
+  NSObject* uploadProgressDelegate_ = nullptr;
+  NSObject* downloadProgressDelegate_ = nullptr;
+  std::shared_ptr<Blocks> blocks_;
+
+  // Body.
+  std::shared_ptr<NSMutableData> postBody_;
+  std::shared_ptr<NSData> compressedPostBody_;
+  std::string postBodyFilePath_;
+  std::string compressedPostBodyFilePath_;
+  bool shouldStreamPostDataFromDisk_ = false;
+  bool didCreateTemporaryPostDataFile_ = false;
+  std::shared_ptr<NSOutputStream> postBodyWriteStream_;
+  std::shared_ptr<NSInputStream> postBodyReadStream_;
+  std::uint64_t postLength_ = 0;
+  bool haveBuiltPostBody_ = false;
+  bool shouldCompressRequestBody_ = false;
+
+  // Headers.
+  std::shared_ptr<NSMutableDictionary> requestHeaders_;
+  bool haveBuiltRequestHeaders_ = false;
+  std::shared_ptr<NSMutableArray> requestCookies_;
+  bool useCookiePersistence_ = true;
+  std::string userAgentString_;
+  bool allowCompressedResponse_ = true;
+  bool useHTTPVersionOne_ = false;
+
+  // Response.
+  std::shared_ptr<NSDictionary> responseHeaders_;
+  std::shared_ptr<NSArray> responseCookies_;
+  int responseStatusCode_ = 0;
+  std::string responseStatusMessage_;
+  std::shared_ptr<NSMutableData> rawResponseData_;
+  std::vector<std::uint8_t> readBuffer_;
+  std::uint64_t contentLength_ = 0;
+  std::uint64_t partialDownloadSize_ = 0;
+  std::uint64_t totalBytesRead_ = 0;
+  std::uint64_t totalBytesSent_ = 0;
+  std::uint64_t lastBytesRead_ = 0;
+  std::uint64_t lastBytesSent_ = 0;
+  NSStringEncoding responseEncoding_ = NSISOLatin1StringEncoding;
+  NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
+  bool shouldWaitToInflateCompressedResponses_ = true;
+  std::shared_ptr<RQDataDecompressor> dataDecompressor_;
+  std::string downloadDestinationPath_;
+  std::string temporaryFileDownloadPath_;
+  std::string temporaryUncompressedDataDownloadPath_;
+  std::shared_ptr<NSOutputStream> fileDownloadOutputStream_;
+  std::shared_ptr<NSOutputStream> inflatedFileDownloadOutputStream_;
+  bool allowResumeForFileDownloads_ = false;
+  bool downloadComplete_ = false;
+
+  // Run state.
+  std::atomic<bool> inProgress_{false};
+  std::atomic<bool> complete_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> cancelled_{false};
+  NSErrorPtr error_;
+  bool isSynchronous_ = false;
+  std::string runLoopMode_ = NSDefaultRunLoopMode;
+  std::shared_ptr<NSTimer> statusTimer_;
+  std::shared_ptr<NSDate> lastActivityTime_;
+  bool shouldContinueWhenAppEntersBackground_ = false;
+  std::shared_ptr<HTTPMessage> request_;
+
+  // Time-outs, retries, redirects.
+  double timeOutSeconds_;
+  int numberOfTimesToRetryOnTimeout_ = 0;
+  int retryCount_ = 0;
+  bool willRetryRequest_ = false;
+  std::uint64_t uploadBufferSize_ = 0;
+  bool shouldRedirect_ = true;
+  bool needsRedirect_ = false;
+  int redirectCount_ = 0;
+
+  // Persistent connections.
+  bool shouldAttemptPersistentConnection_ = true;
+  double persistentConnectionTimeoutSeconds_ = 60.0;
+  bool connectionCanBeReused_ = false;
+  std::shared_ptr<NSMutableDictionary> connectionInfo_;
+  std::shared_ptr<HTTPReadStream> readStream_;
+  bool readStreamIsScheduled_ = false;
+
+  // Progress, authentication, security, proxies, cache.
+  bool showAccurateProgress_ = true;
+  RQHTTPRequest* mainRequest_ = nullptr;
+  std::string username_;
+  std::string password_;
+  std::string authenticationScheme_;
+  bool useSessionPersistence_ = true;
+  bool shouldPresentCredentialsBeforeChallenge_ = true;
+  int authenticationNeeded_ = RQNoAuthenticationNeededYet;
+  bool validatesSecureCertificate_ = true;
+  std::string proxyHost_;
+  int proxyPort_ = 0;
+  std::string proxyType_;
+  RQCacheDelegate* downloadCache_ = nullptr;
+  int cachePolicy_ = 0;
+  double secondsToCache_ = 0;
+  bool didUseCachedResponse_ = false;
+};

@@ -1,0 +1,177 @@
+// What goes on the wire besides the URL: the body with its length, and the
+// request headers.
+
+#include <vector>
+
+#include "http/RQDataCompressor.h"
+#include "http/RQHTTPRequest.h"
+#include "platform/NSFileManager.h"
+#include "platform/NSFormat.h"
+#include "platform/NSHTTPCookie.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/UniqueNames.h"
+
+namespace {
+
+constexpr std::size_t kFileCopyChunk = 262144;
+constexpr const char* kBasicScheme = "Basic";
+
+}  // namespace
+
+void RQHTTPRequest::addRequestHeader(const std::string& name, const std::string& value) {
+  if (!requestHeaders_) requestHeaders_ = NSMutableDictionary::dictionaryWithCapacity(1);
+  requestHeaders_->setObjectForKey(NSStr(value), name);
+}
+
+// --- body ---
+
+void RQHTTPRequest::setupPostBody() {
+  if (shouldStreamPostDataFromDisk_) {
+    if (postBodyFilePath_.empty()) {
+      postBodyFilePath_ = uniqueTemporaryFilePath();
+      didCreateTemporaryPostDataFile_ = true;
+    }
+    if (!postBodyWriteStream_) {
+      postBodyWriteStream_ = NSOutputStream::outputStreamToFileAtPath(postBodyFilePath_, false);
+      postBodyWriteStream_->open();
+    }
+  } else if (!postBody_) {
+    postBody_ = std::make_shared<NSMutableData>();
+  }
+}
+
+void RQHTTPRequest::appendPostData(const NSData& data) {
+  setupPostBody();
+  if (data.length() == 0) return;
+  if (shouldStreamPostDataFromDisk_) {
+    postBodyWriteStream_->write(data.bytes(), data.length());
+  } else {
+    postBody_->appendData(data);
+  }
+}
+
+void RQHTTPRequest::appendPostDataFromFile(const std::string& path) {
+  setupPostBody();
+  auto input = NSInputStream::inputStreamWithFileAtPath(path);
+  if (!input) return;
+  input->open();
+  std::vector<std::uint8_t> buffer(kFileCopyChunk);
+  while (input->hasBytesAvailable()) {
+    long count = input->read(buffer.data(), buffer.size());
+    if (count < 1) break;
+    if (shouldStreamPostDataFromDisk_) {
+      postBodyWriteStream_->write(buffer.data(), static_cast<std::size_t>(count));
+    } else {
+      postBody_->appendBytes(buffer.data(), static_cast<std::size_t>(count));
+    }
+  }
+  input->close();
+}
+
+void RQHTTPRequest::buildPostBody() {
+  if (haveBuiltPostBody_) return;
+  if (!postBodyFilePath_.empty()) {
+    if (postBodyWriteStream_) {
+      postBodyWriteStream_->close();
+      postBodyWriteStream_.reset();
+    }
+    std::string sentFile = postBodyFilePath_;
+    if (shouldCompressRequestBody_) {
+      if (compressedPostBodyFilePath_.empty()) {
+        compressedPostBodyFilePath_ = uniqueTemporaryFilePath();
+        NSErrorPtr compressionError;
+        if (!RQDataCompressor::compressDataFromFile(postBodyFilePath_, compressedPostBodyFilePath_,
+                                                    &compressionError)) {
+          failWithError(compressionError);
+          return;
+        }
+      }
+      sentFile = compressedPostBodyFilePath_;
+    }
+    NSErrorPtr fileError;
+    auto attributes = NSFileManager::defaultManager()->attributesOfItemAtPath(sentFile, &fileError);
+    auto size = attributes ? as<NSNumber>(attributes->objectForKey(NSFileSize)) : nullptr;
+    if (!size) {
+      failWithError(RQHTTPRequestErrorMake(
+          RQFileManagementError, stringWithFormat("Failed to get attributes for file at path '%@'", sentFile),
+          fileError));
+      return;
+    }
+    postLength_ = size->unsignedLongLongValue();
+  } else if (shouldCompressRequestBody_) {
+    NSErrorPtr compressionError;
+    auto compressed = RQDataCompressor::compressData(postBody_.get(), &compressionError);
+    if (compressionError) {
+      failWithError(compressionError);
+      return;
+    }
+    compressedPostBody_ = compressed;
+    postLength_ = compressed ? compressed->length() : 0;
+  } else {
+    postLength_ = postBody_ ? postBody_->length() : 0;
+  }
+
+  if (postLength_ > 0) {
+    std::string method = requestMethod();
+    if (method == "GET" || method == "DELETE" || method == "HEAD") setRequestMethod("POST");
+    addRequestHeader("Content-Length", stringWithFormat("%llu", postLength_));
+  }
+  haveBuiltPostBody_ = true;
+}
+
+// --- headers ---
+
+void RQHTTPRequest::buildRequestHeaders() {
+  if (haveBuiltRequestHeaders_) return;
+  haveBuiltRequestHeaders_ = true;
+
+  if (mainRequest_) {
+    if (auto headers = mainRequest_->requestHeaders()) {
+      for (const auto& entry : *headers) addRequestHeader(entry.key->description(), entry.value->description());
+    }
+    return;
+  }
+  applyCookieHeader();
+  if (!requestHeaders_ || !requestHeaders_->objectForKey("User-Agent")) {
+    std::string agent = userAgentString_.empty() ? defaultUserAgentString() : userAgentString_;
+    if (!agent.empty()) addRequestHeader("User-Agent", agent);
+  }
+  if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
+  if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
+  updatePartialDownloadSize();
+  if (partialDownloadSize_ > 0) addRequestHeader("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
+}
+
+void RQHTTPRequest::applyCookieHeader() {
+  if (useCookiePersistence_) {
+    if (auto stored = NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url()->absoluteURL())) {
+      requestCookies_->addObjectsFromArray(*stored);
+    }
+  }
+  auto cookies = mainRequest_ ? mainRequest_->requestCookies() : requestCookies_;
+  if (!cookies || cookies->count() == 0) return;
+  std::string header;
+  for (std::size_t i = 0; i < cookies->count(); ++i) {
+    auto cookie = as<NSHTTPCookie>(cookies->objectAtIndex(i));
+    if (!cookie) continue;
+    if (!header.empty()) header += "; ";
+    header += cookie->name() + "=" + cookie->value();
+  }
+  addRequestHeader("Cookie", header);
+}
+
+void RQHTTPRequest::applyAuthorizationHeader() {
+  if (!shouldPresentCredentialsBeforeChallenge_) return;
+  // Credentials kept for the session come from the session stores; with
+  // none kept yet, only the request's own Basic credentials can be sent.
+  bool hasAuthorization = requestHeaders_ && requestHeaders_->objectForKey("Authorization");
+  if (!hasAuthorization && !username_.empty() && !password_.empty() && authenticationScheme_ == kBasicScheme) {
+    addBasicAuthenticationHeader(username_, password_);
+  }
+}
+
+void RQHTTPRequest::addBasicAuthenticationHeader(const std::string& username, const std::string& password) {
+  auto credentials = NSData::dataWithString(username + ":" + password);
+  addRequestHeader("Authorization", "Basic " + base64forData(*credentials));
+  authenticationScheme_ = kBasicScheme;
+}

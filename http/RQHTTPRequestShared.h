@@ -1,0 +1,48 @@
+#pragma once
+// State the requests of the process share, created once and never released.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "http/RQHTTPRequest.h"
+#include "platform/NSArray.h"
+#include "platform/NSError.h"
+#include "platform/NSOperationQueue.h"
+#include "platform/NSThread.h"
+
+struct RQHTTPRequest::Shared {
+  Shared();
+
+  // Guards the connection pool and its counters, the running-request count
+  // and the activity indicator switch. Taken after a request's own lock and
+  // after the progress lock, never before them.
+  std::recursive_mutex connectionLock;
+  std::recursive_mutex progressLock;
+  std::shared_ptr<NSMutableArray> connectionPool = NSMutableArray::array();
+  int connectionCounter = 0;
+  std::uint32_t requestIDCounter = 0;
+  int runningRequestCount = 0;
+  bool shouldUpdateNetworkActivityIndicator = true;
+  // Stands for the class as target of the delayed hiding of the indicator.
+  id indicatorTarget = std::make_shared<NSObject>();
+
+  // Passed by every failure of their kind.
+  NSErrorPtr requestTimedOutError;
+  NSErrorPtr authenticationError;
+  NSErrorPtr requestCancelledError;
+  NSErrorPtr unableToCreateRequestError;
+  NSErrorPtr tooMuchRedirectionError;
+
+  std::shared_ptr<NSOperationQueue> queue;
+
+  // Guards the network thread's creation, the default user agent and the
+  // default cache.
+  std::mutex classLock;
+  std::shared_ptr<NSThread> networkThread;
+  bool hasDefaultUserAgent = false;
+  std::string defaultUserAgent;
+  RQCacheDelegate* defaultCache = nullptr;
+  std::atomic<double> defaultTimeOutSeconds{10.0};
+};

@@ -1,0 +1,121 @@
+// The status timer of an attempt (time-outs and upload byte counts) and the
+// handling of stream errors, with the single retry on a new connection when
+// a reused connection turns out to be dead.
+
+#include <cerrno>
+
+#include "http/RQHTTPRequest.h"
+#include "http/RQHTTPRequestShared.h"
+#include "platform/HTTPMessage.h"
+#include "platform/HTTPReadStream.h"
+#include "platform/NSFormat.h"
+
+namespace {
+
+constexpr double kStatusInterval = 0.25;
+// A body whose first buffer has not demonstrably left gets this much longer.
+constexpr double kUploadTimeOutFactor = 1.5;
+
+// A reused connection the server has closed meanwhile: worth one more try
+// on a fresh connection.
+bool isDeadConnectionError(const NSErrorPtr& error) {
+  if (!error) return false;
+  if (error->domain() == NSPOSIXErrorDomain) return error->code() == ENOTCONN || error->code() == EPIPE;
+  return error->domain() == kCFErrorDomainCFNetwork && error->code() == NSURLErrorNetworkConnectionLost;
+}
+
+bool isTLSError(const NSErrorPtr& error) {
+  return error && error->domain() == NSOSStatusErrorDomain && error->code() >= -9818 && error->code() <= -9800;
+}
+
+}  // namespace
+
+void RQHTTPRequest::startStatusTimer() {
+  stopStatusTimer();
+  std::weak_ptr<RQHTTPRequest> weakSelf = self<RQHTTPRequest>();
+  statusTimer_ = NSTimer::timerWithTimeInterval(kStatusInterval, true, [weakSelf](NSTimer*) {
+    auto request = weakSelf.lock();
+    if (!request) return;
+    request->checkRequestStatus();
+    if (!request->inProgress_) request->stopStatusTimer();
+  });
+  NSRunLoop::currentRunLoop()->addTimer(statusTimer_, runLoopMode_);
+}
+
+void RQHTTPRequest::stopStatusTimer() {
+  if (statusTimer_) statusTimer_->invalidate();
+  statusTimer_.reset();
+}
+
+bool RQHTTPRequest::shouldTimeOut() const {
+  if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0) return false;
+  double idle = -lastActivityTime_->timeIntervalSinceNow();
+  if (idle <= timeOutSeconds_) return false;
+  if (postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
+  return idle > kUploadTimeOutFactor * timeOutSeconds_;
+}
+
+void RQHTTPRequest::checkRequestStatus() {
+  std::unique_lock<std::recursive_mutex> lock(cancelledLock_);
+  if (cancelled_ || complete_) return;
+  if (shouldTimeOut()) {
+    if (numberOfTimesToRetryOnTimeout_ > retryCount_) {
+      updatePartialDownloadSize();
+      if (partialDownloadSize_ > 0) {
+        request_->setHeaderFieldValue("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
+      }
+      ++retryCount_;
+      unscheduleReadStream();
+      lock.unlock();
+      startRequest();
+    } else {
+      failWithError(shared().requestTimedOutError);
+      cancelLoad();
+      complete_ = true;
+    }
+    return;
+  }
+  if (readStream_ && postLength_ > 0) {
+    lastBytesSent_ = totalBytesSent_;
+    totalBytesSent_ = readStream_->requestBytesWrittenCount();
+    if (totalBytesSent_ > lastBytesSent_) {
+      if (uploadBufferSize_ == 0) uploadBufferSize_ = totalBytesSent_;
+      lastActivityTime_ = NSDate::date();
+    }
+  }
+}
+
+void RQHTTPRequest::handleStreamError() {
+  NSErrorPtr underlying = readStream_ ? readStream_->streamError() : nullptr;
+  if (error()) {
+    cancelLoad();
+  } else if (!(isDeadConnectionError(underlying) && retryUsingNewConnection())) {
+    std::string reason = "A connection failure occurred";
+    if (isTLSError(underlying)) {
+      reason = stringWithFormat(
+          "%@: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong "
+          "date)",
+          reason);
+    }
+    cancelLoad();
+    failWithError(RQHTTPRequestErrorMake(RQConnectionFailureErrorType, reason, underlying));
+  } else {
+    return;
+  }
+  checkRequestStatus();
+}
+
+bool RQHTTPRequest::retryUsingNewConnection() {
+  if (retryCount_ != 0) return false;
+  willRetryRequest_ = true;
+  cancelLoad();
+  willRetryRequest_ = false;
+  dropConnection();
+  {
+    std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+    connectionInfo_.reset();
+  }
+  ++retryCount_;
+  startRequest();
+  return true;
+}

@@ -1,0 +1,541 @@
+// The transfer of one attempt: the read stream for the built message, its
+// events, the response header, the body into memory or a file, and the end
+// of the response. Everything here runs on the request's thread.
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "http/RQHTTPRequest.h"
+#include "http/RQHTTPRequestShared.h"
+#include "platform/HTTPMessage.h"
+#include "platform/HTTPReadStream.h"
+#include "platform/NSFileManager.h"
+#include "platform/NSFormat.h"
+#include "platform/NSHTTPCookie.h"
+#include "platform/NSHTTPCookieStorage.h"
+#include "platform/PerformRequests.h"
+#include "platform/UIApplication.h"
+#include "platform/UniqueNames.h"
+
+namespace {
+
+constexpr std::size_t kSmallRead = 16384;
+constexpr std::size_t kMediumRead = 65536;
+constexpr std::size_t kLargeRead = 262144;
+constexpr std::uint64_t kLargestReservation = 1ull << 30;
+constexpr double kIndicatorHideDelay = 0.5;
+constexpr unsigned kStreamEvents =
+    HTTPReadStream::HasBytesAvailable | HTTPReadStream::ErrorOccurred | HTTPReadStream::EndEncountered;
+
+std::size_t readSizeFor(std::uint64_t contentLength) {
+  if (contentLength > kLargeRead) return kLargeRead;
+  if (contentLength > kMediumRead) return kMediumRead;
+  return kSmallRead;
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+NSErrorPtr moveError(const std::string& from, const std::string& to, NSErrorPtr underlying) {
+  return RQHTTPRequestErrorMake(RQFileManagementError,
+                                stringWithFormat("Failed to move file from '%@' to '%@'", from, to),
+                                std::move(underlying));
+}
+
+}  // namespace
+
+bool RQHTTPRequest::createRequestMessage() {
+  request_ = HTTPMessage::requestMessage(requestMethod_, url_, useHTTPVersionOne_ ? kHTTPVersion1_0 : kHTTPVersion1_1);
+  return request_ != nullptr;
+}
+
+void RQHTTPRequest::copyRequestHeadersIntoMessage() {
+  if (!requestHeaders_) return;
+  for (const auto& entry : *requestHeaders_) {
+    request_->setHeaderFieldValue(entry.key->description(), entry.value->description());
+  }
+}
+
+bool RQHTTPRequest::inflatesOnTheFly() const {
+  return isResponseCompressed() && !shouldWaitToInflateCompressedResponses_;
+}
+
+// --- starting an attempt ---
+
+void RQHTTPRequest::startRequest() {
+  if (isCancelled()) return;
+  requestStarted();
+
+  downloadComplete_ = false;
+  complete_ = false;
+  totalBytesRead_ = 0;
+  lastBytesRead_ = 0;
+  if (redirectCount_ == 0) originalURL_ = url_;
+  lastBytesSent_ = 0;
+  contentLength_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    responseHeaders_.reset();
+  }
+  if (downloadDestinationPath_.empty()) rawResponseData_ = std::make_shared<NSMutableData>();
+  readStreamIsScheduled_ = false;
+
+  auto fileManager = NSFileManager::defaultManager();
+  std::shared_ptr<NSInputStream> body;
+  if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.empty() && fileManager->fileExistsAtPath(postBodyFilePath_)) {
+    bool compressed = !compressedPostBodyFilePath_.empty() && fileManager->fileExistsAtPath(compressedPostBodyFilePath_);
+    body = NSInputStream::inputStreamWithFileAtPath(compressed ? compressedPostBodyFilePath_ : postBodyFilePath_);
+  } else if (postBody_ && postBody_->length() > 0) {
+    std::shared_ptr<NSData> sent = shouldCompressRequestBody_ && compressedPostBody_ ? compressedPostBody_ : postBody_;
+    body = NSInputStream::inputStreamWithData(sent);
+  }
+  postBodyReadStream_ = body;
+  readStream_ = body ? HTTPReadStream::streamForStreamedHTTPRequest(request_, body)
+                     : HTTPReadStream::streamForHTTPRequest(request_);
+  if (!readStream_) {
+    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
+    return;
+  }
+
+  if (lowercase(url_->scheme().value_or("")) == "https" && !validatesSecureCertificate_) {
+    // Expired, self-signed or foreign certificates, for any host name.
+    HTTPStreamTLSSettings settings;
+    settings.allowsExpiredCertificates = true;
+    settings.allowsAnyRoot = true;
+    settings.validatesCertificateChain = false;
+    settings.checksPeerName = false;
+    readStream_->setTLSSettings(settings);
+  }
+  if (!proxyHost_.empty() && proxyPort_ != 0) {
+    if (proxyType_ == RQProxyTypeSOCKS) {
+      readStream_->setSOCKSProxy(proxyHost_, proxyPort_);
+    } else {
+      readStream_->setHTTPProxy(proxyHost_, proxyPort_);
+    }
+  }
+
+  std::shared_ptr<HTTPReadStream> previousStream;
+  attachToPersistentConnection(&previousStream);
+
+  if (!readStreamIsScheduled_) scheduleReadStream();
+  std::weak_ptr<RQHTTPRequest> weakSelf = self<RQHTTPRequest>();
+  bool opened = readStream_->setClient(kStreamEvents, [weakSelf](HTTPReadStream&, HTTPReadStream::Event event) {
+    if (auto request = weakSelf.lock()) request->handleNetworkEvent(event);
+  });
+  opened = opened && readStream_->open();
+  // The old stream of a reused connection goes only once the new one has
+  // taken over the connection.
+  if (previousStream && previousStream != readStream_) previousStream->close();
+  if (!opened) {
+    connectionCanBeReused_ = false;
+    destroyReadStream();
+    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
+    return;
+  }
+
+  lastActivityTime_ = NSDate::date();
+  startStatusTimer();
+}
+
+// --- events ---
+
+void RQHTTPRequest::handleNetworkEvent(int event) {
+  auto keepAlive = self<RQHTTPRequest>();
+  {
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    if (complete_ || cancelled_) return;
+    switch (event) {
+      case HTTPReadStream::HasBytesAvailable:
+        handleBytesAvailable();
+        break;
+      case HTTPReadStream::EndEncountered:
+        handleStreamComplete();
+        break;
+      case HTTPReadStream::ErrorOccurred:
+        handleStreamError();
+        break;
+      default:
+        break;
+    }
+  }
+  if (downloadComplete_ && authenticationNeeded_ != RQNoAuthenticationNeededYet && !error()) {
+    // No credentials are held for a challenge: the request ends with the
+    // authentication error, as when nobody answers it.
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    cancelLoad();
+    failWithError(shared().authenticationError);
+  }
+}
+
+// --- the response header ---
+
+void RQHTTPRequest::readResponseHeaders() {
+  authenticationNeeded_ = RQNoAuthenticationNeededYet;
+  auto message = readStream_ ? readStream_->responseHeader() : nullptr;
+  if (!message || !message->isHeaderComplete()) return;
+
+  auto headers = message->allHeaderFields();
+  {
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    responseHeaders_ = headers;
+  }
+  responseStatusCode_ = message->responseStatusCode();
+  responseStatusMessage_ = message->responseStatusLine();
+
+  if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(this)) {
+    downloadCache_->updateExpiryForRequest(this, secondsToCache_);
+    useDataFromCache();
+    return;
+  }
+  if (responseStatusCode_ == 401) authenticationNeeded_ = RQHTTPAuthenticationNeeded;
+  if (responseStatusCode_ == 407) authenticationNeeded_ = RQProxyAuthenticationNeeded;
+
+  parseStringEncodingFromHeaders();
+
+  responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
+  if (useCookiePersistence_ && responseCookies_->count() > 0) {
+    NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*responseCookies_, url_, nullptr);
+  }
+
+  if (auto length = headers->objectForKey("Content-Length")) {
+    // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
+    std::uint64_t value = std::strtoull(length->description().c_str(), nullptr, 10);
+    if (mainRequest_) {
+      mainRequest_->contentLength_ = value;
+    } else {
+      contentLength_ = value;
+      // Room for the announced body at once instead of growing by copies;
+      // reserving commits no memory until bytes arrive.
+      if (rawResponseData_ && rawResponseData_->length() == 0) {
+        rawResponseData_->mutableVector().reserve(std::min<std::uint64_t>(value, kLargestReservation));
+      }
+    }
+  }
+  if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);
+  requestReceivedResponseHeaders(headers->copy());
+}
+
+void RQHTTPRequest::parseStringEncodingFromHeaders() {
+  NSStringEncoding encoding = 0;
+  auto headers = responseHeaders();
+  auto contentType = headers ? headers->objectForKey("Content-Type") : nullptr;
+  std::string mimeType;
+  if (contentType) parseMimeTypeAndResponseEncoding(&mimeType, &encoding, contentType->description());
+  responseEncoding_ = encoding ? encoding : defaultResponseEncoding_;
+}
+
+// --- the body ---
+
+void RQHTTPRequest::handleBytesAvailable() {
+  if (!responseHeaders()) readResponseHeaders();
+  if (complete_ || !readStream_ || !readStream_->hasBytesAvailable()) return;
+
+  // One buffer per request, sized for the largest read.
+  std::size_t readSize = readSizeFor(contentLength_);
+  if (readBuffer_.size() < readSize) readBuffer_.resize(readSize);
+  long count = readStream_->read(readBuffer_.data(), readSize);
+  if (count < 0) {
+    handleStreamError();
+    return;
+  }
+  if (count == 0) return;
+  const std::uint8_t* bytes = readBuffer_.data();
+  auto length = static_cast<std::size_t>(count);
+
+  std::shared_ptr<NSData> inflated;
+  if (inflatesOnTheFly()) {
+    if (!dataDecompressor_) dataDecompressor_ = RQDataDecompressor::decompressor();
+    NSErrorPtr inflateError;
+    inflated = dataDecompressor_->uncompressBytes(bytes, length, &inflateError);
+    if (inflateError) {
+      failWithError(inflateError);
+      return;
+    }
+    if (!inflated) inflated = std::make_shared<NSData>();
+  }
+  totalBytesRead_ += length;
+  lastActivityTime_ = NSDate::date();
+  // The body of a redirect is not kept in a resumable download.
+  if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
+
+  if (callerTakesReceivedData()) {
+    passOnReceivedData(inflated ? inflated : std::make_shared<NSData>(bytes, length));
+  } else if (downloadDestinationPath_.empty()) {
+    if (inflated) {
+      rawResponseData_->appendData(*inflated);
+    } else {
+      rawResponseData_->appendBytes(bytes, length);
+    }
+  } else {
+    writeToDownloadFile(bytes, length, inflated);
+  }
+}
+
+void RQHTTPRequest::writeToDownloadFile(const std::uint8_t* bytes, std::size_t length,
+                                        const std::shared_ptr<NSData>& inflated) {
+  bool append = false;
+  if (!fileDownloadOutputStream_) {
+    if (temporaryFileDownloadPath_.empty()) {
+      temporaryFileDownloadPath_ = uniqueTemporaryFilePath();
+    } else if (allowResumeForFileDownloads_ && requestHeaders_ && requestHeaders_->objectForKey("Range")) {
+      auto headers = responseHeaders();
+      if (headers && headers->objectForKey("Content-Range")) {
+        append = true;
+      } else {
+        // The server sends the whole body again.
+        partialDownloadSize_ = 0;
+      }
+    }
+    fileDownloadOutputStream_ = NSOutputStream::outputStreamToFileAtPath(temporaryFileDownloadPath_, append);
+    fileDownloadOutputStream_->open();
+  }
+  fileDownloadOutputStream_->write(bytes, length);
+  if (!inflated) return;
+  if (!inflatedFileDownloadOutputStream_) {
+    if (temporaryUncompressedDataDownloadPath_.empty()) temporaryUncompressedDataDownloadPath_ = uniqueTemporaryFilePath();
+    inflatedFileDownloadOutputStream_ =
+        NSOutputStream::outputStreamToFileAtPath(temporaryUncompressedDataDownloadPath_, append);
+    inflatedFileDownloadOutputStream_->open();
+  }
+  inflatedFileDownloadOutputStream_->write(inflated->bytes(), inflated->length());
+}
+
+// --- the end of the response ---
+
+void RQHTTPRequest::handleStreamComplete() {
+  stopStatusTimer();
+  downloadComplete_ = true;
+  if (!responseHeaders()) readResponseHeaders();
+
+  NSErrorPtr fileError;
+  {
+    std::lock_guard<std::recursive_mutex> progressLock(shared().progressLock);
+    lastBytesSent_ = totalBytesSent_;
+    if (readStream_) totalBytesSent_ = readStream_->requestBytesWrittenCount();
+    complete_ = true;
+    if (contentLength_ == 0) contentLength_ = totalBytesRead_;
+    if (postBodyReadStream_) {
+      postBodyReadStream_->close();
+      postBodyReadStream_.reset();
+    }
+    dataDecompressor_.reset();
+    if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+      removeTemporaryUploadFile();
+      removeTemporaryCompressedUploadFile();
+    }
+    if (!temporaryFileDownloadPath_.empty()) fileError = moveFinishedDownloadIntoPlace();
+    if (downloadCache_ && !didUseCachedResponse_) downloadCache_->storeResponseForRequest(this, secondsToCache_);
+  }
+
+  releaseConnection();
+  if (authenticationNeeded_ == RQNoAuthenticationNeededYet) destroyReadStream();
+
+  if (!needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !didUseCachedResponse_) {
+    if (fileError) {
+      failWithError(fileError);
+    } else {
+      requestFinished();
+    }
+    markAsFinished();
+  }
+}
+
+NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace() {
+  for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
+    if (*stream) (*stream)->close();
+    stream->reset();
+  }
+  if (shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_) return nullptr;
+
+  auto fileManager = NSFileManager::defaultManager();
+  NSErrorPtr fileError;
+  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
+    RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, downloadDestinationPath_, &fileError);
+    removeTemporaryDownloadFile();
+  } else if (isResponseCompressed()) {
+    // An earlier file at the destination is replaced here too, as for a
+    // plain body; a move onto an existing file would fail.
+    removeFileAtPath(downloadDestinationPath_, &fileError);
+    NSErrorPtr underlying;
+    if (!fileError &&
+        !fileManager->moveItemAtPath(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, &underlying)) {
+      fileError = moveError(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, underlying);
+    }
+    if (!fileError) temporaryUncompressedDataDownloadPath_.clear();
+    removeTemporaryDownloadFile();
+  } else {
+    removeFileAtPath(downloadDestinationPath_, &fileError);
+    if (!fileError) {
+      NSErrorPtr underlying;
+      if (!fileManager->moveItemAtPath(temporaryFileDownloadPath_, downloadDestinationPath_, &underlying)) {
+        fileError = moveError(temporaryFileDownloadPath_, downloadDestinationPath_, underlying);
+      }
+      temporaryFileDownloadPath_.clear();
+    }
+  }
+  return fileError;
+}
+
+// --- answers from the download cache ---
+
+void RQHTTPRequest::useDataFromCache() {
+  RQHTTPRequest* receiver = mainRequest_ ? mainRequest_ : this;
+  auto headers = downloadCache_->cachedResponseHeadersForURL(url_);
+  std::string bodyPath = downloadCache_->pathToCachedResponseDataForURL(url_);
+  if (headers && !bodyPath.empty()) {
+    auto status = headers->objectForKey(RQCachedResponseStatusCodeHeader);
+    responseStatusCode_ = status ? std::atoi(status->description().c_str()) : 0;
+    didUseCachedResponse_ = true;
+    {
+      std::lock_guard<std::mutex> lock(receiver->fieldLock_);
+      receiver->responseHeaders_ = headers;
+    }
+    if (!receiver->downloadDestinationPath_.empty()) {
+      receiver->downloadDestinationPath_ = bodyPath;
+    } else {
+      auto body = NSData::dataWithContentsOfFile(bodyPath);
+      receiver->rawResponseData_ = std::make_shared<NSMutableData>(body ? body->vector() : std::vector<std::uint8_t>());
+    }
+    auto ownHeaders = responseHeaders();
+    auto length = ownHeaders ? ownHeaders->objectForKey("Content-Length") : nullptr;
+    receiver->contentLength_ = length ? std::strtoull(length->description().c_str(), nullptr, 10) : 0;
+    receiver->totalBytesRead_ = contentLength_;
+    receiver->parseStringEncodingFromHeaders();
+    receiver->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
+  }
+  receiver->complete_ = true;
+  receiver->downloadComplete_ = true;
+  if (redirectCount_ == 0) originalURL_ = url_;
+  receiver->requestFinished();
+  receiver->markAsFinished();
+  if (mainRequest_) markAsFinished();
+}
+
+// --- clean-up ---
+
+void RQHTTPRequest::cancelLoad() {
+  destroyReadStream();
+  if (postBodyReadStream_) {
+    postBodyReadStream_->close();
+    postBodyReadStream_.reset();
+  }
+  if (rawResponseData_) {
+    if (!complete_) rawResponseData_.reset();
+  } else if (!temporaryFileDownloadPath_.empty()) {
+    for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
+      if (*stream) (*stream)->close();
+      stream->reset();
+    }
+    if (!complete_) {
+      if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
+      removeTemporaryUncompressedDownloadFile();
+    }
+  }
+  if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !willRetryRequest_ && didCreateTemporaryPostDataFile_) {
+    removeTemporaryUploadFile();
+    removeTemporaryCompressedUploadFile();
+    didCreateTemporaryPostDataFile_ = false;
+  }
+}
+
+void RQHTTPRequest::markAsFinished() {
+  auto keepAlive = self<RQHTTPRequest>();
+  request_.reset();
+  bool wasFinished = finished_;
+  bool wasInProgress = inProgress_;
+  if (!wasFinished) willChangeValueForKey("isFinished");
+  if (wasInProgress) {
+    willChangeValueForKey("isExecuting");
+    inProgress_ = false;
+    finished_ = true;
+    didChangeValueForKey("isExecuting");
+  } else {
+    inProgress_ = false;
+    finished_ = true;
+  }
+  if (!wasFinished) didChangeValueForKey("isFinished");
+}
+
+bool RQHTTPRequest::removeTemporaryFile(std::string* path) {
+  if (path->empty()) return true;
+  NSErrorPtr removeError;
+  bool removed = removeFileAtPath(*path, &removeError);
+  path->clear();
+  if (!removed && !destroying_) failWithError(removeError);
+  return removed;
+}
+
+bool RQHTTPRequest::removeTemporaryDownloadFile() { return removeTemporaryFile(&temporaryFileDownloadPath_); }
+bool RQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
+  return removeTemporaryFile(&temporaryUncompressedDataDownloadPath_);
+}
+bool RQHTTPRequest::removeTemporaryUploadFile() { return removeTemporaryFile(&postBodyFilePath_); }
+bool RQHTTPRequest::removeTemporaryCompressedUploadFile() { return removeTemporaryFile(&compressedPostBodyFilePath_); }
+
+void RQHTTPRequest::updatePartialDownloadSize() {
+  if (!allowResumeForFileDownloads_ || downloadDestinationPath_.empty() || temporaryFileDownloadPath_.empty()) return;
+  auto fileManager = NSFileManager::defaultManager();
+  if (!fileManager->fileExistsAtPath(temporaryFileDownloadPath_)) return;
+  NSErrorPtr fileError;
+  auto attributes = fileManager->attributesOfItemAtPath(temporaryFileDownloadPath_, &fileError);
+  auto size = attributes ? as<NSNumber>(attributes->objectForKey(NSFileSize)) : nullptr;
+  if (!size) {
+    failWithError(RQHTTPRequestErrorMake(
+        RQFileManagementError,
+        stringWithFormat("Failed to get attributes for file at path '%@'", temporaryFileDownloadPath_), fileError));
+    return;
+  }
+  partialDownloadSize_ = size->unsignedLongLongValue();
+}
+
+// --- run-loop attachment and the activity indicator ---
+
+void RQHTTPRequest::scheduleReadStream() {
+  if (!readStream_ || readStreamIsScheduled_) return;
+  Shared& state = shared();
+  {
+    std::lock_guard<std::recursive_mutex> lock(state.connectionLock);
+    ++state.runningRequestCount;
+    if (state.shouldUpdateNetworkActivityIndicator) UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
+  }
+  lastActivityTime_ = NSDate::date();
+  readStream_->scheduleInRunLoop(NSRunLoop::currentRunLoop(), runLoopMode_);
+  readStreamIsScheduled_ = true;
+}
+
+void RQHTTPRequest::unscheduleReadStream() {
+  if (!readStream_ || !readStreamIsScheduled_) return;
+  Shared& state = shared();
+  {
+    std::lock_guard<std::recursive_mutex> lock(state.connectionLock);
+    --state.runningRequestCount;
+    if (state.shouldUpdateNetworkActivityIndicator && state.runningRequestCount == 0) {
+      // Hidden a little later, and only when no request started meanwhile,
+      // so the indicator stays on across back-to-back requests.
+      performOnMainThread(
+          [] {
+            performAfterDelay(shared().indicatorTarget, "hideNetworkActivityIndicatorIfNeeeded", kIndicatorHideDelay, [] {
+              std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+              if (shared().runningRequestCount == 0) {
+                UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+              }
+            }, {NSRunLoopCommonModes});
+          },
+          NSThread::isMainThread());
+    }
+  }
+  readStream_->setClient(0, nullptr);
+  readStream_->removeFromRunLoop(NSRunLoop::currentRunLoop(), runLoopMode_);
+  readStreamIsScheduled_ = false;
+}
+
+void RQHTTPRequest::destroyReadStream() {
+  if (!readStream_) return;
+  unscheduleReadStream();
+  // A reusable connection's stream stays open, held by its pool record.
+  if (!connectionCanBeReused_) readStream_->close();
+  readStream_.reset();
+}

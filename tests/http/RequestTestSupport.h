@@ -1,0 +1,95 @@
+#pragma once
+// Receivers that record what a request tells them, in delivery order.
+
+#include <zlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/RQHTTPRequest.h"
+#include "tests/support/HTTPTestServer.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+using Response = HTTPTestServer::Response;
+using Request = HTTPTestServer::Request;
+
+class RecordingDelegate : public NSObject, public RQHTTPRequestDelegate {
+ public:
+  RecordingDelegate(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  void requestStarted(RQHTTPRequest*) override { log_->push_back(name_ + ":started"); }
+  void requestDidReceiveResponseHeaders(RQHTTPRequest*, std::shared_ptr<NSDictionary>) override {
+    log_->push_back(name_ + ":headers");
+  }
+  void requestFinished(RQHTTPRequest*) override { log_->push_back(name_ + ":finished"); }
+  void requestFailed(RQHTTPRequest*) override { log_->push_back(name_ + ":failed"); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+// Takes the body itself, chunk by chunk.
+class DataTakingDelegate : public NSObject, public RQHTTPRequestDelegate {
+ public:
+  void requestDidReceiveData(RQHTTPRequest*, std::shared_ptr<NSData> data) override { received += data->toString(); }
+  void requestFinished(RQHTTPRequest*) override { finished = true; }
+  void requestFailed(RQHTTPRequest*) override { failed = true; }
+  bool respondsToSelector(const std::string& name) const override {
+    return name == kDidReceiveData || RQHTTPRequestDelegate::respondsToSelector(name);
+  }
+  std::string received;
+  bool finished = false;
+  bool failed = false;
+};
+
+// Runs the main loop until the request has reported its end (finish or
+// failure) to its blocks.
+inline bool runUntilReported(const std::shared_ptr<RQHTTPRequest>& request, double timeout = 10) {
+  auto reported = std::make_shared<bool>(false);
+  request->setCompletionBlock([reported] { *reported = true; });
+  request->setFailedBlock([reported] { *reported = true; });
+  request->startAsynchronous();
+  return runMainLoopUntil([reported] { return *reported; }, timeout);
+}
+
+// Holds a test server's handler until the test lets it go (or the time
+// passes), so a request can be caught before its response arrives.
+class Gate {
+ public:
+  void wait(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// The bytes in gzip framing, as a server sends a gzip-encoded body.
+inline std::string gzipped(std::string_view bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
