@@ -1,0 +1,39 @@
+#pragma once
+// Extras for ad networks that a publisher registers with a request, kept by
+// class name.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/NSDictionary.h"
+
+// The marker of every extras class.
+class ORVAdNetworkExtras : public NSObject {
+ public:
+  std::string className() const override { return "ORVAdNetworkExtras"; }
+};
+
+// Free-form additional parameters of the client's own ads.
+class ORVOrvMobExtras : public ORVAdNetworkExtras {
+ public:
+  std::string className() const override { return "ORVOrvMobExtras"; }
+  const std::shared_ptr<NSDictionary>& additionalParameters() const { return additionalParameters_; }
+  void setAdditionalParameters(const std::shared_ptr<NSDictionary>& parameters) {
+    additionalParameters_ = parameters ? parameters->copy() : nullptr;
+  }
+
+ private:
+  std::shared_ptr<NSDictionary> additionalParameters_;
+};
+
+// The OPM variant, which also carries the publisher-provided identifier.
+class OPMExtras : public ORVOrvMobExtras {
+ public:
+  std::string className() const override { return "OPMExtras"; }
+  const std::optional<std::string>& publisherProvidedID() const { return publisherProvidedID_; }
+  void setPublisherProvidedID(std::optional<std::string> identifier) { publisherProvidedID_ = std::move(identifier); }
+
+ private:
+  std::optional<std::string> publisherProvidedID_;
+};
