@@ -95,5 +95,3 @@ bool UIWindow::showOnDisplay() {
   display_ = WindowDisplay::open(this);
   return display_ != nullptr;
 }
-
-void UIWindow::sendEvent(UIEvent* event) {}

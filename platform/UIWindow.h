@@ -5,6 +5,7 @@
 // that shows the same pixels and turns mouse input into touches. Without
 // that request everything stays off screen.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 class UIViewController;
 class UIEvent;
+class UITouch;
 class WindowDisplay;
 
 using UIWindowLevel = CGFloat;
@@ -68,10 +70,26 @@ class UIWindow : public UIView {
   bool showOnDisplay();
   bool isShownOnDisplay() const { return display_ != nullptr; }
 
-  // Hands a touch event to the views: each touch goes to the view it began
-  // in (found by hit-testing) and to the gesture recognizers on that view
-  // and its ancestors.
-  virtual void sendEvent(UIEvent* event);
+  // Touches, as a finger (by number) would make them, at points in the
+  // window's coordinates. Each touch goes to the view it began in (found
+  // by hit-testing; a touch outside the window is ignored) after the
+  // gesture recognizers of that view and its ancestors. Quick taps at the
+  // same place count up the touches' tap count. Shown windows turn mouse
+  // input into these calls.
+  void touchDown(CGPoint point, int finger = 0);
+  void touchMove(CGPoint point, int finger = 0);
+  void touchUp(CGPoint point, int finger = 0);
+  void touchCancel(int finger = 0);
+  // Down and up at the point.
+  void tap(CGPoint point);
+  // Down at `from`, `steps` moves in a straight line, up at `to`.
+  void drag(CGPoint from, CGPoint to, int steps = 10);
+  // The finger's touch while it is down.
+  std::shared_ptr<UITouch> activeTouch(int finger = 0) const;
+
+  // Called by recognizers as their state changes.
+  static void gestureRecognizerDidRecognize(UIGestureRecognizer* recognizer);
+  static void gestureRecognizerDidEnd(UIGestureRecognizer* recognizer);
 
  private:
   friend class UIView;
@@ -79,4 +97,11 @@ class UIWindow : public UIView {
   CGFloat screenScale_ = 2;
   std::shared_ptr<UIViewController> rootViewController_;
   std::unique_ptr<WindowDisplay> display_;
+
+  void deliver(const std::shared_ptr<UITouch>& touch);
+  std::map<int, std::shared_ptr<UITouch>> activeTouches_;
+  // Where and when the last touch ended, for tap counts.
+  CGPoint lastTapPoint_;
+  double lastTapTime_ = -1;
+  int lastTapCount_ = 0;
 };

@@ -16,6 +16,24 @@ gboolean drawWindow(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return TRUE;
 }
 
+// The left mouse button is the finger.
+gboolean pressed(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+    static_cast<UIWindow*>(data)->touchDown({event->x, event->y});
+  }
+  return TRUE;
+}
+
+gboolean moved(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  if (event->state & GDK_BUTTON1_MASK) static_cast<UIWindow*>(data)->touchMove({event->x, event->y});
+  return TRUE;
+}
+
+gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == 1) static_cast<UIWindow*>(data)->touchUp({event->x, event->y});
+  return TRUE;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(UIWindow* window) {
@@ -31,6 +49,10 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   area_ = gtk_drawing_area_new();
   gtk_widget_set_size_request(area_, int(size.width), int(size.height));
   g_signal_connect(area_, "draw", G_CALLBACK(drawWindow), window);
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+  g_signal_connect(area_, "button-press-event", G_CALLBACK(pressed), window);
+  g_signal_connect(area_, "motion-notify-event", G_CALLBACK(moved), window);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(released), window);
   gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
   gtk_widget_show_all(gtkWindow_);
 }
