@@ -6,6 +6,8 @@
 #include "platform/NSLog.h"
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSRunLoop.h"
+#include "platform/UIViewController.h"
+#include "platform/UIWindow.h"
 
 const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
 const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
@@ -38,6 +40,10 @@ std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
 void UIApplication::setSharedApplication(const std::shared_ptr<UIApplication>& application) {
   std::lock_guard<std::mutex> guard(sharedLock);
   sharedSlot() = application;
+}
+
+UIApplication::~UIApplication() {
+  if (orientationObserver_) NSNotificationCenter::defaultCenter()->removeObserver(orientationObserver_);
 }
 
 std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
@@ -83,11 +89,37 @@ void UIApplication::finishLaunching(const std::shared_ptr<NSDictionary>& launchO
     launched_ = true;
     state_ = UIApplicationStateInactive;
   }
-  UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+  auto device = UIDevice::currentDevice();
+  device->beginGeneratingDeviceOrientationNotifications();
+  std::weak_ptr<UIApplication> weak = self<UIApplication>();
+  orientationObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+      UIDeviceOrientationDidChangeNotification, device.get(), [weak](const NSNotificationPtr&) {
+        if (auto application = weak.lock()) application->deviceOrientationChanged();
+      });
   if (auto delegate = this->delegate()) delegate->applicationDidFinishLaunchingWithOptions(this, launchOptions);
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidFinishLaunchingNotification,
                                                               shared_from_this(), launchOptions);
   becomeActive();
+}
+
+UIWindow* UIApplication::keyWindow() const { return UIWindow::keyWindow(); }
+
+std::vector<UIWindow*> UIApplication::windows() const { return UIWindow::allWindows(); }
+
+void UIApplication::deviceOrientationChanged() {
+  const UIDeviceOrientation device = UIDevice::currentDevice()->orientation();
+  if (device < UIDeviceOrientationPortrait || device > UIDeviceOrientationLandscapeRight) return;
+  // The interface values of the four upright orientations are the device's.
+  const auto orientation = static_cast<UIInterfaceOrientation>(device);
+  const UIInterfaceOrientation from = statusBarOrientation();
+  if (orientation == from) return;
+  UIWindow* window = keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  if (root && !root->shouldAutorotateToInterfaceOrientation(orientation)) return;
+  constexpr double kRotationDuration = 0.3;
+  if (root) root->forwardWillRotate(orientation, kRotationDuration);
+  setStatusBarOrientation(orientation);
+  if (root) root->forwardDidRotate(from);
 }
 
 void UIApplication::becomeActive() {

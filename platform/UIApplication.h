@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/NSDictionary.h"
 #include "platform/NSObject.h"
@@ -24,6 +25,7 @@
 #include "platform/UIDevice.h"
 
 class UIApplication;
+class UIWindow;
 
 enum UIApplicationState : long {
   UIApplicationStateActive = 0,
@@ -79,6 +81,8 @@ class UIApplication : public NSObject {
   // Makes `application` the shared one (the entry function does this).
   static void setSharedApplication(const std::shared_ptr<UIApplication>& application);
 
+  UIApplication() = default;
+  ~UIApplication() override;
   std::string className() const override { return "UIApplication"; }
 
   // The application keeps its delegate for its own life.
@@ -106,6 +110,10 @@ class UIApplication : public NSObject {
   // The delegate's will-terminate operation and its notification, once;
   // ends the main loop of UIApplicationMain.
   void terminate();
+
+  // The window that takes key input, and every window, front-most last.
+  UIWindow* keyWindow() const;
+  std::vector<UIWindow*> windows() const;
 
   // --- process-wide settings ---
   bool isStatusBarHidden() const;
@@ -139,10 +147,14 @@ class UIApplication : public NSObject {
   // Tells the delegate through `step`, then posts the notification.
   void announce(const char* notification, void (UIApplicationDelegate::*step)(UIApplication*));
   void setState(UIApplicationState state);
+  // Follows the device into an interface orientation that the key
+  // window's root view controller allows, telling it before and after.
+  void deviceOrientationChanged();
 
   mutable std::mutex lock_;
   std::shared_ptr<UIApplicationDelegate> delegate_;
   UIApplicationState state_ = UIApplicationStateInactive;
+  id orientationObserver_;
   bool launched_ = false;
   bool terminated_ = false;
   bool statusBarHidden_ = false;

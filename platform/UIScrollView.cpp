@@ -7,6 +7,7 @@
 #include "platform/NSClass.h"
 #include "platform/NSRunLoop.h"
 #include "platform/NSValue.h"
+#include "platform/UITouch.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UIScrollView>("UIScrollView", "UIView"));
 
@@ -282,3 +283,19 @@ void UIScrollView::simulateRelease() {
   auto keep = self<UIScrollView>();
   runInTrackingMode([this] { touchUp(lastTouch_); });
 }
+
+// --- touches, in window coordinates (only their differences count) ---
+
+void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchDown(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchMoved(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchUp(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) { touchesEnded(touches, event); }

@@ -11,7 +11,7 @@
 // observable (the values are NSValue points, sizes and insets); the
 // delegate hears scrolling, dragging and decelerating.
 //
-// Drags come from the drag operations below, which run in
+// Drags come from touches, or from the drag operations below, which run in
 // the tracking run-loop mode as a user's drag does: timers of the default
 // mode wait until the drag is over.
 
@@ -137,6 +137,11 @@ class UIScrollView : public UIView {
   // --- view overrides ---
   void setBounds(CGRect bounds) override;
   id valueForKey(const std::string& key) const override;
+  // A finger on the scroll view or on content that passes its touches on.
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+  void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
 
  protected:
   // Hook for subclasses, after each change of the content offset.

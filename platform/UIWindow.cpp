@@ -33,6 +33,7 @@ UIWindow::~UIWindow() {
 void UIWindow::makeKeyAndVisible() {
   setHidden(false);
   makeKeyWindow();
+  showRootViewController();
   setNeedsLayout();
 }
 

@@ -93,6 +93,9 @@ class UIWindow : public UIView {
 
  private:
   friend class UIView;
+  // Puts the root view controller's view in the window and has it appear;
+  // the view-controller layer defines it.
+  void showRootViewController();
   UIWindowLevel windowLevel_ = UIWindowLevelNormal;
   CGFloat screenScale_ = 2;
   std::shared_ptr<UIViewController> rootViewController_;

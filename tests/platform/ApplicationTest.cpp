@@ -7,6 +7,8 @@
 #include "platform/NSNumber.h"
 #include "platform/NSRunLoop.h"
 #include "platform/UIApplication.h"
+#include "platform/UIViewController.h"
+#include "platform/UIWindow.h"
 
 namespace {
 
@@ -210,6 +212,57 @@ TEST(ApplicationBackgroundTasks, ExpiryRunsTheHandlersOfRunningTasks) {
   application->expireBackgroundTasks();
   EXPECT_EQ(expired, 1);
   EXPECT_EQ(application->runningBackgroundTaskCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class TurningController : public UIViewController {
+ public:
+  bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override {
+    return orientation != UIInterfaceOrientationPortraitUpsideDown;
+  }
+  void willRotateToInterfaceOrientation(UIInterfaceOrientation orientation, double) override {
+    heard.push_back("will " + std::to_string(orientation) + " from " +
+                    std::to_string(UIApplication::sharedApplication()->statusBarOrientation()));
+  }
+  void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override {
+    heard.push_back("did from " + std::to_string(from));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(ApplicationTest, TheInterfaceFollowsTheDeviceWhereTheRootControllerAllows) {
+  auto application = UIApplicationLaunch(nullptr, "JournalingDelegate");
+  ASSERT_NE(application, nullptr);
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  auto root = std::make_shared<TurningController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(application->keyWindow(), window.get());
+
+  auto device = UIDevice::currentDevice();
+  const UIDeviceOrientation before = device->orientation();
+  device->setOrientation(UIDeviceOrientationPortrait);
+  struct Turn {
+    UIDeviceOrientation device;
+    UIInterfaceOrientation interface;
+    std::vector<std::string> heard;
+  };
+  const Turn turns[] = {
+      {UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight, {"will 3 from 1", "did from 1"}},
+      {UIDeviceOrientationFaceUp, UIInterfaceOrientationLandscapeRight, {}},
+      {UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeRight, {}},
+      {UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait, {"will 1 from 3", "did from 3"}},
+  };
+  for (const auto& t : turns) {
+    root->heard.clear();
+    device->setOrientation(t.device);
+    EXPECT_EQ(application->statusBarOrientation(), t.interface) << t.device;
+    EXPECT_EQ(root->heard, t.heard) << t.device;
+  }
+  device->setOrientation(before);
 }
 
 }  // namespace

@@ -208,3 +208,38 @@ TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+class ZoomingDelegate : public UIScrollViewDelegate {
+ public:
+  UIViewPtr viewForZoomingInScrollView(UIScrollView*) override { return page; }
+  void scrollViewDidZoom(UIScrollView*) override { ++zooms; }
+  UIViewPtr page = std::make_shared<UIView>(CGRectMake(0, 0, 320, 240));
+  int zooms = 0;
+};
+
+TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  auto delegate = std::make_shared<ZoomingDelegate>();
+  scroll->setDelegate(delegate);
+  scroll->addSubview(delegate->page);
+  scroll->setMinimumZoomScale(1);
+  scroll->setMaximumZoomScale(3);
+  struct Case {
+    CGFloat asked, got;
+  };
+  for (const Case& c : {Case{2, 2}, Case{5, 3}, Case{0.5, 1}}) {
+    scroll->setZoomScale(c.asked);
+    EXPECT_EQ(scroll->zoomScale(), c.got);
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(320 * c.got, 240 * c.got));
+    EXPECT_EQ(delegate->page->frame(), CGRectMake(0, 0, 320 * c.got, 240 * c.got));
+  }
+  EXPECT_EQ(delegate->zooms, 3);
+
+  scroll->zoomToRect(CGRectMake(160, 120, 160, 120), false);
+  EXPECT_EQ(scroll->zoomScale(), 2);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
+}
+
+}  // namespace
