@@ -1,0 +1,4 @@
+#include "platform/NSException.h"
+
+const char* const NSInternalInconsistencyException = "NSInternalInconsistencyException";
+const char* const NSInvalidArgumentException = "NSInvalidArgumentException";

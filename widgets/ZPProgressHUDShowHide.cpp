@@ -1,0 +1,122 @@
+// Showing and hiding the progress HUD: grace and minimum-show timers, the
+// fade and zoom animations, and running a task on its own thread.
+#include "platform/NSThread.h"
+#include "platform/PerformRequests.h"
+#include "widgets/ZPProgressHUD.h"
+
+namespace {
+constexpr double kShowHideDuration = 0.3;
+}  // namespace
+
+void ZPProgressHUD::show(bool animated) {
+  useAnimation_ = animated;
+  if (graceTime_ > 0) {
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(graceTime_, self<ZPProgressHUD>(),
+                                                         &ZPProgressHUD::handleGraceTimer, nullptr, false);
+    std::lock_guard guard(propertyLock_);
+    graceTimer_ = timer;
+    return;
+  }
+  setNeedsDisplay();
+  showUsingAnimation(animated);
+}
+
+void ZPProgressHUD::handleGraceTimer(NSTimer*) {
+  // With a grace time the HUD appears only for a task still in progress.
+  if (!taskInProgress_) return;
+  setNeedsDisplay();
+  showUsingAnimation(useAnimation_);
+}
+
+void ZPProgressHUD::showUsingAnimation(bool animated) {
+  setAlpha(0);
+  const bool zoom = animationType_ == ZPProgressHUDAnimationZoom;
+  if (animated && zoom) setTransform(CGAffineTransformConcat(rotationTransform_, CGAffineTransformMakeScale(1.5, 1.5)));
+  {
+    std::lock_guard guard(propertyLock_);
+    showStarted_ = NSDate::date();
+  }
+  if (!animated) {
+    setAlpha(1);
+    return;
+  }
+  UIView::animateWithDuration(kShowHideDuration, [this, zoom] {
+    setAlpha(1);
+    if (zoom) setTransform(rotationTransform_);
+  });
+}
+
+void ZPProgressHUD::hide(bool animated) {
+  useAnimation_ = animated;
+  if (auto started = showStarted(); minShowTime_ > 0 && started) {
+    const double elapsed = -started->timeIntervalSinceNow();
+    if (elapsed < minShowTime_) {
+      auto timer = NSTimer::scheduledTimerWithTimeInterval(minShowTime_ - elapsed, self<ZPProgressHUD>(),
+                                                           &ZPProgressHUD::handleMinShowTimer, nullptr, false);
+      std::lock_guard guard(propertyLock_);
+      minShowTimer_ = timer;
+      return;
+    }
+  }
+  hideUsingAnimation(animated);
+}
+
+void ZPProgressHUD::handleMinShowTimer(NSTimer*) { hideUsingAnimation(useAnimation_); }
+
+void ZPProgressHUD::hideAfterDelay(bool animated, double delay) {
+  auto self = this->self<ZPProgressHUD>();
+  // Through hide(), so the minimum show time still applies.
+  performAfterDelay(self, "hideDelayed:", delay, [self, animated] { self->hide(animated); });
+}
+
+void ZPProgressHUD::hideUsingAnimation(bool animated) {
+  if (!animated) {
+    setAlpha(0);
+    done();
+    return;
+  }
+  auto self = this->self<ZPProgressHUD>();
+  const bool zoom = animationType_ == ZPProgressHUDAnimationZoom;
+  UIView::animateWithDuration(
+      kShowHideDuration,
+      [this, zoom] {
+        if (zoom) setTransform(CGAffineTransformConcat(rotationTransform_, CGAffineTransformMakeScale(0.5, 0.5)));
+        setAlpha(0.02);
+      },
+      [self](bool) { self->done(); });
+}
+
+void ZPProgressHUD::done() {
+  // Leaving the superview may drop the last other reference.
+  auto keepAlive = self<ZPProgressHUD>();
+  setAlpha(0);
+  if (delegate_ && !delegate_->hudWasHidden(this)) delegate_->hudWasHidden();
+  if (removeFromSuperViewOnHide_) removeFromSuperview();
+}
+
+void ZPProgressHUD::showWhileExecuting(std::function<void(const id& object)> method, const id& target,
+                                       const id& object, bool animated) {
+  methodForExecution_ = std::move(method);
+  targetForExecution_ = target;
+  objectForExecution_ = object;
+  taskInProgress_ = true;
+  auto self = this->self<ZPProgressHUD>();
+  NSThread::detachNewThread([self] { self->launchExecution(); });
+  show(animated);
+}
+
+void ZPProgressHUD::launchExecution() {
+  if (methodForExecution_) methodForExecution_(objectForExecution_);
+  auto self = this->self<ZPProgressHUD>();
+  performOnMainThread([self] { self->cleanUp(); }, false);
+}
+
+void ZPProgressHUD::cleanUp() {
+  taskInProgress_ = false;
+  // The indicator stays in place (and in use) while the HUD hides, so a HUD
+  // shown again after a task looks as it did before.
+  methodForExecution_ = nullptr;
+  targetForExecution_.reset();
+  objectForExecution_.reset();
+  hide(useAnimation_);
+}
