@@ -1,0 +1,34 @@
+#include "Classes/BannerExampleAppDelegate.h"
+
+#include "Classes/FileSystemClass.h"
+#include "Classes/MenuV2.h"
+#include "platform/NSClass.h"
+#include "platform/NSLog.h"
+#include "platform/UIScreen.h"
+#include "platform/UINavigationController.h"
+#include "platform/UIWindow.h"
+
+NS_REGISTER_CLASS(NSClassDescription::of<BannerExampleAppDelegate>("BannerExampleAppDelegate")
+                      .protocols({"UIApplicationDelegate"}));
+
+std::shared_ptr<BannerExampleAppDelegate> BannerExampleAppDelegate::shared() {
+  return std::dynamic_pointer_cast<BannerExampleAppDelegate>(UIApplication::sharedApplication()->delegate());
+}
+
+bool BannerExampleAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication*,
+                                                                        const std::shared_ptr<NSDictionary>&) {
+  FileSystemClass::createFolder("RuvImgCache");
+  NSLog("%@", FileSystemClass::getDocumentsPath());
+  window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+  menuV2_ = std::make_shared<MenuV2>(UITableViewStylePlain);
+  menuV2_->setContentTypeId(NSStr("-1"));
+  viewController_ = UINavigationController::withRootViewController(menuV2_);
+  window_->setRootViewController(viewController_);
+  window_->makeKeyAndVisible();
+  return true;
+}
+
+void BannerExampleAppDelegate::showImageList(const std::shared_ptr<NSString>& categoryIndex) {
+  NSLog("testtest");
+  if (menuV2_) menuV2_->goType(categoryIndex);
+}

@@ -1,0 +1,102 @@
+#include "Classes/MenuV2.h"
+
+#include "Classes/ArticleCatalogue.h"
+#include "Classes/BannerExampleAppDelegate.h"
+#include "Classes/CategoryTable.h"
+#include "Classes/ContentFile.h"
+#include "Classes/DetailViewController.h"
+#include "Classes/DeviceOrientationReport.h"
+#include "Classes/TextIntegerValue.h"
+#include "Classes/tableViewControllerList.h"
+#include "platform/NSLog.h"
+#include "platform/UIBarButtonItem.h"
+#include "platform/UIDevice.h"
+#include "platform/UILabel.h"
+#include "platform/UINavigationItem.h"
+#include "platform/UINavigationController.h"
+#include "platform/UITableViewCell.h"
+#include "widgets/ZPProgressHUD.h"
+
+namespace {
+const char* const kCellIdentifier = "Cell";
+}  // namespace
+
+MenuV2::MenuV2(UITableViewStyle style) : UITableViewController(style) {}
+
+void MenuV2::viewDidLoad() {
+  navigationItem()->setTitle("Quorlin");
+  navigationItem()->setRightBarButtonItem(
+      UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemSearch, self<MenuV2>(), &MenuV2::actionFilter));
+  HUD_ = ZPProgressHUD::initWithView(view());
+  view()->addSubview(HUD_);
+  NSLog("self.contentTypeId=%@", contentTypeId_);
+  getRate();
+  flag_ = 0;
+  UITableViewController::viewDidLoad();
+  dataSourceArr_ = NSMutableArray::array();
+  pageSize_ = NSStr("20");
+  requestOrderList();
+}
+
+void MenuV2::viewWillAppear(bool animated) {
+  UITableViewController::viewWillAppear(animated);
+  getRate();
+  tableView()->reloadData();
+}
+
+void MenuV2::didRotateFromInterfaceOrientation(UIInterfaceOrientation) {
+  getRate();
+  tableView()->reloadData();
+}
+
+void MenuV2::requestOrderList() {
+  NSLog("contentTypeId=%@", contentTypeId_);
+  id groups = readContentFile("list.txt");
+  myArr_ = articleItemsForCategory(groups, textIntegerValue(contentTypeId_ ? contentTypeId_->str() : ""));
+  tableView()->reloadData();
+}
+
+void MenuV2::goType(const std::shared_ptr<NSString>& typeId) {
+  NSLog("tid=%@", typeId);
+  contentTypeId_ = typeId;
+  dataSourceArr_ = NSMutableArray::array();
+  requestOrderList();
+  const int index = textIntegerValue(typeId ? typeId->str() : "");
+  navigationItem()->setTitle(stringWithFormat("Quorlin-%@", categoryTitleAtIndex(index)));
+}
+
+void MenuV2::actionFilter(const id&) {
+  auto picker = std::make_shared<tableViewControllerList>(UITableViewStylePlain);
+  auto wrapper = UINavigationController::withRootViewController(picker);
+  navigationController()->presentViewController(wrapper, true, nullptr);
+}
+
+void MenuV2::getRate() {
+  const DeviceOrientationReport report = reportForDeviceOrientation(UIDevice::currentDevice()->orientation());
+  isFourPics_ = report.fourPicturesPerRow;
+  NSLog("%@", report.logLine);
+}
+
+void MenuV2::doHelpAction(const id&) { NSLog("doHelpAction"); }
+
+long MenuV2::tableViewNumberOfRowsInSection(UITableView*, long) {
+  return myArr_ ? static_cast<long>(myArr_->count()) : 0;
+}
+
+std::shared_ptr<UITableViewCell> MenuV2::tableViewCellForRowAtIndexPath(UITableView* tableView,
+                                                                        const NSIndexPathPtr& indexPath) {
+  auto cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
+  auto item = as<NSDictionary>(myArr_->objectAtIndex(indexPath->row()));
+  auto title = item ? as<NSString>(item->objectForKey("title")) : nullptr;
+  cell->textLabel()->setText(title ? title->str() : std::string());
+  return cell;
+}
+
+void MenuV2::tableViewDidSelectRowAtIndexPath(UITableView*, const NSIndexPathPtr& indexPath) {
+  auto item = as<NSDictionary>(myArr_->objectAtIndex(indexPath->row()));
+  NSLog("dic=%@", item);
+  BannerExampleAppDelegate::shared()->setDicShare(item);
+  auto detail = std::make_shared<DetailViewController>();
+  navigationController()->pushViewController(detail, true);
+}

@@ -1,0 +1,39 @@
+#include "Classes/tableViewControllerList.h"
+
+#include "Classes/BannerExampleAppDelegate.h"
+#include "Classes/CategoryTable.h"
+#include "platform/NSFormat.h"
+#include "platform/UILabel.h"
+#include "platform/UINavigationItem.h"
+#include "platform/UITableViewCell.h"
+
+namespace {
+const char* const kCellIdentifier = "Cell";
+}  // namespace
+
+void tableViewControllerList::viewDidLoad() {
+  UITableViewController::viewDidLoad();
+  myarray_ = NSMutableArray::array();
+  for (const std::string& title : categoryTitles()) myarray_->addObject(NSStr(title));
+  navigationItem()->setTitle("Quorlin");
+}
+
+long tableViewControllerList::tableViewNumberOfRowsInSection(UITableView*, long) {
+  return myarray_ ? static_cast<long>(myarray_->count()) : 0;
+}
+
+std::shared_ptr<UITableViewCell> tableViewControllerList::tableViewCellForRowAtIndexPath(UITableView* tableView,
+                                                                                         const NSIndexPathPtr& indexPath) {
+  auto cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
+  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
+  auto title = as<NSString>(myarray_->objectAtIndex(indexPath->row()));
+  cell->textLabel()->setText(title ? title->str() : std::string());
+  return cell;
+}
+
+void tableViewControllerList::tableViewDidSelectRowAtIndexPath(UITableView*, const NSIndexPathPtr& indexPath) {
+  auto delegate = BannerExampleAppDelegate::shared();
+  auto index = NSStr(stringWithFormat("%i", static_cast<std::int32_t>(indexPath->row())));
+  if (delegate) delegate->showImageList(index);
+  dismissViewControllerAnimated(true, nullptr);
+}

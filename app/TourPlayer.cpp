@@ -1,0 +1,79 @@
+#include "app/TourPlayer.h"
+
+#include <cstdio>
+
+#include "platform/NSFileManager.h"
+#include "platform/NSFormat.h"
+#include "platform/NSPathUtilities.h"
+#include "platform/NSRunLoop.h"
+#include "platform/UIWindow.h"
+
+namespace {
+void say(const std::string& line) {
+  std::printf("tour: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void runMainLoopFor(double seconds) {
+  NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));
+}
+
+// A finger moving in a straight line at an even pace, the main loop running
+// between its moves as it would between a person's.
+void dragAlong(UIWindow* window, CGPoint from, CGPoint to, double seconds) {
+  constexpr int kMoves = 12;
+  window->touchDown(from);
+  for (int i = 1; i <= kMoves; ++i) {
+    const double f = static_cast<double>(i) / kMoves;
+    runMainLoopFor(seconds / kMoves);
+    window->touchMove(CGPointMake(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f));
+  }
+  window->touchUp(to);
+}
+}  // namespace
+
+bool TourPlayer::play(const std::vector<TourStep>& steps) {
+  if (!NSFileManager::defaultManager()->createDirectoryAtPath(folder_, true)) {
+    say(stringWithFormat("cannot create the folder %@", folder_));
+    return false;
+  }
+  for (const TourStep& step : steps) {
+    if (!playStep(step)) return false;
+  }
+  say(stringWithFormat("done: %d screenshots in %@", static_cast<int>(screenshots_.size()), folder_));
+  return true;
+}
+
+bool TourPlayer::playStep(const TourStep& step) {
+  UIWindow* window = UIWindow::keyWindow();
+  if (!window && step.kind != TourStep::Kind::Wait) {
+    say("there is no key window");
+    return false;
+  }
+  switch (step.kind) {
+    case TourStep::Kind::Wait:
+      runMainLoopFor(step.seconds);
+      return true;
+    case TourStep::Kind::Tap:
+      say(stringWithFormat("tap at (%g, %g)", step.from.x, step.from.y));
+      window->tap(step.from);
+      return true;
+    case TourStep::Kind::Drag:
+      say(stringWithFormat("drag from (%g, %g) to (%g, %g) in %g s", step.from.x, step.from.y, step.to.x, step.to.y,
+                           step.seconds));
+      dragAlong(window, step.from, step.to, step.seconds);
+      return true;
+    case TourStep::Kind::Shot: {
+      std::string file = stringWithFormat("%02d-%@.png", static_cast<int>(screenshots_.size()) + 1, step.name);
+      std::string path = stringByAppendingPathComponent(folder_, file);
+      if (!window->writePNG(path)) {
+        say(stringWithFormat("cannot write %@", path));
+        return false;
+      }
+      screenshots_.push_back(path);
+      say(stringWithFormat("screenshot %@", path));
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,83 @@
+#include "app/TourScript.h"
+
+#include <sstream>
+
+#include "platform/NSFormat.h"
+
+namespace {
+// Where the screens put their controls: a 20-point status bar and a
+// 44-point navigation bar, then table rows of 44 points.
+constexpr CGFloat kBarMiddle = 42;
+constexpr CGFloat kFirstRowTop = 64;
+constexpr CGFloat kRowHeight = 44;
+constexpr int kTourCategoryRow = 7;  // 历史的长河, whose first article is long enough to scroll
+
+CGFloat rowMiddle(int row) { return kFirstRowTop + kRowHeight * row + kRowHeight / 2; }
+
+bool readNumbers(std::istringstream& in, std::initializer_list<double*> numbers) {
+  for (double* number : numbers) {
+    if (!(in >> *number)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, std::string* error) {
+  std::vector<TourStep> steps;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    TourStep step{};
+    step.line = number;
+    bool ok = true;
+    if (word == "wait") {
+      step.kind = TourStep::Kind::Wait;
+      ok = readNumbers(in, {&step.seconds}) && step.seconds >= 0;
+    } else if (word == "tap") {
+      step.kind = TourStep::Kind::Tap;
+      ok = readNumbers(in, {&step.from.x, &step.from.y});
+      step.to = step.from;
+    } else if (word == "drag") {
+      step.kind = TourStep::Kind::Drag;
+      step.seconds = 0.3;
+      ok = readNumbers(in, {&step.from.x, &step.from.y, &step.to.x, &step.to.y});
+      double seconds;
+      if (ok && in >> seconds) step.seconds = seconds;
+    } else if (word == "shot") {
+      step.kind = TourStep::Kind::Shot;
+      ok = static_cast<bool>(in >> step.name);
+    } else {
+      ok = false;
+    }
+    std::string rest;
+    if (!ok || (in >> rest)) {
+      if (error) *error = stringWithFormat("line %d cannot be read: %@", number, line);
+      return std::nullopt;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+std::string defaultTourScript(CGFloat screenHeight) {
+  const CGFloat middleX = 160;
+  std::ostringstream script;
+  script << "# The article list of every category\n"
+         << "wait 0.5\nshot list\n"
+         << "# The search button opens the category picker\n"
+         << "tap 295 " << kBarMiddle << "\nwait 0.8\nshot picker\n"
+         << "# Choosing a category narrows and retitles the list\n"
+         << "tap " << middleX << " " << rowMiddle(kTourCategoryRow) << "\nwait 0.8\nshot category\n"
+         << "# An article opens on the detail screen\n"
+         << "tap " << middleX << " " << rowMiddle(0) << "\nwait 0.8\nshot detail\n"
+         << "# Its text scrolls\n"
+         << "drag " << middleX << " " << screenHeight - 80 << " " << middleX << " " << 120 << " 0.4\n"
+         << "wait 0.8\nshot detail-scrolled\n"
+         << "# The back button returns to the list\n"
+         << "tap 30 " << kBarMiddle << "\nwait 0.8\nshot back\n";
+  return script.str();
+}

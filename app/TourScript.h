@@ -1,0 +1,34 @@
+#pragma once
+// A tour: the steps that drive the application without a person, one per
+// line of a text file ('#' starts a comment):
+//
+//   wait <seconds>                          run the main loop
+//   tap <x> <y>                             touch down and up at a point
+//   drag <x1> <y1> <x2> <y2> [<seconds>]    touch down, move, release
+//   shot <name>                             screenshot "<NN>-<name>.png"
+//
+// Points are in screen points.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/CGGeometry.h"
+
+struct TourStep {
+  enum class Kind { Wait, Tap, Drag, Shot };
+  Kind kind;
+  CGPoint from;
+  CGPoint to;
+  double seconds = 0;
+  std::string name;
+  int line = 0;
+};
+
+// The steps of the text; nothing (and `error` set to a message naming the
+// line) when a line cannot be read.
+std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, std::string* error);
+
+// The built-in tour for a screen of that height: the list, the category
+// picker, one category, an article, scrolling it, and back.
+std::string defaultTourScript(CGFloat screenHeight);

@@ -1,0 +1,317 @@
+// The application's main road, driven in-process through touches on its
+// window: launch, the list, the category picker, a category, an article and
+// back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Classes/BannerExampleAppDelegate.h"
+#include "Classes/DetailViewController.h"
+#include "Classes/MenuV2.h"
+#include "Classes/tableViewControllerList.h"
+#include "platform/NSLog.h"
+#include "platform/UIDevice.h"
+#include "platform/UILabel.h"
+#include "platform/UINavigationController.h"
+#include "platform/UINavigationItem.h"
+#include "platform/UIScreen.h"
+#include "platform/UIScrollView.h"
+#include "platform/UITableViewCell.h"
+#include "platform/UIWindow.h"
+#include "tests/Classes/TemporaryResources.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+// A list of three groups with 2, 0 and 3 items, a second group named "精华"
+// and a group whose name is not a category, with the articles they name.
+const char* const kFixtureList = R"([
+  {"name": "精华", "list": [{"title": "甲", "file": "a.json"}, {"title": "乙", "file": "b.json"}]},
+  {"name": "推荐", "list": []},
+  {"name": "其他", "list": [{"title": "丙", "file": "c.json"}, {"title": "丁", "file": "missing.json"},
+                           {"title": "戊", "file": "empty.json"}]},
+  {"name": "精华", "list": [{"title": "己", "file": "a.json"}]}
+])";
+
+class AppRoad : public testing::Test {
+ protected:
+  void launch(CGFloat screenHeight = 568) {
+    UIScreen::mainScreen()->setSize(CGSizeMake(320, screenHeight));
+    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
+    application = UIApplicationLaunch(nullptr, "BannerExampleAppDelegate");
+    ASSERT_TRUE(application);
+    delegate = BannerExampleAppDelegate::shared();
+    ASSERT_TRUE(delegate);
+    window = delegate->window();
+    menu = delegate->menuV2();
+    navigation = std::dynamic_pointer_cast<UINavigationController>(delegate->viewController());
+    ASSERT_TRUE(window && menu && navigation);
+    settle();
+  }
+  void TearDown() override {
+    UIView::finishAllAnimations();
+    if (application) application->terminate();
+  }
+
+  // Lets queued work run and brings running transitions to their end.
+  void settle() {
+    runMainLoopFor(0.02);
+    UIView::finishAllAnimations();
+    navigation->finishTransition();
+    runMainLoopFor(0.02);
+  }
+
+  std::vector<std::string> rowTitles(const std::shared_ptr<UITableView>& table) {
+    std::vector<std::string> titles;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = table->dataSource()->tableViewCellForRowAtIndexPath(table.get(), NSIndexPath::indexPathForRow(row, 0));
+      titles.push_back(cell->textLabel()->text() ? cell->textLabel()->text()->str() : "");
+    }
+    return titles;
+  }
+
+  CGPoint rowMiddle(const std::shared_ptr<UITableView>& table, long row) {
+    CGRect rect = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    rect = table->convertRectToView(rect, nullptr);
+    return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+  }
+  CGFloat barMiddle() { return CGRectGetMidY(navigation->navigationBar()->frame()); }
+  void tapSearchButton() {
+    window->tap(CGPointMake(320 - 25, barMiddle()));
+    settle();
+  }
+  void tapBackButton() {
+    window->tap(CGPointMake(30, barMiddle()));
+    settle();
+  }
+  void tapRow(const std::shared_ptr<UITableView>& table, long row) {
+    window->tap(rowMiddle(table, row));
+    settle();
+  }
+  std::shared_ptr<tableViewControllerList> presentedPicker() {
+    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    return wrapper ? std::dynamic_pointer_cast<tableViewControllerList>(wrapper->topViewController()) : nullptr;
+  }
+
+  LogCapture log;
+  std::shared_ptr<UIApplication> application;
+  std::shared_ptr<BannerExampleAppDelegate> delegate;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<MenuV2> menu;
+  std::shared_ptr<UINavigationController> navigation;
+};
+
+// Whether the lines hold the wanted ones in this order (others may come between).
+bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const auto& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+class ShippedContent : public AppRoad {
+ protected:
+  TemporaryResources resources{shippedResourcesPath()};
+};
+
+TEST_F(ShippedContent, LaunchLogsInOrderAndListsEveryCategory) {
+  launch();
+  const std::string documents = resources.documents();
+  EXPECT_TRUE(holdsInOrder(log.lines(), {"目录创建成功", documents, "self.contentTypeId=-1", "螢幕直立",
+                                         "contentTypeId=-1"}))
+      << testing::PrintToString(log.lines());
+  EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(documents + "/RuvImgCache"));
+  EXPECT_EQ(window.get(), UIWindow::keyWindow());
+  EXPECT_FALSE(delegate->nav());
+  EXPECT_EQ(menu->navigationItem()->title(), "Quorlin");
+  EXPECT_EQ(menu->contentTypeId()->str(), "-1");
+
+  auto titles = rowTitles(menu->tableView());
+  EXPECT_EQ(titles.size(), 45u) << "three articles in each of the fifteen categories";
+  EXPECT_EQ(titles.front(), "大熊猫");
+  EXPECT_EQ(titles.back(), "地图的秘密");
+
+  // A later launch finds the folder.
+  log.clear();
+  delegate->applicationDidFinishLaunchingWithOptions(application.get(), nullptr);
+  EXPECT_TRUE(log.contains("目录创建失败"));
+}
+
+TEST_F(ShippedContent, SearchButtonOpensThePickerAndAChoiceNarrowsTheList) {
+  launch();
+  tapSearchButton();
+  auto picker = presentedPicker();
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->navigationItem()->title(), "Quorlin");
+  EXPECT_TRUE(picker->navigationItem()->rightBarButtonItems().empty());
+  auto categories = rowTitles(picker->tableView());
+  ASSERT_EQ(categories.size(), 15u);
+  EXPECT_EQ(categories.front(), "生物王国");
+  EXPECT_EQ(categories.back(), "百科全书");
+
+  log.clear();
+  tapRow(picker->tableView(), 7);
+  EXPECT_TRUE(holdsInOrder(log.lines(), {"testtest", "tid=7", "contentTypeId=7"}));
+  EXPECT_FALSE(navigation->presentedViewController()) << "the picker went away as a whole";
+  EXPECT_EQ(menu->navigationItem()->title(), "Quorlin-历史的长河");
+  EXPECT_EQ(rowTitles(menu->tableView()), (std::vector<std::string>{"秦始皇统一中国", "郑和下西洋", "古代的计时"}));
+
+  // Choosing again reloads that category again.
+  tapSearchButton();
+  ASSERT_TRUE(presentedPicker());
+  tapRow(presentedPicker()->tableView(), 0);
+  EXPECT_EQ(menu->navigationItem()->title(), "Quorlin-生物王国");
+  EXPECT_EQ(rowTitles(menu->tableView()).front(), "大熊猫");
+}
+
+class DetailScreen : public ShippedContent, public testing::WithParamInterface<CGFloat> {};
+
+TEST_P(DetailScreen, TapOpensTheArticleBetweenTheBarAndTheBannerStrip) {
+  const CGFloat height = GetParam();
+  launch(height);
+  auto item = as<NSDictionary>(menu->myArr()->objectAtIndex(1));
+  log.clear();
+  window->tap(rowMiddle(menu->tableView(), 1));
+  EXPECT_TRUE(log.contains("dic=" + item->description()));
+  EXPECT_EQ(delegate->dicShare(), item) << "the very item of the list";
+
+  auto detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->navigationItem()->title(), "") << "untitled until the text is built";
+  EXPECT_FALSE(detail->textLabel());
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail->textLabel() != nullptr; }));
+  settle();
+
+  EXPECT_EQ(detail->navigationItem()->title(), "蜜蜂的舞蹈");
+  auto label = detail->textLabel();
+  auto scroll = detail->textScrollView();
+  EXPECT_EQ(label->superview(), scroll.get());
+  EXPECT_EQ(label->numberOfLines(), 0);
+  EXPECT_EQ(label->frame().origin, CGPointZero);
+  EXPECT_EQ(label->frame().size.width, 312);
+  const CGFloat h = label->frame().size.height;
+  EXPECT_GT(h, 100);
+  EXPECT_TRUE(log.contains(stringWithFormat("%f", std::ceil(static_cast<float>(h)))));
+  EXPECT_EQ(scroll->frame(), CGRectMake(0, 64, 320, height - 64 - 50));
+  EXPECT_EQ(scroll->contentSize(), CGSizeMake(312, h));
+  EXPECT_EQ(detail->view()->backgroundColor()->isEqual(UIColor::whiteColor().get()), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DetailScreen, testing::Values(480.0, 568.0));
+
+TEST_F(ShippedContent, LongArticleScrollsAndBackReturnsToTheList) {
+  launch(480);
+  menu->goType(NSStr("7"));
+  tapRow(menu->tableView(), 0);
+  auto detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail->textLabel() != nullptr; }));
+  auto scroll = detail->textScrollView();
+  EXPECT_GT(scroll->contentSize().height, scroll->frame().size.height) << "long enough to scroll";
+  window->drag(CGPointMake(160, 400), CGPointMake(160, 150));
+  scroll->finishScrolling();
+  EXPECT_GT(scroll->contentOffset().y, 100);
+
+  log.clear();
+  tapBackButton();
+  EXPECT_EQ(navigation->topViewController(), menu);
+  EXPECT_TRUE(log.contains("螢幕直立")) << "every return reads the orientation again";
+  EXPECT_FALSE(log.contains("contentTypeId=")) << "and does not read the list again";
+  EXPECT_EQ(rowTitles(menu->tableView()).size(), 3u);
+}
+
+TEST_F(ShippedContent, OrientationLines) {
+  launch();
+  struct Case {
+    long orientation;
+    bool fourPics;
+    const char* line;
+  } cases[] = {
+      {0, false, "未知方向"},    {1, false, "螢幕直立"},     {2, false, "螢幕直立，上下顛倒"},
+      {3, true, "螢幕向左橫置"}, {4, true, "螢幕向右橫置"}, {5, false, "螢幕朝上平躺"},
+      {6, false, "螢幕朝下平躺"}, {7, false, "無法辨識"},
+  };
+  for (const auto& c : cases) {
+    UIDevice::currentDevice()->setOrientation(static_cast<UIDeviceOrientation>(c.orientation));
+    log.clear();
+    menu->getRate();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(menu->isFourPics(), c.fourPics) << c.orientation;
+  }
+  UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
+}
+
+class FixtureContent : public AppRoad {
+ protected:
+  void SetUp() override {
+    resources.writeFile("list.txt", kFixtureList);
+    resources.writeFile("a.json", R"({"title": "甲", "content": "第一行\n第二行"})");
+    resources.writeFile("c.json", "{ not json");
+    resources.writeFile("empty.json", R"({"content": ""})");
+  }
+  std::shared_ptr<DetailViewController> openRow(long row) {
+    tapRow(menu->tableView(), row);
+    auto detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+    if (detail) runMainLoopUntil([&] { return detail->textLabel() != nullptr; });
+    return detail;
+  }
+  TemporaryResources resources;
+};
+
+TEST_F(FixtureContent, GroupsAreChosenByTheCategoryTitle) {
+  launch();
+  EXPECT_EQ(rowTitles(menu->tableView()), (std::vector<std::string>{"甲", "乙", "丙", "丁", "戊", "己"}));
+  menu->goType(NSStr("4"));
+  EXPECT_EQ(rowTitles(menu->tableView()), (std::vector<std::string>{"甲", "乙"})) << "only the first group named 精华";
+  EXPECT_EQ(menu->navigationItem()->title(), "Quorlin-精华");
+  menu->goType(NSStr("13"));
+  EXPECT_TRUE(rowTitles(menu->tableView()).empty());
+  EXPECT_EQ(menu->navigationItem()->title(), "Quorlin-视频");
+  menu->goType(NSStr("2"));
+  EXPECT_TRUE(rowTitles(menu->tableView()).empty()) << "a group with an empty list";
+}
+
+TEST_F(FixtureContent, BrokenArticlesShowAnEmptyText) {
+  launch();
+  struct Case {
+    long row;
+    const char* title;
+  } cases[] = {{2, "丙"}, {3, "丁"}, {4, "戊"}};
+  for (const auto& c : cases) {
+    log.clear();
+    auto detail = openRow(c.row);
+    ASSERT_TRUE(detail) << c.title;
+    EXPECT_EQ(detail->navigationItem()->title(), c.title);
+    EXPECT_EQ(detail->textLabel()->frame().size.height, 0) << c.title;
+    EXPECT_EQ(detail->textScrollView()->contentSize().height, 0) << c.title;
+    tapBackButton();
+    ASSERT_EQ(navigation->topViewController(), menu);
+  }
+  auto detail = openRow(0);
+  EXPECT_GT(detail->textLabel()->frame().size.height, 0);
+}
+
+TEST_F(FixtureContent, MissingOrMalformedListGivesAnEmptyListAndOneLine) {
+  struct Case {
+    const char* what;
+    const char* text;  // none: no file
+  } cases[] = {{"missing", nullptr}, {"not JSON", "[{"}, {"empty", ""}};
+  launch();
+  for (const auto& c : cases) {
+    NSFileManager::defaultManager()->removeItemAtPath(resources.path() + "/list.txt");
+    if (c.text) resources.writeFile("list.txt", c.text);
+    log.clear();
+    menu->requestOrderList();
+    EXPECT_TRUE(rowTitles(menu->tableView()).empty()) << c.what;
+    const auto lines = log.lines();
+    auto at = std::find(lines.begin(), lines.end(), std::string("contentTypeId=-1"));
+    ASSERT_NE(at, lines.end()) << c.what;
+    EXPECT_EQ(lines.end() - at, 2) << c.what << ": one line about the file";
+  }
+}
+
+}  // namespace

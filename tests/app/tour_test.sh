@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Plays the built-in tour and a tour file, and checks the screenshots and
+# the log; a tour file that cannot be read is refused.
+set -euo pipefail
+app="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QUORLIN_HOME="$work/home"
+
+"$app" --tour "$work/shots" > "$work/out.txt" 2>&1
+for shot in 01-list 02-picker 03-category 04-detail 05-detail-scrolled 06-back; do
+  test -s "$work/shots/$shot.png" || { echo "missing $shot.png"; cat "$work/out.txt"; exit 1; }
+done
+for line in "目录创建成功" "self.contentTypeId=-1" "testtest" "tid=7" "dic=" "tour: done: 6 screenshots"; do
+  grep -qF "$line" "$work/out.txt" || { echo "no line with $line"; cat "$work/out.txt"; exit 1; }
+done
+
+printf 'wait 0.1\nshot first\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touches.txt"
+"$app" --tour "$work/mine" --touches "$work/touches.txt" > "$work/mine.txt" 2>&1
+test -s "$work/mine/01-first.png" && test -s "$work/mine/02-picker.png"
+
+printf 'jump 1 2\n' > "$work/bad.txt"
+if "$app" --tour "$work/bad" --touches "$work/bad.txt" > "$work/bad-out.txt" 2>&1; then
+  echo "an unreadable tour file was accepted"; exit 1
+fi
+grep -qF "line 1" "$work/bad-out.txt"
+echo "tour ok"
