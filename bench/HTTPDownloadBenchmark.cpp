@@ -94,8 +94,19 @@ BodyServer& server() {
   return *instance;
 }
 
+// The first download of the process pays once for what later ones reuse
+// (the network thread, the connection, the allocator's growth); one untimed
+// download keeps that out of a figure of very few iterations.
+void warmUp(const NSURLPtr& url) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RQHTTPRequest::requestWithURL(url)->startSynchronous();
+}
+
 void BM_RequestIntoMemory(benchmark::State& state) {
   auto url = NSURL::URLWithString(server().url());
+  warmUp(url);
   for (auto _ : state) {
     auto request = RQHTTPRequest::requestWithURL(url);
     request->startSynchronous();
@@ -110,6 +121,7 @@ void BM_RequestIntoMemory(benchmark::State& state) {
 void BM_RequestIntoFile(benchmark::State& state) {
   auto url = NSURL::URLWithString(server().url());
   std::string destination = NSTemporaryDirectory() + "bench-download";
+  warmUp(url);
   for (auto _ : state) {
     auto request = RQHTTPRequest::requestWithURL(url);
     request->setDownloadDestinationPath(destination);

@@ -2,7 +2,11 @@
 // events, the response header, the body into memory or a file, and the end
 // of the response. Everything here runs on the request's thread.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -32,6 +36,24 @@ std::size_t readSizeFor(std::uint64_t contentLength) {
   if (contentLength > kLargeRead) return kLargeRead;
   if (contentLength > kMediumRead) return kMediumRead;
   return kSmallRead;
+}
+
+// Reserves room for an announced body. A large body is backed by huge pages
+// where the system offers them: touching tens of megabytes of fresh memory
+// one small page at a time costs more than receiving the bytes.
+void reserveForBody(NSMutableData& data, std::uint64_t length) {
+  auto& bytes = data.mutableVector();
+  bytes.reserve(std::min<std::uint64_t>(length, kLargestReservation));
+  constexpr std::uintptr_t kHugePage = 2u << 20;
+  if (bytes.capacity() < 2 * kHugePage) return;
+  // Only the untouched, whole pages of the reservation are advised.
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  auto begin = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
+  auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity());
+  begin = (begin + pageSize - 1) & ~(pageSize - 1);
+  end &= ~(pageSize - 1);
+  // Advice only: where it is refused, the memory works as before.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::string lowercase(std::string text) {
@@ -209,9 +231,7 @@ void RQHTTPRequest::readResponseHeaders() {
       contentLength_ = value;
       // Room for the announced body at once instead of growing by copies;
       // reserving commits no memory until bytes arrive.
-      if (rawResponseData_ && rawResponseData_->length() == 0) {
-        rawResponseData_->mutableVector().reserve(std::min<std::uint64_t>(value, kLargestReservation));
-      }
+      if (rawResponseData_ && rawResponseData_->length() == 0) reserveForBody(*rawResponseData_, value);
     }
   }
   if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);

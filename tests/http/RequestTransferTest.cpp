@@ -58,6 +58,7 @@ class RequestTransfer : public ::testing::Test {
                         "bytes " + std::to_string(from) + "-" + std::to_string(large.size() - 1) + "/" +
                             std::to_string(large.size()));
     });
+    server.route("/megabytes", [this](const Request&) { return Response::text(megabytes, "application/octet-stream"); });
     server.route("/whole-despite-range", [this](const Request&) { return Response::text(large); });
     server.route("/cookie", [](const Request&) {
       return withHeader(Response::text("cookie set"), "Set-Cookie", "flavour=oat; Path=/");
@@ -93,6 +94,9 @@ class RequestTransfer : public ::testing::Test {
   Gate gate;
   HTTPTestServer server;
   std::string large = sampleBody(700000);
+  // Beyond what the stream buffers before it pauses the transfer, and large
+  // enough for the response memory to be reserved in huge pages.
+  std::string megabytes = sampleBody((9 << 20) + 12345);
 };
 
 }  // namespace
@@ -142,6 +146,16 @@ TEST_F(RequestTransfer, GzipBodyIsInflatedLaterOrOnTheFly) {
   EXPECT_TRUE(onTheFly->rawResponseData()->toString() == large);
   EXPECT_TRUE(onTheFly->responseData()->toString() == large);
   EXPECT_EQ(onTheFly->totalBytesRead(), gzipped(large).size());
+}
+
+TEST_F(RequestTransfer, LargeBodyArrivesWholeInMemory) {
+  auto download = request("/megabytes");
+  ASSERT_TRUE(runUntilReported(download));
+  EXPECT_FALSE(download->error());
+  EXPECT_EQ(download->contentLength(), megabytes.size());
+  EXPECT_EQ(download->totalBytesRead(), megabytes.size());
+  ASSERT_EQ(download->rawResponseData()->length(), megabytes.size());
+  EXPECT_TRUE(download->rawResponseData()->toString() == megabytes);
 }
 
 TEST_F(RequestTransfer, BodyThatIsNotGzipFailsWhenInflatedOnTheFly) {
