@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/NSBundle.h"
+#include "platform/UIScreen.h"
 #include "platform/UIWindow.h"
 
 namespace {
@@ -276,7 +277,7 @@ std::vector<ImageContext>& imageContexts() {
 void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 1); }
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale) {
-  if (scale <= 0) scale = UIWindow::keyWindow() ? UIWindow::keyWindow()->screenScale() : 2;
+  if (scale <= 0) scale = UIWindow::keyWindow() ? UIWindow::keyWindow()->screenScale() : UIScreen::mainScreen()->scale();
   int width = std::max(1, int(std::ceil(size.width * scale)));
   int height = std::max(1, int(std::ceil(size.height * scale)));
   cairo_surface_t* surface =

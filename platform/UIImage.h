@@ -79,7 +79,7 @@ std::shared_ptr<NSData> UIImagePNGRepresentation(const UIImagePtr& image);
 std::shared_ptr<NSData> UIImageJPEGRepresentation(const UIImagePtr& image, CGFloat quality);
 
 // Bitmap drawing contexts: a new context becomes the current one until it
-// is ended. Scale 0 means the key window's screen scale.
+// is ended. Scale 0 means the screen's scale.
 void UIGraphicsBeginImageContext(CGSize size);
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale);
 // What has been drawn so far into the current bitmap context.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/CGContext.h"
+#include "platform/UIScreen.h"
 #include "platform/WindowDisplay.h"
 
 namespace {
@@ -42,8 +43,12 @@ bool UIWindow::isKeyWindow() const { return keyWindowSlot() == this; }
 UIWindow* UIWindow::keyWindow() { return keyWindowSlot(); }
 const std::vector<UIWindow*>& UIWindow::allWindows() { return windowList(); }
 
+CGFloat UIWindow::screenScale() const {
+  return screenScale_ > 0 ? screenScale_ : UIScreen::mainScreen()->scale();
+}
+
 cairo_surface_t* UIWindow::renderSurface(CGFloat scale) {
-  if (scale <= 0) scale = screenScale_;
+  if (scale <= 0) scale = screenScale();
   layoutIfNeeded();
   CGSize size = bounds().size;
   int width = std::max(1, int(std::ceil(size.width * scale)));

@@ -46,9 +46,10 @@ class UIWindow : public UIView {
   std::shared_ptr<UIViewController> rootViewController() const { return rootViewController_; }
   void setRootViewController(const std::shared_ptr<UIViewController>& controller);
 
-  // Screen pixels per point for drawing and screenshots.
-  CGFloat screenScale() const { return screenScale_; }
-  void setScreenScale(CGFloat scale) { screenScale_ = scale > 0 ? scale : 1; }
+  // Screen pixels per point for drawing and screenshots: the main screen's
+  // unless set (0 sets it back to the main screen's).
+  CGFloat screenScale() const;
+  void setScreenScale(CGFloat scale) { screenScale_ = scale > 0 ? scale : 0; }
 
   // Draws the window's tree, after a layout pass, into a new ARGB32 surface
   // of bounds size times the scale (0: the screen scale). The caller owns
@@ -97,7 +98,7 @@ class UIWindow : public UIView {
   // the view-controller layer defines it.
   void showRootViewController();
   UIWindowLevel windowLevel_ = UIWindowLevelNormal;
-  CGFloat screenScale_ = 2;
+  CGFloat screenScale_ = 0;
   std::shared_ptr<UIViewController> rootViewController_;
   std::unique_ptr<WindowDisplay> display_;
 

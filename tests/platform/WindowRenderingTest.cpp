@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/CGContext.h"
+#include "platform/UIScreen.h"
 #include "platform/UIView.h"
 #include "platform/UIWindow.h"
 #include "tests/support/TemporaryHome.h"
@@ -94,4 +95,14 @@ TEST_F(WindowRenderingTest, WritesAPNGScreenshot) {
   EXPECT_EQ(cairo_image_surface_get_width(read), 200);  // screen scale 2
   cairo_surface_destroy(read);
   EXPECT_FALSE(window->writePNG("/nonexistent-folder/shot.png"));
+}
+
+TEST_F(WindowRenderingTest, ScaleFollowsTheScreenUnlessSet) {
+  CGFloat screenScale = UIScreen::mainScreen()->scale();
+  EXPECT_EQ(window->screenScale(), screenScale);
+  EXPECT_EQ(window->renderBitmap().width(), int(100 * screenScale));
+  window->setScreenScale(1);
+  EXPECT_EQ(window->renderBitmap().width(), 100);
+  window->setScreenScale(0);
+  EXPECT_EQ(window->screenScale(), screenScale);
 }
