@@ -20,7 +20,10 @@ std::string addressOf(const NSURLPtr& URL) { return URL ? URL->absoluteString() 
 
 }  // namespace
 
-UIWebView::UIWebView() : engine_(std::make_unique<WebViewEngine>(static_cast<WebViewEngineObserver*>(this))) {}
+UIWebView::UIWebView(CGRect frame)
+    : UIView(frame), engine_(std::make_unique<WebViewEngine>(static_cast<WebViewEngineObserver*>(this))) {
+  followBoundsSize();
+}
 
 UIWebView::~UIWebView() {
   engine_->setObserver(nullptr);
@@ -28,6 +31,22 @@ UIWebView::~UIWebView() {
 
 std::shared_ptr<UIWebView> UIWebView::retainedSelf() {
   return std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+}
+
+void UIWebView::setFrame(CGRect frame) {
+  UIView::setFrame(frame);
+  followBoundsSize();
+}
+
+void UIWebView::setBounds(CGRect bounds) {
+  UIView::setBounds(bounds);
+  followBoundsSize();
+}
+
+// A view without size keeps the engine's own page size.
+void UIWebView::followBoundsSize() {
+  CGSize size = bounds().size;
+  if (size.width >= 1 && size.height >= 1) setPageSize(static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
 void UIWebView::setPageSize(int width, int height) { engine_->setSize(width, height); }

@@ -3,8 +3,9 @@
 // requests, asks its delegate before every navigation and tells it how each
 // load ends, runs scripts synchronously and renders into bitmaps.
 //
-// The page is laid out and rendered off screen at the view's size, so it
-// loads, runs scripts and can be snapshot whether or not it is shown.
+// It is a view: the page is laid out and rendered off screen at the view's
+// bounds size (one pixel per point, unless setPageSize says otherwise), so
+// it loads, runs scripts and can be snapshot whether or not it is shown.
 
 #include <memory>
 #include <string>
@@ -14,12 +15,13 @@
 #include "platform/NSURL.h"
 #include "platform/NSURLRequest.h"
 #include "platform/RGBABitmap.h"
+#include "platform/UIView.h"
 #include "platform/UIWebViewDelegate.h"
 #include "platform/WebViewEngine.h"
 
-class UIWebView : public NSObject, private WebViewEngineObserver {
+class UIWebView : public UIView, private WebViewEngineObserver {
  public:
-  UIWebView();
+  explicit UIWebView(CGRect frame = CGRectZero);
   ~UIWebView() override;
 
   std::string className() const override { return "UIWebView"; }
@@ -28,11 +30,14 @@ class UIWebView : public NSObject, private WebViewEngineObserver {
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<UIWebViewDelegate>& delegate) { delegate_ = delegate; }
 
+  // Resizing the view resizes the page.
+  void setFrame(CGRect frame) override;
+  void setBounds(CGRect bounds) override;
   // The size, in pixels, at which the page is laid out and rendered.
   void setPageSize(int width, int height);
 
   // A missing base URL loads the document as "about:blank".
-  void loadHTMLString(const std::string& html, const NSURLPtr& baseURL);
+  virtual void loadHTMLString(const std::string& html, const NSURLPtr& baseURL);
   void loadData(const std::shared_ptr<NSData>& data, const std::string& MIMEType,
                 const std::string& textEncodingName, const NSURLPtr& baseURL);
   // Sends the request's header fields (such as "Referer"). The load fails
@@ -92,6 +97,7 @@ class UIWebView : public NSObject, private WebViewEngineObserver {
   void webEngineDidFinishLoad() override;
   void webEngineDidFailLoad(const WebLoadFailure& failure) override;
   std::shared_ptr<UIWebView> retainedSelf();
+  void followBoundsSize();
 
   std::unique_ptr<WebViewEngine> engine_;
   std::weak_ptr<UIWebViewDelegate> delegate_;

@@ -39,6 +39,8 @@ class ORVImpressionTicketGestureRecognizer : public UIGestureRecognizer {
   void touchesMoved(CGPoint location, CGPoint previousLocation);
   void touchesEnded();
   void touchesCancelled();
+  // Called when the gesture is recognised.
+  void setAction(std::function<void()> action) { action_ = std::move(action); }
   // Back to the start, as after recognition or failure.
   void reset();
 

@@ -1,0 +1,3 @@
+#include "ads/web/ORVSDKVersion.h"
+
+std::string ORVSDKVersionString() { return "orma-sdk-i-v6.11.1"; }
