@@ -1,0 +1,75 @@
+#pragma once
+// What the web runtime, the full-screen ad screens and the mediation glue ask
+// of the ad slot that owns a web view. The slot engine sits above all three,
+// so they reach it only through this interface; `ORVSlot` implements it.
+//
+// Main thread only. Holders keep the slot weakly.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVStatisticDictionary.h"
+#include "platform/NSDictionary.h"
+#include "platform/NSError.h"
+#include "platform/NSURL.h"
+#include "platform/UIView.h"
+
+class ORVWebView;
+class ORVActiveViewMonitor;
+
+enum ORVSlotState : long {
+  ORVSlotStateIdle = 0,
+  ORVSlotStateSDKCoreFailed = 1,
+  ORVSlotStateRequestingAdURL = 2,
+  ORVSlotStateReceivedAdURL = 3,
+  ORVSlotStateFetchingAd = 4,
+  ORVSlotStateRenderingAd = 5,
+  ORVSlotStateValidAd = 6,
+  ORVSlotStateFailed = 7,
+  ORVSlotStateInvalidated = 8,
+};
+
+class ORVSlotProtocol {
+ public:
+  virtual ~ORVSlotProtocol() = default;
+
+  // --- state transitions the web view delegates and the glue drive ---
+  virtual long state() const = 0;
+  virtual void didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(
+      const std::shared_ptr<NSError>& error, bool shouldReloadTimer, bool shouldCancelPendingActions) = 0;
+  virtual void didReceiveValidAd() = 0;
+  virtual void willLoadAdHTMLInWebView() = 0;
+  virtual void didLoadAdHTMLInWebView() = 0;
+  virtual void didMakeAdImpression() = 0;
+  virtual void willLeaveAppDueToClick() = 0;
+
+  // --- events forwarded to the owner's event sink ---
+  virtual void adFinishedLoadingContent() = 0;
+  virtual void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>& error) = 0;
+  virtual void adWillPresentScreen() = 0;
+  virtual void adWillDismissScreen() = 0;
+  virtual void adDidDismissScreen() = 0;
+  virtual void adWillLeaveApplication() = 0;
+
+  // --- full-screen web-app screen of an interstitial ---
+  virtual void interstitialViewWillAppear() = 0;
+  virtual void interstitialViewWillDisappear() = 0;
+
+  // --- what the runtime reads ---
+  virtual std::shared_ptr<ORVWebView> webView() const = 0;
+  virtual std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor() const = 0;
+  // Milliseconds of the monotonic clock when the ad's HTML last finished
+  // loading; nothing before the first load.
+  virtual std::optional<unsigned long long> timeLastLoaded() const = 0;
+  virtual bool isMRAIDEnabled() const = 0;
+  virtual std::optional<std::string> adUnitID() const = 0;
+  // Whether the slot's ad type is an interstitial.
+  virtual bool adTypeIsInterstitial() const = 0;
+  // The publisher's request, as the errors of this slot carry it; nil before
+  // the first load.
+  virtual ORVRequestParameterSource* requestForErrors() const = 0;
+  // The statistics of the ad on display; nil while none is.
+  virtual std::shared_ptr<ORVStatisticDictionary> adStatistics() const = 0;
+};
