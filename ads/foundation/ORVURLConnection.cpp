@@ -6,6 +6,7 @@
 #include "ads/foundation/ORVHeaderParser.h"
 #include "ads/foundation/ORVMD5.h"
 #include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVResponseLimits.h"
 #include "ads/foundation/ORVURLAdditions.h"
 #include "platform/NSFormat.h"
 #include "platform/NSPathUtilities.h"
@@ -215,7 +216,12 @@ void ORVURLConnection::didReceiveResponse(const std::shared_ptr<NSURLResponse>& 
 }
 
 void ORVURLConnection::didReceiveData(const std::shared_ptr<NSData>& data) {
-  if (receivedData_ && data) receivedData_->appendData(*data);
+  if (!receivedData_ || !data) return;
+  if (receivedData_->length() + data->length() > kORVMaximumResponseBodyLength) {
+    didFail(ORVResponseTooLargeError(destinationURL_));
+    return;
+  }
+  receivedData_->appendData(*data);
 }
 
 void ORVURLConnection::didFinishLoading() {
