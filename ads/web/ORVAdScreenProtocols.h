@@ -31,6 +31,8 @@ class ORVBrowserScreenProtocol : public ORVAdScreenProtocol {
 // web-app click-throughs).
 class ORVWebAppScreenProtocol : public ORVAdScreenProtocol {
  public:
+  // The web view the screen shows.
+  virtual std::shared_ptr<ORVWebView> webView() const = 0;
   virtual bool useCustomClose() const = 0;
   virtual void setUseCustomClose(bool useCustomClose) = 0;
   virtual bool transparentInterstitial() const = 0;

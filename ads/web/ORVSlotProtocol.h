@@ -44,6 +44,9 @@ class ORVSlotProtocol {
   virtual void didLoadAdHTMLInWebView() = 0;
   virtual void didMakeAdImpression() = 0;
   virtual void willLeaveAppDueToClick() = 0;
+  // The MRAID creative on display has finished loading: the slot starts
+  // following orientation changes and tells the page it is ready.
+  virtual void didLoadMRAIDAd() = 0;
 
   // --- events forwarded to the owner's event sink ---
   virtual void adFinishedLoadingContent() = 0;
@@ -56,6 +59,13 @@ class ORVSlotProtocol {
   // --- full-screen web-app screen of an interstitial ---
   virtual void interstitialViewWillAppear() = 0;
   virtual void interstitialViewWillDisappear() = 0;
+
+  // --- viewability reporting of the ad on display ---
+  // Ends the previous ad's reporting and starts the current one's (a new
+  // monitor when the ad asks for viewability).
+  virtual void resetActiveViewReporting() = 0;
+  // Whether the view the monitor measures is in a window.
+  virtual bool monitoredViewIsSubviewOfDeviceScreen() const = 0;
 
   // --- what the runtime reads ---
   virtual std::shared_ptr<ORVWebView> webView() const = 0;
