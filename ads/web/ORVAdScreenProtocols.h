@@ -18,10 +18,12 @@ class ORVAdScreenProtocol {
   virtual std::shared_ptr<ORVSlotProtocol> adSlot() const = 0;
   // Gives the screen back to the application and dismisses itself.
   virtual void relinquishScreen() = 0;
+  // Whether the screen's did-appear step has run, with no did-disappear since.
+  virtual bool viewDidAppear() const = 0;
 };
 
 // The in-app browser screen.
-class ORVBrowserScreenProtocol : public ORVAdScreenProtocol {
+class ORVBrowserScreenProtocol : public virtual ORVAdScreenProtocol {
  public:
   // Rebuilds the toolbar from its web view's navigation and loading state.
   virtual void refreshToolbar() = 0;
@@ -29,7 +31,7 @@ class ORVBrowserScreenProtocol : public ORVAdScreenProtocol {
 
 // The full-screen web-app screen (interstitials, expanded creatives,
 // web-app click-throughs).
-class ORVWebAppScreenProtocol : public ORVAdScreenProtocol {
+class ORVWebAppScreenProtocol : public virtual ORVAdScreenProtocol {
  public:
   // The web view the screen shows.
   virtual std::shared_ptr<ORVWebView> webView() const = 0;

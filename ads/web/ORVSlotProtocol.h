@@ -11,13 +11,23 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVStatisticDictionary.h"
+#include "ads/foundation/ORVStatistics.h"
 #include "platform/NSDictionary.h"
 #include "platform/NSError.h"
 #include "platform/NSURL.h"
 #include "platform/UIView.h"
+#include "platform/UIViewController.h"
 
 class ORVWebView;
 class ORVActiveViewMonitor;
+
+// Posted on the default notification center when a full-screen ad screen is
+// about to cover the application and after it went; every slot pauses its
+// refresh timer in between, whoever the sender.
+inline constexpr const char kAdModalViewControllerWillPresentFullScreen[] =
+    "kAdModalViewControllerWillPresentFullScreen";
+inline constexpr const char kAdModalViewControllerDidDismissFullScreen[] =
+    "kAdModalViewControllerDidDismissFullScreen";
 
 enum ORVSlotState : long {
   ORVSlotStateIdle = 0,
@@ -82,4 +92,15 @@ class ORVSlotProtocol {
   virtual ORVRequestParameterSource* requestForErrors() const = 0;
   // The statistics of the ad on display; nil while none is.
   virtual std::shared_ptr<ORVStatisticDictionary> adStatistics() const = 0;
+
+  // --- what the mediation glue asks ---
+  // Shows the view a mediated network delivered as the slot's ad and tells
+  // the owner about it.
+  virtual void setViewForAdUsingView(const std::shared_ptr<UIView>& view) = 0;
+  // A mediated banner network replaced its ad by itself.
+  virtual void mediatedAdNetworkAutoRefreshed() = 0;
+  // The owner's root view controller, when the owner has one.
+  virtual std::shared_ptr<UIViewController> ownerRootViewController() const = 0;
+  // The slot's own statistics, where mediation times its adapters.
+  virtual std::shared_ptr<ORVSlotStatistics> slotStats() const = 0;
 };

@@ -1,0 +1,294 @@
+#include "ads/mediation/ORVMAdManager.h"
+
+#include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVSession.h"
+#include "ads/mediation/ORVMUtilities.h"
+#include "platform/NSRunLoop.h"
+#include "platform/NSString.h"
+#include "platform/NSThread.h"
+#include "platform/PerformRequests.h"
+
+namespace {
+
+// The ad event host that receives the built-in ping templates.
+constexpr const char kAdEventURLPrefix[] = "http://events.orvane.com";
+
+// Until the client's click trackers are in, pings go nowhere.
+void sendPing(const NSURLPtr&) {}
+
+ORVMAdManager::URLPinger& urlPinger() {
+  static ORVMAdManager::URLPinger pinger = sendPing;
+  return pinger;
+}
+
+bool isNoFill(const std::shared_ptr<NSError>& error) {
+  return error && error->domain() == ORVRequestErrorDomain && error->code() == kORVErrorNoFill;
+}
+
+}  // namespace
+
+ORVMAdManager::~ORVMAdManager() {
+  invalidateTimeoutTimer();
+  for (const auto& connector : {requestingConnector_, receivedConnector_}) {
+    if (!connector) continue;
+    connector->setOrvmDelegate({});
+    connector->setAdManager({});
+  }
+}
+
+void ORVMAdManager::setDelegate(const std::weak_ptr<ORVMDelegate>& delegate) {
+  if (requestingConnector_) requestingConnector_->setOrvmDelegate(delegate);
+  if (receivedConnector_) receivedConnector_->setOrvmDelegate(delegate);
+  delegate_ = delegate;
+}
+
+void ORVMAdManager::mediateForAdTypeConfig(const std::shared_ptr<ORVMAdType>& adType,
+                                           const std::shared_ptr<ORVMConfig>& config) {
+  adType_ = adType;
+  config_ = config;
+  // The network being asked goes on; the new type and record apply to the
+  // networks after it.
+  if (requestInProgress_) return;
+  adNetworkConfigQueue_ = config ? config->adNetworkConfigs()->mutableCopy() : NSMutableArray::array();
+  if (auto delegate = this->delegate()) delegate->resetTimingAdapters();
+  makeAdRequest();
+}
+
+std::shared_ptr<ORVMAdNetworkConfig> ORVMAdManager::dequeueAdNetworkConfig() {
+  while (adNetworkConfigQueue_->count() > 0) {
+    auto network = as<ORVMAdNetworkConfig>(adNetworkConfigQueue_->firstObject());
+    adNetworkConfigQueue_->removeObjectAtIndex(0);
+    auto delegate = this->delegate();
+    if (delegate) delegate->startTimingAdapter();
+    if (network && network->adapterClass()) return network;
+    if (delegate) delegate->endTimingAdapterWithExitCode(4);
+  }
+  return nullptr;
+}
+
+void ORVMAdManager::makeAdRequest() {
+  if (!NSThread::isMainThread()) {
+    std::weak_ptr<ORVMAdManager> weakSelf = self<ORVMAdManager>();
+    performOnMainThread(
+        [weakSelf] {
+          if (auto manager = weakSelf.lock()) manager->makeAdRequest();
+        },
+        false);
+    return;
+  }
+  auto network = dequeueAdNetworkConfig();
+  if (!network) {
+    invalidateTimeoutTimer();
+    reportNoFill();
+    notifyDelegateOfFailureToReceiveWithError(ORVRequestError::errorWithCode(kORVErrorMediationNoFill));
+    return;
+  }
+  requestInProgress_ = true;
+  std::shared_ptr<ORVMAdNetworkConnector> connector;
+  if (adType_ && adType_->isInterstitial()) {
+    connector = ORVMAdNetworkConnector::initWithConfigNetworkConfig<ORVMAdNetworkConnectorInterstitial>(config_, network);
+  } else {
+    connector = ORVMAdNetworkConnector::initWithConfigNetworkConfig<ORVMAdNetworkConnectorBanner>(config_, network);
+  }
+  connector->setOrvmDelegate(delegate_);
+  connector->setAdManager(self<ORVMAdManager>());
+  requestingConnector_ = connector;
+
+  invalidateTimeoutTimer();
+  std::weak_ptr<ORVMAdManager> weakSelf = self<ORVMAdManager>();
+  auto timer = NSTimer::timerWithTimeInterval(
+      config_->adNetworkTimeout(), nullptr,
+      [weakSelf](NSTimer* timer) {
+        auto manager = weakSelf.lock();
+        auto timedOut = as<ORVMAdNetworkConnector>(timer->userInfo());
+        if (manager && timedOut) manager->adNetworkTimeoutHandler(timedOut);
+      },
+      connector, false);
+  NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
+  adNetworkTimeoutTimer_ = timer;
+
+  connector->getAdFromAdapterWithType(adType_);
+}
+
+void ORVMAdManager::adNetworkTimeoutHandler(const std::shared_ptr<ORVMAdNetworkConnector>& connector) {
+  if (auto delegate = this->delegate()) delegate->endTimingAdapterWithExitCode(3);
+  resetRequestingState();
+  connector->askAdapterToStopBeingDelegate();
+  if (connector != receivedConnector_) detach(connector);
+  requestingConnector_ = nullptr;
+  requestNextAdNetwork();
+}
+
+void ORVMAdManager::resetRequestingState() {
+  invalidateTimeoutTimer();
+  requestInProgress_ = false;
+}
+
+void ORVMAdManager::invalidateTimeoutTimer() {
+  if (auto timer = adNetworkTimeoutTimer_.lock()) timer->invalidate();
+  adNetworkTimeoutTimer_.reset();
+}
+
+bool ORVMAdManager::shouldProcessResponseFromConnector(const std::shared_ptr<ORVMAdNetworkConnector>& connector) {
+  resetRequestingState();
+  return connector && (connector == requestingConnector_ || connector == receivedConnector_);
+}
+
+void ORVMAdManager::detach(const std::shared_ptr<ORVMAdNetworkConnector>& connector) {
+  if (!connector) return;
+  connector->setAdManager({});
+  connector->setOrvmDelegate({});
+}
+
+void ORVMAdManager::replaceReceivedConnector(const std::shared_ptr<ORVMAdNetworkConnector>& connector) {
+  detach(receivedConnector_);
+  receivedConnector_ = connector;
+}
+
+void ORVMAdManager::adRequestReturnsFromConnectorWithView(const std::shared_ptr<ORVMAdNetworkConnector>& connector,
+                                                          const std::shared_ptr<UIView>& view) {
+  if (!shouldProcessResponseFromConnector(connector)) return;
+  if (auto delegate = this->delegate()) delegate->endTimingAdapterWithExitCode(0);
+  if (connector != receivedConnector_) replaceReceivedConnector(connector);
+  if (auto delegate = this->delegate()) delegate->orvmDidReceiveAd(view);
+}
+
+void ORVMAdManager::adRequestReturnsFromConnectorWithInterstitial(
+    const std::shared_ptr<ORVMAdNetworkConnector>& connector, const id& interstitial) {
+  if (!shouldProcessResponseFromConnector(connector)) return;
+  if (connector != receivedConnector_) {
+    if (auto delegate = this->delegate()) delegate->endTimingAdapterWithExitCode(0);
+    replaceReceivedConnector(connector);
+  }
+  if (auto delegate = this->delegate()) delegate->orvmDidReceiveInterstitial(interstitial);
+  requestingConnector_ = nullptr;
+}
+
+void ORVMAdManager::adRequestFailedFromConnectorWithError(const std::shared_ptr<ORVMAdNetworkConnector>& connector,
+                                                          const std::shared_ptr<NSError>& error) {
+  if (!shouldProcessResponseFromConnector(connector)) return;
+  bool refreshFailed = connector->didNetworkRefresh();
+  if (requestingConnector_ != receivedConnector_) detach(requestingConnector_);
+  requestingConnector_ = nullptr;
+  if (refreshFailed && !(adType_ && adType_->isInterstitial())) {
+    // The network on show failed its own refresh: it stays in charge.
+    auto refreshError = ORVRequestError::errorWithCode(kORVErrorServerError,
+                                                       error ? error->localizedDescription() : std::string());
+    if (auto delegate = this->delegate()) delegate->orvmBannerAdRefreshFailedWithError(refreshError);
+    return;
+  }
+  updateAdapterTimingsForError(error);
+  requestNextAdNetwork();
+}
+
+void ORVMAdManager::updateAdapterTimingsForError(const std::shared_ptr<NSError>& error) {
+  if (auto delegate = this->delegate()) delegate->endTimingAdapterWithExitCode(isNoFill(error) ? 1 : 2);
+}
+
+void ORVMAdManager::notifyDelegateOfFailureToReceiveWithError(const std::shared_ptr<NSError>& error) {
+  if (auto delegate = this->delegate()) delegate->orvmDidFailToReceiveAdWithError(error);
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> ORVMAdManager::takeAdapterTimings() {
+  auto delegate = this->delegate();
+  if (!delegate) return {};
+  auto durations = delegate->adapterDurationsParameter();
+  auto exitCodes = delegate->adapterExitCodesParameter();
+  delegate->resetTimingAdapters();
+  return {durations, exitCodes};
+}
+
+void ORVMAdManager::reportImpressionFromConnectorIsRefresh(const std::shared_ptr<ORVMAdNetworkConnector>& connector,
+                                                           bool isRefresh) {
+  if (!connector || connector != receivedConnector_ || !config_) return;
+  auto [durations, exitCodes] = takeAdapterTimings();
+  const auto& network = connector->networkConfig();
+  auto urls = network->impressionURLs() ? network->impressionURLs() : config_->impressionURLs();
+  pingMediationURLs(urls, defaultImpressionURL(), network->networkID(), network->allocationID(), config_->qdata(),
+                    config_->appKey(), isRefresh, durations, exitCodes);
+}
+
+void ORVMAdManager::reportClickFromConnectorIsRefresh(const std::shared_ptr<ORVMAdNetworkConnector>& connector,
+                                                      bool isRefresh) {
+  if (!connector || connector != receivedConnector_ || !config_) return;
+  if (lastConnectorNotifiedForAClick_ == receivedConnector_) return;
+  lastConnectorNotifiedForAClick_ = receivedConnector_;
+  const auto& network = connector->networkConfig();
+  pingMediationURLs(config_->clickURLs(), defaultClickURL(), network->networkID(), network->allocationID(),
+                    config_->qdata(), config_->appKey(), isRefresh, std::nullopt, std::nullopt);
+}
+
+void ORVMAdManager::reportNoFill() {
+  if (!config_) return;
+  auto [durations, exitCodes] = takeAdapterTimings();
+  pingMediationURLs(config_->noFillURLs(), defaultNoFillURL(), std::nullopt, std::nullopt, config_->qdata(),
+                    config_->appKey(), false, durations, exitCodes);
+}
+
+bool ORVMAdManager::changeAdTypeTo(const std::shared_ptr<ORVMAdType>& adType) {
+  adType_ = adType;
+  if (!receivedConnector_ || !receivedConnector_->adapter() || !adType) return false;
+  return receivedConnector_->adapter()->changeAdSizeTo(adType->adSize());
+}
+
+void ORVMAdManager::presentInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller) {
+  if (receivedConnector_ && receivedConnector_->adapter()) {
+    receivedConnector_->adapter()->presentInterstitialFromRootViewController(controller);
+  }
+}
+
+void ORVMAdManager::cancelPendingActions() { invalidateTimeoutTimer(); }
+
+void ORVMAdManager::cancel() {
+  cancelPendingActions();
+  for (const auto& connector : {requestingConnector_, receivedConnector_}) {
+    if (!connector) continue;
+    connector->askAdapterToStopBeingDelegate();
+    detach(connector);
+  }
+  requestInProgress_ = false;
+  adNetworkConfigQueue_->removeAllObjects();
+}
+
+void ORVMAdManager::pingMediationURLs(const std::shared_ptr<NSArray>& urls, const std::string& defaultURL,
+                                      const std::optional<std::string>& networkID,
+                                      const std::optional<std::string>& allocationID,
+                                      const std::optional<std::string>& qData, const std::string& appKey,
+                                      bool refresh, const std::optional<std::string>& durations,
+                                      const std::optional<std::string>& exitCodes) {
+  auto templates = urls ? urls : NSArray::arrayWithObjects({NSStr(defaultURL)});
+  auto application = ORVApplication::sharedApplication();
+  for (const auto& entry : *templates) {
+    auto urlTemplate = as<NSString>(entry);
+    if (!urlTemplate) continue;
+    auto url = ORVMUtilities::mediationURLFrom(urlTemplate->str(), appKey, refresh, allocationID, networkID,
+                                               qData.value_or(""), application->currentSession()->sessionIDAsString(),
+                                               application->nextSequenceNumberAsString(), exitCodes, durations);
+    if (url) urlPinger()(url);
+  }
+}
+
+void ORVMAdManager::setURLPinger(URLPinger pinger) { urlPinger() = pinger ? std::move(pinger) : sendPing; }
+
+const std::string& ORVMAdManager::defaultImpressionURL() {
+  static const std::string url = std::string(kAdEventURLPrefix) +
+                                 "/imp?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
+                                 "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@&adt=@gw_adt@"
+                                 "&aec=@gw_aec@";
+  return url;
+}
+
+const std::string& ORVMAdManager::defaultClickURL() {
+  static const std::string url = std::string(kAdEventURLPrefix) +
+                                 "/clk?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
+                                 "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@";
+  return url;
+}
+
+const std::string& ORVMAdManager::defaultNoFillURL() {
+  static const std::string url = std::string(kAdEventURLPrefix) +
+                                 "/nofill?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&js=@gw_sdkver@&session_id=@gw_sessid@"
+                                 "&seq_num=@gw_seqnum@&aec=@gw_aec@&adt=@gw_adt@";
+  return url;
+}

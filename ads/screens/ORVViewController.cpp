@@ -1,0 +1,188 @@
+#include "ads/screens/ORVViewController.h"
+
+#include "ads/foundation/ORVMacros.h"
+#include "ads/foundation/ORVTiming.h"
+#include "platform/NSArray.h"
+#include "platform/NSNumber.h"
+#include "platform/NSOperationQueue.h"
+#include "platform/PerformRequests.h"
+#include "platform/UIApplication.h"
+#include "platform/UIColor.h"
+
+namespace {
+
+constexpr double kAppearanceDelay = 0.6;
+
+}  // namespace
+
+ORVViewController::ORVViewController() { setModalTransitionStyle(UIModalTransitionStyleCoverVertical); }
+
+ORVViewController::~ORVViewController() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  // The presenting screen is judged by the presenter recorded at
+  // presentation: the platform's own link cannot be asked from here.
+  bool first = !std::dynamic_pointer_cast<ORVViewController>(presenter_.lock());
+  if (first && slot_) slot_->adDidDismissScreen();
+}
+
+void ORVViewController::setSupportedOrientations(long orientations) {
+  if (orientations != 0) supportedOrientations_ = orientations;
+}
+
+bool ORVViewController::isFirstORVViewController() const {
+  return !std::dynamic_pointer_cast<ORVViewController>(parent());
+}
+
+bool ORVViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+  switch (supportedOrientations_) {
+    case ORVSupportedOrientationsPortrait:
+      return orientation == UIInterfaceOrientationPortrait;
+    case ORVSupportedOrientationsLandscape:
+      return orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    default:
+      return true;
+  }
+}
+
+unsigned long ORVViewController::supportedInterfaceOrientations() const {
+  switch (supportedOrientations_) {
+    case ORVSupportedOrientationsPortrait:
+      return UIInterfaceOrientationMaskPortrait;
+    case ORVSupportedOrientationsLandscape:
+      return UIInterfaceOrientationMaskLandscape;
+    default:
+      return UIInterfaceOrientationMaskAll;
+  }
+}
+
+void ORVViewController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  auto view = this->view();
+  view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  view->setOpaque(true);
+  view->setBackgroundColor(UIColor::blackColor());
+  view->setClipsToBounds(true);
+}
+
+void ORVViewController::presentFromViewController(const std::shared_ptr<UIViewController>& presenter) {
+  if (!presenter) {
+    ORVMacros::pubLog("No UIViewController supplied to the ad. Cannot continue.");
+    return;
+  }
+  auto self = this->self<ORVViewController>();
+  presenter_ = presenter;
+  view()->setUserInteractionEnabled(false);
+  NSNotificationCenter::defaultCenter()->addObserver(self, &ORVViewController::appDidEnterForeground,
+                                                     UIApplicationWillEnterForegroundNotification);
+  retainCycle_ = self;
+  wasPresentedFromViewController_ = true;
+  NSNotificationCenter::defaultCenter()->postNotificationName(kAdModalViewControllerWillPresentFullScreen, self);
+
+  if (std::dynamic_pointer_cast<ORVViewController>(presenter)) {
+    interactingWithParent_ = false;
+    presentFrom(presenter);
+    return;
+  }
+  interactingWithParent_ = true;
+  if (slot_) slot_->adWillPresentScreen();
+  hideStatusBar();
+  auto application = UIApplication::sharedApplication();
+  publisherIdleTimerDisabled_ = application->isIdleTimerDisabled();
+  application->setIdleTimerDisabled(true);
+  scheduleAppearanceNotificationAndPresentFrom(presenter);
+}
+
+void ORVViewController::scheduleAppearanceNotificationAndPresentFrom(
+    const std::shared_ptr<UIViewController>& presenter) {
+  if (!presenter) return;
+  presentFrom(presenter);
+  auto self = this->self<ORVViewController>();
+  performAfterDelay(self, "viewDidAppear:", kAppearanceDelay, [self] { self->viewDidAppear(false); });
+}
+
+void ORVViewController::presentFrom(const std::shared_ptr<UIViewController>& presenter) {
+  presenter->presentViewController(self<ORVViewController>(), true);
+}
+
+void ORVViewController::dismiss() {
+  if (auto presenter = parent()) presenter->dismissViewControllerAnimated(true);
+}
+
+void ORVViewController::hideStatusBar() {
+  if (modalPresentationStyle() != UIModalPresentationFullScreen) return;
+  auto application = UIApplication::sharedApplication();
+  statusBarWasHidden_ = application->isStatusBarHidden();
+  if (!statusBarWasHidden_) application->setStatusBarHidden(true);
+}
+
+void ORVViewController::restoreStatusBar() {
+  if (statusBarWasHidden_ || modalPresentationStyle() != UIModalPresentationFullScreen) return;
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
+}
+
+void ORVViewController::ensureStatusBarHidden() {
+  bool saved = statusBarWasHidden_;
+  hideStatusBar();
+  statusBarWasHidden_ = saved;
+}
+
+void ORVViewController::viewDidAppear(bool animated) {
+  // The platform's call and the delayed one both arrive; the first does the work.
+  auto view = this->view();
+  if (!view->isUserInteractionEnabled()) {
+    UIViewController::viewDidAppear(animated);
+    view->setUserInteractionEnabled(true);
+    if (isFirstORVViewController() && interactingWithParent_) interactingWithParent_ = false;
+  }
+  viewDidAppear_ = true;
+}
+
+void ORVViewController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  recordLandingPageDismissal();
+  if (isFirstORVViewController() && interactingWithParent_) interactingWithParent_ = false;
+  viewDidAppear_ = false;
+}
+
+void ORVViewController::recordLandingPageDismissal() {
+  auto statistics = slot_ ? slot_->adStatistics() : nullptr;
+  if (!statistics) return;
+  auto now = NSNumber::numberWithUnsignedLongLong(ORVAbsoluteTime::absoluteTimeInMilliseconds());
+  statistics->setObjectForKey(now, "tlanding_page_load_dismiss", true);
+  if (id clickTime = statistics->objectForKeyedSubscript("tclickcurr")) {
+    statistics->addObjectToArrayWithKey(NSArray::arrayWithObjects({clickTime, now}), "tclick", true);
+  }
+}
+
+void ORVViewController::relinquishScreen() {
+  auto self = this->self<ORVViewController>();
+  view()->setUserInteractionEnabled(false);
+  if (wasPresentedFromViewController_) {
+    retainCycle_.reset();
+    wasPresentedFromViewController_ = false;
+  }
+  if (isFirstORVViewController()) {
+    interactingWithParent_ = true;
+    if (slot_) slot_->adWillDismissScreen();
+    restoreStatusBar();
+    UIApplication::sharedApplication()->setIdleTimerDisabled(publisherIdleTimerDisabled_);
+  } else {
+    interactingWithParent_ = false;
+  }
+  dismiss();
+  NSNotificationCenter::defaultCenter()->postNotificationName(kAdModalViewControllerDidDismissFullScreen, self);
+}
+
+void ORVViewController::appDidEnterForeground(const NSNotificationPtr&) {
+  if (!shouldDismissOnAppClose()) {
+    ensureStatusBarHidden();
+    return;
+  }
+  auto nestedOver = std::dynamic_pointer_cast<ORVViewController>(parent());
+  if (nestedOver && nestedOver->shouldDismissOnAppClose()) {
+    retainCycle_.reset();
+    return;
+  }
+  auto self = this->self<ORVViewController>();
+  NSOperationQueue::mainQueue()->addOperationWithBlock([self] { self->relinquishScreen(); });
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The base of every screen the ads client puts over the whole application:
+// presenting over an application screen (a first screen) or over another ad
+// screen (a nested screen), hiding the status bar and keeping the device
+// awake while a first screen is shown, the allowed orientations, the two
+// full-screen notifications, the screen's life reported to its ad slot, the
+// landing-page timing statistics, and leaving when the application returns
+// to the foreground.
+//
+// A presented screen keeps itself alive until it relinquishes the screen.
+// Main thread only.
+
+#include <memory>
+
+#include "ads/web/ORVAdScreenProtocols.h"
+#include "platform/NSNotificationCenter.h"
+#include "platform/UIViewController.h"
+
+enum ORVSupportedOrientations : long {
+  ORVSupportedOrientationsAny = 1,
+  ORVSupportedOrientationsPortrait = 2,
+  ORVSupportedOrientationsLandscape = 3,
+};
+
+class ORVViewController : public UIViewController, public virtual ORVAdScreenProtocol {
+ public:
+  ORVViewController();
+  ~ORVViewController() override;
+  std::string className() const override { return "ORVViewController"; }
+
+  // Shows the screen over the presenter; nothing but a log line without one.
+  void presentFromViewController(const std::shared_ptr<UIViewController>& presenter);
+  // Leaves the screen: the action of every close, done and back-out control.
+  void relinquishScreen() override;
+
+  long supportedOrientations() const { return supportedOrientations_; }
+  // 0 keeps the earlier value.
+  void setSupportedOrientations(long orientations);
+  const std::shared_ptr<ORVSlotProtocol>& slot() const { return slot_; }
+  void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) { slot_ = slot; }
+  std::shared_ptr<ORVSlotProtocol> adSlot() const override { return slot_; }
+  bool viewDidAppear() const override { return viewDidAppear_; }
+
+  // The view controller that presents this screen; nil while not presented.
+  std::shared_ptr<UIViewController> parent() const { return presentingViewController(); }
+  // Not presented by another ad screen (also when not presented at all).
+  bool isFirstORVViewController() const;
+
+  // --- for subclasses ---
+  virtual bool shouldDismissOnAppClose() { return true; }
+  virtual void presentFrom(const std::shared_ptr<UIViewController>& presenter);
+  virtual void dismiss();
+  virtual void hideStatusBar();
+  virtual void restoreStatusBar();
+  // Presents from the controller, then runs the did-appear step 0.6 s later
+  // whether or not the platform reported the appearance by then.
+  void scheduleAppearanceNotificationAndPresentFrom(const std::shared_ptr<UIViewController>& presenter);
+  // Hides the status bar again, keeping what was saved at presentation.
+  void ensureStatusBarHidden();
+  void appDidEnterForeground(const NSNotificationPtr& notification);
+
+  // --- platform hooks ---
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  bool prefersStatusBarHidden() const override { return true; }
+  bool shouldAutorotate() const override { return true; }
+  bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
+  unsigned long supportedInterfaceOrientations() const override;
+
+ protected:
+  bool interactingWithParent() const { return interactingWithParent_; }
+  bool statusBarWasHidden() const { return statusBarWasHidden_; }
+
+ private:
+  void recordLandingPageDismissal();
+
+  bool viewDidAppear_ = false;
+  bool statusBarWasHidden_ = false;
+  bool publisherIdleTimerDisabled_ = false;
+  bool interactingWithParent_ = false;
+  bool wasPresentedFromViewController_ = false;
+  long supportedOrientations_ = ORVSupportedOrientationsAny;
+  std::shared_ptr<ORVSlotProtocol> slot_;
+  std::shared_ptr<ORVViewController> retainCycle_;
+  std::weak_ptr<UIViewController> presenter_;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// An ad slot that writes down what the screens and mediation tell it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/web/ORVSlotProtocol.h"
+
+class RecordingSlot : public NSObject, public ORVSlotProtocol {
+ public:
+  std::vector<std::string> events;
+  std::shared_ptr<NSError> lastError;
+  bool lastReloadTimer = false;
+  std::shared_ptr<UIView> adView;
+  bool interstitial = false;
+  bool mraid = false;
+  std::shared_ptr<ORVStatisticDictionary> statistics;
+  std::shared_ptr<ORVSlotStatistics> stats = std::make_shared<ORVSlotStatistics>();
+  std::shared_ptr<UIViewController> rootViewController;
+
+  long state() const override { return 0; }
+  void didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(const std::shared_ptr<NSError>& error,
+                                                                            bool reload, bool) override {
+    lastError = error;
+    lastReloadTimer = reload;
+    events.push_back("didFail");
+  }
+  void didReceiveValidAd() override { events.push_back("didReceiveValidAd"); }
+  void willLoadAdHTMLInWebView() override {}
+  void didLoadAdHTMLInWebView() override {}
+  void didMakeAdImpression() override {}
+  void willLeaveAppDueToClick() override { events.push_back("willLeaveAppDueToClick"); }
+  void adFinishedLoadingContent() override { events.push_back("adFinishedLoadingContent"); }
+  void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>& error) override {
+    lastError = error;
+    events.push_back("adFailedToReceiveContent");
+  }
+  void adWillPresentScreen() override { events.push_back("adWillPresentScreen"); }
+  void adWillDismissScreen() override { events.push_back("adWillDismissScreen"); }
+  void adDidDismissScreen() override { events.push_back("adDidDismissScreen"); }
+  void adWillLeaveApplication() override { events.push_back("adWillLeaveApplication"); }
+  void interstitialViewWillAppear() override { events.push_back("interstitialViewWillAppear"); }
+  void interstitialViewWillDisappear() override { events.push_back("interstitialViewWillDisappear"); }
+  std::shared_ptr<ORVWebView> webView() const override { return nullptr; }
+  std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor() const override { return nullptr; }
+  std::optional<unsigned long long> timeLastLoaded() const override { return std::nullopt; }
+  bool isMRAIDEnabled() const override { return mraid; }
+  std::optional<std::string> adUnitID() const override { return "unit"; }
+  bool adTypeIsInterstitial() const override { return interstitial; }
+  ORVRequestParameterSource* requestForErrors() const override { return nullptr; }
+  std::shared_ptr<ORVStatisticDictionary> adStatistics() const override { return statistics; }
+  void setViewForAdUsingView(const std::shared_ptr<UIView>& view) override {
+    adView = view;
+    events.push_back("setViewForAdUsingView");
+  }
+  void mediatedAdNetworkAutoRefreshed() override { events.push_back("mediatedAdNetworkAutoRefreshed"); }
+  std::shared_ptr<UIViewController> ownerRootViewController() const override { return rootViewController; }
+  std::shared_ptr<ORVSlotStatistics> slotStats() const override { return stats; }
+
+};
+

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "ads/screens/ORVViewController.h"
+#include "platform/NSLog.h"
+#include "platform/NSNumber.h"
+#include "platform/UIApplication.h"
+#include "platform/UIScreen.h"
+#include "platform/UIWindow.h"
+#include "tests/ads/RecordingSlot.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+// Writes down the two full-screen notifications, with their senders.
+class FullScreenNotifications {
+ public:
+  FullScreenNotifications() {
+    auto center = NSNotificationCenter::defaultCenter();
+    will_ = center->addObserverForName(kAdModalViewControllerWillPresentFullScreen, nullptr,
+                                       [this](const NSNotificationPtr& n) { posted.push_back({"will", n->object().get()}); });
+    did_ = center->addObserverForName(kAdModalViewControllerDidDismissFullScreen, nullptr,
+                                      [this](const NSNotificationPtr& n) { posted.push_back({"did", n->object().get()}); });
+  }
+  ~FullScreenNotifications() {
+    NSNotificationCenter::defaultCenter()->removeObserver(will_);
+    NSNotificationCenter::defaultCenter()->removeObserver(did_);
+  }
+  std::vector<std::pair<std::string, const NSObject*>> posted;
+
+ private:
+  id will_, did_;
+};
+
+class ScreenBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    application->setStatusBarHidden(false);
+    application->setIdleTimerDisabled(false);
+    slot->statistics = std::make_shared<ORVStatisticDictionary>();
+  }
+  void TearDown() override { UIView::finishAllAnimations(); }
+
+  std::shared_ptr<ORVViewController> presentedScreen(const std::shared_ptr<UIViewController>& presenter,
+                                                    bool withSlot = true) {
+    auto screen = std::make_shared<ORVViewController>();
+    if (withSlot) screen->setSlot(slot);
+    screen->presentFromViewController(presenter);
+    UIView::finishAllAnimations();
+    return screen;
+  }
+
+  std::shared_ptr<UIApplication> application = UIApplication::sharedApplication();
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+  std::shared_ptr<RecordingSlot> slot = std::make_shared<RecordingSlot>();
+};
+
+TEST_F(ScreenBase, SupportedOrientationsGiveTheirMasks) {
+  ORVViewController screen;
+  EXPECT_EQ(screen.supportedOrientations(), 1);
+  screen.setSupportedOrientations(0);
+  EXPECT_EQ(screen.supportedOrientations(), 1);
+  struct {
+    long value;
+    unsigned long mask;
+    bool portrait, upsideDown, landscapeLeft;
+  } cases[] = {{2, 2, true, false, false}, {3, 24, false, false, true}, {1, 30, true, true, true}, {7, 30, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    screen.setSupportedOrientations(c.value);
+    EXPECT_EQ(screen.supportedInterfaceOrientations(), c.mask);
+    EXPECT_EQ(screen.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait), c.portrait);
+    EXPECT_EQ(screen.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortraitUpsideDown), c.upsideDown);
+    EXPECT_EQ(screen.shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft), c.landscapeLeft);
+  }
+  screen.setSupportedOrientations(0);
+  EXPECT_EQ(screen.supportedOrientations(), 7);
+}
+
+TEST_F(ScreenBase, PresentingFromNothingOnlyLogs) {
+  FullScreenNotifications notifications;
+  LogCapture log;
+  auto screen = std::make_shared<ORVViewController>();
+  screen->setSlot(slot);
+  application->setIdleTimerDisabled(false);
+  screen->presentFromViewController(nullptr);
+  EXPECT_TRUE(log.contains("<Orvane> No UIViewController supplied to the ad. Cannot continue."));
+  EXPECT_TRUE(notifications.posted.empty());
+  EXPECT_TRUE(slot->events.empty());
+  EXPECT_FALSE(application->isStatusBarHidden());
+  EXPECT_FALSE(application->isIdleTimerDisabled());
+  EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+}
+
+TEST_F(ScreenBase, AFirstScreenTellsItsSlotAndRestoresTheApplication) {
+  struct {
+    bool statusBarHidden;
+    bool idleTimerDisabled;
+  } cases[] = {{false, false}, {true, true}, {false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.statusBarHidden << c.idleTimerDisabled);
+    slot->events.clear();
+    application->setStatusBarHidden(c.statusBarHidden);
+    application->setIdleTimerDisabled(c.idleTimerDisabled);
+    FullScreenNotifications notifications;
+    std::weak_ptr<ORVViewController> weakScreen;
+    {
+      auto screen = presentedScreen(root);
+      weakScreen = screen;
+      EXPECT_EQ(root->presentedViewController(), screen);
+      EXPECT_EQ(slot->events, std::vector<std::string>{"adWillPresentScreen"});
+      EXPECT_TRUE(application->isStatusBarHidden());
+      EXPECT_TRUE(application->isIdleTimerDisabled());
+      EXPECT_TRUE(screen->viewDidAppear());
+      EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+      ASSERT_EQ(notifications.posted.size(), 1u);
+      EXPECT_EQ(notifications.posted[0].first, "will");
+      EXPECT_EQ(notifications.posted[0].second, screen.get());
+
+      screen->relinquishScreen();
+      UIView::finishAllAnimations();
+      EXPECT_EQ(application->isStatusBarHidden(), c.statusBarHidden);
+      EXPECT_EQ(application->isIdleTimerDisabled(), c.idleTimerDisabled);
+      ASSERT_EQ(notifications.posted.size(), 2u);
+      EXPECT_EQ(notifications.posted[1].first, "did");
+    }
+    // The delayed did-appear call still holds the screen until it fires.
+    ASSERT_TRUE(runMainLoopUntil([&] { return weakScreen.expired(); }, 5));
+    EXPECT_EQ(slot->events,
+              (std::vector<std::string>{"adWillPresentScreen", "adWillDismissScreen", "adDidDismissScreen"}));
+  }
+}
+
+TEST_F(ScreenBase, APresentedScreenKeepsItselfAliveUntilItLeaves) {
+  std::weak_ptr<ORVViewController> weakScreen = presentedScreen(root);
+  root->dismissViewControllerAnimated(false);
+  runMainLoopFor(0.7);
+  EXPECT_FALSE(weakScreen.expired());
+  weakScreen.lock()->relinquishScreen();
+  runMainLoopFor(0.1);
+  EXPECT_TRUE(weakScreen.expired());
+}
+
+TEST_F(ScreenBase, ANestedScreenOnlyPostsTheNotifications) {
+  auto first = presentedScreen(root);
+  application->setStatusBarHidden(false);
+  slot->events.clear();
+  FullScreenNotifications notifications;
+  {
+    auto nested = presentedScreen(first);
+    EXPECT_EQ(first->presentedViewController(), nested);
+    EXPECT_FALSE(nested->isFirstORVViewController());
+    EXPECT_TRUE(nested->viewDidAppear());
+    nested->relinquishScreen();
+    UIView::finishAllAnimations();
+  }
+  runMainLoopFor(0.1);
+  EXPECT_TRUE(slot->events.empty());
+  EXPECT_FALSE(application->isStatusBarHidden());
+  ASSERT_EQ(notifications.posted.size(), 2u);
+  EXPECT_EQ(notifications.posted[0].first, "will");
+  EXPECT_EQ(notifications.posted[1].first, "did");
+  first->relinquishScreen();
+}
+
+TEST_F(ScreenBase, TheDelayedDidAppearRunsTheBaseWorkOnce) {
+  class CountingScreen : public ORVViewController {
+   public:
+    using ORVViewController::viewDidAppear;
+    void viewDidAppear(bool animated) override {
+      if (!view()->isUserInteractionEnabled()) ++baseRuns;
+      ORVViewController::viewDidAppear(animated);
+    }
+    int baseRuns = 0;
+  };
+  auto screen = std::make_shared<CountingScreen>();
+  screen->presentFromViewController(root);
+  EXPECT_FALSE(screen->viewDidAppear());
+  runMainLoopFor(0.7);
+  UIView::finishAllAnimations();
+  EXPECT_TRUE(screen->viewDidAppear());
+  EXPECT_EQ(screen->baseRuns, 1);
+  screen->relinquishScreen();
+}
+
+TEST_F(ScreenBase, EveryDisappearanceRecordsTheLandingPageTimes) {
+  slot->statistics->setObjectForKey(NSNumber::numberWithUnsignedLongLong(1234), "tclickcurr", false);
+  auto screen = presentedScreen(root);
+  auto nested = presentedScreen(screen, false);  // covers the first screen: one disappearance
+  nested->relinquishScreen();
+  UIView::finishAllAnimations();
+  screen->relinquishScreen();
+  UIView::finishAllAnimations();
+
+  auto clicks = as<NSArray>(slot->statistics->objectForKey("tclick"));
+  ASSERT_TRUE(clicks);
+  ASSERT_EQ(clicks->count(), 2u);
+  auto pair = as<NSArray>(clicks->objectAtIndex(1));
+  ASSERT_TRUE(pair && pair->count() == 2);
+  EXPECT_EQ(as<NSNumber>(pair->objectAtIndex(0))->unsignedLongLongValue(), 1234u);
+  EXPECT_EQ(as<NSNumber>(pair->objectAtIndex(1))->unsignedLongLongValue(),
+            as<NSNumber>(slot->statistics->objectForKey("tlanding_page_load_dismiss"))->unsignedLongLongValue());
+}
+
+TEST_F(ScreenBase, WithoutAClickTimeOnlyTheDismissalTimeIsRecorded) {
+  auto screen = presentedScreen(root);
+  screen->relinquishScreen();
+  UIView::finishAllAnimations();
+  EXPECT_TRUE(slot->statistics->objectForKey("tlanding_page_load_dismiss"));
+  EXPECT_FALSE(slot->statistics->objectForKey("tclick"));
+}
+
+TEST_F(ScreenBase, ReturningToTheForegroundClosesTheFirstScreenAndReleasesTheNested) {
+  std::weak_ptr<ORVViewController> first = presentedScreen(root);
+  std::weak_ptr<ORVViewController> nested = presentedScreen(first.lock());
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillEnterForegroundNotification);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !root->presentedViewController(); }, 5));
+  UIView::finishAllAnimations();
+  runMainLoopFor(0.7);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(nested.expired());
+  EXPECT_EQ(std::count(slot->events.begin(), slot->events.end(), "adWillDismissScreen"), 1);
+}
+
+}  // namespace
