@@ -1,6 +1,7 @@
 #include "ads/mediation/ORVMAdManager.h"
 
 #include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVClickTrackerCollection.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVSession.h"
 #include "ads/mediation/ORVMUtilities.h"
@@ -14,8 +15,7 @@ namespace {
 // The ad event host that receives the built-in ping templates.
 constexpr const char kAdEventURLPrefix[] = "http://events.orvane.com";
 
-// Until the client's click trackers are in, pings go nowhere.
-void sendPing(const NSURLPtr&) {}
+void sendPing(const NSURLPtr& url) { ORVClickTrackerCollection::sharedInstance()->trackURL(url); }
 
 ORVMAdManager::URLPinger& urlPinger() {
   static ORVMAdManager::URLPinger pinger = sendPing;
