@@ -31,6 +31,9 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   void didLoadAdHTMLInWebView() override {}
   void didMakeAdImpression() override {}
   void willLeaveAppDueToClick() override { events.push_back("willLeaveAppDueToClick"); }
+  void didLoadMRAIDAd() override {}
+  void resetActiveViewReporting() override {}
+  bool monitoredViewIsSubviewOfDeviceScreen() const override { return false; }
   void adFinishedLoadingContent() override { events.push_back("adFinishedLoadingContent"); }
   void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>& error) override {
     lastError = error;
