@@ -12,6 +12,7 @@
 #include "platform/NSNumber.h"
 #include "platform/NSOperationQueue.h"
 #include "platform/NSString.h"
+#include "platform/NSURLError.h"
 #include "platform/NSUserDefaults.h"
 
 namespace {
@@ -121,7 +122,9 @@ bool ORVAdFetcher::startFetchWithAdURLHeadersError(const NSURLPtr& url, const st
   auto keepAlive = self<ORVAdFetcher>();
   NSErrorPtr connectionError;
   if (url) {
-    if (!adConnection_->startWithURL(url, self<ORVAdFetcher>(), &connectionError)) {
+    if (adConnection_->startWithURL(url, self<ORVAdFetcher>(), &connectionError)) {
+      if (!adConnectionHasCompleted_) startTimeLimit();
+    } else {
       adConnectionHasCompleted_ = true;
       if (error) *error = ORVRequestError::errorWithCode(kORVErrorNetworkError, "Failed to start ad connection.");
     }
@@ -145,6 +148,7 @@ bool ORVAdFetcher::startFetchWithAdURLHeadersError(const NSURLPtr& url, const st
 }
 
 void ORVAdFetcher::cancel() {
+  stopTimeLimit();
   delegate_.reset();
   adConnection_->cancel();
   adConnectionHasCompleted_ = true;
@@ -153,6 +157,7 @@ void ORVAdFetcher::cancel() {
 void ORVAdFetcher::completedURLConnection() {
   if (!adConnectionHasCompleted_ || hasNotifiedDelegate_) return;
   auto keepAlive = self<ORVAdFetcher>();
+  stopTimeLimit();
   markFetchComplete();
   auto delegate = delegate_.lock();
   hasNotifiedDelegate_ = true;
@@ -173,6 +178,27 @@ void ORVAdFetcher::resourceFailedToLoadWithError(const NSErrorPtr& error) {
     delegate->adFetcherDidFailToFetchAdWithError(this, error);
   }
   cancel();
+}
+
+void ORVAdFetcher::startTimeLimit() {
+  std::weak_ptr<ORVAdFetcher> weakSelf = self<ORVAdFetcher>();
+  timeLimitTimer_ = NSTimer::timerWithTimeInterval(fetchTimeLimit_, false, [weakSelf](NSTimer*) {
+    if (auto fetcher = weakSelf.lock()) fetcher->timeLimitReached();
+  });
+  NSRunLoop::mainRunLoop()->addTimer(timeLimitTimer_, NSRunLoopCommonModes);
+}
+
+void ORVAdFetcher::stopTimeLimit() {
+  if (timeLimitTimer_) timeLimitTimer_->invalidate();
+  timeLimitTimer_.reset();
+}
+
+void ORVAdFetcher::timeLimitReached() {
+  timeLimitTimer_.reset();
+  if (adConnectionHasCompleted_) return;
+  adConnection_->stop();
+  auto timedOut = NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorTimedOut);
+  connectionLoadDidFail(*adConnection_, timedOut, -1);
 }
 
 ORVAdResponseType ORVAdFetcher::adResponseTypeFromHeadersRequestError(const NSDictionary& headers,

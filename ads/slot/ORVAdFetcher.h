@@ -12,6 +12,7 @@
 #include "ads/foundation/ORVURLConnection.h"
 #include "ads/slot/ORVAd.h"
 #include "ads/slot/ORVRequest.h"
+#include "platform/NSTimer.h"
 
 class ORVAdFetcher;
 
@@ -28,6 +29,10 @@ class ORVAdFetcher : public NSObject, public ORVURLConnectionDelegate {
   // User-defaults keys of the process-wide settings a response may carry.
   static constexpr const char* kApplicationTimeoutKey = "applicationTimeout";
   static constexpr const char* kUseHTTPSKey = "orvane_orv_use_https";
+  // A server that trickles its answer never lets the connection's idle
+  // time-out fire; the whole fetch gets this long before it fails as a
+  // network error.
+  static constexpr double kDefaultFetchTimeLimit = 60;
 
   ORVAdFetcher();
   static std::shared_ptr<ORVAdFetcher> init() { return std::make_shared<ORVAdFetcher>(); }
@@ -58,6 +63,9 @@ class ORVAdFetcher : public NSObject, public ORVURLConnectionDelegate {
   const std::shared_ptr<ORVURLConnection>& adConnection() const { return adConnection_; }
   // Set to yes when the fetcher is destroyed.
   void setWasDeallocated(bool* flag) { wasDeallocated_ = flag; }
+  double fetchTimeLimit() const { return fetchTimeLimit_; }
+  // Takes effect at the next start.
+  void setFetchTimeLimit(double seconds) { fetchTimeLimit_ = seconds; }
 
   // The connection's delegate: called on the main thread.
   NSErrorPtr connectionShouldRedirectToURL(ORVURLConnection& connection, const NSURLPtr& url) override;
@@ -81,6 +89,9 @@ class ORVAdFetcher : public NSObject, public ORVURLConnectionDelegate {
   ORVAdResponseType adResponseTypeFromHeadersRequestError(const NSDictionary& headers, NSErrorPtr* error) const;
   void markFetchStart() { timer_->start(); }
   void markFetchComplete() { timer_->end(); }
+  void startTimeLimit();
+  void stopTimeLimit();
+  void timeLimitReached();
 
   bool hasStartedFetch_ = false;
   bool hasNotifiedDelegate_ = false;
@@ -92,6 +103,8 @@ class ORVAdFetcher : public NSObject, public ORVURLConnectionDelegate {
   std::shared_ptr<ORVTiming> timer_;
   std::shared_ptr<ORVURLConnection> adConnection_;
   bool* wasDeallocated_ = nullptr;
+  double fetchTimeLimit_ = kDefaultFetchTimeLimit;
+  std::shared_ptr<NSTimer> timeLimitTimer_;
   // The status of the last final (not redirecting) response: an error
   // status with a body ends the fetch as a failure, not as an ad.
   long long responseStatusCode_ = -1;

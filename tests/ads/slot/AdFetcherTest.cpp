@@ -227,6 +227,21 @@ TEST_F(AdFetcherTest, FailuresMapToTheClientsErrorCodes) {
   }
 }
 
+TEST_F(AdFetcherTest, AServerThatTricklesItsAnswerRunsOutOfTime) {
+  server.route("/trickle", [](const auto&) {
+    auto response = Response::text(std::string(40, 'x'), "text/html");
+    response.pieces.assign(40, "x");
+    response.pauseBetweenPiecesMs = 50;
+    return response;
+  });
+  fetcher->setFetchTimeLimit(0.3);
+  auto ad = adFor("/trickle");
+  fetch(ad);
+  ASSERT_EQ(delegate->events, std::vector<std::string>{"failed"});
+  EXPECT_EQ(delegate->error->code(), kORVErrorNetworkError);
+  EXPECT_FALSE(fetcher->adConnection()->isInProgress());
+}
+
 TEST_F(AdFetcherTest, AnAdWithItsHTMLCompletesWithoutTheNetworkAfterTheStartReturns) {
   auto ad = std::make_shared<ORVAd>();
   ad->setAdHTML("<html>ready</html>");
