@@ -101,6 +101,11 @@ void UIWebView::setAllowsInlineMediaPlayback(bool allowed) {
   engine_->setAllowsInlineMediaPlayback(allowed);
 }
 
+void UIWebView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  engine_->setScrollingEnabled(enabled);
+}
+
 void UIWebView::setPageBackgroundColor(double red, double green, double blue, double alpha) {
   engine_->setBackgroundColor(red, green, blue, alpha);
 }

@@ -80,6 +80,10 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   void setMediaPlaybackRequiresUserAction(bool required);
   bool allowsInlineMediaPlayback() const { return allowsInlineMediaPlayback_; }
   void setAllowsInlineMediaPlayback(bool allowed);
+  // Whether the user (or the page) can scroll the page's content; on at
+  // creation.
+  bool scrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled);
   // Red, green, blue and alpha from 0 to 1 behind the page's own content;
   // alpha 0 makes the page's empty areas transparent.
   void setPageBackgroundColor(double red, double green, double blue, double alpha);
@@ -105,4 +109,5 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   bool scalesPageToFit_ = false;
   bool mediaPlaybackRequiresUserAction_ = true;
   bool allowsInlineMediaPlayback_ = false;
+  bool scrollEnabled_ = true;
 };

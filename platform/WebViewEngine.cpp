@@ -182,6 +182,20 @@ void WebViewEngine::setAllowsInlineMediaPlayback(bool allowed) {
   if (webView_) webkit_settings_set_media_playback_allows_inline(webkit_web_view_get_settings(webView_), allowed);
 }
 
+void WebViewEngine::setScrollingEnabled(bool enabled) {
+  if (!webView_ || enabled == scrollingEnabled_) return;
+  scrollingEnabled_ = enabled;
+  WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(webView_);
+  webkit_user_content_manager_remove_all_style_sheets(contentManager);
+  if (enabled) return;
+  static constexpr const char kNoScrolling[] = "html, body { overflow: hidden !important; }";
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(kNoScrolling, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
+                                  nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(contentManager, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL) {
   if (!webView_) return;
   cancelTimeout();

@@ -77,6 +77,9 @@ class WebViewEngine {
   void setBackgroundColor(double red, double green, double blue, double alpha);
   void setMediaPlaybackRequiresUserGesture(bool required);
   void setAllowsInlineMediaPlayback(bool allowed);
+  // Off: the documents loaded from then on show no scroll bars and do not
+  // scroll under the user's wheel or touch (their overflow is hidden).
+  void setScrollingEnabled(bool enabled);
 
   void loadHTML(const std::string& html, const std::string& baseURL);
   void loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
@@ -125,4 +128,5 @@ class WebViewEngine {
   // A navigation the observer already allowed (a new-window request that is
   // loaded here instead) is not asked about a second time.
   std::string preapprovedURL_;
+  bool scrollingEnabled_ = true;
 };

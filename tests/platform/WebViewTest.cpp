@@ -114,6 +114,21 @@ TEST_F(WebViewTest, ScriptsSeeStateLeftByEarlierScripts) {
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("++window.counter"), "42");
 }
 
+TEST_F(WebViewTest, DisabledScrollingHidesTheOverflowOfLaterDocuments) {
+  const std::string page = "<html><body><div style='height:2000px'>tall</div></body></html>";
+  const std::string overflow = "getComputedStyle(document.documentElement).overflow";
+  EXPECT_TRUE(webView->scrollEnabled());
+
+  webView->setScrollEnabled(false);
+  loadHTML(page, "http://ads.example.test/");
+  EXPECT_FALSE(webView->scrollEnabled());
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "hidden");
+
+  webView->setScrollEnabled(true);
+  loadHTML(page, "http://ads.example.test/");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "visible");
+}
+
 TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
   WebTestServer server;
   server.serveFixture("/links.html", "text/html", "webview-links.html");

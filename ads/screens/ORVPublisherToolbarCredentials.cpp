@@ -1,0 +1,8 @@
+#include "ads/screens/ORVPublisherToolbarCredentials.h"
+
+#include "platform/NSUserDefaults.h"
+
+bool ORVPublisherToolbarCredentials::hasToolbarCredentials() {
+  return std::dynamic_pointer_cast<NSDictionary>(
+             NSUserDefaults::standardUserDefaults()->objectForKey(kORVPublisherToolbarCredentialsKey)) != nullptr;
+}
