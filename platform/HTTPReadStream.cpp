@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/HTTPTransferGroup.h"
+#include "platform/HTTPTrustedCertificates.h"
 #include "platform/RunLoopSource.h"
 
 namespace {
@@ -250,6 +251,12 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, tls_.checksPeerName && verifyChain ? 2L : 0L);
   if (!tls_.clientCertificateFile.empty()) curl_easy_setopt(easy, CURLOPT_SSLCERT, tls_.clientCertificateFile.c_str());
   if (!tls_.clientKeyFile.empty()) curl_easy_setopt(easy, CURLOPT_SSLKEY, tls_.clientKeyFile.c_str());
+  if (auto host = request_->requestURL()->host()) {
+    if (auto trusted = HTTPTrustedCertificateForHost(*host)) {
+      curl_blob blob{trusted->data(), trusted->size(), CURL_BLOB_COPY};
+      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+  }
 
   // Method and body.
   const std::string& method = request_->requestMethod();

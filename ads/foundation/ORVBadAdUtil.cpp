@@ -18,7 +18,7 @@ NSURLPtr ORVBadAdUtil::badAdURL() const {
   auto configured = NSUserDefaults::standardUserDefaults()->stringForKey("bad_ad_report_path");
   std::string text = configured && !configured->str().empty()
                          ? configured->str()
-                         : std::string("https://") + kORVBadAdReportHost + "/s/reportAd";
+                         : "https://" + ORVServerHosts::badAdReportHost() + "/s/reportAd";
   return NSURL::URLWithString(text);
 }
 

@@ -118,10 +118,10 @@ bool orv_isSchemeEqualToString(const NSURL& url, std::string_view scheme, bool c
 bool orv_isMediationURL(const NSURL& url) { return url.absoluteString().find("mediate?") != std::string::npos; }
 
 bool orv_isSDKJavaScriptURL(const NSURL& url) {
-  return url.absoluteString() == std::string("https://") + kORVAdServerHost + kORVSDKCorePagePath;
+  return url.absoluteString() == ORVServerHosts::SDKCorePageURL();
 }
 
-bool orv_isXFPURL(const NSURL& url) { return url.host() == std::string(kORVOPMAdServerHost); }
+bool orv_isXFPURL(const NSURL& url) { return url.host() == ORVServerHosts::hostName(ORVServerHosts::OPMAdServerHost()); }
 
 std::vector<NSURLPtr> ORVURLsFromWhitespaceSeparatedString(std::string_view text) {
   std::vector<NSURLPtr> urls;

@@ -1,4 +1,4 @@
-#include "tests/support/HTTPTestServer.h"
+#include "tools/adserver/LoopbackHTTPServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -6,7 +6,9 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -16,6 +18,7 @@
 #include <cctype>
 #include <csignal>
 #include <chrono>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -31,18 +34,44 @@ std::string trimmed(const std::string& text) {
   return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }
 
-// A self-signed certificate for 127.0.0.1 with a fresh EC key.
-SSL_CTX* makeTLSContext() {
+void addExtension(X509* certificate, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+  if (X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value)) {
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+}
+
+std::string certificateAsPEM(X509* certificate) {
+  BIO* memory = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(memory, certificate);
+  char* data = nullptr;
+  long length = BIO_get_mem_data(memory, &data);
+  std::string pem(data, static_cast<std::size_t>(length));
+  BIO_free(memory);
+  return pem;
+}
+
+// A self-signed certificate for 127.0.0.1 with a fresh EC key. It names the
+// address as a subject alternative name too, so a client that trusts this
+// one certificate can check the host as usual.
+SSL_CTX* makeTLSContext(std::string& certificatePEM) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* certificate = X509_new();
-  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_set_version(certificate, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), static_cast<long>(std::random_device{}() & 0x7fffffff));
   X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 7 * 24 * 3600);
   X509_set_pubkey(certificate, key);
   X509_NAME* name = X509_get_subject_name(certificate);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(certificate, name);
+  addExtension(certificate, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+  addExtension(certificate, NID_basic_constraints, "critical,CA:TRUE");
   X509_sign(certificate, key, EVP_sha256());
+  certificatePEM = certificateAsPEM(certificate);
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(context, certificate);
   SSL_CTX_use_PrivateKey(context, key);
@@ -93,7 +122,7 @@ class RequestReader {
  public:
   explicit RequestReader(Connection& connection) : connection_(connection) {}
 
-  bool next(HTTPTestServer::Request& request) {
+  bool next(LoopbackHTTPServer::Request& request) {
     std::size_t end;
     while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
       if (!fill()) return false;
@@ -179,12 +208,12 @@ class RequestReader {
   std::string buffer_;
 };
 
-bool hasHeader(const HTTPTestServer::Response& response, const std::string& name) {
+bool hasHeader(const LoopbackHTTPServer::Response& response, const std::string& name) {
   return std::any_of(response.headers.begin(), response.headers.end(),
                      [&](const auto& field) { return lowercase(field.first) == lowercase(name); });
 }
 
-bool wantsClose(const HTTPTestServer::Request& request) {
+bool wantsClose(const LoopbackHTTPServer::Request& request) {
   auto connection = request.headers.find("connection");
   std::string value = connection == request.headers.end() ? "" : lowercase(connection->second);
   return value == "close" || (request.version == "HTTP/1.0" && value != "keep-alive");
@@ -192,24 +221,24 @@ bool wantsClose(const HTTPTestServer::Request& request) {
 
 }  // namespace
 
-HTTPTestServer::Response HTTPTestServer::Response::text(std::string body, std::string contentType) {
+LoopbackHTTPServer::Response LoopbackHTTPServer::Response::text(std::string body, std::string contentType) {
   Response response;
   response.headers.emplace_back("Content-Type", std::move(contentType));
   response.pieces.push_back(std::move(body));
   return response;
 }
 
-std::string HTTPTestServer::Response::body() const {
+std::string LoopbackHTTPServer::Response::body() const {
   std::string all;
   for (const auto& piece : pieces) all += piece;
   return all;
 }
 
-HTTPTestServer::HTTPTestServer(Security security) : security_(security) {
+LoopbackHTTPServer::LoopbackHTTPServer(Security security) : security_(security) {
   // TLS writes go through the socket without MSG_NOSIGNAL: a client that
   // hung up (as one refusing the certificate does) must not end the tests.
   std::signal(SIGPIPE, SIG_IGN);
-  if (security_ == Security::TLS) tlsContext_ = makeTLSContext();
+  if (security_ == Security::TLS) tlsContext_ = makeTLSContext(certificatePEM_);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -226,7 +255,7 @@ HTTPTestServer::HTTPTestServer(Security security) : security_(security) {
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
-HTTPTestServer::~HTTPTestServer() {
+LoopbackHTTPServer::~LoopbackHTTPServer() {
   stopping_ = true;
   (void)::write(wakePipe_[1], "x", 1);
   acceptor_.join();
@@ -243,21 +272,26 @@ HTTPTestServer::~HTTPTestServer() {
   if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
-void HTTPTestServer::route(const std::string& path, Handler handler) {
+void LoopbackHTTPServer::route(const std::string& path, Handler handler) {
   std::lock_guard guard(lock_);
   routes_[path] = std::move(handler);
 }
 
-std::string HTTPTestServer::url(const std::string& path) const {
+void LoopbackHTTPServer::setFallback(Handler handler) {
+  std::lock_guard guard(lock_);
+  fallback_ = std::move(handler);
+}
+
+std::string LoopbackHTTPServer::url(const std::string& path) const {
   return std::string(security_ == Security::TLS ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<HTTPTestServer::Request> HTTPTestServer::requests() const {
+std::vector<LoopbackHTTPServer::Request> LoopbackHTTPServer::requests() const {
   std::lock_guard guard(lock_);
   return requests_;
 }
 
-void HTTPTestServer::acceptLoop() {
+void LoopbackHTTPServer::acceptLoop() {
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
@@ -271,7 +305,16 @@ void HTTPTestServer::acceptLoop() {
   }
 }
 
-void HTTPTestServer::serve(int fd, int number) {
+bool LoopbackHTTPServer::waitUnlessStopping(int milliseconds) const {
+  // In steps, so a server being destroyed does not wait out the pause.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!stopping_ && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !stopping_;
+}
+
+void LoopbackHTTPServer::serve(int fd, int number) {
   // TLS writes to a client that has gone would raise SIGPIPE.
   sigset_t pipe;
   sigemptyset(&pipe);
@@ -288,12 +331,20 @@ void HTTPTestServer::serve(int fd, int number) {
       {
         std::lock_guard guard(lock_);
         requests_.push_back(request);
-        if (auto it = routes_.find(request.path); it != routes_.end()) handler = it->second;
+        auto it = routes_.find(request.path);
+        handler = it != routes_.end() ? it->second : fallback_;
       }
       Response response = handler ? handler(request) : Response::text("not found");
       if (!handler) {
         response.status = 404;
         response.reason = "Not Found";
+      }
+      if (response.delayMs > 0 && !waitUnlessStopping(response.delayMs)) break;
+      if (response.dropConnection) break;
+      if (response.neverAnswer) {
+        while (waitUnlessStopping(50)) {
+        }
+        break;
       }
       std::string body = response.body();
       bool bodyless = request.method == "HEAD" || response.status == 204 || response.status == 304 ||
@@ -312,14 +363,7 @@ void HTTPTestServer::serve(int fd, int number) {
       bool ok = connection.write(head);
       std::size_t toSend = body.size() - std::min(body.size(), response.cutShortBy);
       for (std::size_t i = 0; ok && !bodyless && i < response.pieces.size() && toSend > 0; ++i) {
-        if (i > 0 && response.pauseBetweenPiecesMs > 0) {
-          // In steps, so a server being destroyed does not wait out the pause.
-          auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.pauseBetweenPiecesMs);
-          while (!stopping_ && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-          if (stopping_) break;
-        }
+        if (i > 0 && response.pauseBetweenPiecesMs > 0 && !waitUnlessStopping(response.pauseBetweenPiecesMs)) break;
         std::string piece = response.pieces[i].substr(0, toSend);
         toSend -= piece.size();
         if (response.chunked) {

@@ -1,0 +1,112 @@
+// quorlin-adserver: the loopback ad server as a program, for running the
+// application against it by hand or from scripts.
+//
+//   quorlin-adserver [--state-dir DIR] [--ad SCENARIO] [--page SCENARIO]
+//                    [--page-answer url|invalid|errors|silent]
+//                    [--refresh-rate SECONDS]
+//
+// It writes DIR/certificate.pem (its TLS certificate, made at start) and
+// DIR/environment (shell assignments that point the application at it),
+// prints the same assignments, then one line per request it receives
+// ("http GET /pagead/imp?ad=1"), until it is interrupted. SCENARIO names
+// are those of AdServerScenarios.h.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/adserver/AdServer.h"
+#include "tools/adserver/AdServerScenarios.h"
+
+namespace {
+
+int usage(const std::string& problem) {
+  std::cerr << "quorlin-adserver: " << problem << "\n"
+            << "usage: quorlin-adserver [--state-dir DIR] [--ad SCENARIO] [--page SCENARIO]\n"
+            << "                        [--page-answer url|invalid|errors|silent] [--refresh-rate SECONDS]\n"
+            << "scenarios: ok, status:N, empty, slow:MS, broken, cut, never\n";
+  return 2;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::filesystem::path stateDir = std::filesystem::current_path() / "adserver";
+  std::string adScenario = "ok", pageScenario = "ok", pageAnswer = "url", refreshRate;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    if (i + 1 >= arguments.size()) return usage("missing value for " + option);
+    const std::string& value = arguments[++i];
+    if (option == "--state-dir") {
+      stateDir = value;
+    } else if (option == "--ad") {
+      adScenario = value;
+    } else if (option == "--page") {
+      pageScenario = value;
+    } else if (option == "--page-answer") {
+      pageAnswer = value;
+    } else if (option == "--refresh-rate") {
+      refreshRate = value;
+    } else {
+      return usage("unknown option " + option);
+    }
+  }
+
+  // Signals are waited for below, so they must not end the process first.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  AdServer server;
+  AdServer::Response ad = AdServer::htmlAd();
+  if (!refreshRate.empty()) ad.headers.emplace_back("X-Orma-Refresh-Rate", refreshRate);
+  auto adAnswer = adServerScenario(adScenario, ad);
+  if (!adAnswer) return usage("unknown ad scenario " + adScenario);
+  server.setAdResponse(*adAnswer);
+  auto answer = adServerPageAnswer(pageAnswer);
+  if (!answer) return usage("unknown page answer " + pageAnswer);
+  AdServer::PageScript script;
+  script.answer = *answer;
+  server.setPageScript(script);
+  if (pageScenario != "ok") {
+    auto page = adServerScenario(pageScenario, server.normalSDKCorePage());
+    if (!page) return usage("unknown page scenario " + pageScenario);
+    server.setSDKCorePageResponse(*page);
+  }
+
+  std::error_code error;
+  std::filesystem::create_directories(stateDir, error);
+  const auto certificate = std::filesystem::absolute(stateDir / "certificate.pem");
+  const std::string environment = "QUORLIN_AD_SERVER_HOST=" + server.host() + "\n" +
+                                  "QUORLIN_OPM_AD_SERVER_HOST=" + server.host() + "\n" +
+                                  "QUORLIN_BAD_AD_REPORT_HOST=" + server.host() + "\n" +
+                                  "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate.string() + "\n";
+  if (!writeFile(certificate, server.certificatePEM()) || !writeFile(stateDir / "environment", environment)) {
+    std::cerr << "quorlin-adserver: cannot write to " << stateDir << "\n";
+    return 1;
+  }
+  server.setRequestObserver([](const AdServer::RecordedRequest& recorded) {
+    std::printf("%s %s %s\n", recorded.secure ? "https" : "http", recorded.request.method.c_str(),
+                recorded.request.target.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("%sready\n", environment.c_str());
+  std::fflush(stdout);
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  return 0;
+}
