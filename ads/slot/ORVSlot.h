@@ -1,0 +1,299 @@
+#pragma once
+// The engine behind one banner view or one interstitial: it runs each ad load
+// through a single state, owns the ad web view and everything a load needs,
+// pauses its refresh timer while the application is inactive or a full-screen
+// ad covers the screen, counts clicks and pings the ad's tracking URLs, and
+// tells its owner the outcome of every load exactly once.
+//
+// Made with `initWithFrame`; held strongly by its owner, which it holds
+// weakly. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ads/foundation/ORVStatisticDictionary.h"
+#include "ads/foundation/ORVStatistics.h"
+#include "ads/slot/ORVAd.h"
+#include "ads/slot/ORVAdType.h"
+#include "ads/slot/ORVInAppPurchase.h"
+#include "ads/slot/ORVRequest.h"
+#include "ads/slot/ORVSlotAdEventDelegate.h"
+#include "ads/slot/ORVSlotDelegate.h"
+#include "ads/web/ORVActiveViewMonitor.h"
+#include "ads/web/ORVSlotProtocol.h"
+#include "ads/web/ORVWebView.h"
+#include "platform/NSNotificationCenter.h"
+#include "platform/NSTimer.h"
+#include "platform/UIWindow.h"
+
+class ORVAdFetcher;
+class ORVBannerWebViewDelegate;
+class ORVMToORVGlue;
+class ORVSDKCoreWebView;
+class UIGestureRecognizer;
+
+class ORVSlot : public NSObject, public ORVSlotProtocol {
+ public:
+  // The first slot made in the process runs the client's early activities.
+  static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
+  static std::shared_ptr<ORVSlot> init() { return initWithFrame(CGRectZero); }
+  ~ORVSlot() override;
+  std::string className() const override { return "ORVSlot"; }
+
+  // --- state ---
+  long state() const override { return state_; }
+  void willRequestAdURL();
+  void didFailToRetrieveSDKCoreWithError(const std::shared_ptr<NSError>& error);
+  void didReceiveAdURL();
+  void willFetchAdContent();
+  void didFetchAdContent();
+  void willProcessMediationResponse();
+  void didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(
+      const std::shared_ptr<NSError>& error, bool shouldReloadTimer, bool shouldCancelPendingActions) override;
+  void didReceiveValidAd() override;
+  void willStartAdRendering();
+  void willLoadAdHTMLInWebView() override;
+  void didLoadAdHTMLInWebView() override;
+  void didMakeAdImpression() override;
+  void willLeaveAppDueToClick() override;
+  void resetState();
+  void invalidateState();
+  // True unless idle, failed to get the core page, showing a valid ad or
+  // failed: an invalidated slot counts as busy for good.
+  bool isMakingRequest() const;
+  // Whether a new request may start now; the request itself is not looked at.
+  bool shouldMakeRequest(const std::shared_ptr<ORVRequest>& request) const;
+  // The ad on display becomes `ad`; the loading one is dropped.
+  void finishedLoadingAdResponse(const std::shared_ptr<ORVAd>& ad);
+  // Whether the ad on display came from a mediation response.
+  bool isMediating() const;
+
+  // --- lifecycle ---
+  // Stops everything of the current load and returns to idle.
+  void cancelPendingActions();
+  // Stops for good: no owner, no reloads, no state changes any more. The
+  // event sink stays set for late events.
+  void cancelPendingAndFutureActions();
+  void setAdTypeAndReloadRequest(const std::shared_ptr<ORVAdType>& adType, bool reload);
+  void setAdType(const std::shared_ptr<ORVAdType>& adType) { setAdTypeAndReloadRequest(adType, true); }
+  void loadRequest(const std::shared_ptr<ORVRequest>& request);
+
+  // --- refresh timer ---
+  void scheduleReloadTimer(double seconds);
+  void scheduleAdReloadTimer();
+  void deactivateReloadTimer();
+  void reloadCurrentRequest();
+
+  // --- notifications ---
+  void appWillBecomeInactive(const NSNotificationPtr& notification);
+  void appDidBecomeActive(const NSNotificationPtr& notification);
+  void adWillPresentFullScreen(const NSNotificationPtr& notification);
+  void adDidRelinquishFullScreen(const NSNotificationPtr& notification);
+
+  // --- owner-facing queries ---
+  // The class that served the ad on display; nothing unless showing a valid ad.
+  std::optional<std::string> adNetworkClassName() const;
+  void presentMediatedInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller);
+  id mediatedInterstitial() const;
+  bool isMRAIDEnabled() const override;
+  std::shared_ptr<ORVInAppPurchaseDelegate> inAppPurchaseDelegate() const;
+  void didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& purchase);
+  std::string jsBuildAdURL() const;
+  void mediatedAdNetworkAutoRefreshed() { hasAutoRefreshed_ = true; }
+
+  // --- viewability hooks ---
+  void bannerWillMoveToWindow(const std::shared_ptr<UIWindow>& window);
+  void interstitialViewWillAppear() override;
+  void interstitialViewWillDisappear() override;
+
+  // --- events forwarded to the event sink ---
+  void adFinishedLoadingContent() override;
+  void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>& error) override;
+  void adWillPresentScreen() override;
+  void adWillDismissScreen() override;
+  void adDidDismissScreen() override;
+  void adWillLeaveApplication() override;
+
+  // --- clicks, impressions and pings ---
+  // Counts a click and answers the URL to open.
+  NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url);
+  bool isOrvaneAdURL(const NSURL& url) const;
+  void pingClickURLs();
+  void pingImpressionURLs();
+  void pingManualTrackingURLs();
+
+  // --- later features the load road already calls ---
+  void finishActiveViewReporting();
+  void willLoadMRAIDAd();
+  void didUnloadMRAIDAd();
+  void disableSwipeToViewController();
+
+  // --- request road and rendering ---
+  // Starts a load of the request when the slot admits it; `autoRefresh` tells
+  // whether the refresh timer started it.
+  void loadRequestAutoRefresh(const std::shared_ptr<ORVRequest>& request, bool autoRefresh);
+
+  // --- what the web runtime reads ---
+  std::optional<std::string> adUnitID() const override { return adUnitID_; }
+  bool adTypeIsInterstitial() const override { return adType_ && adType_->isInterstitial(); }
+  ORVRequestParameterSource* requestForErrors() const override { return request_.get(); }
+  std::shared_ptr<ORVStatisticDictionary> adStatistics() const override { return ad_ ? ad_->statistics() : nullptr; }
+
+  // --- properties ---
+  std::shared_ptr<ORVSlotDelegate> slotDelegate() const { return slotDelegate_.lock(); }
+  void setSlotDelegate(const std::shared_ptr<ORVSlotDelegate>& delegate) { slotDelegate_ = delegate; }
+  std::shared_ptr<ORVSlotAdEventDelegate> adEventDelegate() const { return adEventDelegate_.lock(); }
+  void setAdEventDelegate(const std::shared_ptr<ORVSlotAdEventDelegate>& delegate) { adEventDelegate_ = delegate; }
+  // Also names the per-slot statistics after the ad unit.
+  void setAdUnitID(const std::optional<std::string>& adUnitID);
+  bool hasAutoRefreshed() const { return hasAutoRefreshed_; }
+  void setHasAutoRefreshed(bool value) { hasAutoRefreshed_ = value; }
+  bool manualImpressionsEnabled() const { return manualImpressionsEnabled_; }
+  void setManualImpressionsEnabled(bool enabled) { manualImpressionsEnabled_ = enabled; }
+  const std::shared_ptr<ORVAd>& ad() const { return ad_; }
+  void setAd(std::shared_ptr<ORVAd> ad) { ad_ = std::move(ad); }
+  const std::shared_ptr<ORVAdType>& adType() const { return adType_; }
+  const std::shared_ptr<ORVRequest>& request() const { return request_; }
+  void setRequest(const std::shared_ptr<ORVRequest>& request) { request_ = request ? request->copy() : nullptr; }
+  std::optional<unsigned long long> timeLastLoaded() const override { return timeLastLoaded_; }
+  void setTimeLastLoaded(std::optional<unsigned long long> milliseconds) { timeLastLoaded_ = milliseconds; }
+  std::shared_ptr<ORVWebView> webView() const override { return webView_; }
+  void setWebView(std::shared_ptr<ORVWebView> webView) { webView_ = std::move(webView); }
+  const std::shared_ptr<ORVSlotStatistics>& slotStats() const { return slotStats_; }
+  void setSlotStats(std::shared_ptr<ORVSlotStatistics> stats) { slotStats_ = std::move(stats); }
+  bool calledLoadAndDisplayRequest() const { return calledLoadAndDisplayRequest_; }
+  void setCalledLoadAndDisplayRequest(bool called) { calledLoadAndDisplayRequest_ = called; }
+  const std::shared_ptr<ORVBannerWebViewDelegate>& webViewDelegate() const { return webViewDelegate_; }
+  void setWebViewDelegate(std::shared_ptr<ORVBannerWebViewDelegate> delegate) { webViewDelegate_ = std::move(delegate); }
+  const std::shared_ptr<ORVAd>& loadingAd() const { return loadingAd_; }
+  void setLoadingAd(std::shared_ptr<ORVAd> ad) { loadingAd_ = std::move(ad); }
+  const std::shared_ptr<ORVAdFetcher>& adFetcher() const { return adFetcher_; }
+  void setAdFetcher(std::shared_ptr<ORVAdFetcher> fetcher) { adFetcher_ = std::move(fetcher); }
+  const std::shared_ptr<NSDictionary>& applicationStatistics() const { return applicationStatistics_; }
+  void setApplicationStatistics(const std::shared_ptr<NSDictionary>& statistics) {
+    applicationStatistics_ = statistics ? statistics->copy() : nullptr;
+  }
+  const std::vector<std::shared_ptr<ORVStatisticDictionary>>& pendingAdStatistics() const {
+    return pendingAdStatistics_;
+  }
+  void setPendingAdStatistics(std::vector<std::shared_ptr<ORVStatisticDictionary>> statistics) {
+    pendingAdStatistics_ = std::move(statistics);
+  }
+  double reloadInterval() const { return reloadInterval_; }
+  void setReloadInterval(double seconds) { reloadInterval_ = seconds; }
+  const std::shared_ptr<NSTimer>& reloadTimer() const { return reloadTimer_; }
+  bool reloadable() const { return reloadable_; }
+  void setReloadable(bool reloadable) { reloadable_ = reloadable; }
+  const std::optional<std::string>& requestID() const { return requestID_; }
+  void setRequestID(std::optional<std::string> requestID) { requestID_ = std::move(requestID); }
+  // The interstitial object that owns the slot; nothing reads it.
+  id interstitial() const { return interstitial_.lock(); }
+  void setInterstitial(const id& interstitial) { interstitial_ = interstitial; }
+  CGSize newAdSize() const { return newAdSize_; }
+  void setNewAdSize(CGSize size) { newAdSize_ = size; }
+  const std::shared_ptr<ORVMToORVGlue>& adMediationGlue() const { return adMediationGlue_; }
+  void setAdMediationGlue(std::shared_ptr<ORVMToORVGlue> glue) { adMediationGlue_ = std::move(glue); }
+  std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor() const override { return activeViewMonitor_; }
+  void setActiveViewMonitor(std::shared_ptr<ORVActiveViewMonitor> monitor) { activeViewMonitor_ = std::move(monitor); }
+  unsigned long long activeViewMonitorSequenceNumber() const { return activeViewMonitorSequenceNumber_; }
+  void setActiveViewMonitorSequenceNumber(unsigned long long number) { activeViewMonitorSequenceNumber_ = number; }
+  const std::shared_ptr<ORVSDKCoreWebView>& SDKCoreWebView() const { return SDKCoreWebView_; }
+  void setSDKCoreWebView(std::shared_ptr<ORVSDKCoreWebView> webView) { SDKCoreWebView_ = std::move(webView); }
+  const UIViewPtr& activeViewMonitoredView() const { return activeViewMonitoredView_; }
+  void setActiveViewMonitoredView(UIViewPtr view) { activeViewMonitoredView_ = std::move(view); }
+  bool isListeningToDeviceOrientationChangeEvent() const { return isListeningToDeviceOrientationChangeEvent_; }
+  void setIsListeningToDeviceOrientationChangeEvent(bool listening) {
+    isListeningToDeviceOrientationChangeEvent_ = listening;
+  }
+  CGRect creativeViewBounds() const { return creativeViewBounds_; }
+  void setCreativeViewBounds(CGRect bounds) { creativeViewBounds_ = bounds; }
+  const std::shared_ptr<NSDictionary>& savedParamsForCheckingSwipeToViewController() const {
+    return savedParamsForCheckingSwipeToViewController_;
+  }
+  void setSavedParamsForCheckingSwipeToViewController(const std::shared_ptr<NSDictionary>& params) {
+    savedParamsForCheckingSwipeToViewController_ = params ? params->copy() : nullptr;
+  }
+  bool swipeToViewControllerEnabled() const { return swipeToViewControllerEnabled_; }
+  void setSwipeToViewControllerEnabled(bool enabled) { swipeToViewControllerEnabled_ = enabled; }
+  bool swipeToViewControllerAnimationControllerInitialized() const {
+    return swipeToViewControllerAnimationControllerInitialized_;
+  }
+  void setSwipeToViewControllerAnimationControllerInitialized(bool initialized) {
+    swipeToViewControllerAnimationControllerInitialized_ = initialized;
+  }
+  const id& animationController() const { return animationController_; }
+  void setAnimationController(id controller) { animationController_ = std::move(controller); }
+  const id& animation() const { return animation_; }
+  void setAnimation(id animation) { animation_ = std::move(animation); }
+  const std::shared_ptr<UIViewController>& swipeableStoreProductViewController() const {
+    return swipeableStoreProductViewController_;
+  }
+  void setSwipeableStoreProductViewController(std::shared_ptr<UIViewController> sheet) {
+    swipeableStoreProductViewController_ = std::move(sheet);
+  }
+  const std::shared_ptr<UIGestureRecognizer>& swipeGestureRecognizer() const { return swipeGestureRecognizer_; }
+  void setSwipeGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer) {
+    swipeGestureRecognizer_ = std::move(recognizer);
+  }
+  const std::shared_ptr<ORVSlot>& strongSlotForSwipeToViewController() const {
+    return strongSlotForSwipeToViewController_;
+  }
+  void setStrongSlotForSwipeToViewController(std::shared_ptr<ORVSlot> slot) {
+    strongSlotForSwipeToViewController_ = std::move(slot);
+  }
+  bool adCustomRendered() const { return adCustomRendered_; }
+  void setAdCustomRendered(bool rendered) { adCustomRendered_ = rendered; }
+
+ protected:
+  explicit ORVSlot(CGRect frame);
+
+ private:
+  // The steps of creation that need the slot to be shared already.
+  void setUpAfterCreation();
+  // The only way the state changes; also moves the MRAID interceptor's count.
+  void setState(long state);
+  void forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*));
+
+  long state_ = ORVSlotStateIdle;
+  std::weak_ptr<ORVSlotDelegate> slotDelegate_;
+  std::weak_ptr<ORVSlotAdEventDelegate> adEventDelegate_;
+  std::optional<std::string> adUnitID_;
+  bool hasAutoRefreshed_ = false;
+  bool manualImpressionsEnabled_ = false;
+  std::shared_ptr<ORVAd> ad_;
+  std::shared_ptr<ORVAdType> adType_;
+  std::shared_ptr<ORVRequest> request_;
+  std::optional<unsigned long long> timeLastLoaded_;
+  std::shared_ptr<ORVWebView> webView_;
+  std::shared_ptr<ORVSlotStatistics> slotStats_;
+  bool calledLoadAndDisplayRequest_ = false;
+  std::shared_ptr<ORVBannerWebViewDelegate> webViewDelegate_;
+  std::shared_ptr<ORVAd> loadingAd_;
+  std::shared_ptr<ORVAdFetcher> adFetcher_;
+  std::shared_ptr<NSDictionary> applicationStatistics_;
+  std::vector<std::shared_ptr<ORVStatisticDictionary>> pendingAdStatistics_;
+  double reloadInterval_ = 0;
+  std::shared_ptr<NSTimer> reloadTimer_;
+  bool reloadable_ = true;
+  std::optional<std::string> requestID_;
+  std::weak_ptr<NSObject> interstitial_;
+  CGSize newAdSize_{0, 0};
+  std::shared_ptr<ORVMToORVGlue> adMediationGlue_;
+  std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor_;
+  unsigned long long activeViewMonitorSequenceNumber_ = 0;
+  std::shared_ptr<ORVSDKCoreWebView> SDKCoreWebView_;
+  UIViewPtr activeViewMonitoredView_;
+  bool isListeningToDeviceOrientationChangeEvent_ = false;
+  CGRect creativeViewBounds_ = CGRectZero;
+  std::shared_ptr<NSDictionary> savedParamsForCheckingSwipeToViewController_;
+  bool swipeToViewControllerEnabled_ = false;
+  bool swipeToViewControllerAnimationControllerInitialized_ = false;
+  id animationController_;
+  id animation_;
+  std::shared_ptr<UIViewController> swipeableStoreProductViewController_;
+  std::shared_ptr<UIGestureRecognizer> swipeGestureRecognizer_;
+  std::shared_ptr<ORVSlot> strongSlotForSwipeToViewController_;
+  bool adCustomRendered_ = false;
+};

@@ -1,0 +1,41 @@
+#include "ads/foundation/ORVWeakTimerTarget.h"
+#include "ads/slot/ORVSlot.h"
+
+void ORVSlot::scheduleReloadTimer(double seconds) {
+  deactivateReloadTimer();
+  if (!reloadable_) return;
+  if (auto owner = slotDelegate(); owner && owner->createdOnMediationRequest()) return;
+  if (seconds > 0) {
+    // A weak target: a pending refresh must not keep a released slot alive.
+    reloadTimer_ = orv_scheduledTimerWithTimeInterval(seconds, shared_from_this(),
+                                                      orv_selector(&ORVSlot::reloadCurrentRequest), nullptr, false);
+  }
+  reloadInterval_ = seconds > 0 ? seconds : 0;
+}
+
+void ORVSlot::scheduleAdReloadTimer() { scheduleReloadTimer(reloadInterval_); }
+
+void ORVSlot::deactivateReloadTimer() {
+  if (reloadTimer_) reloadTimer_->invalidate();
+  reloadTimer_ = nullptr;
+}
+
+void ORVSlot::reloadCurrentRequest() {
+  if (!reloadable_) return;
+  auto owner = slotDelegate();
+  if (owner && owner->slotShouldReloadCurrentRequest(this)) loadRequestAutoRefresh(request_, true);
+}
+
+void ORVSlot::appWillBecomeInactive(const NSNotificationPtr&) {
+  deactivateReloadTimer();
+  if (activeViewMonitor_) activeViewMonitor_->sample();
+}
+
+void ORVSlot::appDidBecomeActive(const NSNotificationPtr&) {
+  scheduleAdReloadTimer();
+  if (activeViewMonitor_) activeViewMonitor_->sample();
+}
+
+void ORVSlot::adWillPresentFullScreen(const NSNotificationPtr&) { deactivateReloadTimer(); }
+
+void ORVSlot::adDidRelinquishFullScreen(const NSNotificationPtr&) { scheduleAdReloadTimer(); }

@@ -1,0 +1,131 @@
+#include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVTiming.h"
+#include "ads/slot/ORVSlot.h"
+#include "ads/web/ORVMRAIDInterceptor.h"
+#include "platform/NSNumber.h"
+
+namespace {
+
+std::shared_ptr<NSNumber> nowInMilliseconds() {
+  return NSNumber::numberWithUnsignedLongLong(ORVAbsoluteTime::absoluteTimeInMilliseconds());
+}
+
+}  // namespace
+
+void ORVSlot::setState(long state) {
+  if (state == state_ || state_ == ORVSlotStateInvalidated) return;
+  if (state_ == ORVSlotStateIdle && state == ORVSlotStateRequestingAdURL) {
+    ORVMRAIDInterceptor::enableCanInitWithRequest();
+  } else if (state == ORVSlotStateSDKCoreFailed || state == ORVSlotStateValidAd || state == ORVSlotStateFailed) {
+    ORVMRAIDInterceptor::disableCanInitWithRequest();
+  }
+  state_ = state;
+}
+
+void ORVSlot::willRequestAdURL() {
+  setState(ORVSlotStateRequestingAdURL);
+  setApplicationStatistics(ORVApplication::sharedApplication()->nextRequestStatisticsDictionaryForSlot(isMediating()));
+}
+
+void ORVSlot::didFailToRetrieveSDKCoreWithError(const std::shared_ptr<NSError>& error) {
+  setState(ORVSlotStateSDKCoreFailed);
+  adFailedToReceiveContentWithError(error);
+}
+
+void ORVSlot::didReceiveAdURL() { setState(ORVSlotStateReceivedAdURL); }
+
+void ORVSlot::willFetchAdContent() {
+  setState(ORVSlotStateFetchingAd);
+  if (!loadingAd_) return;
+  const auto& statistics = loadingAd_->statistics();
+  auto now = nowInMilliseconds();
+  id requestTime = applicationStatistics_ ? applicationStatistics_->objectForKey("currts") : nullptr;
+  statistics->setObjectForKey(requestTime ? requestTime : now, "treq", false);
+  statistics->setObjectForKey(now, "tfetch", false);
+  if (adUnitID_) statistics->setObjectForKey(NSString::string(*adUnitID_), "slotid", false);
+  if (id sequenceNumber = applicationStatistics_ ? applicationStatistics_->objectForKey("seq_num") : nullptr) {
+    statistics->setObjectForKey(sequenceNumber, "seq_num", false);
+  }
+}
+
+void ORVSlot::didFetchAdContent() {
+  if (loadingAd_) loadingAd_->statistics()->setObjectForKey(nowInMilliseconds(), "tresponse", false);
+  // The counters of activity since the last response start again.
+  const auto& applicationStatistics = ORVApplication::sharedApplication()->statistics();
+  for (const char* key : {"oar", "bas_on", "bas_off"}) {
+    applicationStatistics->setObjectForKey(NSDecimalNumber::zero(), key, false);
+  }
+}
+
+void ORVSlot::willProcessMediationResponse() {
+  if (loadingAd_) loadingAd_->statistics()->setObjectForKey(NSNumber::numberWithBool(true), "ismediation", true);
+  setState(ORVSlotStateFetchingAd);
+}
+
+void ORVSlot::didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(
+    const std::shared_ptr<NSError>& error, bool shouldReloadTimer, bool shouldCancelPendingActions) {
+  setState(ORVSlotStateFailed);
+  loadingAd_ = nullptr;
+  // Statistics taken for this request go out again with a later one.
+  ORVApplication::sharedApplication()->didNotSendAdStatistics(pendingAdStatistics_);
+  if (shouldReloadTimer) scheduleAdReloadTimer();
+  if (shouldCancelPendingActions) cancelPendingActions();
+  adFailedToReceiveContentWithError(error ? error : ORVRequestError::errorWithCode(kORVErrorInternalError));
+}
+
+void ORVSlot::didReceiveValidAd() {
+  setState(ORVSlotStateValidAd);
+  pendingAdStatistics_.clear();
+}
+
+void ORVSlot::willStartAdRendering() { setState(ORVSlotStateRenderingAd); }
+
+void ORVSlot::willLoadAdHTMLInWebView() { willStartAdRendering(); }
+
+void ORVSlot::didLoadAdHTMLInWebView() {
+  finishedLoadingAdResponse(loadingAd_);
+  if (webView_) webView_->setTouched(false);
+  auto now = nowInMilliseconds();
+  if (ad_) ad_->statistics()->setObjectForKey(now, "tload", true);
+  timeLastLoaded_ = now->unsignedLongLongValue();
+}
+
+void ORVSlot::didMakeAdImpression() {
+  ORVApplication::sharedApplication()->statistics()->incrementNumberForKey("pimp", false);
+  pingImpressionURLs();
+}
+
+void ORVSlot::willLeaveAppDueToClick() {
+  if (ad_) ad_->statistics()->setObjectForKey(NSNumber::numberWithBool(true), "pclb", false);
+}
+
+void ORVSlot::resetState() { setState(ORVSlotStateIdle); }
+
+void ORVSlot::invalidateState() { setState(ORVSlotStateInvalidated); }
+
+bool ORVSlot::isMakingRequest() const {
+  switch (state_) {
+    case ORVSlotStateIdle:
+    case ORVSlotStateSDKCoreFailed:
+    case ORVSlotStateValidAd:
+    case ORVSlotStateFailed:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool ORVSlot::shouldMakeRequest(const std::shared_ptr<ORVRequest>&) const {
+  if (state_ == ORVSlotStateInvalidated || isMakingRequest()) return false;
+  if (!ORVApplication::sharedApplication()->isAppActive()) return false;
+  return ORVDevice::osIsSupported();
+}
+
+void ORVSlot::finishedLoadingAdResponse(const std::shared_ptr<ORVAd>& ad) {
+  ad_ = ad;
+  loadingAd_ = nullptr;
+}
+
+bool ORVSlot::isMediating() const { return ad_ && ad_->responseType() == ORVAdResponseTypeMediation; }

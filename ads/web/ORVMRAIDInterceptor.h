@@ -1,0 +1,17 @@
+#pragma once
+// Serves the MRAID script to ad pages that ask for "mraid.js". Slots hold an
+// enable count above zero while they load ads; the interception itself comes
+// later, so here only the count is kept.
+//
+// Any thread: the count is guarded by a class-wide lock.
+
+#include <cstdint>
+
+class ORVMRAIDInterceptor {
+ public:
+  static void enableCanInitWithRequest();
+  static void disableCanInitWithRequest();
+  // More disables than enables leave it below zero, which still counts as
+  // enabled: only zero switches interception off.
+  static std::int64_t canInitWithRequestCounter();
+};
