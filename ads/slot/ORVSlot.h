@@ -125,8 +125,12 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   void pingManualTrackingURLs();
 
   // --- later features the load road already calls ---
+  void resetActiveViewReporting() override;
   void finishActiveViewReporting();
+  bool monitoredViewIsSubviewOfDeviceScreen() const override;
+  // The MRAID script was served to the slot's page.
   void willLoadMRAIDAd();
+  void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
   void disableSwipeToViewController();
 

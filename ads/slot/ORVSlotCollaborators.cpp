@@ -1,7 +1,10 @@
 #include "ads/slot/ORVSlotCollaborators.h"
 
-// The classes behind these calls are not part of the build yet; until each
-// one is, its calls do nothing and its objects are not made.
+#include "ads/foundation/ORVClickTrackerCollection.h"
+#include "ads/slot/ORVAdFetcher.h"
+
+// The web-view delegate and the glue are not part of the build yet; until
+// each one is, its calls do nothing and its objects are not made.
 
 namespace ORVSlotCollaborators {
 
@@ -28,8 +31,10 @@ void gluePresentInterstitial(const std::shared_ptr<ORVMToORVGlue>&, const std::s
 
 id glueMediatedInterstitial(const std::shared_ptr<ORVMToORVGlue>&) { return nullptr; }
 
-void cancelFetcher(const std::shared_ptr<ORVAdFetcher>&) {}
+void cancelFetcher(const std::shared_ptr<ORVAdFetcher>& fetcher) {
+  if (fetcher) fetcher->cancel();
+}
 
-void trackURLs(const std::vector<NSURLPtr>&) {}
+void trackURLs(const std::vector<NSURLPtr>& urls) { ORVClickTrackerCollection::sharedInstance()->trackURLs(urls); }
 
 }  // namespace ORVSlotCollaborators

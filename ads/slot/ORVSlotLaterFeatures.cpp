@@ -1,14 +1,29 @@
+#include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/slot/ORVSlot.h"
 
 // Viewability reporting, MRAID orientation events and the swipe to the store
 // sheet come later; until then the load road's calls into them only end what
-// they would have started.
+// they would have started, and an MRAID page is told the client is ready.
+
+void ORVSlot::resetActiveViewReporting() { finishActiveViewReporting(); }
 
 void ORVSlot::finishActiveViewReporting() {
   if (activeViewMonitor_) activeViewMonitor_->stopMonitoring();
 }
 
-void ORVSlot::willLoadMRAIDAd() {}
+bool ORVSlot::monitoredViewIsSubviewOfDeviceScreen() const {
+  return activeViewMonitoredView_ && activeViewMonitoredView_->window() != nullptr;
+}
+
+void ORVSlot::willLoadMRAIDAd() {
+  if (loadingAd_) loadingAd_->setMRAIDEnabled(true);
+  if (ad_) ad_->setMRAIDEnabled(true);
+}
+
+void ORVSlot::didLoadMRAIDAd() {
+  isListeningToDeviceOrientationChangeEvent_ = true;
+  ORVNotificationCenter::postJSNotification("onReadyEventReceived", nullptr, webView_);
+}
 
 void ORVSlot::didUnloadMRAIDAd() { isListeningToDeviceOrientationChangeEvent_ = false; }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ads/foundation/ORVApplication.h"
 #include "ads/slot/ORVSignals.h"
 #include "platform/NSNumber.h"
 #include "platform/NSUserDefaults.h"
 #include "tests/ads/slot/SlotTestOwner.h"
+#include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/WebTestServer.h"
 
 namespace {
 
@@ -124,6 +128,38 @@ TEST_F(SlotClicks, AClickWithoutAnAdOnDisplayIsStillCounted) {
   auto url = NSURL::URLWithString("https://ad.orvane.com/c?ai=5");
   EXPECT_EQ(slot->updateStatsAndReturnSpamClickURL(url)->absoluteString(), "https://ad.orvane.com/c?ai=5&sg1");
   EXPECT_EQ(counterValue(application, "pclick"), before + 1);
+}
+
+// Each ping road sends its own set of the ad on display, every time it runs.
+TEST_F(SlotClicks, PingsGoToTheSetOfTheirRoad) {
+  WebTestServer server;
+  for (const char* path : {"/click", "/impression", "/manual"}) server.serve(path, "text/plain", "ok");
+  auto ad = std::make_shared<ORVAd>();
+  ad->addClickURLsFromArray({NSURL::URLWithString(server.url("/click"))});
+  ad->addImpressionURLsFromArray({NSURL::URLWithString(server.url("/impression"))});
+  ad->addManualImpressionURLsFromArray({NSURL::URLWithString(server.url("/manual"))});
+  slot->setAd(ad);
+  auto paths = [&] {
+    std::multiset<std::string> seen;
+    for (const auto& request : server.requests()) seen.insert(request.path);
+    return seen;
+  };
+
+  slot->didMakeAdImpression();
+  ASSERT_TRUE(runMainLoopUntil([&] { return paths().count("/impression") == 1; }));
+  slot->pingClickURLs();
+  slot->pingManualTrackingURLs();
+  slot->pingImpressionURLs();
+  ASSERT_TRUE(runMainLoopUntil([&] { return paths().size() == 4; }));
+  EXPECT_EQ(paths(), (std::multiset<std::string>{"/click", "/impression", "/impression", "/manual"}));
+
+  // No ad, or an ad without URLs, pings nothing.
+  slot->setAd(std::make_shared<ORVAd>());
+  slot->pingImpressionURLs();
+  slot->setAd(nullptr);
+  slot->pingClickURLs();
+  runMainLoopFor(0.1);
+  EXPECT_EQ(paths().size(), 4u);
 }
 
 }  // namespace
