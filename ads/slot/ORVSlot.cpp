@@ -100,3 +100,8 @@ bool ORVSlot::isMRAIDEnabled() const { return ad_ && ad_->isMRAIDEnabled(); }
 std::string ORVSlot::jsBuildAdURL() const {
   return std::string("https://") + kORVAdServerHost + kORVSDKCorePagePath;
 }
+
+std::shared_ptr<UIViewController> ORVSlot::ownerRootViewController() const {
+  auto owner = slotDelegate();
+  return owner ? owner->rootViewController() : nullptr;
+}

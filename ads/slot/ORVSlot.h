@@ -101,7 +101,8 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   std::shared_ptr<ORVInAppPurchaseDelegate> inAppPurchaseDelegate() const;
   void didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& purchase);
   std::string jsBuildAdURL() const;
-  void mediatedAdNetworkAutoRefreshed() { hasAutoRefreshed_ = true; }
+  void mediatedAdNetworkAutoRefreshed() override { hasAutoRefreshed_ = true; }
+  std::shared_ptr<UIViewController> ownerRootViewController() const override;
 
   // --- viewability hooks ---
   void bannerWillMoveToWindow(const std::shared_ptr<UIWindow>& window);
@@ -138,6 +139,8 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   // Starts a load of the request when the slot admits it; `autoRefresh` tells
   // whether the refresh timer started it.
   void loadRequestAutoRefresh(const std::shared_ptr<ORVRequest>& request, bool autoRefresh);
+  // Hands a ready ad view to the owner.
+  void setViewForAdUsingView(const std::shared_ptr<UIView>& view) override;
 
   // --- what the web runtime reads ---
   std::optional<std::string> adUnitID() const override { return adUnitID_; }
@@ -165,7 +168,7 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   void setTimeLastLoaded(std::optional<unsigned long long> milliseconds) { timeLastLoaded_ = milliseconds; }
   std::shared_ptr<ORVWebView> webView() const override { return webView_; }
   void setWebView(std::shared_ptr<ORVWebView> webView) { webView_ = std::move(webView); }
-  const std::shared_ptr<ORVSlotStatistics>& slotStats() const { return slotStats_; }
+  std::shared_ptr<ORVSlotStatistics> slotStats() const override { return slotStats_; }
   void setSlotStats(std::shared_ptr<ORVSlotStatistics> stats) { slotStats_ = std::move(stats); }
   bool calledLoadAndDisplayRequest() const { return calledLoadAndDisplayRequest_; }
   void setCalledLoadAndDisplayRequest(bool called) { calledLoadAndDisplayRequest_ = called; }

@@ -1,10 +1,16 @@
 #include "ads/slot/ORVSlotCollaborators.h"
 
 #include "ads/foundation/ORVClickTrackerCollection.h"
+#include "ads/mediation/ORVMAdManager.h"
+#include "ads/mediation/ORVMAdNetworkConfig.h"
+#include "ads/mediation/ORVMAdNetworkConnector.h"
+#include "ads/mediation/ORVMToORVGlue.h"
 #include "ads/slot/ORVAdFetcher.h"
+#include "ads/slot/ORVAdTypeMediation.h"
+#include "ads/slot/ORVSlot.h"
 
-// The web-view delegate and the glue are not part of the build yet; until
-// each one is, its calls do nothing and its objects are not made.
+// The web-view delegate is not part of the build yet; until it is, its calls
+// do nothing and no delegate is made.
 
 namespace ORVSlotCollaborators {
 
@@ -15,21 +21,39 @@ std::shared_ptr<ORVBannerWebViewDelegate> attachBannerWebViewDelegate(const std:
 
 void detachOpener(const std::shared_ptr<ORVBannerWebViewDelegate>&) {}
 
-std::shared_ptr<ORVMToORVGlue> makeGlue(const std::shared_ptr<ORVSlot>&) { return nullptr; }
-
-void clearGlueSlot(const std::shared_ptr<ORVMToORVGlue>&) {}
-
-void cancelGlue(const std::shared_ptr<ORVMToORVGlue>&) {}
-
-bool glueChangeAdTypeTo(const std::shared_ptr<ORVMToORVGlue>&, const std::shared_ptr<ORVAdType>&) { return false; }
-
-std::optional<std::string> glueDeliveringAdapterClassName(const std::shared_ptr<ORVMToORVGlue>&) {
-  return std::nullopt;
+std::shared_ptr<ORVMToORVGlue> makeGlue(const std::shared_ptr<ORVSlot>& slot) {
+  auto glue = ORVMToORVGlue::init();
+  glue->setSlot(slot);
+  return glue;
 }
 
-void gluePresentInterstitial(const std::shared_ptr<ORVMToORVGlue>&, const std::shared_ptr<UIViewController>&) {}
+void clearGlueSlot(const std::shared_ptr<ORVMToORVGlue>& glue) {
+  if (glue) glue->setSlot(nullptr);
+}
 
-id glueMediatedInterstitial(const std::shared_ptr<ORVMToORVGlue>&) { return nullptr; }
+void cancelGlue(const std::shared_ptr<ORVMToORVGlue>& glue) {
+  if (glue) glue->cancel();
+}
+
+bool glueChangeAdTypeTo(const std::shared_ptr<ORVMToORVGlue>& glue, const std::shared_ptr<ORVAdType>& adType) {
+  return glue && glue->changeAdTypeTo(ORVMAdTypeFromAdType(adType));
+}
+
+std::optional<std::string> glueDeliveringAdapterClassName(const std::shared_ptr<ORVMToORVGlue>& glue) {
+  if (!glue || !glue->mediationManager()) return std::nullopt;
+  const auto& connector = glue->mediationManager()->receivedConnector();
+  if (!connector || !connector->networkConfig() || !connector->networkConfig()->adapterClass()) return std::nullopt;
+  return connector->networkConfig()->adapterClass()->name();
+}
+
+void gluePresentInterstitial(const std::shared_ptr<ORVMToORVGlue>& glue,
+                             const std::shared_ptr<UIViewController>& controller) {
+  if (glue) glue->presentInterstitialFromRootViewController(controller);
+}
+
+id glueMediatedInterstitial(const std::shared_ptr<ORVMToORVGlue>& glue) {
+  return glue ? glue->mediatedInterstitial() : nullptr;
+}
 
 void cancelFetcher(const std::shared_ptr<ORVAdFetcher>& fetcher) {
   if (fetcher) fetcher->cancel();

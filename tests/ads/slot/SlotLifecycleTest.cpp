@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVApplication.h"
+#include "ads/mediation/ORVMToORVGlue.h"
 #include "platform/NSLog.h"
 #include "platform/PerformRequests.h"
 #include "platform/UIApplication.h"
@@ -38,6 +39,8 @@ TEST_F(SlotLifecycle, ANewSlotIsAnIdleInterstitialWithAHiddenAdWebView) {
   EXPECT_EQ(slot->webView()->frame(), CGRectMake(0, 0, 320, 50));
   EXPECT_EQ(slot->activeViewMonitoredView(), slot->webView());
   ASSERT_TRUE(slot->slotStats());
+  ASSERT_TRUE(slot->adMediationGlue());
+  EXPECT_EQ(slot->adMediationGlue()->slot(), slot);
 
   slot->setAdUnitID("ov-unit/1");
   ASSERT_TRUE(slot->slotStats()->identifier());
@@ -194,6 +197,12 @@ TEST_F(SlotLifecycle, TheServingClassIsNamedOnlyForAValidAd) {
   EXPECT_EQ(slot->adNetworkClassName(), std::nullopt);
   slot->didReceiveValidAd();
   EXPECT_EQ(slot->adNetworkClassName(), "ORVMAdapterOrvaneMobileAds");
+  // A mediated ad names the adapter of the network that delivered it, and
+  // nothing while none did.
+  auto mediated = std::make_shared<ORVAd>();
+  mediated->setResponseType(ORVAdResponseTypeMediation);
+  slot->finishedLoadingAdResponse(mediated);
+  EXPECT_EQ(slot->adNetworkClassName(), std::nullopt);
   slot->didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(nullptr, false, false);
   EXPECT_EQ(slot->adNetworkClassName(), std::nullopt);
 }
