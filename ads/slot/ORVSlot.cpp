@@ -97,9 +97,7 @@ id ORVSlot::mediatedInterstitial() const { return ORVSlotCollaborators::glueMedi
 
 bool ORVSlot::isMRAIDEnabled() const { return ad_ && ad_->isMRAIDEnabled(); }
 
-std::string ORVSlot::jsBuildAdURL() const {
-  return std::string("https://") + kORVAdServerHost + kORVSDKCorePagePath;
-}
+std::string ORVSlot::jsBuildAdURL() const { return ORVServerHosts::SDKCorePageURL(); }
 
 std::shared_ptr<UIViewController> ORVSlot::ownerRootViewController() const {
   auto owner = slotDelegate();
