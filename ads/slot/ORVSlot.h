@@ -16,6 +16,7 @@
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/foundation/ORVStatistics.h"
 #include "ads/slot/ORVAd.h"
+#include "ads/slot/ORVAdFetcher.h"
 #include "ads/slot/ORVAdType.h"
 #include "ads/slot/ORVInAppPurchase.h"
 #include "ads/slot/ORVRequest.h"
@@ -28,13 +29,12 @@
 #include "platform/NSTimer.h"
 #include "platform/UIWindow.h"
 
-class ORVAdFetcher;
 class ORVBannerWebViewDelegate;
 class ORVMToORVGlue;
 class ORVSDKCoreWebView;
 class UIGestureRecognizer;
 
-class ORVSlot : public NSObject, public ORVSlotProtocol {
+class ORVSlot : public NSObject, public ORVSlotProtocol, public ORVAdFetcherDelegate {
  public:
   // The first slot made in the process runs the client's early activities.
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
@@ -137,10 +137,41 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
 
   // --- request road and rendering ---
   // Starts a load of the request when the slot admits it; `autoRefresh` tells
-  // whether the refresh timer started it.
+  // whether the refresh timer started it. Ready-made ads and ad URLs in the
+  // request's extras skip the SDK-core page.
   void loadRequestAutoRefresh(const std::shared_ptr<ORVRequest>& request, bool autoRefresh);
-  // Hands a ready ad view to the owner.
+  // What the SDK-core page turns into the ad URL: the request's parameters
+  // with the slot's own on top. Takes the pending ad statistics and clears
+  // the load-and-display flag; never calls back into the SDK-core controller.
+  std::shared_ptr<NSDictionary> requestParameters();
+  // The identifier the SDK-core page echoes with its answer.
+  void setRequestID(const std::string& requestID) { requestID_ = requestID; }
+  // The page's answer: fails the request, or loads the ad from its URL.
+  void loadAdURL(const NSNotificationPtr& message);
+  // The page refused the request.
+  void invalidJavaScriptRequest();
+  // The page could not be loaded, or did not answer in time.
+  void failedJavaScriptFile();
+  // "<width>x<height>" of each size, joined by "|".
+  static std::string multipleAdSizeParameterFromSizes(const std::vector<ORVAdSize>& sizes);
+
+  // Fetches the ad (unless it has its HTML already) and renders it.
+  void loadAdHeaders(const std::shared_ptr<ORVAd>& ad, const std::shared_ptr<NSDictionary>& headers);
+  void adFetcherDidFetchAd(ORVAdFetcher* fetcher, const std::shared_ptr<ORVAd>& ad) override;
+  void adFetcherDidFailToFetchAdWithError(ORVAdFetcher* fetcher, const NSErrorPtr& error) override;
+  // The dispatch targets of a fetched ad, by its response type.
+  void processAdResponse(const std::shared_ptr<ORVAd>& ad);
+  void processMediationAdResponse(const std::shared_ptr<ORVAd>& ad);
+  void processNativeAdResponse(const std::shared_ptr<ORVAd>& ad);
+  void processCustomRenderingAdResponse(const std::shared_ptr<ORVAd>& ad);
+  // An ad carrying another network's script, watched for its passback.
+  void loadAdNetworkJavaScriptRequest(const std::shared_ptr<ORVAd>& ad);
+  // Hands a ready ad view to the owner and applies a size the response
+  // announced when the owner accepts it.
   void setViewForAdUsingView(const std::shared_ptr<UIView>& view) override;
+  static bool validateAdResponseWithAdSizeAndValidAdSizes(ORVAdSize size, const std::vector<ORVAdSize>& validSizes);
+  // Clears what the ad on display set up; back to idle.
+  void resetRequestState();
 
   // --- what the web runtime reads ---
   std::optional<std::string> adUnitID() const override { return adUnitID_; }
@@ -194,7 +225,6 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   bool reloadable() const { return reloadable_; }
   void setReloadable(bool reloadable) { reloadable_ = reloadable; }
   const std::optional<std::string>& requestID() const { return requestID_; }
-  void setRequestID(std::optional<std::string> requestID) { requestID_ = std::move(requestID); }
   // The interstitial object that owns the slot; nothing reads it.
   id interstitial() const { return interstitial_.lock(); }
   void setInterstitial(const id& interstitial) { interstitial_ = interstitial; }
@@ -262,6 +292,12 @@ class ORVSlot : public NSObject, public ORVSlotProtocol {
   // The only way the state changes; also moves the MRAID interceptor's count.
   void setState(long state);
   void forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*));
+  // --- request road and rendering ---
+  bool isAwaitingAdURL() const { return state_ == ORVSlotStateRequestingAdURL; }
+  std::shared_ptr<NSMutableDictionary> qualitySignals();
+  void addPlacementParameters(NSMutableDictionary& parameters);
+  void countRequestScenario(const std::shared_ptr<NSString>& scenario);
+  void useBannerWebViewDelegate();
 
   long state_ = ORVSlotStateIdle;
   std::weak_ptr<ORVSlotDelegate> slotDelegate_;

@@ -9,8 +9,8 @@
 #include "ads/slot/ORVAdTypeMediation.h"
 #include "ads/slot/ORVSlot.h"
 
-// The web-view delegate is not part of the build yet; until it is, its calls
-// do nothing and no delegate is made.
+// The web-view delegates and the SDK-core controller are not part of the
+// build yet; until they are, their calls do nothing and no delegate is made.
 
 namespace ORVSlotCollaborators {
 
@@ -58,6 +58,21 @@ id glueMediatedInterstitial(const std::shared_ptr<ORVMToORVGlue>& glue) {
 void cancelFetcher(const std::shared_ptr<ORVAdFetcher>& fetcher) {
   if (fetcher) fetcher->cancel();
 }
+
+std::shared_ptr<ORVBannerWebViewDelegate> attachAdNetworkJavaScriptWebViewDelegate(const std::shared_ptr<ORVSlot>&,
+                                                                                   ORVWebView&, const NSURLPtr&) {
+  return nullptr;
+}
+
+bool watchesForPassback(const std::shared_ptr<ORVBannerWebViewDelegate>&) { return false; }
+
+bool isAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>&) { return false; }
+
+void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>&) {}
+
+void buildAdURL(const std::shared_ptr<ORVSlot>&) {}
+
+std::shared_ptr<NSDictionary> rectangleParameter(CGRect) { return nullptr; }
 
 void trackURLs(const std::vector<NSURLPtr>& urls) { ORVClickTrackerCollection::sharedInstance()->trackURLs(urls); }
 

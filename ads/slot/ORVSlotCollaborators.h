@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ads/slot/ORVAdType.h"
+#include "platform/CGGeometry.h"
+#include "platform/NSDictionary.h"
 #include "platform/NSURL.h"
 #include "platform/UIViewController.h"
 
@@ -40,6 +42,22 @@ void gluePresentInterstitial(const std::shared_ptr<ORVMToORVGlue>& glue,
 id glueMediatedInterstitial(const std::shared_ptr<ORVMToORVGlue>& glue);
 
 void cancelFetcher(const std::shared_ptr<ORVAdFetcher>& fetcher);
+
+// A new delegate for an ad that carries another network's script, watching
+// for the passback URL, made the web view's delegate.
+std::shared_ptr<ORVBannerWebViewDelegate> attachAdNetworkJavaScriptWebViewDelegate(const std::shared_ptr<ORVSlot>& slot,
+                                                                                   ORVWebView& webView,
+                                                                                   const NSURLPtr& passbackURL);
+// Whether the delegate is one made for a script ad.
+bool watchesForPassback(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate);
+// Whether the delegate's opener refuses navigations without a user's click.
+bool isAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate);
+void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate);
+
+// Asks the shared SDK-core controller for the slot's ad URL.
+void buildAdURL(const std::shared_ptr<ORVSlot>& slot);
+// The rectangle as the request parameters carry it.
+std::shared_ptr<NSDictionary> rectangleParameter(CGRect rect);
 
 // Pings each URL once through the shared click trackers.
 void trackURLs(const std::vector<NSURLPtr>& urls);

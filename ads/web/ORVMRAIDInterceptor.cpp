@@ -10,6 +10,7 @@ std::mutex& classLock() {
 }
 
 std::int64_t enableCounter = 0;
+bool allowed = true;
 
 }  // namespace
 
@@ -26,4 +27,19 @@ void ORVMRAIDInterceptor::disableCanInitWithRequest() {
 std::int64_t ORVMRAIDInterceptor::canInitWithRequestCounter() {
   std::lock_guard guard(classLock());
   return enableCounter;
+}
+
+void ORVMRAIDInterceptor::allow() {
+  std::lock_guard guard(classLock());
+  allowed = true;
+}
+
+void ORVMRAIDInterceptor::disallow() {
+  std::lock_guard guard(classLock());
+  allowed = false;
+}
+
+bool ORVMRAIDInterceptor::isAllowed() {
+  std::lock_guard guard(classLock());
+  return allowed;
 }

@@ -14,4 +14,9 @@ class ORVMRAIDInterceptor {
   // More disables than enables leave it below zero, which still counts as
   // enabled: only zero switches interception off.
   static std::int64_t canInitWithRequestCounter();
+  // Whether creatives may be sent to the MRAID script's redirect; allowed
+  // until told otherwise.
+  static void allow();
+  static void disallow();
+  static bool isAllowed();
 };
