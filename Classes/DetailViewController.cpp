@@ -61,11 +61,40 @@ void DetailViewController::gettext() {
 
   label->setFrame(CGRectMake(0, 0, kLabelWidth, h));
   label->setNumberOfLines(0);
+  const CGFloat bannerHeight = ORVAdSizeToCGSize(kORVAdSizeBanner).height;
   auto scroll = std::make_shared<UIScrollView>(
-      CGRectMake(0, kScrollTop, kScrollWidth, viewFrame.size.height - kScrollTop - kBannerHeight));
+      CGRectMake(0, kScrollTop, kScrollWidth, viewFrame.size.height - kScrollTop - bannerHeight));
   scroll->setContentSize(CGSizeMake(kLabelWidth, h));
   view()->addSubview(scroll);
   scroll->addSubview(label);
   textLabel_ = label;
   textScrollView_ = scroll;
+  addBanner();
+}
+
+void DetailViewController::addBanner() {
+  const CGFloat top = view()->frame().size.height - ORVAdSizeToCGSize(kORVAdSizeBanner).height;
+  setAdBanner(ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, top)));
+  adBanner_->setAdUnitID(std::string(kBannerAdUnitID));
+  adBanner_->setDelegate(self<DetailViewController>());
+  adBanner_->setRootViewController(self<DetailViewController>());
+  view()->addSubview(adBanner_);
+  adBanner_->loadRequest(request());
+}
+
+std::shared_ptr<ORVRequest> DetailViewController::request() const { return ORVRequest::request(); }
+
+void DetailViewController::adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>&) {
+  NSLog("Received ad successfully");
+}
+
+void DetailViewController::adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBannerView>&,
+                                                             const std::shared_ptr<NSError>& error) {
+  // An error without a failure reason logs the platform's text for nothing.
+  id reason = error ? error->userInfo()->objectForKey(NSLocalizedFailureReasonErrorKey) : nullptr;
+  NSLog("Failed to receive ad with error: %@", reason);
+}
+
+DetailViewController::~DetailViewController() {
+  if (adBanner_) adBanner_->setDelegate(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Classes/DetailViewController.h"
 #include "Classes/MenuV2.h"
 #include "Classes/tableViewControllerList.h"
+#include "ads/foundation/ORVRequestError.h"
 #include "platform/NSLog.h"
 #include "platform/UIDevice.h"
 #include "platform/UILabel.h"
@@ -19,8 +20,7 @@
 #include "platform/UIScrollView.h"
 #include "platform/UITableViewCell.h"
 #include "platform/UIWindow.h"
-#include "tests/Classes/TemporaryResources.h"
-#include "tests/support/RunLoopTestHelpers.h"
+#include "tests/Classes/AppRoadFixture.h"
 
 namespace {
 
@@ -33,90 +33,6 @@ const char* const kFixtureList = R"([
                            {"title": "戊", "file": "empty.json"}]},
   {"name": "精华", "list": [{"title": "己", "file": "a.json"}]}
 ])";
-
-class AppRoad : public testing::Test {
- protected:
-  void launch(CGFloat screenHeight = 568) {
-    UIScreen::mainScreen()->setSize(CGSizeMake(320, screenHeight));
-    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
-    application = UIApplicationLaunch(nullptr, "BannerExampleAppDelegate");
-    ASSERT_TRUE(application);
-    delegate = BannerExampleAppDelegate::shared();
-    ASSERT_TRUE(delegate);
-    window = delegate->window();
-    menu = delegate->menuV2();
-    navigation = std::dynamic_pointer_cast<UINavigationController>(delegate->viewController());
-    ASSERT_TRUE(window && menu && navigation);
-    settle();
-  }
-  void TearDown() override {
-    UIView::finishAllAnimations();
-    if (application) application->terminate();
-  }
-
-  // Lets queued work run and brings running transitions to their end.
-  void settle() {
-    runMainLoopFor(0.02);
-    UIView::finishAllAnimations();
-    navigation->finishTransition();
-    runMainLoopFor(0.02);
-  }
-
-  std::vector<std::string> rowTitles(const std::shared_ptr<UITableView>& table) {
-    std::vector<std::string> titles;
-    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
-      auto cell = table->dataSource()->tableViewCellForRowAtIndexPath(table.get(), NSIndexPath::indexPathForRow(row, 0));
-      titles.push_back(cell->textLabel()->text() ? cell->textLabel()->text()->str() : "");
-    }
-    return titles;
-  }
-
-  CGPoint rowMiddle(const std::shared_ptr<UITableView>& table, long row) {
-    CGRect rect = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-    rect = table->convertRectToView(rect, nullptr);
-    return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
-  }
-  CGFloat barMiddle() { return CGRectGetMidY(navigation->navigationBar()->frame()); }
-  void tapSearchButton() {
-    window->tap(CGPointMake(320 - 25, barMiddle()));
-    settle();
-  }
-  void tapBackButton() {
-    window->tap(CGPointMake(30, barMiddle()));
-    settle();
-  }
-  void tapRow(const std::shared_ptr<UITableView>& table, long row) {
-    window->tap(rowMiddle(table, row));
-    settle();
-  }
-  std::shared_ptr<tableViewControllerList> presentedPicker() {
-    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
-    return wrapper ? std::dynamic_pointer_cast<tableViewControllerList>(wrapper->topViewController()) : nullptr;
-  }
-
-  LogCapture log;
-  std::shared_ptr<UIApplication> application;
-  std::shared_ptr<BannerExampleAppDelegate> delegate;
-  std::shared_ptr<UIWindow> window;
-  std::shared_ptr<MenuV2> menu;
-  std::shared_ptr<UINavigationController> navigation;
-};
-
-// Whether the lines hold the wanted ones in this order (others may come between).
-bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const auto& line : wanted) {
-    at = std::find(at, lines.end(), line);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-class ShippedContent : public AppRoad {
- protected:
-  TemporaryResources resources{shippedResourcesPath()};
-};
 
 TEST_F(ShippedContent, LaunchLogsInOrderAndListsEveryCategory) {
   launch();
@@ -199,6 +115,17 @@ TEST_P(DetailScreen, TapOpensTheArticleBetweenTheBarAndTheBannerStrip) {
   EXPECT_EQ(scroll->frame(), CGRectMake(0, 64, 320, height - 64 - 50));
   EXPECT_EQ(scroll->contentSize(), CGSizeMake(312, h));
   EXPECT_EQ(detail->view()->backgroundColor()->isEqual(UIColor::whiteColor().get()), true);
+
+  // The banner along the bottom edge, above the text.
+  auto banner = detail->adBanner();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->frame(), CGRectMake(0, height - 50, 320, 50));
+  EXPECT_TRUE(ORVAdSizesEqual(banner->adSize(), kORVAdSizeBanner));
+  EXPECT_EQ(detail->view()->subviews().back(), banner);
+  EXPECT_EQ(banner->adUnitID(), "ov-app-pub-4817290365518024/6152093847");
+  EXPECT_EQ(banner->delegate().get(), static_cast<ORVBannerViewDelegate*>(detail.get()));
+  EXPECT_EQ(banner->rootViewController(), detail);
+  EXPECT_FALSE(log.contains("Must set the rootViewController")) << "set before the request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DetailScreen, testing::Values(480.0, 568.0));
@@ -222,6 +149,53 @@ TEST_F(ShippedContent, LongArticleScrollsAndBackReturnsToTheList) {
   EXPECT_TRUE(log.contains("螢幕直立")) << "every return reads the orientation again";
   EXPECT_FALSE(log.contains("contentTypeId=")) << "and does not read the list again";
   EXPECT_EQ(rowTitles(menu->tableView()).size(), 3u);
+}
+
+TEST_F(ShippedContent, EachBannerOutcomeIsOneLogLine) {
+  launch();
+  tapRow(menu->tableView(), 0);
+  auto detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() != nullptr; }));
+  auto slot = detail->adBanner()->slot();
+
+  struct Case {
+    std::shared_ptr<NSError> error;  // none: an ad arrived
+    const char* line;
+  } cases[] = {
+      {nullptr, "Received ad successfully"},
+      {nullptr, "Received ad successfully"},
+      {ORVRequestError::errorWithCode(kORVErrorNoFill), "Failed to receive ad with error: Request Error: No ad to show."},
+      {ORVRequestError::errorWithCode(kORVErrorNetworkError, "Connection lost"),
+       "Failed to receive ad with error: Connection lost"},
+      {NSError::errorWithDomain("elsewhere", 5, nullptr), "Failed to receive ad with error: (null)"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    if (c.error) {
+      slot->adFailedToReceiveContentWithError(c.error);
+    } else {
+      slot->adFinishedLoadingContent();
+    }
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(ShippedContent, APoppedDetailScreenHearsNothingFromItsBanner) {
+  launch();
+  tapRow(menu->tableView(), 0);
+  std::weak_ptr<DetailViewController> detail =
+      std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail.lock() && detail.lock()->adBanner(); }));
+  std::shared_ptr<ORVBannerView> banner = detail.lock()->adBanner();
+  tapBackButton();
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail.expired(); })) << "the popped screen is released";
+  EXPECT_FALSE(banner->delegate());
+  log.clear();
+  banner->slot()->adFinishedLoadingContent();
+  banner->slot()->adFailedToReceiveContentWithError(ORVRequestError::errorWithCode(kORVErrorNoFill));
+  EXPECT_FALSE(log.contains("Received ad successfully"));
+  EXPECT_FALSE(log.contains("Failed to receive ad"));
 }
 
 TEST_F(ShippedContent, OrientationLines) {

@@ -1,0 +1,108 @@
+#pragma once
+// The application driven in-process through touches on its window: launch,
+// taps on rows and bar buttons, and waits that let queued work and
+// transitions finish.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/BannerExampleAppDelegate.h"
+#include "Classes/MenuV2.h"
+#include "Classes/tableViewControllerList.h"
+#include "platform/NSLog.h"
+#include "platform/UIDevice.h"
+#include "platform/UILabel.h"
+#include "platform/UINavigationController.h"
+#include "platform/UIScreen.h"
+#include "platform/UITableViewCell.h"
+#include "platform/UIWindow.h"
+#include "tests/Classes/TemporaryResources.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+class AppRoad : public testing::Test {
+ protected:
+  void launch(CGFloat screenHeight = 568) {
+    UIScreen::mainScreen()->setSize(CGSizeMake(320, screenHeight));
+    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
+    application = UIApplicationLaunch(nullptr, "BannerExampleAppDelegate");
+    ASSERT_TRUE(application);
+    delegate = BannerExampleAppDelegate::shared();
+    ASSERT_TRUE(delegate);
+    window = delegate->window();
+    menu = delegate->menuV2();
+    navigation = std::dynamic_pointer_cast<UINavigationController>(delegate->viewController());
+    ASSERT_TRUE(window && menu && navigation);
+    settle();
+  }
+  void TearDown() override {
+    UIView::finishAllAnimations();
+    if (application) application->terminate();
+  }
+
+  // Lets queued work run and brings running transitions to their end.
+  void settle() {
+    runMainLoopFor(0.02);
+    UIView::finishAllAnimations();
+    navigation->finishTransition();
+    runMainLoopFor(0.02);
+  }
+
+  std::vector<std::string> rowTitles(const std::shared_ptr<UITableView>& table) {
+    std::vector<std::string> titles;
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = table->dataSource()->tableViewCellForRowAtIndexPath(table.get(), NSIndexPath::indexPathForRow(row, 0));
+      titles.push_back(cell->textLabel()->text() ? cell->textLabel()->text()->str() : "");
+    }
+    return titles;
+  }
+
+  CGPoint rowMiddle(const std::shared_ptr<UITableView>& table, long row) {
+    CGRect rect = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    rect = table->convertRectToView(rect, nullptr);
+    return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+  }
+  CGFloat barMiddle() { return CGRectGetMidY(navigation->navigationBar()->frame()); }
+  void tapSearchButton() {
+    window->tap(CGPointMake(320 - 25, barMiddle()));
+    settle();
+  }
+  void tapBackButton() {
+    window->tap(CGPointMake(30, barMiddle()));
+    settle();
+  }
+  void tapRow(const std::shared_ptr<UITableView>& table, long row) {
+    window->tap(rowMiddle(table, row));
+    settle();
+  }
+  std::shared_ptr<tableViewControllerList> presentedPicker() {
+    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+    return wrapper ? std::dynamic_pointer_cast<tableViewControllerList>(wrapper->topViewController()) : nullptr;
+  }
+
+  LogCapture log;
+  std::shared_ptr<UIApplication> application;
+  std::shared_ptr<BannerExampleAppDelegate> delegate;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<MenuV2> menu;
+  std::shared_ptr<UINavigationController> navigation;
+};
+
+// Whether the lines hold the wanted ones in this order (others may come between).
+inline bool holdsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  auto at = lines.begin();
+  for (const auto& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    if (at == lines.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+class ShippedContent : public AppRoad {
+ protected:
+  TemporaryResources resources{shippedResourcesPath()};
+};
