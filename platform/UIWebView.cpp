@@ -1,6 +1,7 @@
 #include "platform/UIWebView.h"
 
 #include "platform/NSString.h"
+#include "platform/PerformRequests.h"
 
 namespace {
 
@@ -130,7 +131,44 @@ void UIWebView::webEngineDidStartLoad() {
 
 void UIWebView::webEngineDidFinishLoad() {
   std::shared_ptr<UIWebView> self = retainedSelf();
+  takePictureOfPage();
   if (auto delegate = delegate_.lock(); self && delegate) delegate->webViewDidFinishLoad(self);
+}
+
+namespace {
+// Pictures are taken at the end of a load and again a little later: the
+// first frame may still be on its way to the screen when the load ends.
+constexpr double kPictureDelays[] = {0, 0.25, 1};
+
+// The target of the delayed pictures, so that they do not keep the view.
+class PagePicture : public NSObject {
+ public:
+  explicit PagePicture(std::weak_ptr<UIWebView> view) : view(std::move(view)) {}
+  std::weak_ptr<UIWebView> view;
+};
+}  // namespace
+
+void UIWebView::takePictureOfPage() {
+  const unsigned long load = ++finishedLoads_;
+  auto picture = std::make_shared<PagePicture>(retainedSelf());
+  for (double delay : kPictureDelays) {
+    performAfterDelay(picture, "takePictureOfPage", delay, [picture, load] {
+      auto self = picture->view.lock();
+      if (!self || self->finishedLoads_ != load) return;
+      self->engine_->snapshotLater([view = picture->view, load](cairo_surface_t* surface) {
+        if (!surface) return;
+        auto image = std::make_shared<UIImage>(surface, 1);
+        auto self = view.lock();
+        if (!self || self->finishedLoads_ != load) return;
+        self->drawnPage_ = std::move(image);
+        self->setNeedsDisplay();
+      });
+    });
+  }
+}
+
+void UIWebView::drawRect(CGRect rect) {
+  if (drawnPage_) drawnPage_->drawInRect(CGRect{CGPointZero, drawnPage_->size()});
 }
 
 void UIWebView::webEngineDidFailLoad(const WebLoadFailure& failure) {

@@ -15,6 +15,7 @@
 #include "platform/NSURL.h"
 #include "platform/NSURLRequest.h"
 #include "platform/RGBABitmap.h"
+#include "platform/UIImage.h"
 #include "platform/UIView.h"
 #include "platform/UIWebViewDelegate.h"
 #include "platform/WebViewEngine.h"
@@ -95,6 +96,13 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   // The WebKit page, for hosting it in a window.
   WebKitWebView* webKitView() const { return engine_->webView(); }
 
+  // Draws the page as it was when its last load finished: views are drawn
+  // by the platform's own renderer, which cannot reach into the web engine,
+  // so a picture taken then stands in for the live page (and stays until
+  // the next page finishes). Nothing before the first page.
+  void drawRect(CGRect rect) override;
+  const std::shared_ptr<UIImage>& drawnPage() const { return drawnPage_; }
+
  private:
   bool webEngineShouldStartNavigation(const WebNavigation& navigation) override;
   void webEngineDidStartLoad() override;
@@ -102,6 +110,7 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   void webEngineDidFailLoad(const WebLoadFailure& failure) override;
   std::shared_ptr<UIWebView> retainedSelf();
   void followBoundsSize();
+  void takePictureOfPage();
 
   std::unique_ptr<WebViewEngine> engine_;
   std::weak_ptr<UIWebViewDelegate> delegate_;
@@ -110,4 +119,6 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   bool mediaPlaybackRequiresUserAction_ = true;
   bool allowsInlineMediaPlayback_ = false;
   bool scrollEnabled_ = true;
+  std::shared_ptr<UIImage> drawnPage_;
+  unsigned long finishedLoads_ = 0;
 };

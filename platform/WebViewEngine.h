@@ -8,6 +8,7 @@
 // text, and its observer (the web view) turns them into requests and errors.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,6 +101,10 @@ class WebViewEngine {
   std::string evaluateScript(const std::string& script);
   // The visible page as rendered now; empty when it cannot be taken.
   RGBABitmap snapshot();
+  // The same without waiting: `done` gets an image surface of the page (its
+  // own to destroy) from the main loop later, or nothing when none can be
+  // taken; it is not called once the engine is gone.
+  void snapshotLater(std::function<void(cairo_surface_t*)> done);
 
   WebKitWebView* webView() const { return webView_; }
 
