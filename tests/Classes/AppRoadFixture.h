@@ -1,7 +1,7 @@
 #pragma once
-// The application driven in-process through touches on its window: launch,
-// taps on rows and bar buttons, and waits that let queued work and
-// transitions finish.
+// The application driven in-process through touches on its window, with its
+// ads served by a loopback ad server: launch, taps on rows and bar buttons,
+// and waits that let queued work and transitions finish.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "Classes/BannerExampleAppDelegate.h"
 #include "Classes/MenuV2.h"
 #include "Classes/tableViewControllerList.h"
+#include "ads/foundation/ORVServerHosts.h"
 #include "platform/NSLog.h"
 #include "platform/UIDevice.h"
 #include "platform/UILabel.h"
@@ -22,9 +23,29 @@
 #include "platform/UIWindow.h"
 #include "tests/Classes/TemporaryResources.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tools/adserver/AdServer.h"
+
+// One ad server for the whole test program: the ads client keeps
+// process-wide state tied to the server's address, the loaded SDK-core page
+// among it.
+inline AdServer& sharedAdServer() {
+  static AdServer server;
+  return server;
+}
 
 class AppRoad : public testing::Test {
  protected:
+  // Every test starts with the server's normal answers.
+  void SetUp() override {
+    adServer.setPageScript({});
+    adServer.setSDKCorePageResponse(std::nullopt);
+    adServer.setAdResponse(AdServer::htmlAd());
+    ORVServerHosts::setAdServerHost(adServer.host());
+    ORVServerHosts::setOPMAdServerHost(adServer.host());
+    ORVServerHosts::setBadAdReportHost(adServer.host());
+    ORVServerHosts::setTrustedCertificatePEM(adServer.certificatePEM());
+  }
+
   void launch(CGFloat screenHeight = 568) {
     UIScreen::mainScreen()->setSize(CGSizeMake(320, screenHeight));
     UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
@@ -83,6 +104,7 @@ class AppRoad : public testing::Test {
     return wrapper ? std::dynamic_pointer_cast<tableViewControllerList>(wrapper->topViewController()) : nullptr;
   }
 
+  AdServer& adServer = sharedAdServer();
   LogCapture log;
   std::shared_ptr<UIApplication> application;
   std::shared_ptr<BannerExampleAppDelegate> delegate;

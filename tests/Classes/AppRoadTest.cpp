@@ -222,6 +222,7 @@ TEST_F(ShippedContent, OrientationLines) {
 class FixtureContent : public AppRoad {
  protected:
   void SetUp() override {
+    AppRoad::SetUp();
     resources.writeFile("list.txt", kFixtureList);
     resources.writeFile("a.json", R"({"title": "甲", "content": "第一行\n第二行"})");
     resources.writeFile("c.json", "{ not json");
