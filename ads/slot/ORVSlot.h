@@ -133,7 +133,13 @@ class ORVSlot : public NSObject, public ORVSlotProtocol, public ORVAdFetcherDele
   void willLoadMRAIDAd();
   void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
+  // Stores into the swipe configuration of the ad on display.
+  void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable);
+  // Only the flag: the gesture itself comes later.
+  void enableSwipeToViewController();
   void disableSwipeToViewController();
+  // A creative's app event, for an owner that listens for them.
+  void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info);
 
   // --- request road and rendering ---
   // Starts a load of the request when the slot admits it; `autoRefresh` tells

@@ -53,3 +53,7 @@ void ORVSlot::didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& p
     if (delegate) delegate->didReceiveInAppPurchase(purchase);
   });
 }
+
+void ORVSlot::didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) {
+  if (auto owner = slotDelegate()) owner->slotDidReceiveAppEventWithInfo(this, name, info);
+}

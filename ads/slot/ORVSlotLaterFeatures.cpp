@@ -27,4 +27,13 @@ void ORVSlot::didLoadMRAIDAd() {
 
 void ORVSlot::didUnloadMRAIDAd() { isListeningToDeviceOrientationChangeEvent_ = false; }
 
+void ORVSlot::setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) {
+  if (const auto& configurations = ad_ ? ad_->swipeToViewControllerConfigurations() : nullptr) {
+    configurations->setSwipeDirection(direction);
+    configurations->setAdDraggable(draggable);
+  }
+}
+
+void ORVSlot::enableSwipeToViewController() { swipeToViewControllerEnabled_ = true; }
+
 void ORVSlot::disableSwipeToViewController() { swipeToViewControllerEnabled_ = false; }
