@@ -9,6 +9,7 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/slot/ORVSignals.h"
+#include "ads/web/ORVSDKVersion.h"
 #include "platform/NSCharacterSet.h"
 #include "platform/NSClass.h"
 #include "platform/NSFormat.h"
@@ -41,7 +42,7 @@ void ORVRequest::initializeClass() {
 }
 
 const std::string& ORVRequest::sdkVersion() {
-  static const std::string version = stringWithFormat("orma-sdk-i-v%d.%d.%d", 6, 11, 1);
+  static const std::string version = ORVSDKVersionString();
   return version;
 }
 
@@ -63,7 +64,7 @@ const std::string& ORVRequest::sdkVersionMetadata() {
 
 const std::string& ORVRequest::extendedSDKVersionNumber() {
   static const std::string version =
-      stringWithFormat("orma-sdk-i-v%d.%d.%d%@%@", 6, 11, 1, sdkVersionIdentifiers(), sdkVersionMetadata());
+      stringWithFormat("%@%@%@", sdkVersion(), sdkVersionIdentifiers(), sdkVersionMetadata());
   return version;
 }
 

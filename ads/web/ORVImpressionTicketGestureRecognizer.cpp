@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/UITouch.h"
+
 ORVImpressionTicketGestureRecognizer::ORVImpressionTicketGestureRecognizer(std::function<void()> action)
     : action_(std::move(action)), vars_(std::make_shared<ORVImpressionTicketGestureRecognizerPrivate>()) {}
 
@@ -9,6 +11,34 @@ void ORVImpressionTicketGestureRecognizer::reset() {
   setGestureState(0);
   setDistanceMoved(0);
   state_ = ORVGestureRecognizerStatePossible;
+  UIGestureRecognizer::reset();
+}
+
+void ORVImpressionTicketGestureRecognizer::fail() {
+  state_ = ORVGestureRecognizerStateFailed;
+  UIGestureRecognizer::setState(UIGestureRecognizerStateFailed);
+}
+
+void ORVImpressionTicketGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+  UIGestureRecognizer::touchesBegan(touches, event);
+  touchesBegan(touches.size());
+}
+
+void ORVImpressionTicketGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEvent* event) {
+  UIGestureRecognizer::touchesMoved(touches, event);
+  if (touches.empty()) return;
+  const auto& touch = touches.front();
+  touchesMoved(touch->locationInView(view()), touch->previousLocationInView(view()));
+}
+
+void ORVImpressionTicketGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+  UIGestureRecognizer::touchesEnded(touches, event);
+  touchesEnded();
+}
+
+void ORVImpressionTicketGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
+  UIGestureRecognizer::touchesCancelled(touches, event);
+  touchesCancelled();
 }
 
 void ORVImpressionTicketGestureRecognizer::touchesBegan(std::size_t touchCount) {
@@ -53,6 +83,12 @@ void ORVImpressionTicketGestureRecognizer::touchesMoved(CGPoint location, CGPoin
 void ORVImpressionTicketGestureRecognizer::touchesEnded() {
   if (state_ == ORVGestureRecognizerStatePossible && gestureState() == 4) {
     state_ = ORVGestureRecognizerStateRecognized;
+    // The platform asks the delegate whether to begin and fires the targets.
+    UIGestureRecognizer::setState(UIGestureRecognizerStateEnded);
+    if (UIGestureRecognizer::state() == UIGestureRecognizerStateFailed) {
+      state_ = ORVGestureRecognizerStateFailed;
+      return;
+    }
     if (action_) action_();
     return;
   }

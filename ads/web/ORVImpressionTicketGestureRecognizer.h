@@ -1,8 +1,9 @@
 #pragma once
 // Recognises one finger moving right, left, right and left again along a
 // horizontal line, then lifting: the gesture that opens an ad's debug dialog.
-// The view's touch delivery hands it the touches; it reports recognition to
-// its action.
+// The window's touch delivery hands it the touches; recognition and failure
+// become the platform recognizer's states, so its targets, its delegate and
+// the other recognizers of the touches take part as with any recognizer.
 
 #include <cstdint>
 #include <functional>
@@ -34,15 +35,21 @@ class ORVImpressionTicketGestureRecognizer : public UIGestureRecognizer {
   explicit ORVImpressionTicketGestureRecognizer(std::function<void()> action = {});
   std::string className() const override { return "ORVImpressionTicketGestureRecognizer"; }
 
-  // Positions are in the recognizer's view.
+  // The platform's touch operations, fed to the rules below.
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+  void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
+  // The rules, by touch count and positions in the recognizer's view.
   void touchesBegan(std::size_t touchCount);
   void touchesMoved(CGPoint location, CGPoint previousLocation);
   void touchesEnded();
   void touchesCancelled();
-  // Called when the gesture is recognised.
+  // Called when the gesture is recognised, after the platform targets.
   void setAction(std::function<void()> action) { action_ = std::move(action); }
   // Back to the start, as after recognition or failure.
-  void reset();
+  void reset() override;
 
   ORVGestureRecognizerState state() const { return state_; }
   int gestureState() const { return vars_->gestureState; }
@@ -53,7 +60,7 @@ class ORVImpressionTicketGestureRecognizer : public UIGestureRecognizer {
   void setVars(std::shared_ptr<ORVImpressionTicketGestureRecognizerPrivate> vars) { vars_ = std::move(vars); }
 
  private:
-  void fail() { state_ = ORVGestureRecognizerStateFailed; }
+  void fail();
   void addStep(double dx);
   // Ends the leg at a turn: a long enough leg starts the next one with this step.
   void turn(double dx, int nextLeg);

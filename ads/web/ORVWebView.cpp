@@ -9,6 +9,7 @@
 #include "platform/NSString.h"
 #include "platform/UIColor.h"
 #include "platform/UIPasteboard.h"
+#include "platform/UITouch.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ long degreesOf(long orientation) {
 
 }  // namespace
 
-bool ORVUIWebViewGestureDelgate::gestureRecognizerShouldRecognizeSimultaneouslyWith(UIGestureRecognizer*,
-                                                                                   UIGestureRecognizer* other) const {
+bool ORVUIWebViewGestureDelgate::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
+    UIGestureRecognizer*, UIGestureRecognizer* other) {
   return !dynamic_cast<ORVImpressionTicketGestureRecognizer*>(other);
 }
 
@@ -48,13 +49,15 @@ ORVWebView::ORVWebView(CGRect frame) : UIWebView(frame) {}
 void ORVWebView::setUpAfterCreation() {
   gesture_ = std::make_shared<ORVImpressionTicketGestureRecognizer>();
   gestureDelegate_ = std::make_shared<ORVUIWebViewGestureDelgate>();
+  gesture_->setDelegate(gestureDelegate_);
   showDebug_ = true;
   reset();
 }
 
 ORVWebView::~ORVWebView() {
   setDelegate(nullptr);
-  alertView_.reset();
+  if (gesture_) gesture_->setDelegate(nullptr);
+  if (alertView_) alertView_->setDelegate(nullptr);
   if (URL_) ORVAdURLStash::remove(URL_);
 }
 
@@ -74,6 +77,7 @@ void ORVWebView::configureAsAdView() {
   setScalesPageToFit(false);
   setMediaPlaybackRequiresUserAction(true);
   setHidden(true);
+  setScrollEnabled(true);
 }
 
 void ORVWebView::loadHTMLString(const std::string& html, const NSURLPtr& baseURL) {
@@ -138,24 +142,21 @@ void ORVWebView::restoreState() {
 }
 
 UIViewPtr ORVWebView::hitTest(CGPoint point, UIEvent* event) {
-  touched_ = true;
+  if (!event || event->type() == UIEventTypeTouches) touched_ = true;
   return UIWebView::hitTest(point, event);
 }
 
 void ORVWebView::createGestureRecognizer() {
   if (!gesture_) return;
-  std::weak_ptr<ORVWebView> weakSelf = std::static_pointer_cast<ORVWebView>(weak_from_this().lock());
-  auto* recognizer = gesture_.get();
-  gesture_->setAction([weakSelf, recognizer] {
-    if (auto view = weakSelf.lock()) view->handleGesture(recognizer);
-  });
+  gesture_->removeTarget(this);  // a second reset installs it once
+  gesture_->addTarget(self<ORVWebView>(), &ORVWebView::handleGesture);
   addGestureRecognizer(gesture_);
 }
 
 void ORVWebView::handleGesture(UIGestureRecognizer*) {
   if (!showDebug_) return;
-  auto alert = std::make_shared<ORVDebugDialog>("Debug Creative Info", adDebugDialog_.value_or(kNoCreativeInformation),
-                                                "OK");
+  auto alert = std::make_shared<UIAlertView>("Debug Creative Info", adDebugDialog_.value_or(kNoCreativeInformation),
+                                             self<ORVWebView>(), "OK");
   alert->addButtonWithTitle("Publisher Toolbar");
   if (adDebugDialog_) {
     alert->addButtonWithTitle("Copy");
@@ -165,7 +166,7 @@ void ORVWebView::handleGesture(UIGestureRecognizer*) {
   alert->show();
 }
 
-void ORVWebView::alertViewClickedButtonAtIndex(ORVDebugDialog*, long buttonIndex) {
+void ORVWebView::alertViewClickedButtonAtIndex(UIAlertView*, long buttonIndex) {
   if (buttonIndex == kPublisherToolbar) {
     if (auto webDelegate = delegate()) {
       auto request = NSURLRequest::requestWithURL(NSURL::URLWithString(kORVPublisherToolbarURLString));

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "ads/foundation/ORVScriptEvaluating.h"
-#include "ads/web/ORVDebugDialog.h"
 #include "ads/web/ORVImpressionTicketGestureRecognizer.h"
+#include "platform/UIAlertView.h"
 #include "platform/UIResponder.h"
 #include "platform/UIWebView.h"
 
@@ -28,12 +28,13 @@ class ORVWebViewActiveViewMonitoring {
 };
 
 // Lets the debug gesture run beside the page's own touch handling.
-class ORVUIWebViewGestureDelgate : public NSObject {
+class ORVUIWebViewGestureDelgate : public NSObject, public UIGestureRecognizerDelegate {
  public:
   std::string className() const override { return "ORVUIWebViewGestureDelgate"; }
-  bool gestureRecognizerShouldBegin(UIGestureRecognizer*) const { return true; }
-  bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer*) const { return true; }
-  bool gestureRecognizerShouldRecognizeSimultaneouslyWith(UIGestureRecognizer*, UIGestureRecognizer* other) const;
+  bool gestureRecognizerShouldBegin(UIGestureRecognizer*) override { return true; }
+  bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer*, UITouch*) override { return true; }
+  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer*,
+                                                                           UIGestureRecognizer* other) override;
 };
 
 // The request the debug dialog hands to the delegate to open the publisher
@@ -48,7 +49,7 @@ enum ORVInterfaceOrientation : long {
   ORVInterfaceOrientationLandscapeLeft = 4,
 };
 
-class ORVWebView : public UIWebView, public ORVScriptEvaluating {
+class ORVWebView : public UIWebView, public ORVScriptEvaluating, public UIAlertViewDelegate {
  public:
   // Makes the view with its debug gesture and base configuration.
   static std::shared_ptr<ORVWebView> initWithFrame(CGRect frame);
@@ -58,7 +59,8 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating {
 
   // The base configuration, then the debug gesture.
   void reset();
-  // For the slot's ad: no page scaling, media only on a user's action, hidden.
+  // For the slot's ad: no page scaling, media only on a user's action, hidden,
+  // scrolling on.
   void configureAsAdView();
 
   // Clears the load event and registers the base URL for this view first.
@@ -80,12 +82,12 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating {
   // delegate and screen.
   void restoreState();
 
-  // Every event reaching the view here is a touch: it marks the view touched.
+  // A touch event (or none) marks the view touched.
   UIViewPtr hitTest(CGPoint point, UIEvent* event) override;
 
   void createGestureRecognizer();
   void handleGesture(UIGestureRecognizer* gesture);
-  void alertViewClickedButtonAtIndex(ORVDebugDialog* alertView, long buttonIndex);
+  void alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
   void reportBadAd(const std::string& text);
   // Who files bad-ad reports in place of the shared bad-ad util; nothing
   // restores the util.
@@ -112,8 +114,8 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating {
   void setGestureDelegate(std::shared_ptr<ORVUIWebViewGestureDelgate> d) { gestureDelegate_ = std::move(d); }
   const std::shared_ptr<ORVImpressionTicketGestureRecognizer>& gesture() const { return gesture_; }
   void setGesture(std::shared_ptr<ORVImpressionTicketGestureRecognizer> g) { gesture_ = std::move(g); }
-  const std::shared_ptr<ORVDebugDialog>& alertView() const { return alertView_; }
-  void setAlertView(std::shared_ptr<ORVDebugDialog> alert) { alertView_ = std::move(alert); }
+  const std::shared_ptr<UIAlertView>& alertView() const { return alertView_; }
+  void setAlertView(std::shared_ptr<UIAlertView> alert) { alertView_ = std::move(alert); }
   bool savedState() const { return savedState_; }
   void setSavedState(bool saved) { savedState_ = saved; }
   CGRect savedFrame() const { return savedFrame_; }
@@ -146,7 +148,7 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating {
   long orientation_ = ORVInterfaceOrientationUnknown;
   std::shared_ptr<ORVUIWebViewGestureDelgate> gestureDelegate_;
   std::shared_ptr<ORVImpressionTicketGestureRecognizer> gesture_;
-  std::shared_ptr<ORVDebugDialog> alertView_;
+  std::shared_ptr<UIAlertView> alertView_;
   bool savedState_ = false;
   CGRect savedFrame_ = CGRectZero;
   UIViewPtr savedSuperview_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ads/web/ORVImpressionTicketGestureRecognizer.h"
@@ -19,7 +20,8 @@ struct Stroke {
 
 ORVGestureRecognizerState play(const Stroke& stroke, int* fired = nullptr) {
   int actions = 0;
-  ORVImpressionTicketGestureRecognizer recognizer([&] { ++actions; });
+  auto held = std::make_shared<ORVImpressionTicketGestureRecognizer>([&] { ++actions; });
+  auto& recognizer = *held;
   recognizer.touchesBegan(stroke.fingers);
   CGPoint at{100, 100};
   for (double leg : stroke.legs) {
@@ -62,7 +64,8 @@ TEST(ImpressionTicketGesture, Cases) {
 }
 
 TEST(ImpressionTicketGesture, CancelAndResetStartAgain) {
-  ORVImpressionTicketGestureRecognizer recognizer;
+  auto held = std::make_shared<ORVImpressionTicketGestureRecognizer>();
+  auto& recognizer = *held;
   recognizer.touchesBegan(1);
   recognizer.touchesMoved({120, 0}, {100, 0});
   EXPECT_EQ(recognizer.gestureState(), 1);

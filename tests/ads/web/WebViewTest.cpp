@@ -7,7 +7,10 @@
 #include "ads/foundation/ORVAdURLStash.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/MainContextSpin.h"
+#include "platform/UIButton.h"
+#include "platform/UIPanGestureRecognizer.h"
 #include "platform/UIPasteboard.h"
+#include "platform/UIWindow.h"
 
 namespace {
 
@@ -69,8 +72,14 @@ TEST_F(AdWebViewTest, CreationAppliesTheBaseConfigurationAndTheDebugGesture) {
   ASSERT_EQ(webView->gestureRecognizers().size(), 1u);
   EXPECT_EQ(webView->gestureRecognizers()[0], webView->gesture());
   EXPECT_EQ(webView->gesture()->view(), webView.get());
+  EXPECT_EQ(webView->gesture()->delegate(), webView->gestureDelegate());
 
+  webView->reset();  // again: still one gesture, acting once
+  ASSERT_EQ(webView->gestureRecognizers().size(), 1u);
+
+  webView->setScrollEnabled(false);
   webView->configureAsAdView();
+  EXPECT_TRUE(webView->scrollEnabled());
   EXPECT_FALSE(webView->scalesPageToFit());
   EXPECT_TRUE(webView->mediaPlaybackRequiresUserAction());
   EXPECT_TRUE(webView->isHidden());
@@ -157,22 +166,41 @@ TEST_F(AdWebViewTest, HitTestMarksTheViewTouched) {
   EXPECT_TRUE(webView->touched());
 }
 
-// One finger right, left, right, left along a line, 20 points each leg.
-void playDebugSwipe(ORVImpressionTicketGestureRecognizer& gesture) {
-  gesture.touchesBegan(1);
-  CGPoint at = CGPointMake(100, 20);
-  for (int leg = 0; leg < 4; ++leg) {
-    double step = leg % 2 == 0 ? 1 : -1;
-    for (int i = 0; i < 20; ++i) {
-      CGPoint next = CGPointMake(at.x + step, at.y);
-      gesture.touchesMoved(next, at);
-      at = next;
-    }
+// The ad web view in a shown window, driven by a finger as a user would.
+class DebugDialogTest : public AdWebViewTest {
+ protected:
+  void SetUp() override {
+    AdWebViewTest::SetUp();
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(webView);
   }
-  gesture.touchesEnded();
-}
 
-TEST_F(AdWebViewTest, DebugDialogButtonsAndActions) {
+  // One finger right, left, right, left along a line, 20 points each leg.
+  void swipeDebugGesture() {
+    CGPoint at = CGPointMake(100, 20);
+    window->touchDown(at);
+    for (int leg = 0; leg < 4; ++leg) {
+      double step = leg % 2 == 0 ? 1 : -1;
+      for (int i = 0; i < 20; ++i) {
+        at = CGPointMake(at.x + step, at.y);
+        window->touchMove(at);
+      }
+    }
+    window->touchUp(at);
+  }
+
+  void tapButton(long index) {
+    auto button = webView->alertView()->buttonAtIndex(index);
+    ASSERT_NE(button, nullptr) << index;
+    CGRect bounds = button->bounds();
+    window->tap(button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), window.get()));
+  }
+
+  std::shared_ptr<UIWindow> window;
+};
+
+TEST_F(DebugDialogTest, ButtonsAndTheirActions) {
   struct Case {
     const char* name;
     std::optional<std::string> debugText;
@@ -192,16 +220,21 @@ TEST_F(AdWebViewTest, DebugDialogButtonsAndActions) {
     ORVWebView::setBadAdReporter([&](const std::string& text) { reports.push_back(text); });
     UIPasteboard::generalPasteboard()->setString("before");
     webView->setAdDebugDialog(c.debugText);
-    webView->gesture()->reset();
-    playDebugSwipe(*webView->gesture());
-    auto alert = webView->alertView();
-    ASSERT_NE(alert, nullptr) << c.name;
-    EXPECT_TRUE(alert->isVisible()) << c.name;
-    EXPECT_EQ(alert->title(), "Debug Creative Info") << c.name;
-    EXPECT_EQ(alert->message(), c.message) << c.name;
-    EXPECT_EQ(alert->buttonTitles(), c.buttons) << c.name;
 
-    for (long index = 0; index < 4; ++index) webView->alertViewClickedButtonAtIndex(alert.get(), index);
+    for (long index = 0; index < static_cast<long>(c.buttons.size()); ++index) {
+      swipeDebugGesture();
+      auto alert = webView->alertView();
+      ASSERT_NE(alert, nullptr) << c.name;
+      ASSERT_TRUE(alert->isVisible()) << c.name;
+      EXPECT_EQ(alert->superview(), window.get()) << c.name;
+      EXPECT_EQ(window->subviews().back().get(), alert.get()) << c.name;  // over everything else
+      EXPECT_EQ(alert->title(), "Debug Creative Info") << c.name;
+      EXPECT_EQ(alert->message(), c.message) << c.name;
+      EXPECT_EQ(alert->buttonTitles(), c.buttons) << c.name;
+      EXPECT_EQ(alert->cancelButtonIndex(), 0) << c.name;
+      tapButton(index);
+      EXPECT_FALSE(alert->isVisible()) << c.name << " " << index;
+    }
     EXPECT_EQ(*UIPasteboard::generalPasteboard()->string(), c.acts ? *c.debugText : "before") << c.name;
     EXPECT_EQ(reports, c.acts ? std::vector<std::string>{*c.debugText} : std::vector<std::string>{}) << c.name;
     ASSERT_EQ(watcher->asked.size(), 1u) << c.name;
@@ -210,10 +243,41 @@ TEST_F(AdWebViewTest, DebugDialogButtonsAndActions) {
   }
 }
 
-TEST_F(AdWebViewTest, DebugGestureShowsNothingWhenDebugIsOff) {
+TEST_F(DebugDialogTest, GestureShowsNothingWhenDebugIsOff) {
   webView->setShowDebug(false);
-  playDebugSwipe(*webView->gesture());
+  swipeDebugGesture();
   EXPECT_EQ(webView->alertView(), nullptr);
+  EXPECT_EQ(window->subviews().size(), 1u);
+}
+
+TEST_F(DebugDialogTest, GestureRunsBesideThePagesOwnRecognizers) {
+  // A drag recognizer of the page's container recognises early in the swipe;
+  // the debug gesture must not be failed by it.
+  int pans = 0;
+  auto pan = std::make_shared<UIPanGestureRecognizer>(nullptr, [&](UIGestureRecognizer*) { ++pans; });
+  window->addGestureRecognizer(pan);
+  EXPECT_EQ(webView->gesture()->delegate(), webView->gestureDelegate());
+  swipeDebugGesture();
+  EXPECT_GT(pans, 0);
+  ASSERT_NE(webView->alertView(), nullptr);
+  EXPECT_TRUE(webView->alertView()->isVisible());
+}
+
+TEST_F(DebugDialogTest, ReleasedViewLeavesTheDialogWithoutADelegate) {
+  swipeDebugGesture();
+  auto alert = webView->alertView();
+  ASSERT_NE(alert, nullptr);
+  std::weak_ptr<ORVWebView> weak = webView;
+  webView->removeFromSuperview();
+  webView.reset();
+  // The recognizer lets go of its touches (and their view) at the next turn.
+  ASSERT_TRUE(spinMainContextUntil([&] { return weak.expired(); }, kDeadlineSeconds));
+  EXPECT_EQ(alert->delegate(), nullptr);
+  auto button = alert->buttonAtIndex(1);
+  ASSERT_NE(button, nullptr);
+  button->sendActionsForControlEvents(UIControlEventTouchUpInside);  // must not reach the released view
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_TRUE(watcher->asked.empty());
 }
 
 class NamedScreen : public UIResponder {
@@ -240,9 +304,9 @@ TEST(WebViewGestureDelegateTest, NeverBlocksThePageButDoesNotPairWithAnotherDebu
   ORVImpressionTicketGestureRecognizer ticket;
   UIGestureRecognizer other;
   EXPECT_TRUE(gestureDelegate.gestureRecognizerShouldBegin(&ticket));
-  EXPECT_TRUE(gestureDelegate.gestureRecognizerShouldReceiveTouch(&ticket));
-  EXPECT_TRUE(gestureDelegate.gestureRecognizerShouldRecognizeSimultaneouslyWith(&ticket, &other));
-  EXPECT_FALSE(gestureDelegate.gestureRecognizerShouldRecognizeSimultaneouslyWith(&ticket, &ticket));
+  EXPECT_TRUE(gestureDelegate.gestureRecognizerShouldReceiveTouch(&ticket, nullptr));
+  EXPECT_TRUE(gestureDelegate.gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(&ticket, &other));
+  EXPECT_FALSE(gestureDelegate.gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(&ticket, &ticket));
 }
 
 }  // namespace
