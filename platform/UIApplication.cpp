@@ -1,5 +1,7 @@
 #include "platform/UIApplication.h"
 
+#include <gio/gio.h>
+
 #include <cctype>
 
 #include "platform/NSClass.h"
@@ -211,6 +213,33 @@ bool UIApplication::canOpenURL(const NSURLPtr& url) const {
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::lock_guard<std::mutex> guard(lock_);
   return openableURLSchemes_.count(scheme) > 0;
+}
+
+namespace {
+std::mutex urlOpenerLock;
+std::function<bool(const NSURLPtr&)> urlOpener;
+
+bool openWithDesktop(const NSURLPtr& url) {
+  GError* error = nullptr;
+  bool opened = g_app_info_launch_default_for_uri(url->absoluteString().c_str(), nullptr, &error);
+  if (error) g_error_free(error);
+  return opened;
+}
+}  // namespace
+
+bool UIApplication::openURL(const NSURLPtr& url) {
+  if (!canOpenURL(url)) return false;
+  std::function<bool(const NSURLPtr&)> opener;
+  {
+    std::lock_guard guard(urlOpenerLock);
+    opener = urlOpener;
+  }
+  return opener ? opener(url) : openWithDesktop(url);
+}
+
+void UIApplication::setURLOpener(std::function<bool(const NSURLPtr&)> opener) {
+  std::lock_guard guard(urlOpenerLock);
+  urlOpener = std::move(opener);
 }
 
 void UIApplication::setOpenableURLSchemes(std::set<std::string> lowercaseSchemes) {

@@ -132,6 +132,13 @@ class UIApplication : public NSObject {
   // the host configures more schemes.
   bool canOpenURL(const NSURLPtr& url) const;
   void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
+  // Leaves the application for the URL: hands it to the desktop's
+  // application for its scheme. False, with nothing opened, when no
+  // application takes it (canOpenURL).
+  bool openURL(const NSURLPtr& url);
+  // Who opens URLs in place of the desktop (tests record them); none puts
+  // the desktop back.
+  static void setURLOpener(std::function<bool(const NSURLPtr&)> opener);
 
   // Background tasks: a running task keeps the application from being
   // suspended; its expiry handler runs when the system ends the grace time

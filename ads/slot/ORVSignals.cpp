@@ -4,6 +4,7 @@
 
 #include "ads/foundation/ORVGestureIdUtil.h"
 #include "ads/foundation/ORV_GTMStringEncoding.h"
+#include "ads/web/ORVDefaultOMSGHandler.h"
 #include "platform/NSFormat.h"
 
 namespace {
@@ -84,3 +85,9 @@ bool ORVSignalsFillClickParameter(const std::string& clickIdentifier, std::strin
 void ORVSignalsRecordTouch(long long x, long long y, long long duration) {
   ORVSignalEncoderInUse()->recordTouch(x, y, duration);
 }
+
+// Touch messages of ad pages are read by the web runtime, below this layer.
+[[maybe_unused]] static const bool touchMessagesReachTheEncoder = [] {
+  ORVDefaultOMSGHandler::setTouchRecorder(ORVSignalsRecordTouch);
+  return true;
+}();

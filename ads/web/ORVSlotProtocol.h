@@ -103,4 +103,23 @@ class ORVSlotProtocol {
   virtual std::shared_ptr<UIViewController> ownerRootViewController() const = 0;
   // The slot's own statistics, where mediation times its adapters.
   virtual std::shared_ptr<ORVSlotStatistics> slotStats() const = 0;
+
+  // --- clicks (message handlers, web-view delegates, opener) ---
+  // Counts a click on the URL and answers the URL to open (possibly
+  // annotated); nil in, nil out.
+  virtual NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url) = 0;
+  // Pings the displayed ad's click URLs.
+  virtual void pingClickURLs() = 0;
+
+  // --- creative messages relayed to the owner ---
+  // An app event of the creative for the slot's owner: dropped unless the
+  // owner listens for app events. `info` may be absent.
+  virtual void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) = 0;
+  // Stores the direction (0 none, 1 top to bottom, 2 bottom to top) and the
+  // draggable flag in the displayed ad's swipe configuration, then enables
+  // the swipe to the store sheet.
+  virtual void enableSwipeToViewControllerWithDirectionDraggable(unsigned long direction, bool draggable) = 0;
+  // Disables the swipe, then sets the configuration's direction to 0 and
+  // draggable to false.
+  virtual void disableSwipeToViewController() = 0;
 };

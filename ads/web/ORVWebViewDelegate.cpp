@@ -1,0 +1,161 @@
+#include "ads/web/ORVWebViewDelegate.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVNotification.h"
+#include "ads/foundation/ORVNotificationCenter.h"
+#include "ads/foundation/ORVURLAdditions.h"
+#include "ads/web/ORVActiveViewOMSGHandler.h"
+#include "ads/web/ORVBannerViewProtocol.h"
+#include "ads/web/ORVDefaultOMSGHandler.h"
+#include "ads/web/ORVWebView.h"
+#include "platform/NSString.h"
+#include "platform/UIApplication.h"
+
+namespace {
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// A link to an anchor of the document already shown.
+bool isJumpInsideDocument(const UIWebView& webView, const NSURL& url) {
+  if (!url.fragment()) return false;
+  auto current = webView.request();
+  return current && current->URL() &&
+         orv_absoluteStringWithoutFragmentComponent(*current->URL()) == orv_absoluteStringWithoutFragmentComponent(url);
+}
+
+}  // namespace
+
+ORVWebViewDelegate::ORVWebViewDelegate()
+    : opener_(ORVOpener::init()), openerOMSGHandler_(ORVOpenerOMSGHandler::initWithOpener(opener_)) {
+  addOMSGHandler(openerOMSGHandler_);
+  addOMSGHandler(ORVDefaultOMSGHandler::init());
+  addOMSGHandler(ORVActiveViewOMSGHandler::init());
+}
+
+ORVWebViewDelegate::~ORVWebViewDelegate() {
+  opener_->setViewController(nullptr);
+  opener_->setSlot(nullptr);
+  opener_->setWebView(nullptr);
+}
+
+void ORVWebViewDelegate::addOMSGHandler(std::shared_ptr<ORVOMSGHandler> handler) {
+  if (handler) omsgHandlers_.push_back(std::move(handler));
+}
+
+std::shared_ptr<UIResponder> ORVWebViewDelegate::viewControllerForPresentingFromWebView(
+    const std::shared_ptr<UIWebView>& webView) {
+  auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView);
+  return adWebView ? adWebView->viewController() : nullptr;
+}
+
+bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>& webView,
+                                                           const std::shared_ptr<NSURLRequest>& request,
+                                                           UIWebViewNavigationType navigationType) {
+  if (!request || !request->URL()) return false;
+  const NSURL& url = *request->URL();
+  opener_->setNavigationURL(url.absoluteString());
+
+  if (url.absoluteString() == kORVPublisherToolbarURLString) return openPublisherToolbar(webView);
+
+  auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView);
+  if (!adWebView) return true;
+
+  std::string scheme = lowercase(url.scheme().value_or(""));
+  ORVDevice::currentDevice()->setUserAgentString(request->valueForHTTPHeaderField("User-Agent"));
+  opener_->setViewController(viewControllerForPresentingFromWebView(webView));
+  opener_->setWebView(adWebView);
+
+  if (navigationType == UIWebViewNavigationTypeLinkClicked) {
+    if (isJumpInsideDocument(*adWebView, url)) return false;
+    auto slot = opener_->slot();
+    if (scheme.starts_with("http") && slot && slot->isMRAIDEnabled()) {
+      opener_->openBrowserToURLSupportedOrientations(request->URL(), ORVOpenerOrientationAny);
+      return false;
+    }
+  }
+
+  if (ORVNotification::isNotificationURL(url)) return decideMessage(webView, request);
+  return decideByScheme(webView, request, scheme, navigationType);
+}
+
+bool ORVWebViewDelegate::openPublisherToolbar(const std::shared_ptr<UIWebView>& webView) {
+  std::string html = webView ? webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML") : "";
+  std::optional<std::string> adUnitID;
+  if (auto* banner = webView ? dynamic_cast<ORVBannerViewProtocol*>(webView->superview()) : nullptr) {
+    adUnitID = banner->adUnitID();
+  }
+  opener_->openPublisherToolbarWithAdContent(adUnitID, html);
+  return false;
+}
+
+bool ORVWebViewDelegate::decideMessage(const std::shared_ptr<UIWebView>& webView,
+                                       const std::shared_ptr<NSURLRequest>& request) {
+  auto userInfo = NSMutableDictionary::dictionary();
+  userInfo->setObjectForKey(NSStr(request->URL()->absoluteString()), "u");
+  // A "omsg" URL without a path is no message: announced with its URL only.
+  if (auto note = ORVNotification::notificationFromURL(request->URL())) userInfo->setObjectForKey(NSStr(note->name()), "a");
+  NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, webView, userInfo);
+  if (!handleOMSGRequestWebView(request, webView)) {
+    // After this callback has returned, so observers may load pages freely.
+    ORVNotificationCenter::postNotificationFromURL(request->URL(), webView, 0);
+  }
+  return false;
+}
+
+bool ORVWebViewDelegate::decideByScheme(const std::shared_ptr<UIWebView>& webView,
+                                        const std::shared_ptr<NSURLRequest>& request, const std::string& scheme,
+                                        UIWebViewNavigationType navigationType) {
+  const NSURLPtr& url = request->URL();
+  // Page-initiated loads of a site's root are not actions of their own.
+  if (navigationType != UIWebViewNavigationTypeOther || url->path().size() >= 2) {
+    auto userInfo = NSMutableDictionary::dictionary();
+    userInfo->setObjectForKey(NSStr(url->absoluteString()), "u");
+    NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, webView, userInfo);
+  }
+  if (scheme == "mailto") {
+    opener_->openEmailComposer(url);
+    return false;
+  }
+  if (scheme == "sms") {
+    opener_->openSmsComposer(url);
+    return false;
+  }
+  if (scheme == "file") return allowFileAccess_;
+  if (scheme == "about") return true;
+  if (scheme == "http" || scheme == "https") {
+    if (auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView)) adWebView->setURLForView(url, adWebView.get());
+    return true;
+  }
+  opener_->openApp(url);
+  return false;
+}
+
+bool ORVWebViewDelegate::handleOMSGRequestWebView(const std::shared_ptr<NSURLRequest>& request,
+                                                  const std::shared_ptr<UIWebView>& webView) {
+  bool taken = false;
+  // A copy: a handler may run a script, and the wait may add handlers.
+  auto handlers = omsgHandlers_;
+  for (const auto& handler : handlers) taken = handler->handleRequestWebView(request, webView) || taken;
+  return taken;
+}
+
+void ORVWebViewDelegate::webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) {
+  if (auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView)) {
+    adWebView->forceRotateToOrientation(UIApplication::sharedApplication()->statusBarOrientation());
+    adWebView->setDidReceiveLoadEvent(true);
+  }
+  if (hasLoadedAtLeastOnce_) return;
+  hasLoadedAtLeastOnce_ = true;
+  ORVNotificationCenter::defaultCenter()->postNotificationName(kORVWebViewDidFinishLoadNotification, webView);
+  loadedFirstPage(webView);
+}
+
+void ORVWebViewDelegate::webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr&) {
+  ORVNotificationCenter::defaultCenter()->postNotificationName(kORVWebViewDidFailLoadNotification, webView);
+}
