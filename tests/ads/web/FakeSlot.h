@@ -18,6 +18,9 @@ class FakeSlot : public ORVSlotProtocol {
   void didLoadAdHTMLInWebView() override {}
   void didMakeAdImpression() override {}
   void willLeaveAppDueToClick() override { ++leftDueToClick; }
+  void didLoadMRAIDAd() override {}
+  void resetActiveViewReporting() override {}
+  bool monitoredViewIsSubviewOfDeviceScreen() const override { return false; }
   void adFinishedLoadingContent() override {}
   void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>&) override {}
   void adWillPresentScreen() override {}
