@@ -48,6 +48,7 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
 }  // namespace
 
 void ORVDefaultOMSGHandler::registerActions() {
+  route("httpTrack", "didReceiveTrackHTTPNotification:", &ORVDefaultOMSGHandler::didReceiveTrackHTTPNotification);
   route("log", "didReceiveLogNotification:", &ORVDefaultOMSGHandler::didReceiveLogNotification);
   route("touch", "didReceiveTouchNotification:", &ORVDefaultOMSGHandler::didReceiveTouchNotification);
   route("vibrate", "didReceiveVibrateNotification:", &ORVDefaultOMSGHandler::didReceiveVibrateNotification);
@@ -67,6 +68,10 @@ long long ORVDefaultOMSGHandler::integerForKeyFromDictionaryWithDefaultValue(std
 }
 
 void ORVDefaultOMSGHandler::setTouchRecorder(TouchRecorder recorder) { touchRecorder() = std::move(recorder); }
+
+void ORVDefaultOMSGHandler::didReceiveTrackHTTPNotification(const ORVActionArguments& arguments) {
+  if (auto url = parameter(arguments, "u")) pingTrackingURL(NSURL::URLWithString(*url));
+}
 
 void ORVDefaultOMSGHandler::didReceiveLogNotification(const ORVActionArguments& arguments) {
   NSLog("%@", parameter(arguments, "string").value_or("(null)"));

@@ -1,5 +1,7 @@
 #include "ads/web/ORVOMSGHandler.h"
 
+#include "ads/foundation/ORVClickTrackerCollection.h"
+#include "ads/foundation/ORVURLAdditions.h"
 #include "platform/NSString.h"
 
 bool ORVOMSGHandler::handleRequestWebView(const std::shared_ptr<NSURLRequest>& request,
@@ -27,6 +29,13 @@ std::optional<std::string> ORVOMSGHandler::parameter(const ORVActionArguments& a
   auto value = std::dynamic_pointer_cast<NSString>(arguments.note->parameters()->objectForKey(key));
   if (!value) return std::nullopt;
   return value->str();
+}
+
+void ORVOMSGHandler::pingTrackingURL(const NSURLPtr& url) {
+  if (!url || !(orv_isSchemeEqualToString(*url, "http", false) || orv_isSchemeEqualToString(*url, "https", false))) {
+    return;
+  }
+  ORVClickTrackerCollection::sharedInstance()->trackURL(url);
 }
 
 void ORVOMSGHandler::defineOperation(std::string selector, Operation operation) {

@@ -33,6 +33,9 @@ class ORVOMSGHandler : public NSObject, public ORVActionReceiving {
 
   // A parameter of the message, as text; nothing when absent.
   static std::optional<std::string> parameter(const ORVActionArguments& arguments, std::string_view key);
+  // Pings a tracking URL that a page named. Only web addresses: a page
+  // cannot make the client read local files or other schemes.
+  static void pingTrackingURL(const NSURLPtr& url);
 
  protected:
   // Makes a handler with its router and runs its registrations; every

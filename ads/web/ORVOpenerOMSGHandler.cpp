@@ -1,6 +1,7 @@
 #include "ads/web/ORVOpenerOMSGHandler.h"
 
 void ORVOpenerOMSGHandler::registerActions() {
+  route("click", "didReceiveClickNotification:", &ORVOpenerOMSGHandler::didReceiveClickNotification);
   route("open", "didReceiveOpenNotification:", &ORVOpenerOMSGHandler::didReceiveOpenNotification);
   route("fetchAppStore", "fetchInAppStore:", &ORVOpenerOMSGHandler::fetchInAppStore);
 
@@ -15,6 +16,12 @@ void ORVOpenerOMSGHandler::routeSubAction(const std::string& subAction, std::str
                                           void (ORVOpenerOMSGHandler::*operation)(const ORVActionArguments&)) {
   answer(selector, operation);
   subParamActionRouter_->addSelectorName(std::move(selector), subAction);
+}
+
+void ORVOpenerOMSGHandler::didReceiveClickNotification(const ORVActionArguments& arguments) {
+  auto url = URLFromParams(arguments);
+  if (auto slot = orvOpener_->slot()) url = slot->updateStatsAndReturnSpamClickURL(url);
+  pingTrackingURL(url);
 }
 
 void ORVOpenerOMSGHandler::didReceiveOpenNotification(const ORVActionArguments& arguments) {

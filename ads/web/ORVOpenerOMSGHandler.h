@@ -19,6 +19,7 @@ class ORVOpenerOMSGHandler : public ORVOMSGHandler {
   const std::shared_ptr<ORVOpener>& orvOpener() const { return orvOpener_; }
   const std::shared_ptr<ORVActionRouter>& subParamActionRouter() const { return subParamActionRouter_; }
 
+  void didReceiveClickNotification(const ORVActionArguments& arguments);
   void didReceiveOpenNotification(const ORVActionArguments& arguments);
   void fetchInAppStore(const ORVActionArguments& arguments);
   void actionOpenBrowser(const ORVActionArguments& arguments);

@@ -1,7 +1,10 @@
 #pragma once
 // An ad slot that writes down what the screens and mediation tell it.
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -61,5 +64,28 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   std::shared_ptr<UIViewController> ownerRootViewController() const override { return rootViewController; }
   std::shared_ptr<ORVSlotStatistics> slotStats() const override { return stats; }
 
+  // Clicks come back with a mark, so callers can tell the counted URL.
+  NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url) override {
+    countedClicks.push_back(url ? url->absoluteString() : "");
+    return url ? NSURL::URLWithString(url->absoluteString() + (url->query() ? "&" : "?") + "counted=1") : nullptr;
+  }
+  void pingClickURLs() override { events.push_back("pingClickURLs"); }
+  void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) override {
+    appEvents.emplace_back(name, info);
+  }
+  void enableSwipeToViewControllerWithDirectionDraggable(unsigned long direction, bool draggable) override {
+    swipe = {direction, draggable};
+    events.push_back("enableSwipeToViewController");
+  }
+  void disableSwipeToViewController() override {
+    swipe = {0, false};
+    events.push_back("disableSwipeToViewController");
+  }
+  std::vector<std::string> countedClicks;
+  std::vector<std::pair<std::string, std::optional<std::string>>> appEvents;
+  std::pair<unsigned long, bool> swipe{0, false};
+
+  // How often the event was recorded.
+  long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 };
 

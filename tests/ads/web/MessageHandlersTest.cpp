@@ -29,6 +29,7 @@ class FakeScreen : public UIResponder, public ORVAdScreenProtocol {
  public:
   std::shared_ptr<ORVSlotProtocol> adSlot() const override { return nullptr; }
   void relinquishScreen() override { ++relinquished; }
+  bool viewDidAppear() const override { return true; }
   int relinquished = 0;
 };
 

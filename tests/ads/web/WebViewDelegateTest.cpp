@@ -12,7 +12,7 @@
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSString.h"
 #include "platform/UIApplication.h"
-#include "tests/ads/web/FakeSlot.h"
+#include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
@@ -45,7 +45,7 @@ class WebViewDelegateTest : public testing::Test {
     webView = ORVWebView::initWithFrame(CGRectMake(0, 0, 320, 50));
     bridge = ORVWebViewDelegate::init();
     webView->setDelegate(bridge);
-    slot = std::make_shared<FakeSlot>();
+    slot = std::make_shared<RecordingSlot>();
     bridge->opener()->setSlot(slot);
     UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https", "tel", "myapp"});
     UIApplication::setURLOpener([this](const NSURLPtr& url) {
@@ -73,7 +73,7 @@ class WebViewDelegateTest : public testing::Test {
 
   std::shared_ptr<ORVWebView> webView;
   std::shared_ptr<ORVWebViewDelegate> bridge;
-  std::shared_ptr<FakeSlot> slot;
+  std::shared_ptr<RecordingSlot> slot;
   std::vector<std::string> opened;
 };
 
@@ -174,7 +174,7 @@ TEST_F(WebViewDelegateTest, MalformedMessagesAreConsumedWithoutEffect) {
   }
   drainMainQueue();
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(slot->clickPings, 0);
+  EXPECT_EQ(slot->count("pingClickURLs"), 0);
 }
 
 TEST_F(WebViewDelegateTest, RecordsTheLatestUserAgent) {
@@ -218,16 +218,16 @@ TEST_F(WebViewDelegateTest, OtherApplicationsOpenOnlyAfterTheUserTouchedTheAd) {
   EXPECT_FALSE(decide("myapp://deal"));
   drainMainQueue();
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(slot->willLeave, 0);
+  EXPECT_EQ(slot->count("adWillLeaveApplication"), 0);
 
   webView->setTouched(true);
   EXPECT_FALSE(decide("myapp://deal", UIWebViewNavigationTypeLinkClicked));
   EXPECT_TRUE(opened.empty()) << "opened inside the navigation callback";
   drainMainQueue();
   EXPECT_EQ(opened, std::vector<std::string>{"myapp://deal"});
-  EXPECT_EQ(slot->willLeave, 1);
-  EXPECT_EQ(slot->leftDueToClick, 1);
-  EXPECT_EQ(slot->clickPings, 1);
+  EXPECT_EQ(slot->count("adWillLeaveApplication"), 1);
+  EXPECT_EQ(slot->count("willLeaveAppDueToClick"), 1);
+  EXPECT_EQ(slot->count("pingClickURLs"), 1);
   EXPECT_TRUE(bridge->opener()->didOpenAnotherApplication());
 }
 
@@ -286,7 +286,7 @@ TEST_F(WebViewDelegateTest, EveryScriptedMessageOfAPageArrivesAndNoneOpensAnythi
   EXPECT_EQ(lines, 100);
   drainMainQueue();
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(slot->clickPings, 0);
+  EXPECT_EQ(slot->count("pingClickURLs"), 0);
 }
 
 }  // namespace
