@@ -1,0 +1,29 @@
+#include "ads/web/ORVSwipeToViewControllerOMSGHandler.h"
+
+namespace {
+
+unsigned long swipeDirectionOf(const std::optional<std::string>& name) {
+  if (name == "top_to_bottom") return 1;
+  if (name == "bottom_to_top") return 2;
+  return 0;
+}
+
+}  // namespace
+
+void ORVSwipeToViewControllerOMSGHandler::registerActions() {
+  route("enableSwipeToViewController", "enableSwipeToViewController:",
+        &ORVSwipeToViewControllerOMSGHandler::enableSwipeToViewController);
+  route("disableSwipeToViewController", "disableSwipeToViewController:",
+        &ORVSwipeToViewControllerOMSGHandler::disableSwipeToViewController);
+}
+
+void ORVSwipeToViewControllerOMSGHandler::enableSwipeToViewController(const ORVActionArguments& arguments) {
+  if (auto slot = this->slot()) {
+    slot->enableSwipeToViewControllerWithDirectionDraggable(swipeDirectionOf(parameter(arguments, "swipe_direction")),
+                                                            parameter(arguments, "ad_draggable") == "1");
+  }
+}
+
+void ORVSwipeToViewControllerOMSGHandler::disableSwipeToViewController(const ORVActionArguments&) {
+  if (auto slot = this->slot()) slot->disableSwipeToViewController();
+}
