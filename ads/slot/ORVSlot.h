@@ -119,9 +119,9 @@ class ORVSlot : public NSObject, public ORVSlotProtocol, public ORVAdFetcherDele
 
   // --- clicks, impressions and pings ---
   // Counts a click and answers the URL to open.
-  NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url);
+  NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url) override;
   bool isOrvaneAdURL(const NSURL& url) const;
-  void pingClickURLs();
+  void pingClickURLs() override;
   void pingImpressionURLs();
   void pingManualTrackingURLs();
 
@@ -134,12 +134,12 @@ class ORVSlot : public NSObject, public ORVSlotProtocol, public ORVAdFetcherDele
   void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
   // Stores into the swipe configuration of the ad on display.
-  void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable);
+  void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override;
   // Only the flag: the gesture itself comes later.
-  void enableSwipeToViewController();
-  void disableSwipeToViewController();
+  void enableSwipeToViewController() override;
+  void disableSwipeToViewController() override;
   // A creative's app event, for an owner that listens for them.
-  void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info);
+  void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) override;
 
   // --- request road and rendering ---
   // Starts a load of the request when the slot admits it; `autoRefresh` tells

@@ -37,3 +37,5 @@ void ORVSlot::setSwipeToViewControllerDirectionDraggable(long direction, bool dr
 void ORVSlot::enableSwipeToViewController() { swipeToViewControllerEnabled_ = true; }
 
 void ORVSlot::disableSwipeToViewController() { swipeToViewControllerEnabled_ = false; }
+
+

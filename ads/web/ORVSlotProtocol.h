@@ -115,11 +115,11 @@ class ORVSlotProtocol {
   // An app event of the creative for the slot's owner: dropped unless the
   // owner listens for app events. `info` may be absent.
   virtual void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) = 0;
-  // Stores the direction (0 none, 1 top to bottom, 2 bottom to top) and the
-  // draggable flag in the displayed ad's swipe configuration, then enables
-  // the swipe to the store sheet.
-  virtual void enableSwipeToViewControllerWithDirectionDraggable(unsigned long direction, bool draggable) = 0;
-  // Disables the swipe, then sets the configuration's direction to 0 and
-  // draggable to false.
+  // Plain stores into the displayed ad's swipe configuration: the direction
+  // (0 none, 1 top to bottom, 2 bottom to top) and whether the ad follows
+  // the finger.
+  virtual void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) = 0;
+  // The swipe from the ad to the store sheet, as configured.
+  virtual void enableSwipeToViewController() = 0;
   virtual void disableSwipeToViewController() = 0;
 };

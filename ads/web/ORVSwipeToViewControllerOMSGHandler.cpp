@@ -2,7 +2,7 @@
 
 namespace {
 
-unsigned long swipeDirectionOf(const std::optional<std::string>& name) {
+long swipeDirectionOf(const std::optional<std::string>& name) {
   if (name == "top_to_bottom") return 1;
   if (name == "bottom_to_top") return 2;
   return 0;
@@ -19,11 +19,15 @@ void ORVSwipeToViewControllerOMSGHandler::registerActions() {
 
 void ORVSwipeToViewControllerOMSGHandler::enableSwipeToViewController(const ORVActionArguments& arguments) {
   if (auto slot = this->slot()) {
-    slot->enableSwipeToViewControllerWithDirectionDraggable(swipeDirectionOf(parameter(arguments, "swipe_direction")),
-                                                            parameter(arguments, "ad_draggable") == "1");
+    slot->setSwipeToViewControllerDirectionDraggable(swipeDirectionOf(parameter(arguments, "swipe_direction")),
+                                                     parameter(arguments, "ad_draggable") == "1");
+    slot->enableSwipeToViewController();
   }
 }
 
 void ORVSwipeToViewControllerOMSGHandler::disableSwipeToViewController(const ORVActionArguments&) {
-  if (auto slot = this->slot()) slot->disableSwipeToViewController();
+  if (auto slot = this->slot()) {
+    slot->disableSwipeToViewController();
+    slot->setSwipeToViewControllerDirectionDraggable(0, false);
+  }
 }

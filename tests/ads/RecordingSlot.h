@@ -73,17 +73,15 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) override {
     appEvents.emplace_back(name, info);
   }
-  void enableSwipeToViewControllerWithDirectionDraggable(unsigned long direction, bool draggable) override {
+  void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override {
     swipe = {direction, draggable};
-    events.push_back("enableSwipeToViewController");
+    events.push_back("setSwipeToViewControllerDirectionDraggable");
   }
-  void disableSwipeToViewController() override {
-    swipe = {0, false};
-    events.push_back("disableSwipeToViewController");
-  }
+  void enableSwipeToViewController() override { events.push_back("enableSwipeToViewController"); }
+  void disableSwipeToViewController() override { events.push_back("disableSwipeToViewController"); }
   std::vector<std::string> countedClicks;
   std::vector<std::pair<std::string, std::optional<std::string>>> appEvents;
-  std::pair<unsigned long, bool> swipe{0, false};
+  std::pair<long, bool> swipe{0, false};
 
   // How often the event was recorded.
   long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }

@@ -59,7 +59,7 @@ TEST_F(SlotMessagesTest, SwipeDirectionAndDraggableComeFromTheMessage) {
   auto handler = ORVSwipeToViewControllerOMSGHandler::initWithSlot(slot);
   struct Case {
     const char* query;
-    unsigned long direction;
+    long direction;
     bool draggable;
   };
   const Case cases[] = {
@@ -74,9 +74,15 @@ TEST_F(SlotMessagesTest, SwipeDirectionAndDraggableComeFromTheMessage) {
     EXPECT_EQ(slot->swipe, std::make_pair(c.direction, c.draggable));
   }
   EXPECT_EQ(slot->count("enableSwipeToViewController"), 4);
+  // The configuration is stored before the swipe is enabled, and cleared
+  // after it is disabled.
+  slot->events.clear();
+  handler->handleRequestWebView(message("omsg://h/enableSwipeToViewController?swipe_direction=top_to_bottom"), webView);
   handler->handleRequestWebView(message("omsg://h/disableSwipeToViewController"), webView);
-  EXPECT_EQ(slot->count("disableSwipeToViewController"), 1);
-  EXPECT_EQ(slot->swipe, std::make_pair(0ul, false));
+  EXPECT_EQ(slot->events, (std::vector<std::string>{"setSwipeToViewControllerDirectionDraggable",
+                                                    "enableSwipeToViewController", "disableSwipeToViewController",
+                                                    "setSwipeToViewControllerDirectionDraggable"}));
+  EXPECT_EQ(slot->swipe, std::make_pair(0l, false));
 }
 
 TEST_F(SlotMessagesTest, WebAppSettingsApplyToAWebAppScreenOnly) {
