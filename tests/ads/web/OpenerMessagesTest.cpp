@@ -10,6 +10,7 @@
 #include "ads/web/ORVWebView.h"
 #include "platform/UIApplication.h"
 #include "tests/ads/RecordingSlot.h"
+#include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/WebTestServer.h"
@@ -53,7 +54,7 @@ class OpenerMessagesTest : public testing::Test {
   }
   void send(const std::string& url) {
     handler->handleRequestWebView(message(url), webView);
-    runMainLoopFor(0.05);
+    ASSERT_TRUE(drainMainQueues());
   }
 
   TemporaryHome home;

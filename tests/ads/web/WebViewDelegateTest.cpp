@@ -13,6 +13,7 @@
 #include "platform/NSString.h"
 #include "platform/UIApplication.h"
 #include "tests/ads/RecordingSlot.h"
+#include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
@@ -69,7 +70,7 @@ class WebViewDelegateTest : public testing::Test {
     ASSERT_TRUE(spinMainContextUntil([&] { return webView->didReceiveLoadEvent(); }, kDeadlineSeconds));
   }
   // Lets the deferred posts and openings run.
-  void drainMainQueue() { runMainLoopFor(0.05); }
+  void drainMainQueue() { ASSERT_TRUE(drainMainQueues()); }
 
   std::shared_ptr<ORVWebView> webView;
   std::shared_ptr<ORVWebViewDelegate> bridge;
