@@ -115,6 +115,8 @@ bool orv_isSchemeEqualToString(const NSURL& url, std::string_view scheme, bool c
   return equalText(url.scheme(), scheme, caseSensitive);
 }
 
+std::string orv_lowercaseScheme(const NSURL& url) { return lowercased(url.scheme().value_or("")); }
+
 bool orv_isMediationURL(const NSURL& url) { return url.absoluteString().find("mediate?") != std::string::npos; }
 
 bool orv_isSDKJavaScriptURL(const NSURL& url) {

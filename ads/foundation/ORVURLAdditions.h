@@ -27,6 +27,8 @@ std::optional<std::string> orv_impressionTicket(const NSURL& url);
 std::string orv_absoluteStringWithoutFragmentComponent(const NSURL& url);
 bool orv_isHostEqualToString(const NSURL& url, std::string_view host, bool caseSensitive);
 bool orv_isSchemeEqualToString(const NSURL& url, std::string_view scheme, bool caseSensitive);
+// The scheme in lower case; "" when the URL has none.
+std::string orv_lowercaseScheme(const NSURL& url);
 bool orv_isMediationURL(const NSURL& url);
 bool orv_isSDKJavaScriptURL(const NSURL& url);
 bool orv_isXFPURL(const NSURL& url);

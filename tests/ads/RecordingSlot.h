@@ -21,22 +21,29 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   std::shared_ptr<ORVStatisticDictionary> statistics;
   std::shared_ptr<ORVSlotStatistics> stats = std::make_shared<ORVSlotStatistics>();
   std::shared_ptr<UIViewController> rootViewController;
+  bool lastCancelPendingActions = false;
+  long currentState = ORVSlotStateIdle;
+  std::shared_ptr<ORVWebView> adWebView;
+  std::shared_ptr<ORVActiveViewMonitor> monitor;
+  std::optional<unsigned long long> loadedAt;
+  bool onScreen = false;
 
-  long state() const override { return 0; }
+  long state() const override { return currentState; }
   void didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(const std::shared_ptr<NSError>& error,
-                                                                            bool reload, bool) override {
+                                                                            bool reload, bool cancel) override {
     lastError = error;
     lastReloadTimer = reload;
+    lastCancelPendingActions = cancel;
     events.push_back("didFail");
   }
   void didReceiveValidAd() override { events.push_back("didReceiveValidAd"); }
-  void willLoadAdHTMLInWebView() override {}
-  void didLoadAdHTMLInWebView() override {}
-  void didMakeAdImpression() override {}
+  void willLoadAdHTMLInWebView() override { events.push_back("willLoadAdHTMLInWebView"); }
+  void didLoadAdHTMLInWebView() override { events.push_back("didLoadAdHTMLInWebView"); }
+  void didMakeAdImpression() override { events.push_back("didMakeAdImpression"); }
   void willLeaveAppDueToClick() override { events.push_back("willLeaveAppDueToClick"); }
-  void didLoadMRAIDAd() override {}
-  void resetActiveViewReporting() override {}
-  bool monitoredViewIsSubviewOfDeviceScreen() const override { return false; }
+  void didLoadMRAIDAd() override { events.push_back("didLoadMRAIDAd"); }
+  void resetActiveViewReporting() override { events.push_back("resetActiveViewReporting"); }
+  bool monitoredViewIsSubviewOfDeviceScreen() const override { return onScreen; }
   void adFinishedLoadingContent() override { events.push_back("adFinishedLoadingContent"); }
   void adFailedToReceiveContentWithError(const std::shared_ptr<NSError>& error) override {
     lastError = error;
@@ -48,9 +55,9 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   void adWillLeaveApplication() override { events.push_back("adWillLeaveApplication"); }
   void interstitialViewWillAppear() override { events.push_back("interstitialViewWillAppear"); }
   void interstitialViewWillDisappear() override { events.push_back("interstitialViewWillDisappear"); }
-  std::shared_ptr<ORVWebView> webView() const override { return nullptr; }
-  std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor() const override { return nullptr; }
-  std::optional<unsigned long long> timeLastLoaded() const override { return std::nullopt; }
+  std::shared_ptr<ORVWebView> webView() const override { return adWebView; }
+  std::shared_ptr<ORVActiveViewMonitor> activeViewMonitor() const override { return monitor; }
+  std::optional<unsigned long long> timeLastLoaded() const override { return loadedAt; }
   bool isMRAIDEnabled() const override { return mraid; }
   std::optional<std::string> adUnitID() const override { return "unit"; }
   bool adTypeIsInterstitial() const override { return interstitial; }
