@@ -8,18 +8,25 @@
 #include "ads/slot/ORVAdFetcher.h"
 #include "ads/slot/ORVAdTypeMediation.h"
 #include "ads/slot/ORVSlot.h"
+#include "ads/web/ORVAdNetworkJavasSciptWebViewDelegate.h"
+#include "ads/web/ORVBannerWebViewDelegate.h"
+#include "ads/web/ORVWebView.h"
 
-// The web-view delegates and the SDK-core controller are not part of the
-// build yet; until they are, their calls do nothing and no delegate is made.
+// The SDK-core controller is not part of the build yet; until it is, its
+// calls do nothing.
 
 namespace ORVSlotCollaborators {
 
-std::shared_ptr<ORVBannerWebViewDelegate> attachBannerWebViewDelegate(const std::shared_ptr<ORVSlot>&,
-                                                                      ORVWebView&) {
-  return nullptr;
+std::shared_ptr<ORVBannerWebViewDelegate> attachBannerWebViewDelegate(const std::shared_ptr<ORVSlot>& slot,
+                                                                      ORVWebView& webView) {
+  auto delegate = ORVBannerWebViewDelegate::initWithSlot(slot);
+  webView.setDelegate(delegate);
+  return delegate;
 }
 
-void detachOpener(const std::shared_ptr<ORVBannerWebViewDelegate>&) {}
+void detachOpener(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate) {
+  if (delegate) delegate->opener()->setDelegate(nullptr);
+}
 
 std::shared_ptr<ORVMToORVGlue> makeGlue(const std::shared_ptr<ORVSlot>& slot) {
   auto glue = ORVMToORVGlue::init();
@@ -59,16 +66,25 @@ void cancelFetcher(const std::shared_ptr<ORVAdFetcher>& fetcher) {
   if (fetcher) fetcher->cancel();
 }
 
-std::shared_ptr<ORVBannerWebViewDelegate> attachAdNetworkJavaScriptWebViewDelegate(const std::shared_ptr<ORVSlot>&,
-                                                                                   ORVWebView&, const NSURLPtr&) {
-  return nullptr;
+std::shared_ptr<ORVBannerWebViewDelegate> attachAdNetworkJavaScriptWebViewDelegate(const std::shared_ptr<ORVSlot>& slot,
+                                                                                   ORVWebView& webView,
+                                                                                   const NSURLPtr& passbackURL) {
+  auto delegate = ORVAdNetworkJavasSciptWebViewDelegate::initWithSlotPassbackURL(slot, passbackURL);
+  webView.setDelegate(delegate);
+  return delegate;
 }
 
-bool watchesForPassback(const std::shared_ptr<ORVBannerWebViewDelegate>&) { return false; }
+bool watchesForPassback(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate) {
+  return std::dynamic_pointer_cast<ORVAdNetworkJavasSciptWebViewDelegate>(delegate) != nullptr;
+}
 
-bool isAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>&) { return false; }
+bool isAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate) {
+  return delegate && delegate->opener()->isAutoClickProtected();
+}
 
-void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>&) {}
+void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& delegate) {
+  if (delegate) delegate->opener()->setAutoClickProtected(true);
+}
 
 void buildAdURL(const std::shared_ptr<ORVSlot>&) {}
 
