@@ -23,6 +23,7 @@
 #include "ads/slot/ORVSlotAdEventDelegate.h"
 #include "ads/slot/ORVSlotDelegate.h"
 #include "ads/web/ORVActiveViewMonitor.h"
+#include "ads/web/ORVSDKCoreControllerDelegate.h"
 #include "ads/web/ORVSlotProtocol.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/NSNotificationCenter.h"
@@ -34,7 +35,10 @@ class ORVMToORVGlue;
 class ORVSDKCoreWebView;
 class UIGestureRecognizer;
 
-class ORVSlot : public NSObject, public ORVSlotProtocol, public ORVAdFetcherDelegate {
+class ORVSlot : public NSObject,
+                public ORVSlotProtocol,
+                public ORVAdFetcherDelegate,
+                public ORVSDKCoreControllerDelegate {
  public:
   // The first slot made in the process runs the client's early activities.
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);

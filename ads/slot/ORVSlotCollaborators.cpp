@@ -11,9 +11,7 @@
 #include "ads/web/ORVAdNetworkJavasSciptWebViewDelegate.h"
 #include "ads/web/ORVBannerWebViewDelegate.h"
 #include "ads/web/ORVWebView.h"
-
-// The SDK-core controller is not part of the build yet; until it is, its
-// calls do nothing.
+#include "ads/web/ORVSDKCoreController.h"
 
 namespace ORVSlotCollaborators {
 
@@ -86,7 +84,7 @@ void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& dele
   if (delegate) delegate->opener()->setAutoClickProtected(true);
 }
 
-void buildAdURL(const std::shared_ptr<ORVSlot>&) {}
+void buildAdURL(const std::shared_ptr<ORVSlot>& slot) { ORVSDKCoreController::sharedInstance()->buildAdURL(slot); }
 
 std::shared_ptr<NSDictionary> rectangleParameter(CGRect) { return nullptr; }
 

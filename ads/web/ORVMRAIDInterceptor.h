@@ -6,6 +6,8 @@
 // Any thread: the count is guarded by a class-wide lock.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class ORVMRAIDInterceptor {
  public:
@@ -19,4 +21,12 @@ class ORVMRAIDInterceptor {
   static void allow();
   static void disallow();
   static bool isAllowed();
+  // Where the scripts come from, as the server's constants say; nothing
+  // (an absent constant) clears a location.
+  static void setBannerImplementationPath(const std::optional<std::string>& path);
+  static void setInterstitialImplementationPath(const std::optional<std::string>& path);
+  static void setExpandedBannerImplementationPath(const std::optional<std::string>& path);
+  static std::optional<std::string> bannerImplementationPath();
+  static std::optional<std::string> interstitialImplementationPath();
+  static std::optional<std::string> expandedBannerImplementationPath();
 };

@@ -1,0 +1,125 @@
+#include "ads/web/ORVSDKCoreWebView.h"
+
+#include "ads/foundation/ORVMacros.h"
+#include "ads/foundation/ORVNotification.h"
+#include "ads/foundation/ORVServerHosts.h"
+#include "ads/web/ORVSDKCoreMessageBridge.h"
+
+std::shared_ptr<ORVSDKCoreWebView> ORVSDKCoreWebView::init() {
+  auto page = std::make_shared<ORVSDKCoreWebView>();
+  ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] { page->webView_->setDelegate(page); });
+  return page;
+}
+
+ORVSDKCoreWebView::ORVSDKCoreWebView()
+    : lockQueue_(dispatch_queue_create("com.orvane.orvmob.sdk-core-web-view", DISPATCH_QUEUE_SERIAL)) {
+  ORVMacros::runSynchronouslyOnMainThreadWithBlock([this] { webView_ = ORVWebView::initWithFrame(CGRectZero); });
+  webViewDelegate_ = std::make_shared<ORVSDKCoreMessageBridge>();
+}
+
+ORVSDKCoreWebView::~ORVSDKCoreWebView() {
+  auto webView = webView_;
+  if (webView) ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] { webView->setDelegate(nullptr); });
+}
+
+std::string ORVSDKCoreWebView::SDKCorePageURL() { return ORVServerHosts::SDKCorePageURL(); }
+
+long long ORVSDKCoreWebView::state() const {
+  long long state;
+  dispatch_sync(lockQueue_, [&] { state = state_; });
+  return state;
+}
+
+void ORVSDKCoreWebView::setState(long long state) {
+  dispatch_sync(lockQueue_, [&] { state_ = state; });
+}
+
+bool ORVSDKCoreWebView::hasSDKCoreLoadedAtLeastOnce() const {
+  bool loaded;
+  dispatch_sync(lockQueue_, [&] { loaded = hasSDKCoreLoadedAtLeastOnce_; });
+  return loaded;
+}
+
+void ORVSDKCoreWebView::setHasSDKCoreLoadedAtLeastOnce(bool loaded) {
+  dispatch_sync(lockQueue_, [&] { hasSDKCoreLoadedAtLeastOnce_ = loaded; });
+}
+
+std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> ORVSDKCoreWebView::SDKCoreObservers() const {
+  std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> observers;
+  dispatch_sync(lockQueue_, [&] { observers = SDKCoreObservers_; });
+  return observers;
+}
+
+void ORVSDKCoreWebView::refreshSDKCore() {
+  setState(ORVSDKCoreWebViewStateLoading);
+  auto webView = webView_;
+  ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
+    // The page lives on the configured ad server, whose certificate may be
+    // the one trusted by configuration.
+    ORVServerHosts::trustCertificateInWebViews();
+    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(SDKCorePageURL())));
+  });
+}
+
+void ORVSDKCoreWebView::addObserverForOneTimeNotification(
+    const std::shared_ptr<ORVSDKCoreWebViewNotification>& observer) {
+  if (!observer) return;
+  bool ended = false;
+  dispatch_sync(lockQueue_, [&] {
+    ended = state_ == ORVSDKCoreWebViewStateLoaded || state_ == ORVSDKCoreWebViewStateFailed;
+    if (!ended) SDKCoreObservers_.push_back(observer);
+  });
+  if (ended) observer->didFinishLoadingSDKCoreInSDKCoreWebView(self<ORVSDKCoreWebView>());
+}
+
+void ORVSDKCoreWebView::removeObserver(const ORVSDKCoreWebViewNotification* observer) {
+  dispatch_sync(lockQueue_, [&] {
+    std::erase_if(SDKCoreObservers_, [&](const auto& waiting) { return waiting.get() == observer; });
+  });
+}
+
+void ORVSDKCoreWebView::notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished() {
+  std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> observers;
+  dispatch_sync(lockQueue_, [&] { observers.swap(SDKCoreObservers_); });
+  auto page = self<ORVSDKCoreWebView>();
+  for (const auto& observer : observers) observer->didFinishLoadingSDKCoreInSDKCoreWebView(page);
+}
+
+bool ORVSDKCoreWebView::webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>& webView,
+                                                          const std::shared_ptr<NSURLRequest>& request,
+                                                          UIWebViewNavigationType navigationType) {
+  NSURLPtr url = request ? request->URL() : nullptr;
+  if (!url) return false;
+  if (url->absoluteString() == SDKCorePageURL()) {
+    setState(ORVSDKCoreWebViewStateLoading);
+    return webViewDelegate_->webViewShouldStartLoadWithRequest(webView, request, navigationType);
+  }
+  // Before the page has loaded nothing but the page itself may load; after,
+  // only its messages pass.
+  if (state() != ORVSDKCoreWebViewStateLoaded) return false;
+  if (ORVNotification::isNotificationURL(*url)) {
+    return webViewDelegate_->webViewShouldStartLoadWithRequest(webView, request, navigationType);
+  }
+  return false;
+}
+
+void ORVSDKCoreWebView::webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) {
+  dispatch_sync(lockQueue_, [&] {
+    if (state_ != ORVSDKCoreWebViewStateLoading) return;
+    state_ = ORVSDKCoreWebViewStateLoaded;
+    hasSDKCoreLoadedAtLeastOnce_ = true;
+  });
+  auto keepAlive = self<ORVSDKCoreWebView>();
+  webViewDelegate_->webViewDidFinishLoad(webView);
+  notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+}
+
+void ORVSDKCoreWebView::webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView,
+                                                    const NSErrorPtr& error) {
+  auto userInfo = error ? error->userInfo() : nullptr;
+  auto failing = userInfo ? std::dynamic_pointer_cast<NSString>(userInfo->objectForKey(NSURLErrorKey)) : nullptr;
+  if (failing && failing->str() == SDKCorePageURL()) setState(ORVSDKCoreWebViewStateFailed);
+  auto keepAlive = self<ORVSDKCoreWebView>();
+  webViewDelegate_->webViewDidFailLoadWithError(webView, error);
+  notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+}

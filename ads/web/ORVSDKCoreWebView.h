@@ -1,0 +1,82 @@
+#pragma once
+// One hidden ad web view holding the SDK-core page from the ad server. It
+// tracks the page's load state, lets through only the page itself and, once
+// loaded, its bridge messages, forwards the web view's callbacks to a plain
+// message bridge, and tells each waiting observer once when a load ends
+// (finished or failed: observers read the state to tell which).
+//
+// States: 0 new, 1 loading, 2 loaded, 3 failed. The state, the loaded-once
+// flag and the observer list live under the page's serial queue; observers
+// are called outside it, so they may call back into the page. Web-view work
+// runs on the main thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/web/ORVWebView.h"
+#include "platform/Dispatch.h"
+#include "platform/UIWebViewDelegate.h"
+
+class ORVSDKCoreWebView;
+
+class ORVSDKCoreWebViewNotification {
+ public:
+  virtual ~ORVSDKCoreWebViewNotification() = default;
+  virtual void didFinishLoadingSDKCoreInSDKCoreWebView(const std::shared_ptr<ORVSDKCoreWebView>& page) = 0;
+};
+
+enum ORVSDKCoreWebViewState : long long {
+  ORVSDKCoreWebViewStateNew = 0,
+  ORVSDKCoreWebViewStateLoading = 1,
+  ORVSDKCoreWebViewStateLoaded = 2,
+  ORVSDKCoreWebViewStateFailed = 3,
+};
+
+class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
+ public:
+  // A page in state 0: nothing is loaded yet.
+  static std::shared_ptr<ORVSDKCoreWebView> init();
+  ORVSDKCoreWebView();
+  ~ORVSDKCoreWebView() override;
+  std::string className() const override { return "ORVSDKCoreWebView"; }
+
+  // The page's one address, on the configured ad server.
+  static std::string SDKCorePageURL();
+
+  // State 1, then a new load of the page.
+  void refreshSDKCore();
+  // A loaded or failed page tells the observer at once, on this thread, and
+  // does not keep it; otherwise it waits for the end of the current load.
+  void addObserverForOneTimeNotification(const std::shared_ptr<ORVSDKCoreWebViewNotification>& observer);
+  void removeObserver(const ORVSDKCoreWebViewNotification* observer);
+  // Tells every waiting observer, in the order they came, and forgets them.
+  void notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+
+  // --- web-view delegate ---
+  bool webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>& webView,
+                                         const std::shared_ptr<NSURLRequest>& request,
+                                         UIWebViewNavigationType navigationType) override;
+  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
+  void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) override;
+
+  // --- properties ---
+  long long state() const;
+  void setState(long long state);
+  bool hasSDKCoreLoadedAtLeastOnce() const;
+  void setHasSDKCoreLoadedAtLeastOnce(bool loaded);
+  const std::shared_ptr<ORVWebView>& webView() const { return webView_; }
+  void setWebView(std::shared_ptr<ORVWebView> webView) { webView_ = std::move(webView); }
+  const std::shared_ptr<UIWebViewDelegate>& webViewDelegate() const { return webViewDelegate_; }
+  void setWebViewDelegate(std::shared_ptr<UIWebViewDelegate> d) { webViewDelegate_ = std::move(d); }
+  const dispatch_queue_t& lockQueue() const { return lockQueue_; }
+  std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers() const;
+
+ private:
+  long long state_ = ORVSDKCoreWebViewStateNew;
+  bool hasSDKCoreLoadedAtLeastOnce_ = false;
+  std::shared_ptr<ORVWebView> webView_;
+  dispatch_queue_t lockQueue_;
+  std::shared_ptr<UIWebViewDelegate> webViewDelegate_;
+  std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers_;
+};

@@ -1,0 +1,289 @@
+#include "ads/web/ORVSDKCoreController.h"
+
+#include <gtest/gtest.h>
+
+#include "ads/foundation/ORVNotificationCenter.h"
+#include "ads/foundation/ORVTiming.h"
+#include "ads/web/ORVMRAIDInterceptor.h"
+#include "platform/NSDate.h"
+#include "platform/NSLog.h"
+#include "platform/NSNumber.h"
+#include "platform/NSUserDefaults.h"
+#include "tests/ads/web/SDKCoreTestSupport.h"
+#include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/TemporaryHome.h"
+
+namespace {
+
+class SDKCoreControllerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<RecordingSDKCoreClient> ask() {
+    auto client = std::make_shared<RecordingSDKCoreClient>();
+    controller->buildAdURL(client);
+    return client;
+  }
+  std::string answerValue(const RecordingSDKCoreClient& client, const char* key) {
+    auto value = client.answer ? client.answer->userInfo()->objectForKey(key) : nullptr;
+    return value ? value->description() : std::string("(none)");
+  }
+
+  TemporaryHome home;
+  TrustedAdServer ads;
+  std::shared_ptr<ORVSDKCoreController> controller = ORVSDKCoreController::init();
+};
+
+TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuildsTheURL) {
+  auto first = ask();
+  auto second = ask();  // while the page loads: one observation, both served in order
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }));
+  EXPECT_EQ(first->calls, (std::vector<std::string>{"setRequestID 1", "requestParameters", "loadAdURL"}));
+  EXPECT_EQ(second->calls, (std::vector<std::string>{"setRequestID 2", "requestParameters", "loadAdURL"}));
+  EXPECT_EQ(answerValue(*first, "request_id"), "1");
+  std::string url = answerValue(*first, "url");
+  EXPECT_EQ(url.rfind(ads.server.httpOrigin() + AdServer::kAdPath + "?", 0), 0u) << url;
+  EXPECT_NE(url.find("slotname=ov-app-pub-1%2F2"), std::string::npos) << url;
+  EXPECT_EQ(answerValue(*first, "request_scenario"), "online_request");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+  EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
+
+  // The constants arrived before the URLs and were applied.
+  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->SDKConstantsNeedReload(); }));
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("as_domains")->str(), "127.0.0.1");
+  auto intervals = controller->activeViewMonitorRefreshIntervals();
+  ASSERT_TRUE(intervals);
+  EXPECT_EQ(intervals->count(), 5u);
+
+  // A fresh page answers the next request without loading again.
+  auto third = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }));
+  EXPECT_EQ(answerValue(*third, "request_id"), "3");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+}
+
+TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
+  AdServer::PageScript script;
+  script.answer = AdServer::PageAnswer::InvalidRequest;
+  ads.server.setPageScript(script);
+  LogCapture log;
+  auto client = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }));
+  EXPECT_EQ(client->calls.back(), "invalidJavaScriptRequest");
+  EXPECT_TRUE(log.contains("<Orvane> Invalid Request: "));
+
+  // "errors" comes as a loadAdURL answer for the client to read.
+  script.answer = AdServer::PageAnswer::Errors;
+  ads.server.setPageScript(script);
+  controller->activeSDKCoreWebView()->setState(ORVSDKCoreWebViewStateFailed);  // reload with the new script
+  auto errors = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return errors->answered(); }));
+  EXPECT_EQ(errors->calls.back(), "loadAdURL");
+  EXPECT_NE(answerValue(*errors, "errors"), "(none)");
+  EXPECT_EQ(answerValue(*errors, "url"), "(none)");
+}
+
+// Without a time limit each of these left the client waiting for ever.
+TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
+  auto warm = ask();  // the web engine is up and the page works
+  ASSERT_TRUE(runMainLoopUntil([&] { return warm->answered(); }));
+  ASSERT_EQ(warm->calls.back(), "loadAdURL");
+  auto page = controller->activeSDKCoreWebView();
+  controller->setRequestTimeLimit(0.3);
+
+  auto expectFailedInTime = [&](const std::string& name) {
+    auto client = ask();
+    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); })) << name;
+    EXPECT_EQ(client->calls.back(), "failedJavaScriptFile") << name;
+    EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
+    EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
+  };
+  // The page's load never ends, or fails without naming the page.
+  for (auto response : {AdServer::neverAnswers(), AdServer::brokenConnection()}) {
+    ads.server.setSDKCorePageResponse(response);
+    page->setState(ORVSDKCoreWebViewStateFailed);  // load again
+    expectFailedInTime(response.neverAnswer ? "never answers" : "broken");
+  }
+  // A page whose load never ended is loaded again by the next request.
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);
+
+  // The page loads but never answers the request.
+  ads.server.setSDKCorePageResponse(std::nullopt);
+  AdServer::PageScript silent;
+  silent.answer = AdServer::PageAnswer::Silent;
+  ads.server.setPageScript(silent);
+  page->setState(ORVSDKCoreWebViewStateFailed);
+  controller->refreshActiveWebViewSDKCore();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  expectFailedInTime("silent");
+
+  ads.server.setPageScript({});
+  controller->setRequestTimeLimit(ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
+  page->setState(ORVSDKCoreWebViewStateFailed);
+  auto next = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }));
+  EXPECT_EQ(next->calls.back(), "loadAdURL");
+}
+
+TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {
+  auto client = std::make_shared<RecordingSDKCoreClient>();
+  auto page = controller->activeSDKCoreWebView();
+  dispatch_sync(controller->lockQueue(), [] {});
+  page->setState(ORVSDKCoreWebViewStateLoading);
+  controller->setLastWebViewRefreshTimestamp(ORVAbsoluteTime::absoluteTimeInMilliseconds());
+  controller->buildAdURL(client);
+  page->setState(ORVSDKCoreWebViewStateFailed);
+  controller->didFinishLoadingSDKCoreInSDKCoreWebView(page);
+  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }));
+  EXPECT_EQ(client->calls, std::vector<std::string>{"failedJavaScriptFile"});
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);  // never loaded: reload next time
+  EXPECT_TRUE(controller->refreshActiveWebViewSDKCore());
+}
+
+TEST_F(SDKCoreControllerTest, ReloadsAPageOnlyWhenNewFailedOrOlderThanAnHour) {
+  auto page = controller->activeSDKCoreWebView();
+  unsigned long long now = ORVAbsoluteTime::absoluteTimeInMilliseconds();
+  struct Case {
+    long long state;
+    unsigned long long age;
+    bool reloads;
+  } cases[] = {
+      {ORVSDKCoreWebViewStateLoaded, 3600000 - 5000, false},
+      {ORVSDKCoreWebViewStateLoading, 1000, false},
+      {ORVSDKCoreWebViewStateLoaded, 3600000 + 5000, true},
+      {ORVSDKCoreWebViewStateNew, 0, true},
+      {ORVSDKCoreWebViewStateFailed, 0, true},
+  };
+  for (const auto& c : cases) {
+    page->setState(c.state);
+    controller->setLastWebViewRefreshTimestamp(now - c.age);
+    controller->setSDKConstantsNeedReload(false);
+    EXPECT_EQ(controller->refreshActiveWebViewSDKCore(), c.reloads) << c.state << " " << c.age;
+    EXPECT_EQ(controller->SDKConstantsNeedReload(), c.reloads);
+    if (c.reloads) {
+      EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
+    }
+  }
+}
+
+TEST_F(SDKCoreControllerTest, MessagesWithoutAKnownRequestChangeNothing) {
+  auto client = std::make_shared<RecordingSDKCoreClient>();
+  auto webView = controller->activeSDKCoreWebView()->webView();
+  auto center = ORVNotificationCenter::defaultCenter();
+  // The page's state is left alone; the client is recorded as if its URL were being built.
+  controller->activeSDKCoreWebView()->setState(ORVSDKCoreWebViewStateLoaded);
+  controller->setLastWebViewRefreshTimestamp(ORVAbsoluteTime::absoluteTimeInMilliseconds());
+  controller->setRequestTimeLimit(60);
+  for (const auto& userInfo : {std::shared_ptr<NSDictionary>(), NSDictionary::withStringKeys({}),
+                               NSDictionary::withStringKeys({{"request_id", NSStr("999")}}),
+                               NSDictionary::withStringKeys({{"request_id", NSNumber::numberWithInt(1)}})}) {
+    center->postNotificationName("loadAdURL", webView, userInfo);
+    center->postNotificationName("invalidRequest", webView, userInfo);
+  }
+  // From another page: not heard at all.
+  auto stranger = ORVSDKCoreWebView::init();
+  center->postNotificationName("loadSdkConstants", stranger->webView(),
+                               NSDictionary::withStringKeys({{"as_domains", NSStr("stranger.test")}}));
+  runMainLoopFor(0.05);
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->stringForKey("as_domains"));
+  EXPECT_TRUE(client->calls.empty());
+}
+
+TEST_F(SDKCoreControllerTest, ConstantsGoWhereTheyBelong) {
+  auto webView = controller->activeSDKCoreWebView()->webView();
+  auto post = [&](std::shared_ptr<NSDictionary> constants) {
+    ORVNotificationCenter::defaultCenter()->postNotificationName("loadSdkConstants", webView, constants);
+  };
+  post(NSDictionary::withStringKeys({{"active_view_sampling_intervals", NSStr("[1, 2.5]")},
+                                     {"bad_ad_report_path", NSStr("https://reports.test/r")},
+                                     {"as_domains", NSStr("")},
+                                     {"native_ad_support_url", NSStr("https://native.test/")}}));
+  EXPECT_FALSE(controller->SDKConstantsNeedReload());
+  ASSERT_TRUE(controller->activeViewMonitorRefreshIntervals());
+  EXPECT_EQ(controller->activeViewMonitorRefreshIntervals()->count(), 2u);
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  EXPECT_EQ(defaults->stringForKey("bad_ad_report_path")->str(), "https://reports.test/r");
+  EXPECT_FALSE(defaults->stringForKey("as_domains"));  // empty texts are not stored
+  EXPECT_EQ(defaults->stringForKey("native_ad_support_url")->str(), "https://native.test/");
+
+  // Absent intervals leave them; any bad text or element clears them.
+  post(NSDictionary::withStringKeys({}));
+  EXPECT_EQ(controller->activeViewMonitorRefreshIntervals()->count(), 2u);
+  for (const char* bad : {"[1, \"2\"]", "{\"a\": 1}", "not json", "[1, [2]]"}) {
+    controller->setActiveViewMonitorRefreshIntervals(NSArray::arrayWithObjects({NSNumber::numberWithInt(1)}));
+    post(NSDictionary::withStringKeys({{"active_view_sampling_intervals", NSStr(bad)}}));
+    EXPECT_FALSE(controller->activeViewMonitorRefreshIntervals()) << bad;
+  }
+  // The interceptor: "1" alone turns redirection off; a missing path clears one.
+  post(NSDictionary::withStringKeys({{"mraid_disable_redirect", NSStr("1")},
+                                     {"mraid_banner_path", NSStr("https://ads.test/mraid_banner.js")}}));
+  EXPECT_FALSE(ORVMRAIDInterceptor::isAllowed());
+  EXPECT_EQ(ORVMRAIDInterceptor::bannerImplementationPath(), "https://ads.test/mraid_banner.js");
+  post(NSDictionary::withStringKeys({{"mraid_disable_redirect", NSStr("true")}}));
+  EXPECT_TRUE(ORVMRAIDInterceptor::isAllowed());
+  EXPECT_FALSE(ORVMRAIDInterceptor::bannerImplementationPath());
+
+  // Junk sizes are ignored rather than wrapped or truncated into something.
+  for (const char* junk : {"-4", "12abc", "", "1e400"}) {
+    post(NSDictionary::withStringKeys({{"discardable_storekitcontroller_cache_size", NSStr(junk)}}));
+  }
+}
+
+TEST_F(SDKCoreControllerTest, RequestParametersBecomeJSONWithExtrasMadeWritable) {
+  EXPECT_FALSE(ORVSDKCoreController::adRequestParameterJSONFromParameters(nullptr));
+  auto extras = NSDictionary::withStringKeys({{"landing", NSURL::URLWithString("https://a.test/x?y=1")},
+                                              {"when", NSDate::dateWithTimeIntervalSince1970(0)},
+                                              {"plain", NSStr("text")}});
+  auto json = ORVSDKCoreController::adRequestParameterJSONFromParameters(
+      NSDictionary::withStringKeys({{"slotname", NSStr("s")}, {"extras", extras}}));
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->str().find("\"landing\":\"https:\\/\\/a.test\\/x?y=1\""), std::string::npos) << json->str();
+  EXPECT_NE(json->str().find("\"plain\":\"text\""), std::string::npos);
+  EXPECT_NE(json->str().find("\"when\":\""), std::string::npos);
+  // Outside "extras" nothing is converted: the text is empty.
+  auto outside = ORVSDKCoreController::adRequestParameterJSONFromParameters(
+      NSDictionary::withStringKeys({{"when", NSDate::dateWithTimeIntervalSince1970(0)}}));
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->str(), "");
+}
+
+TEST_F(SDKCoreControllerTest, UnloadCacheKeepsTheSixteenLatestUnfinishedPages) {
+  std::vector<std::shared_ptr<ORVSDKCoreWebView>> pages;
+  for (int i = 0; i < 17; ++i) pages.push_back(ORVSDKCoreWebView::init());
+  auto finished = ORVSDKCoreWebView::init();
+  finished->webView()->setActiveViewUnloadPingReceived(true);
+  controller->finishedUsingSDKCoreWebView(finished);  // its ping went: not kept
+  for (const auto& page : pages) controller->finishedUsingSDKCoreWebView(page);
+  const auto& cache = controller->activeViewSDKCoreWebViews();
+  ASSERT_EQ(cache.size(), 16u);
+  EXPECT_EQ(cache.front(), pages.back());  // the latest comes first after pruning
+  EXPECT_EQ(std::count(cache.begin(), cache.end(), finished), 0);
+  int dropped = 0;
+  for (const auto& page : pages) {
+    bool cached = std::count(cache.begin(), cache.end(), page) == 1;
+    // The one dropped is marked as pinged, so nothing waits for it any more.
+    EXPECT_EQ(page->webView()->activeViewUnloadPingReceived(), !cached);
+    dropped += cached ? 0 : 1;
+  }
+  EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
+  auto client = ask();
+  std::weak_ptr<RecordingSDKCoreClient> weak = client;
+  client.reset();
+  EXPECT_FALSE(weak.expired());  // held while its request waits
+  // Once answered it is let go; the answer finds nobody.
+  ASSERT_TRUE(runMainLoopUntil([&] { return weak.expired(); }));
+  runMainLoopFor(0.05);
+  EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
+}
+
+TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
+  auto page = controller->nextSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  page->webView()->stringByEvaluatingJavaScriptFromString(
+      "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kActiveViewPath).empty(); }));
+  EXPECT_NE(ads.server.requestsTo(AdServer::kActiveViewPath)[0].target.find("done=u"), std::string::npos);
+}
+
+}  // namespace

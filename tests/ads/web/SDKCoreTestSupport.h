@@ -1,0 +1,55 @@
+#pragma once
+// A loopback ad server whose certificate the ads client trusts and whose
+// host it uses, and a recording client of the SDK-core controller.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/foundation/ORVServerHosts.h"
+#include "ads/web/ORVSDKCoreControllerDelegate.h"
+#include "tools/adserver/AdServer.h"
+
+class TrustedAdServer {
+ public:
+  TrustedAdServer() {
+    ORVServerHosts::setTrustedCertificatePEM(server.certificatePEM());
+    ORVServerHosts::setAdServerHost(server.host());
+  }
+  ~TrustedAdServer() { ORVServerHosts::resetToEnvironment(); }
+  AdServer server;
+};
+
+// Writes down the controller's calls, in order.
+class RecordingSDKCoreClient : public ORVSDKCoreControllerDelegate {
+ public:
+  std::shared_ptr<NSDictionary> requestParameters() override {
+    calls.push_back("requestParameters");
+    if (!parameters) return nullptr;
+    auto withIdentifier = parameters->mutableCopy();
+    withIdentifier->setObjectForKey(NSStr(requestID), "request_id");
+    return withIdentifier;
+  }
+  void setRequestID(const std::string& identifier) override {
+    calls.push_back("setRequestID " + identifier);
+    requestID = identifier;
+  }
+  void loadAdURL(const NSNotificationPtr& message) override {
+    calls.push_back("loadAdURL");
+    answer = message;
+  }
+  void invalidJavaScriptRequest() override { calls.push_back("invalidJavaScriptRequest"); }
+  void failedJavaScriptFile() override { calls.push_back("failedJavaScriptFile"); }
+
+  bool answered() const {
+    for (const auto& call : calls) {
+      if (call == "loadAdURL" || call == "invalidJavaScriptRequest" || call == "failedJavaScriptFile") return true;
+    }
+    return false;
+  }
+
+  std::shared_ptr<NSDictionary> parameters = NSDictionary::withStringKeys({{"slotname", NSStr("ov-app-pub-1/2")}});
+  std::string requestID;
+  std::vector<std::string> calls;
+  NSNotificationPtr answer;
+};
