@@ -153,15 +153,15 @@ class ORVSlot : public NSObject,
   // What the SDK-core page turns into the ad URL: the request's parameters
   // with the slot's own on top. Takes the pending ad statistics and clears
   // the load-and-display flag; never calls back into the SDK-core controller.
-  std::shared_ptr<NSDictionary> requestParameters();
+  std::shared_ptr<NSDictionary> requestParameters() override;
   // The identifier the SDK-core page echoes with its answer.
-  void setRequestID(const std::string& requestID) { requestID_ = requestID; }
+  void setRequestID(const std::string& requestID) override { requestID_ = requestID; }
   // The page's answer: fails the request, or loads the ad from its URL.
-  void loadAdURL(const NSNotificationPtr& message);
+  void loadAdURL(const NSNotificationPtr& message) override;
   // The page refused the request.
-  void invalidJavaScriptRequest();
+  void invalidJavaScriptRequest() override;
   // The page could not be loaded, or did not answer in time.
-  void failedJavaScriptFile();
+  void failedJavaScriptFile() override;
   // "<width>x<height>" of each size, joined by "|".
   static std::string multipleAdSizeParameterFromSizes(const std::vector<ORVAdSize>& sizes);
 
