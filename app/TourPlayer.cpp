@@ -44,6 +44,16 @@ bool TourPlayer::play(const std::vector<TourStep>& steps) {
   return true;
 }
 
+bool TourPlayer::loggedSince(std::size_t from, const std::vector<std::string>& texts) const {
+  const auto lines = log_.lines();
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    for (const auto& text : texts) {
+      if (lines[i].find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
 bool TourPlayer::playStep(const TourStep& step) {
   UIWindow* window = UIWindow::keyWindow();
   if (!window && step.kind != TourStep::Kind::Wait) {
@@ -63,6 +73,13 @@ bool TourPlayer::playStep(const TourStep& step) {
                            step.seconds));
       dragAlong(window, step.from, step.to, step.seconds);
       return true;
+    case TourStep::Kind::Until: {
+      const std::size_t from = log_.lines().size();
+      const auto deadline = NSDate::dateWithTimeIntervalSinceNow(step.seconds);
+      while (!loggedSince(from, step.texts) && deadline->timeIntervalSinceNow() > 0) runMainLoopFor(0.05);
+      if (!loggedSince(from, step.texts)) say(stringWithFormat("nothing logged of %@ in %g s", step.texts[0], step.seconds));
+      return true;
+    }
     case TourStep::Kind::Shot: {
       std::string file = stringWithFormat("%02d-%@.png", static_cast<int>(screenshots_.size()) + 1, step.name);
       std::string path = stringByAppendingPathComponent(folder_, file);

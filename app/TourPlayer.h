@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/TourScript.h"
+#include "platform/NSLog.h"
 
 class TourPlayer {
  public:
@@ -21,6 +22,11 @@ class TourPlayer {
  private:
   bool playStep(const TourStep& step);
 
+  // Whether a line logged since the first `from` lines holds one of the texts.
+  bool loggedSince(std::size_t from, const std::vector<std::string>& texts) const;
+
   std::string folder_;
   std::vector<std::string> screenshots_;
+  // Every line the application logs during the tour, still written out.
+  LogCapture log_{true};
 };

@@ -20,6 +20,19 @@ bool readNumbers(std::istringstream& in, std::initializer_list<double*> numbers)
   }
   return true;
 }
+// The rest of the line, split at '|', each text trimmed; false when one is empty.
+bool readAlternatives(std::istringstream& in, std::vector<std::string>* texts) {
+  std::string rest;
+  std::getline(in, rest);
+  std::istringstream parts(rest);
+  std::string part;
+  while (std::getline(parts, part, '|')) {
+    const auto first = part.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    texts->push_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+  }
+  return !texts->empty();
+}
 }  // namespace
 
 std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, std::string* error) {
@@ -50,6 +63,9 @@ std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, st
     } else if (word == "shot") {
       step.kind = TourStep::Kind::Shot;
       ok = static_cast<bool>(in >> step.name);
+    } else if (word == "until") {
+      step.kind = TourStep::Kind::Until;
+      ok = readNumbers(in, {&step.seconds}) && step.seconds >= 0 && readAlternatives(in, &step.texts);
     } else {
       ok = false;
     }
@@ -72,8 +88,9 @@ std::string defaultTourScript(CGFloat screenHeight) {
          << "tap 295 " << kBarMiddle << "\nwait 0.8\nshot picker\n"
          << "# Choosing a category narrows and retitles the list\n"
          << "tap " << middleX << " " << rowMiddle(kTourCategoryRow) << "\nwait 0.8\nshot category\n"
-         << "# An article opens on the detail screen\n"
-         << "tap " << middleX << " " << rowMiddle(0) << "\nwait 0.8\nshot detail\n"
+         << "# An article opens on the detail screen, and its banner loads\n"
+         << "tap " << middleX << " " << rowMiddle(0) << "\n"
+         << "until 15 Received ad successfully | Failed to receive ad with error\nwait 0.5\nshot detail\n"
          << "# Its text scrolls\n"
          << "drag " << middleX << " " << screenHeight - 80 << " " << middleX << " " << 120 << " 0.4\n"
          << "wait 0.8\nshot detail-scrolled\n"

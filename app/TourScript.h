@@ -6,6 +6,9 @@
 //   tap <x> <y>                             touch down and up at a point
 //   drag <x1> <y1> <x2> <y2> [<seconds>]    touch down, move, release
 //   shot <name>                             screenshot "<NN>-<name>.png"
+//   until <seconds> <text>[|<text>...]      run the main loop until a log line
+//                                           holds one of the texts, at most
+//                                           that long
 //
 // Points are in screen points.
 
@@ -16,12 +19,13 @@
 #include "platform/CGGeometry.h"
 
 struct TourStep {
-  enum class Kind { Wait, Tap, Drag, Shot };
+  enum class Kind { Wait, Tap, Drag, Shot, Until };
   Kind kind;
   CGPoint from;
   CGPoint to;
   double seconds = 0;
   std::string name;
+  std::vector<std::string> texts;  // of an until step
   int line = 0;
 };
 
@@ -30,5 +34,5 @@ struct TourStep {
 std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, std::string* error);
 
 // The built-in tour for a screen of that height: the list, the category
-// picker, one category, an article, scrolling it, and back.
+// picker, one category, an article with its banner, scrolling it, and back.
 std::string defaultTourScript(CGFloat screenHeight);

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Plays the built-in tour and a tour file, and checks the screenshots and
-# the log; a tour file that cannot be read is refused.
+# Plays the built-in tour against the loopback ad server and a tour file, and
+# checks the screenshots and the log; a tour file that cannot be read is
+# refused.
 set -euo pipefail
 app="$1"
+adserver="$2"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 export QUORLIN_HOME="$work/home"
+
+"$adserver" --state-dir "$work/adserver" > "$work/adserver.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+  [ -s "$work/adserver/environment" ] && break
+  sleep 0.1
+done
+set -a
+. "$work/adserver/environment"
+set +a
 
 "$app" --tour "$work/shots" > "$work/out.txt" 2>&1
 for shot in 01-list 02-picker 03-category 04-detail 05-detail-scrolled 06-back; do
@@ -19,9 +31,11 @@ printf 'wait 0.1\nshot first\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touc
 "$app" --tour "$work/mine" --touches "$work/touches.txt" > "$work/mine.txt" 2>&1
 test -s "$work/mine/01-first.png" && test -s "$work/mine/02-picker.png"
 
-printf 'jump 1 2\n' > "$work/bad.txt"
-if "$app" --tour "$work/bad" --touches "$work/bad.txt" > "$work/bad-out.txt" 2>&1; then
-  echo "an unreadable tour file was accepted"; exit 1
-fi
-grep -qF "line 1" "$work/bad-out.txt"
+for bad in 'jump 1 2' 'until 5' 'until 5 text | '; do
+  printf '%s\n' "$bad" > "$work/bad.txt"
+  if "$app" --tour "$work/bad" --touches "$work/bad.txt" > "$work/bad-out.txt" 2>&1; then
+    echo "an unreadable tour file was accepted: $bad"; exit 1
+  fi
+  grep -qF "line 1" "$work/bad-out.txt"
+done
 echo "tour ok"
