@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "ads/screens/ORVBrowserViewController.h"
+#include "platform/MainContextSpin.h"
+#include "platform/UIApplication.h"
+#include "platform/UIScreen.h"
+#include "platform/UIWindow.h"
+#include "tests/ads/RecordingSlot.h"
+#include "tests/support/WebTestServer.h"
+
+namespace {
+
+constexpr double kDeadlineSeconds = 20.0;
+
+class BrowserScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.serve("/landing", "text/html", "<html><body>landing</body></html>");
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+    UIView::finishAllAnimations();
+  }
+
+  void present(const std::shared_ptr<ORVBrowserViewController>& browser) {
+    browser->presentFromViewController(root);
+    UIView::finishAllAnimations();
+  }
+  void close(const std::shared_ptr<ORVBrowserViewController>& browser) {
+    browser->relinquishScreen();
+    UIView::finishAllAnimations();
+  }
+  std::vector<WebTestServer::Request> landingRequests() const {
+    std::vector<WebTestServer::Request> found;
+    for (const auto& request : server.requests()) {
+      if (request.path == "/landing") found.push_back(request);
+    }
+    return found;
+  }
+
+  WebTestServer server;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+};
+
+TEST_F(BrowserScreen, TheLandingPageLearnsOnlyTheReferringHost) {
+  struct {
+    const char* referrer;
+    const char* header;  // nullptr: no header
+  } cases[] = {{"https://ads.example.test/creative/page.html?click=1#top", "ads.example.test"}, {nullptr, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.referrer ? c.referrer : "none");
+    auto before = landingRequests().size();
+    auto browser = ORVBrowserViewController::init();
+    browser->loadReferringURL(NSURL::URLWithString(server.url("/landing")),
+                              c.referrer ? NSURL::URLWithString(c.referrer) : nullptr);
+    EXPECT_FALSE(browser->webView());
+    present(browser);
+    ASSERT_TRUE(spinMainContextUntil([&] { return landingRequests().size() > before; }, kDeadlineSeconds));
+    auto headers = landingRequests().back().headers;
+    if (c.header) {
+      EXPECT_EQ(headers["referer"], c.header);
+    } else {
+      EXPECT_EQ(headers.count("referer"), 0u);
+    }
+    spinMainContextUntil([&] { return !browser->webView()->isLoading(); }, kDeadlineSeconds);
+    close(browser);
+    EXPECT_EQ(landingRequests().size(), before + 1);
+  }
+}
+
+TEST_F(BrowserScreen, TheToolbarFollowsTheLoad) {
+  auto browser = ORVBrowserViewController::init();
+  browser->load(nullptr);
+  present(browser);
+  browser->load(NSURL::URLWithString(server.url("/landing")));
+  browser->refreshToolbar();
+  auto items = browser->toolbar()->items();
+  ASSERT_EQ(items.size(), 9u);
+  EXPECT_EQ(items[4], browser->spinnerContainingButton());
+  EXPECT_FALSE(browser->safariButton()->isEnabled());
+  EXPECT_TRUE(browser->spinner()->isAnimating());
+
+  ASSERT_TRUE(spinMainContextUntil([&] { return !browser->webView()->isLoading(); }, kDeadlineSeconds));
+  browser->refreshToolbar();
+  items = browser->toolbar()->items();
+  ASSERT_EQ(items.size(), 9u);
+  EXPECT_EQ(items[0], browser->backButton());
+  EXPECT_EQ(items[2], browser->forwardButton());
+  EXPECT_EQ(items[4], browser->reloadButton());
+  EXPECT_EQ(items[6], browser->safariButton());
+  EXPECT_EQ(items[8], browser->doneButton());
+  for (std::size_t i : {1, 3, 5, 7}) EXPECT_TRUE(items[i]->isSpace());
+  EXPECT_TRUE(browser->safariButton()->isEnabled());
+  EXPECT_FALSE(browser->backButton()->isEnabled());
+  EXPECT_FALSE(browser->forwardButton()->isEnabled());
+  EXPECT_FALSE(browser->spinner()->isAnimating());
+
+  browser->doneButton()->performAction();
+  UIView::finishAllAnimations();
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(BrowserScreen, TheWebViewEndsWhereTheToolbarBegins) {
+  struct {
+    UIInterfaceOrientation orientation;
+    CGFloat height;
+  } cases[] = {{UIInterfaceOrientationPortrait, 44}, {UIInterfaceOrientationLandscapeLeft, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    UIApplication::sharedApplication()->setStatusBarOrientation(c.orientation);
+    auto browser = ORVBrowserViewController::init();
+    present(browser);
+    CGRect view = browser->view()->bounds();
+    CGRect web = browser->webView()->frame();
+    CGRect toolbar = browser->toolbar()->frame();
+    EXPECT_EQ(toolbar.size.height, c.height);
+    EXPECT_EQ(web.origin.y + web.size.height, toolbar.origin.y);
+    EXPECT_EQ(toolbar.origin.y + toolbar.size.height, view.size.height + 1);
+    close(browser);
+  }
+}
+
+}  // namespace
