@@ -2,10 +2,10 @@
 # Builds the project and runs the application against the loopback ad
 # server, which this script starts first and stops when the application ends.
 #
-# With no arguments and no display, the application plays its tour (the
-# article list, the category picker, a category, an article with its banner,
-# scrolling and back), logs to standard output and writes a screenshot of
-# each screen to build/screenshots. With a display (DISPLAY set) it opens its
+# With no arguments and no display, the application plays its tour on a
+# virtual display (the article list, the category picker, a category, an
+# article with its banner, scrolling and back), logs to standard output and
+# writes a screenshot of each screen to build/screenshots. With a display (DISPLAY set) it opens its
 # window. Arguments are passed to the application, for instance:
 #   scripts/run-app.sh --tour out/ --touches my-tour.txt
 # QUORLIN_AD_SERVER_ARGS passes options to the ad server, for instance
@@ -41,6 +41,8 @@ if [ $# -gt 0 ]; then
 elif [ -n "${DISPLAY:-}" ]; then
   "$app" || status=$?
 else
-  "$app" --tour build/screenshots 2>&1 || status=$?
+  # The web views that show ads need an X server, so the tour runs on a
+  # virtual one; its screens still come out as PNG files.
+  xvfb-run -a "$app" --tour build/screenshots 2>&1 || status=$?
 fi
 exit "$status"
