@@ -143,7 +143,8 @@ TEST_F(WebAppScreen, AnExpandedBannerGoesBackWhereItCameFrom) {
       [&] { return webView->stringByEvaluatingJavaScriptFromString("window.got.join()").find("collapsed") !=
                    std::string::npos; },
       kDeadlineSeconds));
-  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.got.join()"), "expanding,onhide,collapsed");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.got.join()"), "expanding,onshow,onhide,collapsed")
+      << "the page had loaded, so it hears onshow as soon as the screen is up";
 }
 
 TEST_F(WebAppScreen, LeavingForAnotherApplicationKeepsTheScreenForOneReturn) {
