@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the built-in tour against the loopback ad server and a tour file, and
-# checks the screenshots and the log; a tour file that cannot be read is
-# refused.
+# checks the screenshots, the log and the server's record; a tour file that
+# cannot be read is refused.
 set -euo pipefail
 app="$1"
 adserver="$2"
@@ -23,8 +23,12 @@ set +a
 for shot in 01-list 02-picker 03-category 04-detail 05-detail-scrolled 06-back; do
   test -s "$work/shots/$shot.png" || { echo "missing $shot.png"; cat "$work/out.txt"; exit 1; }
 done
-for line in "目录创建成功" "self.contentTypeId=-1" "testtest" "tid=7" "dic=" "tour: done: 6 screenshots"; do
+for line in "目录创建成功" "self.contentTypeId=-1" "testtest" "tid=7" "dic=" "Received ad successfully" \
+            "tour: done: 6 screenshots"; do
   grep -qF "$line" "$work/out.txt" || { echo "no line with $line"; cat "$work/out.txt"; exit 1; }
+done
+for path in /mads/gma /pagead/imp; do
+  grep -qF " $path" "$work/adserver.log" || { echo "no request to $path"; cat "$work/adserver.log"; exit 1; }
 done
 
 printf 'wait 0.1\nshot first\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touches.txt"
