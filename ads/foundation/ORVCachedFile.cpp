@@ -14,34 +14,6 @@
 #include "platform/NSString.h"
 #include "platform/NSURLError.h"
 
-// Hands the platform connection's events to the cached file, held weakly so
-// that releasing the cached file ends its load.
-class ORVCachedFileLoad : public NSURLConnectionDataDelegate {
- public:
-  explicit ORVCachedFileLoad(const std::shared_ptr<ORVCachedFile>& owner) : owner_(owner) {}
-
-  std::shared_ptr<NSURLRequest> connectionWillSendRequestRedirectResponse(
-      NSURLConnection&, const std::shared_ptr<NSURLRequest>& request,
-      const std::shared_ptr<NSURLResponse>& redirectResponse) override {
-    auto owner = owner_.lock();
-    return owner ? owner->willSendRequest(request, redirectResponse) : nullptr;
-  }
-  void connectionDidReceiveResponse(NSURLConnection&, const std::shared_ptr<NSURLResponse>& response) override {
-    if (auto owner = owner_.lock()) owner->didReceiveResponse(response);
-  }
-  void connectionDidReceiveData(NSURLConnection&, const std::shared_ptr<NSData>& data) override {
-    if (auto owner = owner_.lock()) owner->didReceiveData(data);
-  }
-  void connectionDidFinishLoading(NSURLConnection&) override {
-    if (auto owner = owner_.lock()) owner->didFinishLoading();
-  }
-  void connectionDidFailWithError(NSURLConnection&, const NSErrorPtr& error) override {
-    if (auto owner = owner_.lock()) owner->didFail(error);
-  }
-
- private:
-  std::weak_ptr<ORVCachedFile> owner_;
-};
 
 namespace {
 
@@ -206,7 +178,7 @@ void ORVCachedFile::beginFetchWithCacheBuster(bool cacheBuster) {
   if (auto modified = fileModificationDate()) {
     request->setValueForHTTPHeaderField(*modified + std::string(kZoneSuffix), "If-Modified-Since");
   }
-  auto load = std::make_shared<ORVCachedFileLoad>(self<ORVCachedFile>());
+  auto load = std::make_shared<ORVWeakConnectionLoad<ORVCachedFile>>(self<ORVCachedFile>());
   connection_ = ORVMNSURLConnectionFactory::sharedFactory()->connectionWithRequest(request, load, false);
   if (!connection_) {
     reportFailure(nullptr);

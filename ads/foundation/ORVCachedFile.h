@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "ads/foundation/ORVWeakConnectionLoad.h"
 #include "platform/NSDictionary.h"
 #include "platform/NSURLConnection.h"
 #include "platform/UIImage.h"
@@ -80,7 +81,7 @@ class ORVCachedFile : public NSObject {
   const std::optional<std::string>& receivedModificationDate() const { return receivedModificationDate_; }
 
  private:
-  friend class ORVCachedFileLoad;
+  friend class ORVWeakConnectionLoad<ORVCachedFile>;
   void beginFetchWithCacheBuster(bool cacheBuster);
   std::shared_ptr<NSURLRequest> willSendRequest(const std::shared_ptr<NSURLRequest>& request,
                                                 const std::shared_ptr<NSURLResponse>& redirectResponse);

@@ -11,34 +11,6 @@
 #include "platform/NSFormat.h"
 #include "platform/NSPathUtilities.h"
 
-// Hands the platform connection's events to the ads connection, which it
-// holds weakly so that releasing the ads connection ends the load.
-class ORVURLConnectionLoad : public NSURLConnectionDataDelegate {
- public:
-  explicit ORVURLConnectionLoad(const std::shared_ptr<ORVURLConnection>& owner) : owner_(owner) {}
-
-  std::shared_ptr<NSURLRequest> connectionWillSendRequestRedirectResponse(
-      NSURLConnection&, const std::shared_ptr<NSURLRequest>& request,
-      const std::shared_ptr<NSURLResponse>& redirectResponse) override {
-    auto owner = owner_.lock();
-    return owner ? owner->willSendRequest(request, redirectResponse) : nullptr;
-  }
-  void connectionDidReceiveResponse(NSURLConnection&, const std::shared_ptr<NSURLResponse>& response) override {
-    if (auto owner = owner_.lock()) owner->didReceiveResponse(response);
-  }
-  void connectionDidReceiveData(NSURLConnection&, const std::shared_ptr<NSData>& data) override {
-    if (auto owner = owner_.lock()) owner->didReceiveData(data);
-  }
-  void connectionDidFinishLoading(NSURLConnection&) override {
-    if (auto owner = owner_.lock()) owner->didFinishLoading();
-  }
-  void connectionDidFailWithError(NSURLConnection&, const NSErrorPtr& error) override {
-    if (auto owner = owner_.lock()) owner->didFail(error);
-  }
-
- private:
-  std::weak_ptr<ORVURLConnection> owner_;
-};
 
 namespace {
 
@@ -157,7 +129,7 @@ bool ORVURLConnection::startWithURL(const NSURLPtr& url, const std::shared_ptr<N
   if (allowCache_) {
     if (auto entry = cachedResponseForURL(url)) return deliverCachedResponse(entry);
   }
-  auto load = std::make_shared<ORVURLConnectionLoad>(self<ORVURLConnection>());
+  auto load = std::make_shared<ORVWeakConnectionLoad<ORVURLConnection>>(self<ORVURLConnection>());
   connection_ = connectionFactory()->connectionWithRequest(requestForURL(url, data, type), load, false);
   if (!connection_) {
     // Nothing will load: report it and stay idle, so the next start is not refused.

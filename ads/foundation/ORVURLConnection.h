@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ads/foundation/ORVWeakConnectionLoad.h"
 #include "platform/NSCache.h"
 #include "platform/NSCachedURLResponse.h"
 #include "platform/NSURLConnection.h"
@@ -108,7 +109,7 @@ class ORVURLConnection : public NSObject {
   const std::shared_ptr<NSURLResponse>& response() const { return response_; }
 
  private:
-  friend class ORVURLConnectionLoad;
+  friend class ORVWeakConnectionLoad<ORVURLConnection>;
   std::shared_ptr<NSURLRequest> willSendRequest(const std::shared_ptr<NSURLRequest>& request,
                                                 const std::shared_ptr<NSURLResponse>& redirectResponse);
   void didReceiveResponse(const std::shared_ptr<NSURLResponse>& response);
