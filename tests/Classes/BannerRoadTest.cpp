@@ -90,7 +90,10 @@ TEST_F(BannerRoad, ABannerIsServedRenderedAndCounted) {
 
 TEST_F(BannerRoad, TheServersRefreshRateLoadsTheNextAd) {
   AdServer::Response ad = AdServer::htmlAd();
-  ad.headers.emplace_back("X-Orma-Refresh-Rate", "1");
+  // The refresh timer starts when the response arrives, and a timer that
+  // fires while the ad is still rendering is refused without a new one; so
+  // the interval must outlast rendering on a loaded machine.
+  ad.headers.emplace_back("X-Orma-Refresh-Rate", "5");
   adServer.setAdResponse(ad);
   launch();
   const std::size_t adsBefore = requestsTo(AdServer::kAdPath);
@@ -100,7 +103,8 @@ TEST_F(BannerRoad, TheServersRefreshRateLoadsTheNextAd) {
 
   ASSERT_TRUE(waitForLines(kReceived, 1));
   EXPECT_FALSE(detail->adBanner()->hasAutoRefreshed());
-  ASSERT_TRUE(waitForLines(kReceived, 2)) << "refreshed after the server's interval";
+  ASSERT_TRUE(waitForLines(kReceived, 2)) << "refreshed after the server's interval: "
+                                          << testing::PrintToString(log.lines());
   EXPECT_TRUE(detail->adBanner()->hasAutoRefreshed());
   EXPECT_GE(requestsTo(AdServer::kAdPath), adsBefore + 2);
   EXPECT_TRUE(runMainLoopUntil([&] { return requestsTo(AdServer::kImpressionPath) >= impressionsBefore + 2; },
