@@ -8,18 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/adserver/AdServerText.h"
+
 namespace {
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string trimmed(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  std::size_t end = text.find_last_not_of(" \t\r\n");
-  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
-}
 
 std::string fixturePath(const std::string& name) {
   // Not __FILE__: a compiler cache may rewrite it into a path relative to the build folder.
@@ -94,7 +85,7 @@ bool WebTestServer::handle(void* rawConnection) {
     gsize length = 0;
     char* line = g_data_input_stream_read_line(lines, &length, nullptr, nullptr);
     if (!line) break;
-    std::string text = trimmed(line);
+    std::string text = trimmedWhitespace(line);
     g_free(line);
     if (text.empty()) break;
     if (first) {
@@ -102,7 +93,7 @@ bool WebTestServer::handle(void* rawConnection) {
       parts >> request.method >> request.path;
       first = false;
     } else if (std::size_t colon = text.find(':'); colon != std::string::npos) {
-      request.headers[lowercase(text.substr(0, colon))] = trimmed(text.substr(colon + 1));
+      request.headers[asciiLowercase(text.substr(0, colon))] = trimmedWhitespace(text.substr(colon + 1));
     }
   }
   g_object_unref(lines);

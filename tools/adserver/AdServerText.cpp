@@ -1,5 +1,7 @@
 #include "tools/adserver/AdServerText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,4 +45,15 @@ std::string jsonQuoted(const std::string& text) {
     }
   }
   return quoted + "\"";
+}
+
+std::string asciiLowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string trimmedWhitespace(const std::string& text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
 }

@@ -11,3 +11,7 @@ std::string replacingAll(std::string text, const std::string& placeholder, const
 // The text as a JSON string literal, quotes included; safe inside a script
 // element ("<" is escaped too).
 std::string jsonQuoted(const std::string& text);
+// ASCII letters in lower case; HTTP field names compare this way.
+std::string asciiLowercase(std::string text);
+// Without leading and trailing spaces, tabs and line ends.
+std::string trimmedWhitespace(const std::string& text);

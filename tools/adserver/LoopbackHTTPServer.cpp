@@ -21,18 +21,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "tools/adserver/AdServerText.h"
+
 namespace {
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string trimmed(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  std::size_t end = text.find_last_not_of(" \t\r\n");
-  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
-}
 
 void addExtension(X509* certificate, int nid, const char* value) {
   X509V3_CTX context;
@@ -148,7 +139,7 @@ class RequestReader {
       if (next == std::string::npos) next = head.size();
       std::string line = head.substr(position, next - position);
       if (auto colon = line.find(':'); colon != std::string::npos) {
-        request.headers[lowercase(trimmed(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+        request.headers[asciiLowercase(trimmedWhitespace(line.substr(0, colon)))] = trimmedWhitespace(line.substr(colon + 1));
       }
       position = next + 2;
     }
@@ -156,7 +147,7 @@ class RequestReader {
       return readExactly(std::stoull(length->second), request.body);
     }
     if (auto coding = request.headers.find("transfer-encoding");
-        coding != request.headers.end() && lowercase(coding->second) == "chunked") {
+        coding != request.headers.end() && asciiLowercase(coding->second) == "chunked") {
       return readChunked(request.body);
     }
     return true;
@@ -210,12 +201,12 @@ class RequestReader {
 
 bool hasHeader(const LoopbackHTTPServer::Response& response, const std::string& name) {
   return std::any_of(response.headers.begin(), response.headers.end(),
-                     [&](const auto& field) { return lowercase(field.first) == lowercase(name); });
+                     [&](const auto& field) { return asciiLowercase(field.first) == asciiLowercase(name); });
 }
 
 bool wantsClose(const LoopbackHTTPServer::Request& request) {
   auto connection = request.headers.find("connection");
-  std::string value = connection == request.headers.end() ? "" : lowercase(connection->second);
+  std::string value = connection == request.headers.end() ? "" : asciiLowercase(connection->second);
   return value == "close" || (request.version == "HTTP/1.0" && value != "keep-alive");
 }
 
