@@ -1,8 +1,8 @@
 #include "Classes/ArticleCatalogue.h"
 
 #include "Classes/CategoryTable.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 void appendItemsOfGroup(NSMutableArray& items, const NSDictionary& group) {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/NSArray.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSObject.h"
 
 // A negative index gives the items of every group in file order; otherwise
 // the items of the first group named by the category table's title at the

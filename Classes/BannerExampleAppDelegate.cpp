@@ -2,11 +2,11 @@
 
 #include "Classes/FileSystemClass.h"
 #include "Classes/MenuV2.h"
-#include "platform/NSClass.h"
-#include "platform/NSLog.h"
-#include "platform/UIScreen.h"
-#include "platform/UINavigationController.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<BannerExampleAppDelegate>("BannerExampleAppDelegate")
                       .protocols({"UIApplicationDelegate"}));

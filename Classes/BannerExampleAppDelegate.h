@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSObject.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/ui/UIApplication.h"
 
 class UIWindow;
 class UIViewController;

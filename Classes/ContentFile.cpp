@@ -2,10 +2,10 @@
 
 #include "Classes/FileSystemClass.h"
 #include "json/JSONCategories.h"
-#include "platform/NSData.h"
-#include "platform/NSLog.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSString.h"
 
 id readContentFile(std::string_view fileName) {
   const std::string path = stringByAppendingPathComponent(FileSystemClass::getResourcePath(), fileName);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 // The dictionary or array the file holds. Nothing when the file cannot be
 // read as UTF-8 text (with one log line naming it) or when the text does not

@@ -1,10 +1,10 @@
 #include "Classes/DBClass.h"
 
 #include "Classes/ContentStoreDatabase.h"
-#include "platform/NSBundle.h"
-#include "platform/NSLog.h"
-#include "platform/NSPropertyList.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSPropertyList.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 // The entries of a seed list in the resources; none when it is missing.

@@ -1,7 +1,7 @@
 #pragma once
 // Creates and seeds the local content store the first time it is needed.
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class DBClass : public NSObject {
  public:

@@ -4,12 +4,12 @@
 
 #include "Classes/BannerExampleAppDelegate.h"
 #include "Classes/ContentFile.h"
-#include "platform/NSAttributedString.h"
-#include "platform/NSLog.h"
-#include "platform/PerformRequests.h"
-#include "platform/UINavigationItem.h"
-#include "platform/UILabel.h"
-#include "platform/UIScrollView.h"
+#include "platform/graphics/NSAttributedString.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 
 namespace {
 constexpr CGFloat kFontSize = 16;

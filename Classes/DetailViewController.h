@@ -8,7 +8,7 @@
 
 #include "ads/slot/ORVBannerView.h"
 #include "ads/slot/ORVRequest.h"
-#include "platform/UIViewController.h"
+#include "platform/ui/UIViewController.h"
 
 class UILabel;
 class UIScrollView;

@@ -1,12 +1,12 @@
 #include "Classes/FileSystemClass.h"
 
-#include "platform/NSArray.h"
-#include "platform/NSBundle.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSLog.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSPropertyList.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSPropertyList.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 std::string documentsPathJoinedWith(std::string_view name) {

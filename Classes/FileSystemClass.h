@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class FileSystemClass : public NSObject {
  public:

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/NSArray.h"
-#include "platform/NSString.h"
-#include "platform/UITableViewController.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSString.h"
+#include "platform/ui/UITableViewController.h"
 
 class ZPProgressHUD;
 class UIBarButtonItem;

@@ -5,9 +5,9 @@
 #include "Classes/ContentStoreDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
 #include "json/JSONCategories.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSLog.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 // The integer a text starts with, as the platform's strings read it: 0 for

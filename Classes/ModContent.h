@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Classes/LQDB/LQValue.h"
-#include "platform/NSArray.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSObject.h"
 
 class ModContent : public NSObject {
  public:

@@ -2,10 +2,10 @@
 
 #include "Classes/BannerExampleAppDelegate.h"
 #include "Classes/CategoryTable.h"
-#include "platform/NSFormat.h"
-#include "platform/UILabel.h"
-#include "platform/UINavigationItem.h"
-#include "platform/UITableViewCell.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITableViewCell.h"
 
 namespace {
 const char* const kCellIdentifier = "Cell";

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/NSArray.h"
-#include "platform/UITableViewController.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/ui/UITableViewController.h"
 
 class tableViewControllerList : public UITableViewController {
  public:

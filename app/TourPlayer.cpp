@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSRunLoop.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 void say(const std::string& line) {

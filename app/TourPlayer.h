@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/TourScript.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSLog.h"
 
 class TourPlayer {
  public:

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 // Where the screens put their controls: a 20-point status bar and a

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CGGeometry.h"
+#include "platform/graphics/CGGeometry.h"
 
 struct TourStep {
   enum class Kind { Wait, Tap, Drag, Shot, Until };

@@ -9,11 +9,11 @@
 
 #include "app/TourPlayer.h"
 #include "app/TourScript.h"
-#include "platform/NSData.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/UIApplication.h"
-#include "platform/UIScreen.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 const char* const kDelegateClassName = "BannerExampleAppDelegate";

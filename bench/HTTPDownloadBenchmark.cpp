@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
-#include "platform/NSPathUtilities.h"
+#include "platform/foundation/NSPathUtilities.h"
 
 namespace {
 

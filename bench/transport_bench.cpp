@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HTTPReadStream.h"
-#include "platform/NSRunLoop.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/foundation/NSRunLoop.h"
 
 namespace {
 

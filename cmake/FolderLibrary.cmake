@@ -1,14 +1,17 @@
-# One static library per source folder; every .cpp of the folder (not of its
-# subfolders) belongs to it, so adding a file needs no edit here.
+# One static library per source folder; every .cpp of the folder and of its
+# internal/ folder (not of other subfolders) belongs to it, so adding a file
+# needs no edit here. DEPS are what the library's public headers stand on
+# (passed on to whoever links it); PRIVATE_DEPS are what only its own
+# sources use.
 function(folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY QUORLIN_LIBRARIES ${name})
 endfunction()
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSURL.h"
 
 class RQHTTPRequest;
 

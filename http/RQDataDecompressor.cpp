@@ -4,7 +4,7 @@
 
 #include "http/RQHTTPRequestError.h"
 #include "http/RQZlibFileTransform.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 RQDataDecompressor::RQDataDecompressor() = default;
 

@@ -7,9 +7,9 @@
 
 #include <zlib.h>
 
-#include "platform/NSData.h"
-#include "platform/NSError.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSObject.h"
 
 class RQDataDecompressor : public NSObject {
  public:

@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "http/RQHTTPRequestShared.h"
-#include "platform/NSFormat.h"
-#include "platform/PerformRequests.h"
-#include "platform/RunLoopSource.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/foundation/RunLoopSource.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "http/RQDataCompressor.h"
 #include "http/RQHTTPRequest.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSHTTPCookie.h"
-#include "platform/NSHTTPCookieStorage.h"
-#include "platform/UniqueNames.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/net/NSHTTPCookie.h"
+#include "platform/net/NSHTTPCookieStorage.h"
+#include "platform/foundation/UniqueNames.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
-#include "platform/PerformRequests.h"
+#include "platform/foundation/PerformRequests.h"
 
 struct RQHTTPRequest::Blocks {
   Block completion;

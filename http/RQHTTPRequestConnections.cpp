@@ -9,8 +9,8 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
-#include "platform/HTTPMessage.h"
-#include "platform/HTTPReadStream.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPReadStream.h"
 
 namespace {
 

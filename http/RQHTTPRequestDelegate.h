@@ -12,9 +12,9 @@
 #include <string>
 
 #include "http/RQSelector.h"
-#include "platform/NSData.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSURL.h"
 
 class RQHTTPRequest;
 

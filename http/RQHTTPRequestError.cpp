@@ -1,6 +1,6 @@
 #include "http/RQHTTPRequestError.h"
 
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 const char* const RQHTTPRequestErrorDomain = "RQHTTPRequestErrorDomain";
 

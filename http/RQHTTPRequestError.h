@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 extern const char* const RQHTTPRequestErrorDomain;
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "http/RQHTTPRequest.h"
-#include "platform/NSArray.h"
-#include "platform/NSError.h"
-#include "platform/NSOperationQueue.h"
-#include "platform/NSThread.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSThread.h"
 
 struct RQHTTPRequest::Shared {
   Shared();

@@ -6,9 +6,9 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
-#include "platform/HTTPMessage.h"
-#include "platform/HTTPReadStream.h"
-#include "platform/NSFormat.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 

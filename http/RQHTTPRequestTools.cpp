@@ -7,12 +7,12 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
-#include "platform/HTTPDate.h"
-#include "platform/NSBundle.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSLocale.h"
-#include "platform/UIDevice.h"
+#include "platform/net/HTTPDate.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/UIDevice.h"
 
 namespace {
 

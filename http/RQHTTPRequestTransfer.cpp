@@ -12,15 +12,15 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
-#include "platform/HTTPMessage.h"
-#include "platform/HTTPReadStream.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSHTTPCookie.h"
-#include "platform/NSHTTPCookieStorage.h"
-#include "platform/PerformRequests.h"
-#include "platform/UIApplication.h"
-#include "platform/UniqueNames.h"
+#include "platform/net/HTTPMessage.h"
+#include "platform/net/HTTPReadStream.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/net/NSHTTPCookie.h"
+#include "platform/net/NSHTTPCookieStorage.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/foundation/NetworkActivityIndicator.h"
+#include "platform/foundation/UniqueNames.h"
 
 namespace {
 
@@ -519,7 +519,7 @@ void RQHTTPRequest::scheduleReadStream() {
   {
     std::lock_guard<std::recursive_mutex> lock(state.connectionLock);
     ++state.runningRequestCount;
-    if (state.shouldUpdateNetworkActivityIndicator) UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
+    if (state.shouldUpdateNetworkActivityIndicator) NetworkActivityIndicator::setVisible(true);
   }
   lastActivityTime_ = NSDate::date();
   readStream_->scheduleInRunLoop(NSRunLoop::currentRunLoop(), runLoopMode_);
@@ -540,7 +540,7 @@ void RQHTTPRequest::unscheduleReadStream() {
             performAfterDelay(shared().indicatorTarget, "hideNetworkActivityIndicatorIfNeeeded", kIndicatorHideDelay, [] {
               std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
               if (shared().runningRequestCount == 0) {
-                UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+                NetworkActivityIndicator::setVisible(false);
               }
             }, {NSRunLoopCommonModes});
           },

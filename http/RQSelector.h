@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 // Protocols whose operations are optional answer for themselves which ones
 // they implement.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "http/RQHTTPRequestError.h"
-#include "platform/NSFormat.h"
-#include "platform/NSStream.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSStream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSData.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSError.h"
 
 struct RQZlibFileTransform {
   // "Compression" or "Decompression", the first word of every error text.

@@ -2,7 +2,7 @@
 
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 

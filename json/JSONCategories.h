@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/NSObject.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
 
 // The dictionary or array the text holds.
 id JSONValue(const NSString& string);

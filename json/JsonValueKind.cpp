@@ -1,11 +1,11 @@
 #include "json/JsonValueKind.h"
 
 #include "json/VJJsonProtocols.h"
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 JsonValueKind JsonValueKinds::kindOf(const NSObject* value) {
   if (!value) return JsonValueKind::Unsupported;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <typeinfo>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 enum class JsonValueKind { Dictionary, Array, String, Number, Null, Proxy, Unsupported };
 

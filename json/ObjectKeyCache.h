@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 class ObjectKeyCache {
  public:

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "json/VJJsonParser.h"
 #include "json/VJJsonProtocols.h"
 #include "json/VJJsonWriter.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 class VJJSON : public VJJsonBase, public VJJsonParserProtocol, public VJJsonWriterProtocol {
  public:

@@ -1,6 +1,6 @@
 #include "json/VJJsonBase.h"
 
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 const char* const VJJsonErrorDomain = "org.velmora.JSON.ErrorDomain";
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSArray.h"
-#include "platform/NSError.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSObject.h"
 
 extern const char* const VJJsonErrorDomain;
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "json/StringScanning.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "json/ObjectKeyCache.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
  public:

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/NSObject.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
 
 class VJJsonParserProtocol {
  public:

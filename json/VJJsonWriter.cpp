@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "json/StringScanning.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNull.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNull.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "json/JsonValueKind.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
  public:

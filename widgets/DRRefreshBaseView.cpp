@@ -1,12 +1,12 @@
 #include "widgets/DRRefreshBaseView.h"
 
-#include "platform/Dispatch.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/UIActivityIndicatorView.h"
-#include "platform/UIImage.h"
-#include "platform/UIImageView.h"
-#include "platform/UILabel.h"
-#include "platform/UIScrollView.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 
 namespace {
 const char* const kContentOffset = "contentOffset";

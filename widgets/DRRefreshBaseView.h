@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/UIGeometry.h"
-#include "platform/UIView.h"
+#include "platform/graphics/UIGeometry.h"
+#include "platform/ui/UIView.h"
 
 class UIScrollView;
 class UILabel;

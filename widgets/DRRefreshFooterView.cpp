@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/UIImageView.h"
-#include "platform/UILabel.h"
-#include "platform/UIScrollView.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 
 namespace {
 const char* const kContentSize = "contentSize";

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/NSUserDefaults.h"
-#include "platform/UIImageView.h"
-#include "platform/UILabel.h"
-#include "platform/UIScrollView.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 #include "widgets/RefreshUpdateTimeText.h"
 
 const char* const DRRefreshHeaderLastUpdateKey = "DRRefreshHeaderView";

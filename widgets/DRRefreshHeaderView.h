@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/NSDate.h"
+#include "platform/foundation/NSDate.h"
 #include "widgets/DRRefreshBaseView.h"
 
 extern const char* const DRRefreshHeaderLastUpdateKey;

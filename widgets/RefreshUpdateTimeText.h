@@ -4,6 +4,6 @@
 
 #include <string>
 
-#include "platform/NSDate.h"
+#include "platform/foundation/NSDate.h"
 
 std::string refreshUpdateTimeText(const NSDate& date, const NSDate& now);

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/CGContext.h"
-#include "platform/CGGradient.h"
-#include "platform/NSException.h"
-#include "platform/NSStringDrawing.h"
-#include "platform/NSThread.h"
-#include "platform/PerformRequests.h"
-#include "platform/UIActivityIndicatorView.h"
-#include "platform/UIApplication.h"
-#include "platform/UIDevice.h"
-#include "platform/UILabel.h"
-#include "platform/UIWindow.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGGradient.h"
+#include "platform/foundation/NSException.h"
+#include "platform/graphics/NSStringDrawing.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/foundation/UIDevice.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 #include "widgets/ZPProgressHUDLayout.h"
 #include "widgets/ZPRoundProgressView.h"
 

@@ -16,11 +16,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/NSDate.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSTimer.h"
-#include "platform/UIFont.h"
-#include "platform/UIView.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/ui/UIView.h"
 
 class ZPProgressHUD;
 class UILabel;

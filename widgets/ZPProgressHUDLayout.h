@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/CGGeometry.h"
+#include "platform/graphics/CGGeometry.h"
 
 struct ZPProgressHUDLayoutInput {
   CGSize bounds;

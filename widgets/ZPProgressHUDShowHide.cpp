@@ -1,7 +1,7 @@
 // Showing and hiding the progress HUD: grace and minimum-show timers, the
 // fade and zoom animations, and running a task on its own thread.
-#include "platform/NSThread.h"
-#include "platform/PerformRequests.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/PerformRequests.h"
 #include "widgets/ZPProgressHUD.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/CGContext.h"
+#include "platform/graphics/CGContext.h"
 
 ZPRoundProgressView::ZPRoundProgressView() : ZPRoundProgressView(CGRectMake(0, 0, 37, 37)) {}
 

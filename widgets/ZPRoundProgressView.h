@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/UIView.h"
+#include "platform/ui/UIView.h"
 
 class ZPRoundProgressView : public UIView {
  public:

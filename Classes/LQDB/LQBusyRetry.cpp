@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/NSLog.h"
+#include "platform/foundation/NSLog.h"
 
 void LQBusyRetry::pause() {
   ++retries_;

@@ -4,8 +4,8 @@
 
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQResultSet.h"
-#include "platform/NSLog.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
 
 // A statement ready to be bound: either the cache's own, or a new handle
 // that belongs to the caller until it is cached or finalized.

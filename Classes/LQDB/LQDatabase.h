@@ -20,13 +20,13 @@
 
 #include "Classes/LQDB/LQStatement.h"
 #include "Classes/LQDB/LQValue.h"
-#include "platform/NSArray.h"
-#include "platform/NSData.h"
-#include "platform/NSDate.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
-#include "platform/NSFormat.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSObject.h"
 
 class LQResultSet;
 

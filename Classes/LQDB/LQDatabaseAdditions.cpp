@@ -6,8 +6,8 @@
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
 #include "Classes/LQDB/LQText.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 // Reads column 0 of the first row with the getter, or answers the empty

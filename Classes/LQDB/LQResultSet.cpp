@@ -5,10 +5,10 @@
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQText.h"
-#include "platform/NSLog.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 bool isASCII(std::string_view text) {

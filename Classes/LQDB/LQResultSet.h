@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Classes/LQDB/LQStatement.h"
-#include "platform/NSData.h"
-#include "platform/NSDate.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSObject.h"
 
 class LQDatabase;
 

@@ -1,6 +1,6 @@
 #include "Classes/LQDB/LQStatement.h"
 
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 std::string LQStatement::description() const {
   return stringWithFormat("%@ %d hit(s) for query %@", defaultObjectDescription(this), useCount_, query_);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class LQStatement : public NSObject {
  public:

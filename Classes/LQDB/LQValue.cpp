@@ -1,9 +1,9 @@
 #include "Classes/LQDB/LQValue.h"
 
-#include "platform/NSData.h"
-#include "platform/NSDate.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 // A zero-length blob or text still needs a non-null pointer, or the library

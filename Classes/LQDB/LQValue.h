@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class LQValue {
  public:

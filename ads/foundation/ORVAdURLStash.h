@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/NSURL.h"
-#include "platform/UIView.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/ui/UIView.h"
 
 class ORVAdURLStash {
  public:

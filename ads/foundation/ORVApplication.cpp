@@ -5,12 +5,12 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVPropertyListFile.h"
 #include "ads/foundation/ORVTiming.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSNumber.h"
-#include "platform/NSOperationQueue.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSThread.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/ui/UIApplication.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "ads/foundation/ORVSession.h"
 #include "ads/foundation/ORVStatisticDictionary.h"
-#include "platform/NSCache.h"
+#include "platform/foundation/NSCache.h"
 
 class ORVApplication : public NSObject, public ORVStatisticDictionaryDelegate {
  public:

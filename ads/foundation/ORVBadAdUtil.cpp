@@ -2,8 +2,8 @@
 
 #include "ads/foundation/ORVJSONAdditions.h"
 #include "ads/foundation/ORVServerHosts.h"
-#include "platform/NSNull.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 std::shared_ptr<ORVBadAdUtil> ORVBadAdUtil::sharedInstance() {
   static const auto* reporter = new std::shared_ptr<ORVBadAdUtil>(std::make_shared<ORVBadAdUtil>());

@@ -7,12 +7,12 @@
 #include "ads/foundation/ORVResponseLimits.h"
 #include "ads/foundation/ORVURLConnection.h"
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/HTTPDate.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSString.h"
-#include "platform/NSURLError.h"
+#include "platform/net/HTTPDate.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSString.h"
+#include "platform/net/NSURLError.h"
 
 
 namespace {

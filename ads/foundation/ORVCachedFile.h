@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "ads/foundation/ORVWeakConnectionLoad.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSURLConnection.h"
-#include "platform/UIImage.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/net/NSURLConnection.h"
+#include "platform/graphics/UIImage.h"
 
 class ORVCachedFile;
 

@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "ads/foundation/ORVRequestError.h"
-#include "platform/Dispatch.h"
-#include "platform/NSString.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 bool isWebScheme(const NSURL& url) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ads/foundation/ORVCachedFile.h"
-#include "platform/NSArray.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/ui/UIApplication.h"
 
 class ORVClickTracker;
 

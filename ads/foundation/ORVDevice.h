@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ads/foundation/ORVNetwork.h"
-#include "platform/ASIdentifierManager.h"
-#include "platform/CGGeometry.h"
-#include "platform/CTTelephonyNetworkInfo.h"
-#include "platform/NSDictionary.h"
+#include "platform/services/ASIdentifierManager.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/services/CTTelephonyNetworkInfo.h"
+#include "platform/foundation/NSDictionary.h"
 
 enum ORVAudioRoute : unsigned long {
   ORVAudioRouteBuiltInSpeaker = 1,

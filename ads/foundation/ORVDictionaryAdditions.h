@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 // The value for the key when it is a T (or a subclass of T); else nothing.
 template <class T>

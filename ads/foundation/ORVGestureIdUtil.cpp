@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/ASIdentifierManager.h"
-#include "platform/NSTimeZone.h"
-#include "platform/UIDevice.h"
-#include "platform/UIScreen.h"
+#include "platform/services/ASIdentifierManager.h"
+#include "platform/foundation/NSTimeZone.h"
+#include "platform/foundation/UIDevice.h"
+#include "platform/ui/UIScreen.h"
 
 namespace {
 long long timeZoneBiasMinutes = 1440;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 enum ORVGestureIdType : long {
   ORVGestureIdTypeOwnIdentifier = 1,

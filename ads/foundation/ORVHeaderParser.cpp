@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/HTTPDate.h"
+#include "platform/net/HTTPDate.h"
 
 std::shared_ptr<NSDate> orv_dateFromHttpDateString(std::string_view text) { return dateFromHTTPDateString(text); }
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/NSDate.h"
-#include "platform/NSURLResponse.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/net/NSURLResponse.h"
 
 // Nothing when "Pragma: no-cache", "no-store", a max-age below 1, an
 // "Expires" not after the base date, or no caching header at all.

@@ -1,6 +1,6 @@
 #include "ads/foundation/ORVInternalError.h"
 
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 const char* const ORVInternalErrorDomain = "com.orvane.ads.private";
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 extern const char* const ORVInternalErrorDomain;
 

@@ -1,7 +1,7 @@
 #include "ads/foundation/ORVJSONAdditions.h"
 
 #include "ads/foundation/ORVInternalError.h"
-#include "platform/NSJSONSerialization.h"
+#include "platform/foundation/NSJSONSerialization.h"
 
 id orv_decodedJSONObject(const std::string& text, NSErrorPtr* error) {
   return NSJSONSerialization::JSONObjectWithData(*NSData::dataWithString(text), NSJSONReadingAllowFragments, error);

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 // Parses UTF-8 JSON text, top-level scalars allowed; nothing and the parser's
 // error on failure.

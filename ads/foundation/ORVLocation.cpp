@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "platform/NSDate.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNumber.h"
 
 ORVLocation::ORVLocation(double latitude, double longitude, double accuracy, std::optional<std::string> description)
     : latitude_(latitude),

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSDictionary.h"
+#include "platform/foundation/NSDictionary.h"
 
 class ORVLocation : public NSObject {
  public:

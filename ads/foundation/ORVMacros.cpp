@@ -1,10 +1,10 @@
 #include "ads/foundation/ORVMacros.h"
 
 #include "ads/foundation/ORVJSONAdditions.h"
-#include "platform/Dispatch.h"
-#include "platform/NSFormat.h"
-#include "platform/NSLog.h"
-#include "platform/NSThread.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSThread.h"
 
 namespace {
 std::shared_ptr<ORVLogChecker>& logChecker() {

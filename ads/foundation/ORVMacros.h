@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
 
 // Receives every publisher message before it is logged.
 class ORVLogChecker {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SCNetworkReachability.h"
+#include "platform/net/SCNetworkReachability.h"
 
 enum ORVNetworkType : unsigned long long {
   ORVNetworkTypeUndetermined = 0,

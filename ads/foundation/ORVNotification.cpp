@@ -1,7 +1,7 @@
 #include "ads/foundation/ORVNotification.h"
 
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 bool ORVNotification::isNotificationURL(const NSURL& url) { return orv_isSchemeEqualToString(url, "omsg", false); }
 

@@ -2,9 +2,9 @@
 
 #include "ads/foundation/ORVJSONAdditions.h"
 #include "ads/foundation/ORVNotification.h"
-#include "platform/Dispatch.h"
-#include "platform/NSFormat.h"
-#include "platform/NSOperationQueue.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSOperationQueue.h"
 
 void ORVNotificationCenter::postNotificationFromURL(const NSURLPtr& url, const id& object) {
   auto notification = ORVNotification::notificationFromURL(url);

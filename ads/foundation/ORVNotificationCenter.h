@@ -8,9 +8,9 @@
 #include <string>
 
 #include "ads/foundation/ORVScriptEvaluating.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSURL.h"
 
 class ORVNotificationCenter {
  public:

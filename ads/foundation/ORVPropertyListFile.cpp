@@ -1,8 +1,8 @@
 #include "ads/foundation/ORVPropertyListFile.h"
 
 #include "ads/foundation/ORVInternalError.h"
-#include "platform/NSData.h"
-#include "platform/NSPropertyList.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSPropertyList.h"
 
 std::shared_ptr<NSDictionary> ORVDictionaryFromPropertyListFile(const std::string& path, NSErrorPtr* error) {
   auto data = NSData::dataWithContentsOfFile(path);

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 // The dictionary a property-list file (any format) holds. An unreadable
 // file gives the private error 1 "File could not be read."; a malformed one

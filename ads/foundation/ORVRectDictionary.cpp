@@ -1,8 +1,8 @@
 #include "ads/foundation/ORVRectDictionary.h"
 
 #include "ads/foundation/ORVDictionaryAdditions.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNumber.h"
 
 CGRect ORVCGRectFromDictionary(const NSDictionary& dictionary, NSErrorPtr* error) {
   auto x = orv_objectForKey<NSNumber>(dictionary, "x");

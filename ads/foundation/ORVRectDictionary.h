@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "platform/CGGeometry.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 // The zero rectangle and an error of "cg_rect_conversion" (code 1) when any
 // of the four numbers is missing.

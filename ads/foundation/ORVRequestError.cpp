@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "ads/foundation/ORVDevice.h"
-#include "platform/NSFormat.h"
-#include "platform/NSString.h"
-#include "platform/NSURLResponse.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSString.h"
+#include "platform/net/NSURLResponse.h"
 
 const char* const ORVRequestErrorDomain = "com.orvane.ads";
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 extern const char* const ORVRequestErrorDomain;
 

@@ -1,7 +1,7 @@
 #include "ads/foundation/ORVResponseLimits.h"
 
-#include "platform/NSString.h"
-#include "platform/NSURLError.h"
+#include "platform/foundation/NSString.h"
+#include "platform/net/NSURLError.h"
 
 NSErrorPtr ORVResponseTooLargeError(const NSURLPtr& url) {
   auto info = NSMutableDictionary::dictionary();

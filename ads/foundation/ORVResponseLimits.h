@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "platform/NSError.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
 
 inline constexpr std::size_t kORVMaximumResponseBodyLength = 8 * 1024 * 1024;
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/HTTPTrustedCertificates.h"
-#include "platform/UIWebView.h"
+#include "platform/net/HTTPTrustedCertificates.h"
+#include "platform/web/UIWebView.h"
 
 namespace {
 

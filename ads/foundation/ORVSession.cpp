@@ -1,8 +1,8 @@
 #include "ads/foundation/ORVSession.h"
 
-#include "platform/MD5Digest.h"
-#include "platform/NSFormat.h"
-#include "platform/NSUUID.h"
+#include "platform/foundation/MD5Digest.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSUUID.h"
 
 std::uint64_t ORVSessionRandomIdentifier() {
   NSUUID uuid;

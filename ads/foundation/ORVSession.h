@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 // MD5 of a new UUID's 16 bytes; digest bytes 8 to 15 as a little-endian number.
 std::uint64_t ORVSessionRandomIdentifier();

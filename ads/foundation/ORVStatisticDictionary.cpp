@@ -3,8 +3,8 @@
 #include "ads/foundation/ORVDecimalArithmetic.h"
 #include "ads/foundation/ORVDictionaryAdditions.h"
 #include "ads/foundation/ORVJSONAdditions.h"
-#include "platform/NSArray.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSFormat.h"
 
 ORVStatisticDictionary::ORVStatisticDictionary(const char* queueLabel,
                                                std::weak_ptr<ORVStatisticDictionaryDelegate> delegate)

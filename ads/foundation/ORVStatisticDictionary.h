@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Dispatch.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 class ORVStatisticDictionary;
 

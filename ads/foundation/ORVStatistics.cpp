@@ -1,6 +1,6 @@
 #include "ads/foundation/ORVStatistics.h"
 
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 const char kAdapterTiming[] = "adapter";

@@ -1,8 +1,8 @@
 #include "ads/foundation/ORVStatisticsCore.h"
 
-#include "platform/UIApplication.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 ORVStatisticsCore::ORVStatisticsCore() : userDefaults_(NSUserDefaults::standardUserDefaults()) {}
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/NSDate.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 class ORVStatisticsCore : public NSObject {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/NSPercentEncoding.h"
+#include "platform/foundation/NSPercentEncoding.h"
 
 std::string orv_stringByEscapingAsURLParameter(std::string_view text) {
   return stringByAddingPercentEscapes(text, "!*'();:@&=+$,/?%#[]");

@@ -1,8 +1,8 @@
 #include "ads/foundation/ORVTiming.h"
 
-#include "platform/AbsoluteTime.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/AbsoluteTime.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSDictionary.h"
+#include "platform/foundation/NSDictionary.h"
 
 class ORVTiming : public NSObject {
  public:

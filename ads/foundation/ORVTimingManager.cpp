@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/UIApplication.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 ORVTimingManager::ORVTimingManager() : userDefaults_(NSUserDefaults::standardUserDefaults()) {}
 

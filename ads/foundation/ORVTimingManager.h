@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ads/foundation/ORVTiming.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 class ORVTimingManager : public NSObject {
  public:

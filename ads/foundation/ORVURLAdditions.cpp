@@ -4,7 +4,7 @@
 
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVStringAdditions.h"
-#include "platform/NSPercentEncoding.h"
+#include "platform/foundation/NSPercentEncoding.h"
 
 namespace {
 

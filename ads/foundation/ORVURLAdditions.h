@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSURL.h"
 
 // Appends the pairs in the dictionary's order, keys as given and values
 // escaped, keeping a trailing "&adurl=" part last; an empty value appends the

@@ -8,8 +8,8 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVResponseLimits.h"
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/NSFormat.h"
-#include "platform/NSPathUtilities.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSPathUtilities.h"
 
 
 namespace {

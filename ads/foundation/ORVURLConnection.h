@@ -8,9 +8,9 @@
 #include <string>
 
 #include "ads/foundation/ORVWeakConnectionLoad.h"
-#include "platform/NSCache.h"
-#include "platform/NSCachedURLResponse.h"
-#include "platform/NSURLConnection.h"
+#include "platform/foundation/NSCache.h"
+#include "platform/net/NSCachedURLResponse.h"
+#include "platform/net/NSURLConnection.h"
 
 class ORVURLConnection;
 

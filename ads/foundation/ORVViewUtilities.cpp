@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/CGContext.h"
-#include "platform/NSNumber.h"
-#include "platform/UIWindow.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIWindow.h"
 
 std::shared_ptr<NSDictionary> ORVViewUtilities::positionOfView(const UIView* view, const UIScreen& screen) {
   CGRect applicationFrame = screen.applicationFrame();

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "platform/NSDictionary.h"
-#include "platform/RGBABitmap.h"
-#include "platform/UIScreen.h"
-#include "platform/UIView.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/graphics/RGBABitmap.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIView.h"
 
 class ORVViewUtilities {
  public:

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/NSURLConnection.h"
+#include "platform/net/NSURLConnection.h"
 
 template <typename Owner>
 class ORVWeakConnectionLoad : public NSURLConnectionDataDelegate {

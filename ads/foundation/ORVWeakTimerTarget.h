@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/NSTimer.h"
+#include "platform/foundation/NSTimer.h"
 
 class ORVWeakTimerTarget : public NSObject {
  public:

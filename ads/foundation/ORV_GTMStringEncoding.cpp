@@ -2,8 +2,8 @@
 
 #include <numeric>
 
-#include "platform/NSFormat.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NSData.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSString.h"
 
 class ORV_GTMStringEncoding : public NSObject {
  public:

@@ -5,10 +5,10 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVSession.h"
 #include "ads/mediation/ORVMUtilities.h"
-#include "platform/NSRunLoop.h"
-#include "platform/NSString.h"
-#include "platform/NSThread.h"
-#include "platform/PerformRequests.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/PerformRequests.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ads/mediation/ORVMAdNetworkConnector.h"
 #include "ads/mediation/ORVMConfig.h"
 #include "ads/mediation/ORVMDelegate.h"
-#include "platform/NSTimer.h"
+#include "platform/foundation/NSTimer.h"
 
 class ORVMAdManager : public NSObject {
  public:

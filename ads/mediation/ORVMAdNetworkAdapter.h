@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/NSClass.h"
+#include "platform/foundation/NSClass.h"
 
 inline constexpr const char kORVMAdNetworkAdapterProtocol[] = "ORVMAdNetworkAdapter";
 

@@ -11,13 +11,13 @@
 
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/mediation/ORVMAdType.h"
-#include "platform/NSArray.h"
-#include "platform/NSDate.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
-#include "platform/NSNumber.h"
-#include "platform/UIView.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 class ORVMAdNetworkConnectorProtocol;
 class ORVMAdNetworkAdapterProtocol;

@@ -6,9 +6,9 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/mediation/ORVMJSONValues.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

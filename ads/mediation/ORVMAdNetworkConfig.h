@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSArray.h"
-#include "platform/NSClass.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 class ORVMAdNetworkConfig : public NSObject {
  public:

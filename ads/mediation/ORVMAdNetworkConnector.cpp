@@ -2,8 +2,8 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/mediation/ORVMAdManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ads/mediation/ORVMAdType.h"
 
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 std::shared_ptr<ORVMAdType> ORVMAdType::bannerAdTypeForSize(ORVMAdSize size, bool sizeIsValid,
                                                            std::string sizeDescription) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/CGGeometry.h"
-#include "platform/NSObject.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSObject.h"
 
 // A banner size in points with the slot's flag bits.
 struct ORVMAdSize {

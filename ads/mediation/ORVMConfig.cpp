@@ -7,8 +7,8 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMJSONValues.h"
-#include "platform/NSFormat.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "ads/mediation/ORVMAdNetworkConfig.h"
 #include "ads/mediation/ORVMAdType.h"
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
 
 class ORVMConfig : public NSObject {
  public:

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "ads/foundation/ORVLocation.h"
-#include "platform/NSArray.h"
-#include "platform/NSDate.h"
-#include "platform/NSError.h"
-#include "platform/NSNumber.h"
-#include "platform/UIView.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 class ORVMDelegate {
  public:

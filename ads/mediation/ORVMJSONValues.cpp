@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 id ORVMDeepCopy(const id& value) {
   if (auto dictionary = as<NSDictionary>(value)) {

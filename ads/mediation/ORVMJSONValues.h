@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 // A deep copy of parsed JSON: dictionaries and arrays are copied level by
 // level, strings are copied, numbers and nulls are shared (immutable).

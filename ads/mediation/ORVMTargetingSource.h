@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ads/foundation/ORVLocation.h"
-#include "platform/NSArray.h"
-#include "platform/NSDate.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNumber.h"
 
 class ORVMTargetingSource {
  public:

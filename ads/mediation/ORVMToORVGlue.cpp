@@ -2,8 +2,8 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMTargetingSource.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 std::shared_ptr<ORVMToORVGlue> ORVMToORVGlue::init() {
   auto glue = std::make_shared<ORVMToORVGlue>();

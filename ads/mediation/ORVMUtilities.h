@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSURL.h"
+#include "platform/foundation/NSURL.h"
 
 class ORVMUtilities {
  public:

@@ -4,10 +4,10 @@
 #include "ads/screens/ORVIntrinsicImages.h"
 #include "ads/web/ORVBrowserWebViewDelegate.h"
 #include "ads/web/ORVOpener.h"
-#include "platform/NSNumber.h"
-#include "platform/NSURLRequest.h"
-#include "platform/UIColor.h"
-#include "platform/UIDevice.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/net/NSURLRequest.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/foundation/UIDevice.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "ads/screens/ORVViewController.h"
 #include "ads/web/ORVWebView.h"
 #include "ads/web/ORVWebViewDelegate.h"
-#include "platform/UIActivityIndicatorView.h"
-#include "platform/UIBarButtonItem.h"
-#include "platform/UIImage.h"
-#include "platform/UIToolbar.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/ui/UIToolbar.h"
 
 class ORVBrowserViewController : public ORVViewController, public ORVBrowserScreenProtocol {
  public:

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/UIImage.h"
+#include "platform/graphics/UIImage.h"
 
 class ORVIntrinsicImages : public NSObject {
  public:

@@ -1,6 +1,6 @@
 #include "ads/screens/ORVPublisherToolbarCredentials.h"
 
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 bool ORVPublisherToolbarCredentials::hasToolbarCredentials() {
   return std::dynamic_pointer_cast<NSDictionary>(

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/NSDictionary.h"
+#include "platform/foundation/NSDictionary.h"
 
 inline constexpr const char kORVPublisherToolbarCredentialsKey[] = "OrvaneAdsSDKToolbarCredentials";
 

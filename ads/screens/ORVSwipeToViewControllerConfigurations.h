@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/CGGeometry.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 enum ORVSwipeDirection : long {
   ORVSwipeDirectionNone = 0,

@@ -2,12 +2,12 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVTiming.h"
-#include "platform/NSArray.h"
-#include "platform/NSNumber.h"
-#include "platform/NSOperationQueue.h"
-#include "platform/PerformRequests.h"
-#include "platform/UIApplication.h"
-#include "platform/UIColor.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/graphics/UIColor.h"
 
 namespace {
 

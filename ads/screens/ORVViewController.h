@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "ads/web/ORVAdScreenProtocols.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/UIViewController.h"
 
 enum ORVSupportedOrientations : long {
   ORVSupportedOrientationsAny = 1,

@@ -2,7 +2,8 @@
 
 #include "ads/screens/ORVIntrinsicImages.h"
 #include "ads/web/ORVWebAppWebViewDelegate.h"
-#include "platform/NSURLRequest.h"
+#include "platform/net/NSURLRequest.h"
+#include "platform/ui/UIGraphicsImageContext.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "ads/screens/ORVViewController.h"
 #include "ads/web/ORVOpener.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/UIButton.h"
-#include "platform/UIImageView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
 
 class ORVWebAppWebViewDelegate;
 

@@ -10,8 +10,8 @@
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/screens/ORVSwipeToViewControllerConfigurations.h"
 #include "ads/slot/ORVAdSize.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSURL.h"
 
 enum ORVAdResponseType : unsigned long {
   ORVAdResponseTypeNone = 0,

@@ -7,13 +7,13 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/HTTPHeaderFields.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNumber.h"
-#include "platform/NSOperationQueue.h"
-#include "platform/NSString.h"
-#include "platform/NSURLError.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/net/HTTPHeaderFields.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSString.h"
+#include "platform/net/NSURLError.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ads/foundation/ORVURLConnection.h"
 #include "ads/slot/ORVAd.h"
 #include "ads/slot/ORVRequest.h"
-#include "platform/NSTimer.h"
+#include "platform/foundation/NSTimer.h"
 
 class ORVAdFetcher;
 

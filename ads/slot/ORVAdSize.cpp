@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/NSFormat.h"
-#include "platform/UIDevice.h"
-#include "platform/UIScreen.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/UIDevice.h"
+#include "platform/ui/UIScreen.h"
 
 namespace {
 

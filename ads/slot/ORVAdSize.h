@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/CGGeometry.h"
+#include "platform/graphics/CGGeometry.h"
 
 struct ORVAdSize {
   CGSize size;

@@ -1,6 +1,6 @@
 #include "ads/slot/ORVAdType.h"
 
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 std::shared_ptr<ORVAdType> ORVAdType::bannerAdTypeForSize(ORVAdSize size) {
   return std::make_shared<ORVAdType>(false, size);

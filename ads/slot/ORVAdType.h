@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ads/slot/ORVAdSize.h"
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class ORVAdType : public NSObject {
  public:

@@ -4,10 +4,10 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVViewUtilities.h"
 #include "ads/slot/ORVAdType.h"
-#include "platform/NSFormat.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/UIColor.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 constexpr ORVAdSize kNoAdSize{{0, 0}, 0};

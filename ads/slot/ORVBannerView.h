@@ -21,8 +21,8 @@
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotAdEventDelegate.h"
 #include "ads/slot/ORVSlotDelegate.h"
-#include "platform/UIView.h"
-#include "platform/UIViewController.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 // The slot asks its owner for `frame` and `bounds` under the names of the
 // view's own geometry, with answers it may go without. A view cannot answer

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 class ORVBannerView;
 

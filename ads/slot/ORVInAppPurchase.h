@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSObject.h"
+#include "platform/foundation/NSObject.h"
 
 class ORVInAppPurchase : public NSObject {
  public:

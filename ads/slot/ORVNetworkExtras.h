@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSDictionary.h"
+#include "platform/foundation/NSDictionary.h"
 
 // The marker of every extras class.
 class ORVAdNetworkExtras : public NSObject {

@@ -10,9 +10,9 @@
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/slot/ORVSignals.h"
 #include "ads/web/ORVSDKVersion.h"
-#include "platform/NSCharacterSet.h"
-#include "platform/NSClass.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "ads/foundation/ORVLocation.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/slot/ORVNetworkExtras.h"
-#include "platform/NSArray.h"
-#include "platform/NSDate.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 enum ORVGender : long { kORVGenderUnknown = 0, kORVGenderMale = 1, kORVGenderFemale = 2 };
 

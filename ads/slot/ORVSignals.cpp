@@ -5,7 +5,7 @@
 #include "ads/foundation/ORVGestureIdUtil.h"
 #include "ads/foundation/ORV_GTMStringEncoding.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 

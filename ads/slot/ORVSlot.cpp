@@ -6,8 +6,8 @@
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/slot/ORVSlotCollaborators.h"
-#include "platform/PerformRequests.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIApplication.h"
 
 std::shared_ptr<ORVSlot> ORVSlot::initWithFrame(CGRect frame) {
   static std::once_flag classInitialized;

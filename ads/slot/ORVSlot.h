@@ -26,9 +26,9 @@
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
 #include "ads/web/ORVSlotProtocol.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSTimer.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/ui/UIWindow.h"
 
 class ORVBannerWebViewDelegate;
 class ORVMToORVGlue;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 class ORVSlot;
 

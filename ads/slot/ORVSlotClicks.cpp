@@ -5,8 +5,8 @@
 #include "ads/slot/ORVSignals.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotCollaborators.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ads/slot/ORVAdType.h"
-#include "platform/CGGeometry.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSURL.h"
-#include "platform/UIViewController.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/ui/UIViewController.h"
 
 class ORVAdFetcher;
 class ORVBannerWebViewDelegate;

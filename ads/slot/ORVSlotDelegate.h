@@ -11,11 +11,11 @@
 
 #include "ads/slot/ORVAdSize.h"
 #include "ads/slot/ORVInAppPurchase.h"
-#include "platform/CGGeometry.h"
-#include "platform/NSDictionary.h"
-#include "platform/UIScreen.h"
-#include "platform/UIView.h"
-#include "platform/UIViewController.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 class ORVAd;
 class ORVSlot;

@@ -5,8 +5,8 @@
 #include "ads/slot/ORVAdTypeMediation.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotCollaborators.h"
-#include "platform/NSCharacterSet.h"
-#include "platform/NSFormat.h"
+#include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSFormat.h"
 
 // One ad from its fetch to the slot's web view, the mediation layer or the
 // owner's own rendering.

@@ -6,8 +6,8 @@
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotCollaborators.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
-#include "platform/NSUserDefaults.h"
-#include "platform/UIScreen.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIScreen.h"
 
 // The start of a load and the slot's side of the SDK-core page: the request
 // parameters the page turns into the ad URL, and the page's answer.

@@ -4,7 +4,7 @@
 #include "ads/foundation/ORVTiming.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ads/foundation/ORVNotification.h"
-#include "platform/UIWebView.h"
+#include "platform/web/UIWebView.h"
 
 // What every routed operation receives: the web view that sent the message
 // (when known) and the parsed message (when it parsed).

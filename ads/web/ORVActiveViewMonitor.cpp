@@ -5,10 +5,10 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/web/ORVRootView.h"
-#include "platform/NSNumber.h"
-#include "platform/NSRunLoop.h"
-#include "platform/UIApplication.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 

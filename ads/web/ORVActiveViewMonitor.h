@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/CGGeometry.h"
-#include "platform/Dispatch.h"
-#include "platform/NSArray.h"
-#include "platform/NSObject.h"
-#include "platform/NSTimer.h"
-#include "platform/UIView.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/ui/UIView.h"
 
 class ORVActiveViewMonitor;
 

@@ -1,7 +1,7 @@
 #include "ads/web/ORVActiveViewOMSGHandler.h"
 
 #include "ads/web/ORVWebView.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 
 void ORVActiveViewOMSGHandler::registerActions() {
   route("activeViewPingSent", "didReceiveActiveViewPingSendNotification:",

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ads/web/ORVOMSGHandler.h"
-#include "platform/CGGeometry.h"
-#include "platform/NSDictionary.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSDictionary.h"
 
 class ORVActiveViewOMSGHandler : public ORVOMSGHandler {
  public:

@@ -4,7 +4,7 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVStringAdditions.h"
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/NSRunLoop.h"
+#include "platform/foundation/NSRunLoop.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "ads/web/ORVBannerWebViewDelegate.h"
 #include "ads/web/ORVWebViewRenderedChecker.h"
-#include "platform/NSTimer.h"
+#include "platform/foundation/NSTimer.h"
 
 class ORVAdNetworkJavasSciptWebViewDelegate : public ORVBannerWebViewDelegate,
                                                public ORVWebViewRenderedCheckerDelegate {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "ads/web/ORVSlotProtocol.h"
-#include "platform/UIViewController.h"
+#include "platform/ui/UIViewController.h"
 
 // Every full-screen ad screen.
 class ORVAdScreenProtocol {

@@ -7,10 +7,10 @@
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/web/ORVAdScreenProtocols.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/AudioServices.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/services/AudioServices.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ads/web/ORVOMSGHandler.h"
-#include "platform/NSDictionary.h"
+#include "platform/foundation/NSDictionary.h"
 
 class ORVDefaultOMSGHandler : public ORVOMSGHandler {
  public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/UITouch.h"
+#include "platform/ui/UITouch.h"
 
 ORVImpressionTicketGestureRecognizer::ORVImpressionTicketGestureRecognizer(std::function<void()> action)
     : action_(std::move(action)), vars_(std::make_shared<ORVImpressionTicketGestureRecognizerPrivate>()) {}

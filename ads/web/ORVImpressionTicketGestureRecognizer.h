@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/CGGeometry.h"
-#include "platform/UIGestureRecognizer.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/ui/UIGestureRecognizer.h"
 
 enum ORVGestureRecognizerState : long {
   ORVGestureRecognizerStatePossible = 0,

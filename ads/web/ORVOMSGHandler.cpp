@@ -2,7 +2,7 @@
 
 #include "ads/foundation/ORVClickTrackerCollection.h"
 #include "ads/foundation/ORVURLAdditions.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 
 bool ORVOMSGHandler::handleRequestWebView(const std::shared_ptr<NSURLRequest>& request,
                                           const std::shared_ptr<UIWebView>& webView) {

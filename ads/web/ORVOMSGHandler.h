@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ads/web/ORVActionRouter.h"
-#include "platform/NSURLRequest.h"
+#include "platform/net/NSURLRequest.h"
 
 class ORVOMSGHandler : public NSObject, public ORVActionReceiving {
  public:

@@ -1,8 +1,8 @@
 #include "ads/web/ORVOpener.h"
 
 #include "ads/web/ORVWebView.h"
-#include "platform/NSOperationQueue.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/ui/UIApplication.h"
 
 bool ORVOpener::shouldPerformOpenAction() {
   if (auto view = webView()) return view->touched();

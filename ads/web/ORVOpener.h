@@ -14,8 +14,8 @@
 #include <string>
 
 #include "ads/web/ORVSlotProtocol.h"
-#include "platform/NSURL.h"
-#include "platform/UIResponder.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/ui/UIResponder.h"
 
 class ORVWebView;
 

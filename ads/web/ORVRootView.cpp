@@ -1,6 +1,6 @@
 #include "ads/web/ORVRootView.h"
 
-#include "platform/UIWindow.h"
+#include "platform/ui/UIWindow.h"
 
 UIView* ORVRootViewOfKeyWindow() {
   UIWindow* window = UIWindow::keyWindow();

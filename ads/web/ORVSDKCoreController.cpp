@@ -9,10 +9,10 @@
 #include "ads/foundation/ORVTiming.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVSDKVersion.h"
-#include "platform/NSFormat.h"
-#include "platform/NSJSONSerialization.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSJSONSerialization.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
 #include "ads/web/ORVSDKCoreWebView.h"
-#include "platform/Dispatch.h"
-#include "platform/NSArray.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotification {
  public:

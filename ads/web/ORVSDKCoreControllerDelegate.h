@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/NSDictionary.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 class ORVSDKCoreControllerDelegate {
  public:

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/NSObject.h"
-#include "platform/UIWebViewDelegate.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/web/UIWebViewDelegate.h"
 
 class ORVSDKCoreMessageBridge : public NSObject, public UIWebViewDelegate {
  public:

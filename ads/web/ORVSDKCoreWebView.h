@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ads/web/ORVWebView.h"
-#include "platform/Dispatch.h"
-#include "platform/UIWebViewDelegate.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/web/UIWebViewDelegate.h"
 
 class ORVSDKCoreWebView;
 

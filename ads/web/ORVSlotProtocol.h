@@ -12,11 +12,11 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/foundation/ORVStatistics.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSError.h"
-#include "platform/NSURL.h"
-#include "platform/UIView.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 
 class ORVWebView;
 class ORVActiveViewMonitor;

@@ -5,11 +5,11 @@
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/web/ORVSDKVersion.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSString.h"
-#include "platform/UIColor.h"
-#include "platform/UIPasteboard.h"
-#include "platform/UITouch.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/services/UIPasteboard.h"
+#include "platform/ui/UITouch.h"
 
 namespace {
 

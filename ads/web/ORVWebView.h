@@ -15,9 +15,9 @@
 
 #include "ads/foundation/ORVScriptEvaluating.h"
 #include "ads/web/ORVImpressionTicketGestureRecognizer.h"
-#include "platform/UIAlertView.h"
-#include "platform/UIResponder.h"
-#include "platform/UIWebView.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/web/UIWebView.h"
 
 class ORVWebView;
 

@@ -11,8 +11,8 @@
 #include "ads/web/ORVBannerViewProtocol.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/NSString.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSString.h"
+#include "platform/ui/UIApplication.h"
 
 namespace {
 

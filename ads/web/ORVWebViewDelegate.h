@@ -18,10 +18,10 @@
 #include "ads/web/ORVOMSGHandler.h"
 #include "ads/web/ORVOpener.h"
 #include "ads/web/ORVOpenerOMSGHandler.h"
-#include "platform/NSObject.h"
-#include "platform/UIResponder.h"
-#include "platform/UIWebView.h"
-#include "platform/UIWebViewDelegate.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/UIWebViewDelegate.h"
 
 // Notification names the bridge posts (object: the web view).
 inline constexpr const char kORVDidReceiveWebActionNotification[] = "didReceiveWebAction";

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/NSObject.h"
-#include "platform/RGBABitmap.h"
-#include "platform/UIColor.h"
-#include "platform/UIWebView.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/graphics/RGBABitmap.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/web/UIWebView.h"
 
 class ORVWebViewRenderedCheckerDelegate {
  public:

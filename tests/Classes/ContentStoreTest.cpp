@@ -6,9 +6,9 @@
 #include "Classes/FileSystemClass.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/ModContent.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/Classes/TemporaryResources.h"
 
 namespace {

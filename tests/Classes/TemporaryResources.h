@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/NSData.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSPropertyList.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPropertyList.h"
 #include "tests/support/TemporaryHome.h"
 
 class TemporaryResources {

@@ -6,8 +6,8 @@
 
 #include "http/RQDataDecompressor.h"
 #include "http/RQHTTPRequest.h"
-#include "platform/NSHTTPCookie.h"
-#include "platform/NSPathUtilities.h"
+#include "platform/net/NSHTTPCookie.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

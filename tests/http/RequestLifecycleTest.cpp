@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "http/RQHTTPRequest.h"
-#include "platform/UIApplication.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
-#include "tests/support/HTTPTestServer.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 using Response = HTTPTestServer::Response;

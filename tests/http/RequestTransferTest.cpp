@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "http/RQHTTPRequest.h"
-#include "platform/NSHTTPCookieStorage.h"
-#include "platform/NSPathUtilities.h"
+#include "platform/net/NSHTTPCookieStorage.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "json/VJJsonBase.h"
 #include "json/VJJsonParser.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/json/TraceMatchers.h"
 
 TEST(ErrorTraceTest, EachErrorChainsToThePreviousOne) {

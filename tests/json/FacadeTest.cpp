@@ -2,9 +2,9 @@
 
 #include "json/JSONCategories.h"
 #include "json/VJJSON.h"
-#include "platform/NSArray.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/json/TraceMatchers.h"
 
 TEST(FacadeTest, FailedParseFillsTheErrorSlotAndKeepsTheTraceUntilTheNextFailure) {

@@ -2,10 +2,10 @@
 
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
-#include "platform/NSArray.h"
-#include "platform/NSDictionary.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/json/TraceMatchers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/VJJsonBase.h"
-#include "platform/NSError.h"
+#include "platform/foundation/NSError.h"
 
 using TraceEntry = std::pair<long long, std::string>;
 using Trace = std::vector<TraceEntry>;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/NSDate.h"
+#include "platform/foundation/NSDate.h"
 
 namespace {
 constexpr double kSlice = 0.01;

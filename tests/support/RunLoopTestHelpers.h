@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/NSRunLoop.h"
+#include "platform/foundation/NSRunLoop.h"
 
 // Runs the main loop in the mode until the condition holds or the time-out
 // passes; returns the condition's final value. The condition is checked at

@@ -2,7 +2,7 @@
 // at scale 1 (one pixel per point).
 #include <gtest/gtest.h>
 
-#include "platform/UIWindow.h"
+#include "platform/ui/UIWindow.h"
 #include "widgets/ZPProgressHUD.h"
 #include "widgets/ZPRoundProgressView.h"
 

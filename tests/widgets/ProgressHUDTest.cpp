@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "platform/NSException.h"
-#include "platform/NSThread.h"
-#include "platform/UIActivityIndicatorView.h"
-#include "platform/UIDevice.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSException.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/foundation/UIDevice.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "widgets/ZPProgressHUD.h"
 #include "widgets/ZPRoundProgressView.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "platform/NSUserDefaults.h"
-#include "platform/UIActivityIndicatorView.h"
-#include "platform/UIImageView.h"
-#include "platform/UILabel.h"
-#include "platform/UIScrollView.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "widgets/DRRefreshFooterView.h"
 #include "widgets/DRRefreshHeaderView.h"

@@ -11,7 +11,7 @@
 
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSLog.h"
 #include "tests/support/TemporaryHome.h"
 
 class DatabaseFixture : public testing::Test {

@@ -1,10 +1,10 @@
 #include <unistd.h>
 
-#include "platform/NSData.h"
-#include "platform/NSDate.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/Classes/LQDB/DatabaseFixture.h"
 
 namespace {

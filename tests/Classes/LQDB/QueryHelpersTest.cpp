@@ -1,6 +1,6 @@
-#include "platform/NSData.h"
-#include "platform/NSDate.h"
-#include "platform/NSFileManager.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSFileManager.h"
 #include "tests/Classes/LQDB/DatabaseFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/NSData.h"
-#include "platform/NSNull.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 #include "tests/Classes/LQDB/DatabaseFixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVPropertyListFile.h"
-#include "platform/NSLog.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSPropertyList.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSPropertyList.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVBadAdUtil.h"
-#include "platform/NSUserDefaults.h"
-#include "tests/support/HTTPTestServer.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "ads/foundation/ORVNotification.h"
 #include "ads/foundation/ORVNotificationCenter.h"
-#include "platform/NSDate.h"
-#include "platform/NSThread.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSThread.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "ads/foundation/ORVCachedFile.h"
 #include "ads/foundation/ORVResponseLimits.h"
-#include "platform/NSFileManager.h"
-#include "platform/NSFormat.h"
-#include "platform/NSPathUtilities.h"
-#include "platform/NSURLError.h"
-#include "tests/support/HTTPTestServer.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSFormat.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/net/NSURLError.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ads/foundation/ORVClickTrackerCollection.h"
-#include "platform/NSNumber.h"
-#include "platform/NSPathUtilities.h"
-#include "tests/support/HTTPTestServer.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 

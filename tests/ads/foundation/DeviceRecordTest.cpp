@@ -2,10 +2,10 @@
 
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVMD5.h"
-#include "platform/AVAudioSession.h"
-#include "platform/NSBundle.h"
-#include "platform/UIApplication.h"
-#include "platform/UIDevice.h"
+#include "platform/services/AVAudioSession.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/foundation/UIDevice.h"
 
 namespace {
 

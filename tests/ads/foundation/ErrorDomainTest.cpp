@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVRequestError.h"
-#include "platform/NSNumber.h"
-#include "platform/NSURLResponse.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/net/NSURLResponse.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "ads/foundation/ORVGestureIdUtil.h"
-#include "platform/ASIdentifierManager.h"
-#include "platform/UIScreen.h"
+#include "platform/services/ASIdentifierManager.h"
+#include "platform/ui/UIScreen.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "ads/foundation/ORVMacros.h"
-#include "platform/NSDate.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
-#include "platform/NSThread.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSThread.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

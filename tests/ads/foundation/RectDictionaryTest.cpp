@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVRectDictionary.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 

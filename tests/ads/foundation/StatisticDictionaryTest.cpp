@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "ads/foundation/ORVStatisticDictionary.h"
-#include "platform/NSArray.h"
+#include "platform/foundation/NSArray.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVStatistics.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 namespace {
 

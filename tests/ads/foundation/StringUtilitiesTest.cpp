@@ -4,7 +4,7 @@
 #include "ads/foundation/ORVJSONAdditions.h"
 #include "ads/foundation/ORVMD5.h"
 #include "ads/foundation/ORVStringAdditions.h"
-#include "platform/NSDate.h"
+#include "platform/foundation/NSDate.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVTimingManager.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIApplication.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVHeaderParser.h"
 #include "ads/foundation/ORVURLConnection.h"
-#include "platform/HTTPDate.h"
-#include "tests/support/HTTPTestServer.h"
-#include "tests/support/WebTestServer.h"
+#include "platform/net/HTTPDate.h"
+#include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/servers/WebTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

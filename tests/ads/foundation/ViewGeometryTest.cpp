@@ -2,8 +2,8 @@
 
 #include "ads/foundation/ORVViewUtilities.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
-#include "platform/NSNumber.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

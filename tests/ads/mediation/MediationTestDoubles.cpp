@@ -3,9 +3,9 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMAdManager.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
-#include "platform/NSClass.h"
-#include "platform/NSData.h"
-#include "platform/NSJSONSerialization.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSJSONSerialization.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<ScriptedAdapter>("ScriptedAdapter")
                       .protocols({kORVMAdNetworkAdapterProtocol})

@@ -10,7 +10,7 @@
 #include "ads/mediation/ORVMConfig.h"
 #include "ads/mediation/ORVMTargetingSource.h"
 #include "tests/ads/RecordingSlot.h"
-#include "platform/NSURL.h"
+#include "platform/foundation/NSURL.h"
 
 // A slot that also answers the adapters' targeting questions.
 class TargetingSlot : public RecordingSlot, public ORVMTargetingSource {

@@ -2,7 +2,7 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMToORVGlue.h"
-#include "platform/NSNotificationCenter.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "tests/ads/mediation/MediationTestDoubles.h"
 #include "tests/support/RunLoopTestHelpers.h"
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ads/screens/ORVBrowserViewController.h"
-#include "platform/MainContextSpin.h"
-#include "platform/UIApplication.h"
-#include "platform/UIScreen.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
-#include "tests/support/WebTestServer.h"
+#include "tests/support/servers/WebTestServer.h"
 
 namespace {
 

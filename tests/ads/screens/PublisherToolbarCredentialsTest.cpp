@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/screens/ORVPublisherToolbarCredentials.h"
-#include "platform/NSUserDefaults.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 

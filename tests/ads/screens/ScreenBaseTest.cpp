@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ads/screens/ORVViewController.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
-#include "platform/UIApplication.h"
-#include "platform/UIScreen.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
 

@@ -6,9 +6,9 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVResponseLimits.h"
 #include "ads/slot/ORVAdFetcher.h"
-#include "platform/NSLog.h"
-#include "platform/NSUserDefaults.h"
-#include "tests/support/HTTPTestServer.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 

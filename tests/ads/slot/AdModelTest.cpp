@@ -3,7 +3,7 @@
 #include "ads/foundation/ORVApplication.h"
 #include "ads/slot/ORVAd.h"
 #include "ads/slot/ORVAdType.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 

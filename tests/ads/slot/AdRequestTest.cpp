@@ -3,8 +3,8 @@
 #include "ads/foundation/ORVDevice.h"
 #include "ads/slot/ORVRequest.h"
 #include "ads/slot/ORVSignals.h"
-#include "platform/NSClass.h"
-#include "platform/NSLog.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 

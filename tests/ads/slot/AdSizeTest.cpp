@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/slot/ORVAdSize.h"
-#include "platform/UIDevice.h"
+#include "platform/foundation/UIDevice.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/slot/ORVBannerView.h"
-#include "platform/NSLog.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/ui/UIViewController.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/slot/ORVSignals.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "tests/ads/slot/SlotTestOwner.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
-#include "tests/support/WebTestServer.h"
+#include "tests/support/servers/WebTestServer.h"
 
 namespace {
 

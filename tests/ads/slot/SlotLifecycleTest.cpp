@@ -2,9 +2,9 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/mediation/ORVMToORVGlue.h"
-#include "platform/NSLog.h"
-#include "platform/PerformRequests.h"
-#include "platform/UIApplication.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/ads/slot/SlotTestOwner.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"

@@ -2,7 +2,7 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/slot/ORVSlot.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/ads/slot/SlotRoadTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 

@@ -3,9 +3,9 @@
 #include "ads/foundation/ORVApplication.h"
 #include "ads/screens/ORVPublisherToolbarCredentials.h"
 #include "ads/slot/ORVSlot.h"
-#include "platform/NSNotificationCenter.h"
-#include "platform/NSNumber.h"
-#include "platform/NSUserDefaults.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "tests/ads/slot/SlotRoadTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 

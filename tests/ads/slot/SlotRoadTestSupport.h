@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ads/slot/ORVNetworkExtras.h"
-#include "platform/NSString.h"
+#include "platform/foundation/NSString.h"
 #include "tests/ads/slot/SlotTestOwner.h"
 
 class SlotRoadOwner : public SlotTestOwner {

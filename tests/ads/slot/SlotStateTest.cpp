@@ -4,7 +4,7 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/ads/slot/SlotTestOwner.h"
 #include "tests/support/TemporaryHome.h"
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "ads/web/ORVActiveViewMonitor.h"
-#include "platform/NSDate.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
-#include "platform/UIApplication.h"
-#include "platform/UIScrollView.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/web/ORVAdNetworkJavasSciptWebViewDelegate.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/MainContextSpin.h"
+#include "platform/foundation/MainContextSpin.h"
 #include "tests/ads/RecordingSlot.h"
 
 namespace {

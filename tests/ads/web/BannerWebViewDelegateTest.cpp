@@ -9,14 +9,14 @@
 #include "ads/web/ORVActiveViewMonitor.h"
 #include "ads/web/ORVBannerWebViewDelegate.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/MainContextSpin.h"
-#include "platform/NSNumber.h"
-#include "platform/UIApplication.h"
-#include "platform/UIViewController.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIViewController.h"
 #include "tests/ads/web/AdClock.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
-#include "tests/support/WebTestServer.h"
+#include "tests/support/servers/WebTestServer.h"
 
 namespace {
 

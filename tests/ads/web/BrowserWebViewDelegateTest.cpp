@@ -6,8 +6,8 @@
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/web/ORVBrowserWebViewDelegate.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/MainContextSpin.h"
-#include "platform/NSNumber.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/foundation/NSNumber.h"
 #include "tests/ads/web/AdClock.h"
 #include "tests/ads/RecordingSlot.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/Dispatch.h"
-#include "platform/NSOperationQueue.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 inline bool drainMainQueues() {

@@ -9,12 +9,12 @@
 #include "ads/web/ORVAdScreenProtocols.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/AudioServices.h"
-#include "platform/MainContextSpin.h"
-#include "platform/NSLog.h"
-#include "platform/NSNumber.h"
-#include "platform/NSString.h"
-#include "platform/UIApplication.h"
+#include "platform/services/AudioServices.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {

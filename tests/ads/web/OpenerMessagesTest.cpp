@@ -8,12 +8,12 @@
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVOpenerOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/UIApplication.h"
+#include "platform/ui/UIApplication.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
-#include "tests/support/WebTestServer.h"
+#include "tests/support/servers/WebTestServer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVNotificationCenter.h"
-#include "platform/NSError.h"
-#include "platform/NSURLError.h"
+#include "platform/foundation/NSError.h"
+#include "platform/net/NSURLError.h"
 #include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"

@@ -7,7 +7,7 @@
 
 #include "ads/web/ORVWebView.h"
 #include "ads/web/ORVWebViewRenderedChecker.h"
-#include "platform/MainContextSpin.h"
+#include "platform/foundation/MainContextSpin.h"
 
 namespace {
 

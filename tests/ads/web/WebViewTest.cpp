@@ -6,11 +6,11 @@
 
 #include "ads/foundation/ORVAdURLStash.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/MainContextSpin.h"
-#include "platform/UIButton.h"
-#include "platform/UIPanGestureRecognizer.h"
-#include "platform/UIPasteboard.h"
-#include "platform/UIWindow.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIPanGestureRecognizer.h"
+#include "platform/services/UIPasteboard.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 

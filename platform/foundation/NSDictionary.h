@@ -1,0 +1,97 @@
+#pragma once
+// Keyed collections. Keys keep the order in which they were first inserted,
+// so "the dictionary's own order" is stable; a key set again keeps its place.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
+
+class NSMutableDictionary;
+
+class NSDictionary : public NSObject {
+ public:
+  struct Entry {
+    id key;
+    id value;
+    std::size_t hash;
+  };
+
+  NSDictionary() = default;
+  // Pairs of (key, value).
+  NSDictionary(std::initializer_list<std::pair<id, id>> pairs);
+  static std::shared_ptr<NSDictionary> dictionary() { return std::make_shared<NSDictionary>(); }
+  // String keys, the common case: {{"a", value}, ...}.
+  // An immutable dictionary holding the other's entries, in its order.
+  static std::shared_ptr<NSDictionary> dictionaryWithDictionary(const NSDictionary& other);
+  static std::shared_ptr<NSDictionary> withStringKeys(std::initializer_list<std::pair<std::string, id>> pairs);
+
+  std::string className() const override { return "__NSDictionaryI"; }
+  // "{\n    key = value;\n}"
+  std::string description() const override;
+  bool isEqual(const NSObject* other) const override;
+  std::size_t hash() const override { return entries_.size(); }
+
+  std::size_t count() const { return entries_.size(); }
+  id objectForKey(const NSObject* key) const;
+  id objectForKey(const id& key) const { return objectForKey(key.get()); }
+  // Looks a string key up without making a string object.
+  id objectForKey(std::string_view key) const;
+  id objectForKey(const char* key) const { return objectForKey(std::string_view(key)); }
+  id operator[](std::string_view key) const { return objectForKey(key); }
+  std::shared_ptr<NSArray> allKeys() const;
+  std::shared_ptr<NSArray> allValues() const;
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+  virtual std::shared_ptr<NSDictionary> copy() const;
+  std::shared_ptr<NSMutableDictionary> mutableCopy() const;
+
+ protected:
+  void set(id key, id value);
+  void remove(const NSObject* key);
+  void removeAll() {
+    entries_.clear();
+    table_.clear();
+  }
+  void reserveEntries(std::size_t n) { entries_.reserve(n); }
+
+ private:
+  template <class Equal>
+  std::size_t find(std::size_t hash, Equal&& equal) const;
+  void rebuildTable();
+  void insertIntoTable(std::size_t entryIndex);
+
+  std::vector<Entry> entries_;
+  // Open-addressed index into entries_ (index + 1, 0 = empty); kept only once
+  // the dictionary outgrows a linear scan.
+  std::vector<std::uint32_t> table_;
+};
+
+class NSMutableDictionary : public NSDictionary {
+ public:
+  using NSDictionary::NSDictionary;
+  static std::shared_ptr<NSMutableDictionary> dictionary() { return std::make_shared<NSMutableDictionary>(); }
+  static std::shared_ptr<NSMutableDictionary> dictionaryWithCapacity(std::size_t capacity) {
+    auto d = std::make_shared<NSMutableDictionary>();
+    d->reserveEntries(capacity);
+    return d;
+  }
+  std::string className() const override { return "__NSDictionaryM"; }
+
+  // A null value removes the key, as setting nil through key-value coding does.
+  void setObjectForKey(id value, id key);
+  void setObjectForKey(id value, std::string_view key) { setObjectForKey(std::move(value), NSStr(std::string(key))); }
+  void removeObjectForKey(const NSObject* key) { remove(key); }
+  void removeObjectForKey(std::string_view key);
+  void removeAllObjects() { removeAll(); }
+  void addEntriesFromDictionary(const NSDictionary& other);
+  std::shared_ptr<NSDictionary> copy() const override;
+};

@@ -1,0 +1,4 @@
+#include "platform/foundation/NSException.h"
+
+const char* const NSInternalInconsistencyException = "NSInternalInconsistencyException";
+const char* const NSInvalidArgumentException = "NSInvalidArgumentException";

@@ -1,0 +1,448 @@
+#include "platform/foundation/NSRunLoop.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/internal/PerformQueue.h"
+#include "platform/foundation/RunLoopInput.h"
+#include "platform/foundation/RunLoopSource.h"
+
+struct NSRunLoop::Registration {
+  NSRunLoop* loop;
+  std::shared_ptr<RunLoopInput> input;
+  std::set<NSRunLoopMode> modes;
+  bool anyMode = false;
+  GSource* source = nullptr;
+  bool active = true;  // as last seen by prepare, on the loop's thread
+};
+
+struct NSRunLoop::DelayedPerform {
+  const NSObject* target;
+  std::string selector;
+  std::weak_ptr<NSTimer> timer;
+};
+
+namespace {
+
+struct GatedSource {
+  GSource base;
+  void* registration;  // std::shared_ptr<NSRunLoop::Registration>*
+};
+
+struct DeadlineSource {
+  GSource base;
+  bool* reached;
+};
+
+gboolean dispatchDeadline(GSource* source, GSourceFunc, gpointer) {
+  *reinterpret_cast<DeadlineSource*>(source)->reached = true;
+  g_source_set_ready_time(source, -1);
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs deadlineFuncs = {nullptr, nullptr, dispatchDeadline, nullptr, nullptr, nullptr};
+
+constexpr double kLongestWaitSeconds = 1e9;
+
+std::int64_t monotonicDeadline(const std::shared_ptr<NSDate>& date) {
+  double seconds = date ? date->timeIntervalSinceNow() : 0.0;
+  seconds = std::clamp(seconds, 0.0, kLongestWaitSeconds);
+  return g_get_monotonic_time() + static_cast<std::int64_t>(seconds * 1e6);
+}
+
+}  // namespace
+
+struct ModeScope {
+  ModeScope(NSRunLoop* loop, const NSRunLoopMode& mode) : loop(loop) {
+    std::lock_guard guard(loop->lock_);
+    loop->modeStack_.push_back(mode);
+  }
+  ~ModeScope() {
+    std::lock_guard guard(loop->lock_);
+    loop->modeStack_.pop_back();
+  }
+  NSRunLoop* loop;
+};
+
+NSRunLoop::NSRunLoop(GMainContext* context, bool isMain)
+    : context_(g_main_context_ref(context)),
+      isMain_(isMain),
+      commonModes_{NSDefaultRunLoopMode, UITrackingRunLoopMode},
+      performs_(std::make_shared<PerformQueue>(this)) {
+  attachInput(performs_, NSDefaultRunLoopMode);
+  std::lock_guard guard(lock_);
+  registrations_[performs_.get()]->anyMode = true;
+}
+
+NSRunLoop::~NSRunLoop() {
+  tearDown();
+  g_main_context_unref(context_);
+}
+
+std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop() {
+  static std::shared_ptr<NSRunLoop>* loop = new std::shared_ptr<NSRunLoop>(new NSRunLoop(g_main_context_default(), true));
+  return *loop;
+}
+
+std::shared_ptr<NSRunLoop> NSRunLoop::currentRunLoop() {
+  if (NSThread::isMainThread()) return mainRunLoop();
+  auto loop = NSThread::currentThread()->runLoop();
+  loop->bindToCurrentThread();
+  return loop;
+}
+
+std::shared_ptr<NSRunLoop> NSRunLoop::makeForThread() {
+  GMainContext* context = g_main_context_new();
+  std::shared_ptr<NSRunLoop> loop(new NSRunLoop(context, false));
+  g_main_context_unref(context);
+  return loop;
+}
+
+void NSRunLoop::bindToCurrentThread() {
+  if (isMain_) return;
+  {
+    std::lock_guard guard(lock_);
+    if (bound_ || tornDown_) return;
+    bound_ = true;
+    owner_ = std::this_thread::get_id();
+    pushedAsThreadDefault_ = true;
+  }
+  g_main_context_push_thread_default(context_);
+}
+
+bool NSRunLoop::isCurrent() const {
+  if (isMain_) return NSThread::isMainThread();
+  std::lock_guard guard(lock_);
+  return bound_ && owner_ == std::this_thread::get_id();
+}
+
+void NSRunLoop::tearDown() {
+  std::map<const RunLoopInput*, std::shared_ptr<Registration>> dropped;
+  bool popThreadDefault;
+  {
+    std::lock_guard guard(lock_);
+    if (tornDown_) return;
+    tornDown_ = true;
+    dropped.swap(registrations_);
+    delayedPerforms_.clear();
+    popThreadDefault = pushedAsThreadDefault_ && owner_ == std::this_thread::get_id();
+  }
+  performs_->close();
+  for (auto& [input, registration] : dropped) {
+    g_source_destroy(registration->source);
+    g_source_unref(registration->source);
+  }
+  for (auto& [input, registration] : dropped) registration->input->runLoopEnded();
+  if (popThreadDefault) g_main_context_pop_thread_default(context_);
+}
+
+// --- modes ---
+
+NSRunLoopMode NSRunLoop::effectiveModeLocked() const {
+  return modeStack_.empty() ? NSRunLoopMode(NSDefaultRunLoopMode) : modeStack_.back();
+}
+
+bool NSRunLoop::servesLocked(const std::set<NSRunLoopMode>& modes, const NSRunLoopMode& mode) const {
+  if (modes.count(mode)) return true;
+  return modes.count(NSRunLoopCommonModes) && commonModes_.count(mode);
+}
+
+bool NSRunLoop::isServing(const std::set<NSRunLoopMode>& modes) const {
+  std::lock_guard guard(lock_);
+  return servesLocked(modes, effectiveModeLocked());
+}
+
+bool NSRunLoop::isServing(const std::vector<NSRunLoopMode>& modes) const {
+  std::lock_guard guard(lock_);
+  NSRunLoopMode mode = effectiveModeLocked();
+  for (const auto& m : modes) {
+    if (m == mode || (m == NSRunLoopCommonModes && commonModes_.count(mode))) return true;
+  }
+  return false;
+}
+
+NSRunLoopMode NSRunLoop::currentMode() const {
+  {
+    std::lock_guard guard(lock_);
+    if (!modeStack_.empty()) return modeStack_.back();
+  }
+  if (isCurrent() && g_main_depth() > 0) return NSDefaultRunLoopMode;
+  return "";
+}
+
+void NSRunLoop::addCommonMode(const NSRunLoopMode& mode) {
+  if (mode == NSRunLoopCommonModes) return;
+  {
+    std::lock_guard guard(lock_);
+    commonModes_.insert(mode);
+  }
+  wakeUp();
+}
+
+std::set<NSRunLoopMode> NSRunLoop::commonModes() const {
+  std::lock_guard guard(lock_);
+  return commonModes_;
+}
+
+bool NSRunLoop::hasInputsForMode(const NSRunLoopMode& mode) const {
+  std::vector<NSRunLoopMode> common;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& [input, registration] : registrations_) {
+      if (!registration->anyMode && servesLocked(registration->modes, mode)) return true;
+    }
+    common.assign(commonModes_.begin(), commonModes_.end());
+  }
+  return performs_->hasBlocksFor(mode, common);
+}
+
+// --- running ---
+
+bool NSRunLoop::runMode(const NSRunLoopMode& mode, const std::shared_ptr<NSDate>& limitDate) {
+  if (mode.empty() || mode == NSRunLoopCommonModes) return false;
+  if (!isCurrent()) {
+    NSLog("A run loop can only be run on its own thread");
+    return false;
+  }
+  {
+    std::lock_guard guard(lock_);
+    if (tornDown_) return false;
+  }
+  if (!isMain_ && !hasInputsForMode(mode)) return false;
+
+  std::int64_t deadline = monotonicDeadline(limitDate);
+  ModeScope scope(this, mode);
+  if (deadline <= g_get_monotonic_time()) {
+    g_main_context_iteration(context_, FALSE);
+    return true;
+  }
+  bool reached = false;
+  GSource* deadlineSource = g_source_new(&deadlineFuncs, sizeof(DeadlineSource));
+  reinterpret_cast<DeadlineSource*>(deadlineSource)->reached = &reached;
+  g_source_set_ready_time(deadlineSource, deadline);
+  g_source_set_priority(deadlineSource, G_PRIORITY_HIGH);
+  g_source_attach(deadlineSource, context_);
+  while (true) {
+    bool dispatched = g_main_context_iteration(context_, TRUE);
+    if (dispatched || reached) break;
+    if (g_get_monotonic_time() >= deadline) break;
+    if (!isMain_ && !hasInputsForMode(mode)) break;
+  }
+  g_source_destroy(deadlineSource);
+  g_source_unref(deadlineSource);
+  return true;
+}
+
+void NSRunLoop::runUntilDate(const std::shared_ptr<NSDate>& limitDate) {
+  while (limitDate && limitDate->timeIntervalSinceNow() > 0 && runMode(NSDefaultRunLoopMode, limitDate)) {
+  }
+}
+
+void NSRunLoop::run() {
+  auto forever = NSDate::distantFuture();
+  while (runMode(NSDefaultRunLoopMode, forever)) {
+  }
+}
+
+void NSRunLoop::wakeUp() { g_main_context_wakeup(context_); }
+
+// --- inputs ---
+
+gboolean NSRunLoop::prepareSource(GSource* source, int* timeout) {
+  auto& registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
+  bool active = registration->anyMode || registration->loop->isServing(registration->modes);
+  if (active != registration->active) {
+    registration->active = active;
+    registration->input->activeChanged(source, active);
+  }
+  if (!active) {
+    *timeout = -1;
+    return FALSE;
+  }
+  return registration->input->prepare(source, g_get_monotonic_time(), timeout);
+}
+
+gboolean NSRunLoop::checkSource(GSource* source) {
+  auto& registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
+  if (!registration->active) return FALSE;
+  return registration->input->check(source, g_get_monotonic_time());
+}
+
+gboolean NSRunLoop::dispatchSource(GSource* source, GSourceFunc, void*) {
+  // The registration may be dropped while its input runs (a timer that
+  // invalidates itself): keep it for the call.
+  auto registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
+  registration->input->dispatch(source);
+  return G_SOURCE_CONTINUE;
+}
+
+void NSRunLoop::finalizeSource(GSource* source) {
+  auto* gated = reinterpret_cast<GatedSource*>(source);
+  delete static_cast<std::shared_ptr<Registration>*>(gated->registration);
+  gated->registration = nullptr;
+}
+
+namespace {
+GSourceFuncs* gatedFuncs() {
+  static GSourceFuncs funcs = {};
+  return &funcs;
+}
+}  // namespace
+
+bool NSRunLoop::attachInput(const std::shared_ptr<RunLoopInput>& input, const NSRunLoopMode& mode) {
+  if (!input || mode.empty()) return false;
+  std::lock_guard guard(lock_);
+  if (tornDown_) return false;
+  auto found = registrations_.find(input.get());
+  if (found != registrations_.end()) {
+    found->second->modes.insert(mode);
+    g_main_context_wakeup(context_);
+    return true;
+  }
+  GSourceFuncs* funcs = gatedFuncs();
+  if (!funcs->prepare) {
+    funcs->prepare = &NSRunLoop::prepareSource;
+    funcs->check = &NSRunLoop::checkSource;
+    funcs->dispatch = &NSRunLoop::dispatchSource;
+    funcs->finalize = &NSRunLoop::finalizeSource;
+  }
+  auto registration = std::make_shared<Registration>();
+  registration->loop = this;
+  registration->input = input;
+  registration->modes.insert(mode);
+  GSource* source = g_source_new(funcs, sizeof(GatedSource));
+  reinterpret_cast<GatedSource*>(source)->registration = new std::shared_ptr<Registration>(registration);
+  registration->source = source;
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_can_recurse(source, input->canRecurse());
+  input->sourceCreated(source);
+  registrations_[input.get()] = registration;
+  g_source_attach(source, context_);
+  return true;
+}
+
+void NSRunLoop::detachInput(const RunLoopInput* input, const NSRunLoopMode& mode) {
+  {
+    std::lock_guard guard(lock_);
+    auto found = registrations_.find(input);
+    if (found == registrations_.end()) return;
+    found->second->modes.erase(mode);
+    if (!found->second->modes.empty()) return;
+  }
+  removeRegistration(input);
+}
+
+void NSRunLoop::detachInput(const RunLoopInput* input) { removeRegistration(input); }
+
+void NSRunLoop::removeRegistration(const RunLoopInput* input) {
+  std::shared_ptr<Registration> removed;
+  {
+    std::lock_guard guard(lock_);
+    auto found = registrations_.find(input);
+    if (found == registrations_.end()) return;
+    removed = found->second;
+    registrations_.erase(found);
+  }
+  g_source_destroy(removed->source);
+  g_source_unref(removed->source);
+}
+
+void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode) {
+  if (!timer || !timer->isValid()) return;
+  if (!timer->adoptRunLoop(self<NSRunLoop>())) {
+    NSLog("A timer can be added to one run loop only");
+    return;
+  }
+  attachInput(timer, mode);
+}
+
+void NSRunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, const NSRunLoopMode& mode) {
+  if (!source || !source->adoptRunLoop(self<NSRunLoop>())) return;
+  attachInput(source, mode);
+}
+
+void NSRunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const NSRunLoopMode& mode) {
+  if (source) detachInput(source.get(), mode);
+}
+
+bool NSRunLoop::containsSource(const RunLoopSource* source, const NSRunLoopMode& mode) const {
+  std::lock_guard guard(lock_);
+  auto found = registrations_.find(source);
+  return found != registrations_.end() && found->second->modes.count(mode);
+}
+
+// --- performs ---
+
+bool NSRunLoop::performInModes(std::function<void()> block, const std::vector<NSRunLoopMode>& modes) {
+  if (!block || modes.empty()) return false;
+  bool queued = performs_->enqueue(std::move(block), modes);
+  if (queued) wakeUp();
+  return queued;
+}
+
+bool NSRunLoop::performBlock(std::function<void()> block) {
+  return performInModes(std::move(block), {NSRunLoopCommonModes});
+}
+
+void NSRunLoop::performInModesAndWait(std::function<void()> block, const std::vector<NSRunLoopMode>& modes) {
+  if (!block) return;
+  if (isCurrent()) {
+    block();
+    return;
+  }
+  auto waiter = std::make_shared<PerformWaiter>();
+  if (performs_->enqueue(std::move(block), modes, waiter)) wakeUp();
+  waiter->wait();
+}
+
+void NSRunLoop::performAfterDelay(const id& target, const std::string& selector, NSTimeInterval delay,
+                                  std::function<void()> action, const std::vector<NSRunLoopMode>& modes) {
+  if (!action || modes.empty()) return;
+  auto timer = NSTimer::timerWithTimeInterval(delay, false, [this, target, action](NSTimer* fired) {
+    forgetDelayedPerform(fired);
+    action();
+  });
+  {
+    std::lock_guard guard(lock_);
+    if (tornDown_) return;
+    delayedPerforms_.push_back({target.get(), selector, timer});
+  }
+  for (const auto& mode : modes) addTimer(timer, mode);
+}
+
+void NSRunLoop::forgetDelayedPerform(const NSTimer* timer) {
+  std::lock_guard guard(lock_);
+  std::erase_if(delayedPerforms_, [timer](const DelayedPerform& p) {
+    auto strong = p.timer.lock();
+    return !strong || strong.get() == timer;
+  });
+}
+
+void NSRunLoop::cancelPerformRequests(const NSObject* target) {
+  std::vector<std::shared_ptr<NSTimer>> cancelled;
+  {
+    std::lock_guard guard(lock_);
+    std::erase_if(delayedPerforms_, [&](const DelayedPerform& p) {
+      if (p.target != target) return false;
+      if (auto timer = p.timer.lock()) cancelled.push_back(timer);
+      return true;
+    });
+  }
+  for (auto& timer : cancelled) timer->invalidate();
+}
+
+void NSRunLoop::cancelPerformRequests(const NSObject* target, const std::string& selector) {
+  std::vector<std::shared_ptr<NSTimer>> cancelled;
+  {
+    std::lock_guard guard(lock_);
+    std::erase_if(delayedPerforms_, [&](const DelayedPerform& p) {
+      if (p.target != target || p.selector != selector) return false;
+      if (auto timer = p.timer.lock()) cancelled.push_back(timer);
+      return true;
+    });
+  }
+  for (auto& timer : cancelled) timer->invalidate();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Time zones by name, with their offset from GMT. The system time zone is
+// the one $TZ names, else the machine's local zone.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSObject.h"
+
+typedef struct _GTimeZone GTimeZone;
+
+class NSTimeZone : public NSObject {
+ public:
+  ~NSTimeZone() override;
+  static std::shared_ptr<NSTimeZone> systemTimeZone();
+  // An Olson name ("Europe/Zurich"), "UTC", "GMT" or an offset ("+08:00");
+  // nothing for a name the machine does not know.
+  static std::shared_ptr<NSTimeZone> timeZoneWithName(std::string_view name);
+
+  std::string className() const override { return "__NSTimeZone"; }
+  std::string description() const override { return name_; }
+
+  const std::string& name() const { return name_; }
+  // The offset in force now, or at the date.
+  long secondsFromGMT() const;
+  long secondsFromGMTForDate(const NSDate& date) const;
+
+  NSTimeZone(std::string name, GTimeZone* zone) : name_(std::move(name)), zone_(zone) {}
+
+ private:
+  std::string name_;
+  GTimeZone* zone_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The device the application runs on: a phone-sized handset whose model and
+// system version are fixed values (configurable for tests), whose machine
+// name comes from the kernel, and whose physical orientation is set by
+// whoever drives the device (a test, a tour, or the window's rotate keys).
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/NSObject.h"
+
+enum UIDeviceOrientation : long {
+  UIDeviceOrientationUnknown = 0,
+  UIDeviceOrientationPortrait = 1,
+  UIDeviceOrientationPortraitUpsideDown = 2,
+  UIDeviceOrientationLandscapeLeft = 3,
+  UIDeviceOrientationLandscapeRight = 4,
+  UIDeviceOrientationFaceUp = 5,
+  UIDeviceOrientationFaceDown = 6,
+};
+
+// The orientation of the application's interface; the landscape values are
+// the device's swapped, as turning the device left turns the interface right.
+enum UIInterfaceOrientation : long {
+  UIInterfaceOrientationUnknown = UIDeviceOrientationUnknown,
+  UIInterfaceOrientationPortrait = UIDeviceOrientationPortrait,
+  UIInterfaceOrientationPortraitUpsideDown = UIDeviceOrientationPortraitUpsideDown,
+  UIInterfaceOrientationLandscapeLeft = UIDeviceOrientationLandscapeRight,
+  UIInterfaceOrientationLandscapeRight = UIDeviceOrientationLandscapeLeft,
+};
+
+inline bool UIInterfaceOrientationIsLandscape(UIInterfaceOrientation o) {
+  return o == UIInterfaceOrientationLandscapeLeft || o == UIInterfaceOrientationLandscapeRight;
+}
+
+enum UIUserInterfaceIdiom : long {
+  UIUserInterfaceIdiomUnspecified = -1,
+  UIUserInterfaceIdiomPhone = 0,
+  UIUserInterfaceIdiomPad = 1,
+};
+
+inline bool UIDeviceOrientationIsLandscape(UIDeviceOrientation o) {
+  return o == UIDeviceOrientationLandscapeLeft || o == UIDeviceOrientationLandscapeRight;
+}
+inline bool UIDeviceOrientationIsPortrait(UIDeviceOrientation o) {
+  return o == UIDeviceOrientationPortrait || o == UIDeviceOrientationPortraitUpsideDown;
+}
+
+extern const char* const UIDeviceOrientationDidChangeNotification;
+
+class UIDevice : public NSObject {
+ public:
+  static std::shared_ptr<UIDevice> currentDevice();
+
+  std::string className() const override { return "UIDevice"; }
+
+  // The device's name: the machine's host name.
+  std::string name() const;
+  std::string model() const;
+  std::string localizedModel() const { return model(); }
+  std::string systemName() const;
+  std::string systemVersion() const;
+  UIUserInterfaceIdiom userInterfaceIdiom() const;
+  // The hardware name of the kernel's uname record ("x86_64" and the like).
+  static std::string machine();
+
+  void setModel(std::string model);
+  void setSystemVersion(std::string version);
+  void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom);
+
+  // Portrait until something turns the device.
+  UIDeviceOrientation orientation() const;
+  // Turns the device; posts UIDeviceOrientationDidChangeNotification with
+  // the device as object when the orientation changed and notifications
+  // are being generated.
+  void setOrientation(UIDeviceOrientation orientation);
+  // Counted: notifications flow while more begin calls than end calls were made.
+  void beginGeneratingDeviceOrientationNotifications();
+  void endGeneratingDeviceOrientationNotifications();
+  bool isGeneratingDeviceOrientationNotifications() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::string model_ = "iPhone";
+  std::string systemVersion_ = "7.1";
+  UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiomPhone;
+  UIDeviceOrientation orientation_ = UIDeviceOrientationPortrait;
+  int orientationNotificationRequests_ = 0;
+};

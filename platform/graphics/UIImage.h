@@ -1,0 +1,82 @@
+#pragma once
+// Decoded images: premultiplied ARGB pixels with a scale (pixels per point).
+// Decoding (PNG, JPEG, GIF — the first frame) goes through gdk-pixbuf.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/graphics/UIGeometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+class UIImage;
+using UIImagePtr = std::shared_ptr<UIImage>;
+
+enum UIImageResizingMode { UIImageResizingModeTile, UIImageResizingModeStretch };
+
+class UIImage : public NSObject {
+ public:
+  // Takes over the surface (an image surface).
+  UIImage(cairo_surface_t* surface, CGFloat scale);
+  ~UIImage() override;
+  std::string className() const override { return "UIImage"; }
+
+  // An image of the main bundle's resources, by file name or path below the
+  // resources ("DRRefresh.bundle/arrow.png"); without an extension ".png"
+  // is tried. A "@2x" file is preferred and gets scale 2. Decoded images are
+  // kept by name; nothing when no file decodes.
+  static UIImagePtr imageNamed(const std::string& name);
+  // Scale 2 when the file name ends in "@2x" before the extension.
+  static UIImagePtr imageWithContentsOfFile(const std::string& path);
+  static UIImagePtr imageWithData(const std::shared_ptr<NSData>& data, CGFloat scale = 1);
+  static UIImagePtr imageWithData(const NSData& data, CGFloat scale = 1);
+  // Drops the images kept by imageNamed.
+  static void clearNamedImageCache();
+
+  // In points.
+  CGSize size() const;
+  CGFloat scale() const { return scale_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+  cairo_surface_t* cairoSurface() const { return surface_; }
+
+  // Cap insets in points: the caps keep their size when drawn larger; the
+  // middle stretches.
+  UIImagePtr resizableImageWithCapInsets(UIEdgeInsets insets,
+                                         UIImageResizingMode mode = UIImageResizingModeStretch) const;
+  // Left cap of `leftCapWidth`, top cap of `topCapHeight`, the middle one
+  // point wide and high.
+  UIImagePtr stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
+  UIEdgeInsets capInsets() const { return capInsets_; }
+
+  // Draw into UIGraphicsGetCurrentContext().
+  void drawAtPoint(CGPoint point) const;
+  void drawInRect(CGRect rect) const;
+  void drawInRect(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const;
+  void drawInContext(CGContext* context, CGRect rect, CGFloat alpha = 1) const;
+
+  // Frames of an animated image and the time they take all together.
+  static UIImagePtr animatedImageWithImages(const std::vector<UIImagePtr>& images, double duration);
+  const std::vector<UIImagePtr>& images() const { return images_; }
+  double duration() const { return duration_; }
+
+ private:
+  UIImagePtr copyWithCaps(UIEdgeInsets insets) const;
+  cairo_surface_t* surface_;
+  CGFloat scale_;
+  UIEdgeInsets capInsets_;
+  std::vector<UIImagePtr> images_;
+  double duration_ = 0;
+};
+
+// Encoded images; nothing for a missing image. Quality from 0 to 1.
+std::shared_ptr<NSData> UIImagePNGRepresentation(const UIImagePtr& image);
+std::shared_ptr<NSData> UIImageJPEGRepresentation(const UIImagePtr& image, CGFloat quality);
+
+// Draws the image's pixels into the rectangle, upright.
+void CGContextDrawImage(CGContextRef context, CGRect rect, const UIImagePtr& image);

@@ -1,0 +1,165 @@
+#include "platform/net/SCNetworkReachability.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class SCNetworkReachability : public std::enable_shared_from_this<SCNetworkReachability> {
+ public:
+  explicit SCNetworkReachability(std::string host) : host(std::move(host)) {}
+  const std::string host;
+  std::mutex lock;
+  SCNetworkReachabilityCallBack callback;
+  std::shared_ptr<NSRunLoop> runLoop;
+  NSRunLoopMode mode;
+  std::optional<SCNetworkReachabilityFlags> lastReported;
+};
+
+namespace {
+
+class NetworkMonitorSource : public SCNetworkReachabilityFlagsSource {
+ public:
+  SCNetworkReachabilityFlags flagsForHost(const std::string&) override {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    return g_network_monitor_get_network_available(monitor) ? kSCNetworkReachabilityFlagsReachable : 0;
+  }
+};
+
+struct Registry {
+  std::mutex lock;
+  std::shared_ptr<SCNetworkReachabilityFlagsSource> source;
+  std::vector<std::weak_ptr<SCNetworkReachability>> scheduled;
+  bool watchingMonitor = false;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+std::shared_ptr<SCNetworkReachabilityFlagsSource> currentSource() {
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  if (!r.source) r.source = std::make_shared<NetworkMonitorSource>();
+  return r.source;
+}
+
+void networkChanged(GNetworkMonitor*, gboolean, gpointer) { SCNetworkReachabilityFlagsChanged(); }
+
+void watchMonitorOnce() {
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  if (r.watchingMonitor) return;
+  r.watchingMonitor = true;
+  g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(networkChanged), nullptr);
+}
+
+// Asks the source on the target's loop and reports a change there.
+void evaluateOnItsLoop(const SCNetworkReachabilityRef& target) {
+  std::shared_ptr<NSRunLoop> loop;
+  NSRunLoopMode mode;
+  {
+    std::lock_guard guard(target->lock);
+    loop = target->runLoop;
+    mode = target->mode;
+  }
+  if (!loop) return;
+  std::weak_ptr<SCNetworkReachability> weak = target;
+  std::vector<NSRunLoopMode> modes{mode};
+  loop->performInModes(
+      [weak] {
+        auto strong = weak.lock();
+        if (!strong) return;
+        SCNetworkReachabilityFlags flags = currentSource()->flagsForHost(strong->host);
+        SCNetworkReachabilityCallBack callback;
+        {
+          std::lock_guard guard(strong->lock);
+          if (!strong->runLoop || strong->lastReported == flags) return;
+          strong->lastReported = flags;
+          callback = strong->callback;
+        }
+        if (callback) callback(*strong, flags);
+      },
+      modes);
+}
+
+}  // namespace
+
+SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const std::string& host) {
+  if (host.empty()) return nullptr;
+  return std::make_shared<SCNetworkReachability>(host);
+}
+
+bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target, SCNetworkReachabilityCallBack callback) {
+  if (!target) return false;
+  std::lock_guard guard(target->lock);
+  target->callback = std::move(callback);
+  return true;
+}
+
+bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& target,
+                                              const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode) {
+  if (!target || !runLoop) return false;
+  {
+    std::lock_guard guard(target->lock);
+    if (target->runLoop) return false;
+    target->runLoop = runLoop;
+    target->mode = mode;
+    target->lastReported.reset();
+  }
+  {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.scheduled.push_back(target);
+  }
+  watchMonitorOnce();
+  evaluateOnItsLoop(target);
+  return true;
+}
+
+bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& target,
+                                                const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode) {
+  if (!target) return false;
+  {
+    std::lock_guard guard(target->lock);
+    if (target->runLoop != runLoop || target->mode != mode) return false;
+    target->runLoop.reset();
+  }
+  auto& r = registry();
+  std::lock_guard guard(r.lock);
+  std::erase_if(r.scheduled, [&](const auto& weak) {
+    auto strong = weak.lock();
+    return !strong || strong == target;
+  });
+  return true;
+}
+
+bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags) {
+  if (!target || !flags) return false;
+  *flags = currentSource()->flagsForHost(target->host);
+  return true;
+}
+
+void SCNetworkReachabilitySetFlagsSource(std::shared_ptr<SCNetworkReachabilityFlagsSource> source) {
+  {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.source = std::move(source);
+  }
+  SCNetworkReachabilityFlagsChanged();
+}
+
+void SCNetworkReachabilityFlagsChanged() {
+  std::vector<SCNetworkReachabilityRef> targets;
+  {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    for (const auto& weak : r.scheduled) {
+      if (auto strong = weak.lock()) targets.push_back(strong);
+    }
+  }
+  for (const auto& target : targets) evaluateOnItsLoop(target);
+}

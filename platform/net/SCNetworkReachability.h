@@ -1,0 +1,52 @@
+#pragma once
+// Whether a host can be reached, and over which link, as flags; scheduled
+// targets hear of changes on their run loop. The flags come from a source:
+// by default the machine's network monitor (reachable whenever a network is
+// available; this machine has no cellular link), replaceable for tests.
+// The host's name is not resolved: nothing leaves the machine to ask.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSRunLoop.h"
+
+using SCNetworkReachabilityFlags = std::uint32_t;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsTransientConnection = 1u << 0;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsReachable = 1u << 1;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsConnectionRequired = 1u << 2;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsIsLocalAddress = 1u << 16;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsIsDirect = 1u << 17;
+inline constexpr SCNetworkReachabilityFlags kSCNetworkReachabilityFlagsIsWWAN = 1u << 18;
+
+class SCNetworkReachability;
+using SCNetworkReachabilityRef = std::shared_ptr<SCNetworkReachability>;
+using SCNetworkReachabilityCallBack = std::function<void(SCNetworkReachability& target, SCNetworkReachabilityFlags)>;
+
+// Where flags come from.
+class SCNetworkReachabilityFlagsSource {
+ public:
+  virtual ~SCNetworkReachabilityFlagsSource() = default;
+  virtual SCNetworkReachabilityFlags flagsForHost(const std::string& host) = 0;
+};
+
+// Nothing for an empty host name.
+SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const std::string& host);
+// The callback replaces any earlier one; an empty callback removes it.
+bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target, SCNetworkReachabilityCallBack callback);
+// Once scheduled, the target reports its first answer on the loop soon
+// after, and every change later. A target is scheduled on one loop at a time.
+bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& target,
+                                              const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode);
+bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& target,
+                                                const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode);
+bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags);
+
+// Replaces the source (none: back to the network monitor) and re-evaluates
+// every scheduled target.
+void SCNetworkReachabilitySetFlagsSource(std::shared_ptr<SCNetworkReachabilityFlagsSource> source);
+// Re-evaluates every scheduled target; those whose flags changed are told.
+// The network monitor calls it on changes; a test source calls it after
+// changing its answer.
+void SCNetworkReachabilityFlagsChanged();

@@ -1,0 +1,67 @@
+#pragma once
+// Alert views: a modal message with a title and a column of buttons, shown
+// over the key window. A tap on a button tells the delegate which button
+// (by index, the cancel button first when there is one), then the alert
+// goes away.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UIView.h"
+
+class UIAlertView;
+class UIButton;
+
+// Every operation is optional.
+class UIAlertViewDelegate {
+ public:
+  virtual ~UIAlertViewDelegate() = default;
+  virtual void alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) {}
+};
+
+class UIAlertView : public UIView {
+ public:
+  // Without a cancel title there is no cancel button (its index is -1).
+  UIAlertView(std::string title, std::string message, const std::shared_ptr<UIAlertViewDelegate>& delegate,
+              std::optional<std::string> cancelButtonTitle);
+  std::string className() const override { return "UIAlertView"; }
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+
+  // Held weakly.
+  std::shared_ptr<UIAlertViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<UIAlertViewDelegate>& delegate) { delegate_ = delegate; }
+
+  // Answers the new button's index. Buttons added while shown appear at the
+  // next show.
+  long addButtonWithTitle(const std::string& title);
+  long numberOfButtons() const { return static_cast<long>(buttonTitles_.size()); }
+  const std::vector<std::string>& buttonTitles() const { return buttonTitles_; }
+  // "" outside the buttons.
+  std::string buttonTitleAtIndex(long index) const;
+  long cancelButtonIndex() const { return cancelButtonIndex_; }
+
+  // Puts the alert over the key window, covering it; without a key window
+  // nothing is shown.
+  void show();
+  bool isVisible() const { return superview() != nullptr; }
+  // Takes the alert away without asking the delegate.
+  void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
+  // The shown button of the index; nothing while not shown.
+  std::shared_ptr<UIButton> buttonAtIndex(long index) const;
+
+ private:
+  void buildPanel(CGRect area);
+  void buttonTapped(UIButton* button);
+
+  std::string title_;
+  std::string message_;
+  std::weak_ptr<UIAlertViewDelegate> delegate_;
+  std::vector<std::string> buttonTitles_;
+  long cancelButtonIndex_ = -1;
+  UIViewPtr panel_;
+  std::vector<std::shared_ptr<UIButton>> buttons_;
+};

@@ -1,0 +1,341 @@
+#include "platform/ui/UIApplication.h"
+
+#include <gio/gio.h>
+
+#include <cctype>
+
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NetworkActivityIndicator.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+
+const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const char* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const char* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const char* const UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+
+NS_REGISTER_CLASS(NSClassDescription::of<UIApplication>("UIApplication"));
+
+namespace {
+
+std::mutex sharedLock;
+std::shared_ptr<UIApplication>& sharedSlot() {
+  static auto* slot = new std::shared_ptr<UIApplication>;
+  return *slot;
+}
+
+}  // namespace
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
+  std::lock_guard<std::mutex> guard(sharedLock);
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_shared<UIApplication>();
+  return slot;
+}
+
+void UIApplication::setSharedApplication(const std::shared_ptr<UIApplication>& application) {
+  std::lock_guard<std::mutex> guard(sharedLock);
+  sharedSlot() = application;
+}
+
+UIApplication::~UIApplication() {
+  if (orientationObserver_) NSNotificationCenter::defaultCenter()->removeObserver(orientationObserver_);
+}
+
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return delegate_;
+}
+
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
+  std::lock_guard<std::mutex> guard(lock_);
+  delegate_ = std::move(delegate);
+}
+
+UIApplicationState UIApplication::applicationState() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return state_;
+}
+
+void UIApplication::setState(UIApplicationState state) {
+  std::lock_guard<std::mutex> guard(lock_);
+  state_ = state;
+}
+
+bool UIApplication::isLaunched() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return launched_;
+}
+
+bool UIApplication::isTerminated() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return terminated_;
+}
+
+void UIApplication::announce(const char* notification, void (UIApplicationDelegate::*step)(UIApplication*)) {
+  // Held across the call: a delegate may replace itself while it runs.
+  if (auto delegate = this->delegate()) (delegate.get()->*step)(this);
+  NSNotificationCenter::defaultCenter()->postNotificationName(notification, shared_from_this());
+}
+
+void UIApplication::finishLaunching(const std::shared_ptr<NSDictionary>& launchOptions) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (launched_) return;
+    launched_ = true;
+    state_ = UIApplicationStateInactive;
+  }
+  auto device = UIDevice::currentDevice();
+  device->beginGeneratingDeviceOrientationNotifications();
+  std::weak_ptr<UIApplication> weak = self<UIApplication>();
+  orientationObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+      UIDeviceOrientationDidChangeNotification, device.get(), [weak](const NSNotificationPtr&) {
+        if (auto application = weak.lock()) application->deviceOrientationChanged();
+      });
+  if (auto delegate = this->delegate()) delegate->applicationDidFinishLaunchingWithOptions(this, launchOptions);
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidFinishLaunchingNotification,
+                                                              shared_from_this(), launchOptions);
+  becomeActive();
+}
+
+UIWindow* UIApplication::keyWindow() const { return UIWindow::keyWindow(); }
+
+std::vector<UIWindow*> UIApplication::windows() const { return UIWindow::allWindows(); }
+
+void UIApplication::deviceOrientationChanged() {
+  const UIDeviceOrientation device = UIDevice::currentDevice()->orientation();
+  if (device < UIDeviceOrientationPortrait || device > UIDeviceOrientationLandscapeRight) return;
+  // The interface values of the four upright orientations are the device's.
+  const auto orientation = static_cast<UIInterfaceOrientation>(device);
+  const UIInterfaceOrientation from = statusBarOrientation();
+  if (orientation == from) return;
+  UIWindow* window = keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  if (root && !root->shouldAutorotateToInterfaceOrientation(orientation)) return;
+  constexpr double kRotationDuration = 0.3;
+  if (root) root->forwardWillRotate(orientation, kRotationDuration);
+  setStatusBarOrientation(orientation);
+  if (root) root->forwardDidRotate(from);
+}
+
+void UIApplication::becomeActive() {
+  if (applicationState() == UIApplicationStateActive) return;
+  setState(UIApplicationStateActive);
+  announce(UIApplicationDidBecomeActiveNotification, &UIApplicationDelegate::applicationDidBecomeActive);
+}
+
+void UIApplication::resignActive() {
+  if (applicationState() != UIApplicationStateActive) return;
+  announce(UIApplicationWillResignActiveNotification, &UIApplicationDelegate::applicationWillResignActive);
+  setState(UIApplicationStateInactive);
+}
+
+void UIApplication::enterBackground() {
+  if (applicationState() == UIApplicationStateBackground) return;
+  resignActive();
+  setState(UIApplicationStateBackground);
+  announce(UIApplicationDidEnterBackgroundNotification, &UIApplicationDelegate::applicationDidEnterBackground);
+}
+
+void UIApplication::enterForeground() {
+  if (applicationState() != UIApplicationStateBackground) return;
+  setState(UIApplicationStateInactive);
+  announce(UIApplicationWillEnterForegroundNotification, &UIApplicationDelegate::applicationWillEnterForeground);
+  becomeActive();
+}
+
+void UIApplication::receiveMemoryWarning() {
+  announce(UIApplicationDidReceiveMemoryWarningNotification,
+           &UIApplicationDelegate::applicationDidReceiveMemoryWarning);
+}
+
+void UIApplication::terminate() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (terminated_) return;
+    terminated_ = true;
+  }
+  announce(UIApplicationWillTerminateNotification, &UIApplicationDelegate::applicationWillTerminate);
+  // A turn of the loop lets UIApplicationMain see the end even when this
+  // was called from another thread.
+  NSRunLoop::mainRunLoop()->performBlock([] {});
+}
+
+bool UIApplication::isStatusBarHidden() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return statusBarHidden_;
+}
+
+void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
+  std::lock_guard<std::mutex> guard(lock_);
+  statusBarHidden_ = hidden;
+}
+
+UIStatusBarStyle UIApplication::statusBarStyle() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return statusBarStyle_;
+}
+
+void UIApplication::setStatusBarStyle(UIStatusBarStyle style, bool) {
+  std::lock_guard<std::mutex> guard(lock_);
+  statusBarStyle_ = style;
+}
+
+UIInterfaceOrientation UIApplication::statusBarOrientation() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return statusBarOrientation_;
+}
+
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation) {
+  std::lock_guard<std::mutex> guard(lock_);
+  statusBarOrientation_ = orientation;
+}
+
+bool UIApplication::isIdleTimerDisabled() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return idleTimerDisabled_;
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled) {
+  std::lock_guard<std::mutex> guard(lock_);
+  idleTimerDisabled_ = disabled;
+}
+
+bool UIApplication::canOpenURL(const NSURLPtr& url) const {
+  if (!url || !url->scheme()) return false;
+  std::string scheme = *url->scheme();
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> guard(lock_);
+  return openableURLSchemes_.count(scheme) > 0;
+}
+
+namespace {
+std::mutex urlOpenerLock;
+std::function<bool(const NSURLPtr&)> urlOpener;
+
+bool openWithDesktop(const NSURLPtr& url) {
+  GError* error = nullptr;
+  bool opened = g_app_info_launch_default_for_uri(url->absoluteString().c_str(), nullptr, &error);
+  if (error) g_error_free(error);
+  return opened;
+}
+}  // namespace
+
+bool UIApplication::openURL(const NSURLPtr& url) {
+  if (!canOpenURL(url)) return false;
+  std::function<bool(const NSURLPtr&)> opener;
+  {
+    std::lock_guard guard(urlOpenerLock);
+    opener = urlOpener;
+  }
+  return opener ? opener(url) : openWithDesktop(url);
+}
+
+void UIApplication::setURLOpener(std::function<bool(const NSURLPtr&)> opener) {
+  std::lock_guard guard(urlOpenerLock);
+  urlOpener = std::move(opener);
+}
+
+void UIApplication::setOpenableURLSchemes(std::set<std::string> lowercaseSchemes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  openableURLSchemes_ = std::move(lowercaseSchemes);
+}
+
+bool UIApplication::isNetworkActivityIndicatorVisible() const { return NetworkActivityIndicator::isVisible(); }
+
+void UIApplication::setNetworkActivityIndicatorVisible(bool visible) { NetworkActivityIndicator::setVisible(visible); }
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+  std::lock_guard<std::mutex> guard(lock_);
+  UIBackgroundTaskIdentifier identifier = ++lastBackgroundTask_;
+  backgroundTasks_.emplace(identifier, std::move(handler));
+  return identifier;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
+  std::lock_guard<std::mutex> guard(lock_);
+  backgroundTasks_.erase(identifier);
+}
+
+std::size_t UIApplication::runningBackgroundTaskCount() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return backgroundTasks_.size();
+}
+
+void UIApplication::expireBackgroundTasks() {
+  std::map<UIBackgroundTaskIdentifier, std::function<void()>> expiring;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    expiring = backgroundTasks_;
+  }
+  // Outside the lock: handlers end their tasks.
+  for (auto& [identifier, handler] : expiring) {
+    if (handler) handler();
+  }
+}
+
+namespace {
+
+// The application and its delegate as the entry function makes them; none
+// (after a log line) when a name does not give a suitable class.
+std::shared_ptr<UIApplication> makeApplication(const char* principalClassName, const char* delegateClassName) {
+  std::shared_ptr<UIApplication> application;
+  if (principalClassName) {
+    const NSClass* cls = NSClassFromString(principalClassName);
+    application = cls && cls->isSubclassOfClass(NSClassFromString("UIApplication"))
+                      ? as<UIApplication>(cls->createInstance())
+                      : nullptr;
+    if (!application) {
+      NSLog("No application class named %s: it must be a registered subclass of UIApplication.",
+            principalClassName);
+      return nullptr;
+    }
+  } else {
+    application = std::make_shared<UIApplication>();
+  }
+  if (delegateClassName) {
+    const NSClass* cls = NSClassFromString(delegateClassName);
+    auto delegate = cls ? std::dynamic_pointer_cast<UIApplicationDelegate>(cls->createInstance()) : nullptr;
+    if (!delegate) {
+      NSLog("No application delegate class named %s: it must be registered and adopt UIApplicationDelegate.",
+            delegateClassName);
+      return nullptr;
+    }
+    application->setDelegate(std::move(delegate));
+  }
+  UIApplication::setSharedApplication(application);
+  return application;
+}
+
+void scheduleLaunch(const std::shared_ptr<UIApplication>& application,
+                    const std::shared_ptr<NSDictionary>& launchOptions) {
+  NSRunLoop::mainRunLoop()->performBlock([application, launchOptions] { application->finishLaunching(launchOptions); });
+}
+
+}  // namespace
+
+int UIApplicationMain(int, char*[], const char* principalClassName, const char* delegateClassName) {
+  auto application = makeApplication(principalClassName, delegateClassName);
+  if (!application) return 1;
+  scheduleLaunch(application, nullptr);
+  auto loop = NSRunLoop::mainRunLoop();
+  while (!application->isTerminated()) loop->runMode(NSDefaultRunLoopMode, NSDate::distantFuture());
+  return 0;
+}
+
+std::shared_ptr<UIApplication> UIApplicationLaunch(const char* principalClassName, const char* delegateClassName,
+                                                   const std::shared_ptr<NSDictionary>& launchOptions) {
+  auto application = makeApplication(principalClassName, delegateClassName);
+  if (!application) return nullptr;
+  scheduleLaunch(application, launchOptions);
+  auto loop = NSRunLoop::mainRunLoop();
+  while (!application->isLaunched()) loop->runMode(NSDefaultRunLoopMode, NSDate::distantFuture());
+  return application;
+}

@@ -1,0 +1,301 @@
+#include "platform/ui/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/CGAffineTransform.h"
+#include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/graphics/NSValue.h"
+#include "platform/ui/UITouch.h"
+
+NS_REGISTER_CLASS(NSClassDescription::of<UIScrollView>("UIScrollView", "UIView"));
+
+namespace {
+constexpr double kTickInterval = 1.0 / 60;
+// The share of the remaining distance covered on each tick, and the
+// distance under which the content snaps to its destination.
+constexpr CGFloat kApproach = 0.25;
+constexpr CGFloat kSnapDistance = 0.5;
+// A drag longer than this share of a page turns the page.
+constexpr CGFloat kPageTurnShare = 0.25;
+
+CGFloat clamp(CGFloat value, CGFloat low, CGFloat high) { return std::max(low, std::min(value, high)); }
+}  // namespace
+
+UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true); }
+
+UIScrollView::~UIScrollView() {
+  if (scrollTimer_) scrollTimer_->invalidate();
+}
+
+// --- content ---
+
+void UIScrollView::setBounds(CGRect bounds) {
+  const bool moved = bounds.origin != this->bounds().origin;
+  if (!moved) {
+    UIView::setBounds(bounds);
+    return;
+  }
+  willChangeValueForKey("contentOffset");
+  UIView::setBounds(bounds);
+  didChangeValueForKey("contentOffset");
+  contentOffsetDidChange();
+  if (auto delegate = this->delegate()) delegate->scrollViewDidScroll(this);
+}
+
+void UIScrollView::setContentOffset(CGPoint offset) {
+  CGRect b = bounds();
+  b.origin = offset;
+  setBounds(b);
+}
+
+void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+  if (!animated) {
+    stopScrolling(false);
+    setContentOffset(offset);
+    return;
+  }
+  targetFollowsRange_ = false;
+  startScrolling(offset, false);
+}
+
+void UIScrollView::setContentSize(CGSize size) {
+  if (size == contentSize_) return;
+  willChangeValueForKey("contentSize");
+  contentSize_ = size;
+  didChangeValueForKey("contentSize");
+}
+
+void UIScrollView::setContentInset(UIEdgeInsets inset) {
+  if (inset == contentInset_) return;
+  willChangeValueForKey("contentInset");
+  contentInset_ = inset;
+  didChangeValueForKey("contentInset");
+}
+
+id UIScrollView::valueForKey(const std::string& key) const {
+  if (key == "contentOffset") return NSValue::valueWithCGPoint(contentOffset());
+  if (key == "contentSize") return NSValue::valueWithCGSize(contentSize_);
+  if (key == "contentInset") return NSValue::valueWithUIEdgeInsets(contentInset_);
+  return UIView::valueForKey(key);
+}
+
+CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+CGPoint UIScrollView::maximumContentOffset() const {
+  const CGSize size = bounds().size;
+  CGPoint low = minimumContentOffset();
+  return {std::max(low.x, contentSize_.width + contentInset_.right - size.width),
+          std::max(low.y, contentSize_.height + contentInset_.bottom - size.height)};
+}
+
+void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
+  const CGSize size = bounds().size;
+  CGPoint offset = contentOffset();
+  if (rect.origin.x < offset.x) offset.x = rect.origin.x;
+  else if (CGRectGetMaxX(rect) > offset.x + size.width) offset.x = CGRectGetMaxX(rect) - size.width;
+  if (rect.origin.y < offset.y) offset.y = rect.origin.y;
+  else if (CGRectGetMaxY(rect) > offset.y + size.height) offset.y = CGRectGetMaxY(rect) - size.height;
+  CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  offset = {clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  setContentOffset(offset, animated);
+}
+
+bool UIScrollView::scrollsHorizontally() const {
+  return alwaysBounceHorizontal_ || maximumContentOffset().x > minimumContentOffset().x;
+}
+
+bool UIScrollView::scrollsVertically() const {
+  // Content that does not fill the width scrolls vertically only.
+  if (alwaysBounceVertical_ || maximumContentOffset().y > minimumContentOffset().y) return true;
+  return !scrollsHorizontally();
+}
+
+CGPoint UIScrollView::restingOffset(CGPoint offset) const {
+  CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  if (pagingEnabled_) {
+    const CGSize page = bounds().size;
+    auto settle = [&](CGFloat value, CGFloat start, CGFloat pageLength, CGFloat dragged) {
+      if (pageLength <= 0) return value;
+      CGFloat index = std::round(start / pageLength);
+      if (dragged > pageLength * kPageTurnShare) index = std::floor(start / pageLength) + 1;
+      else if (dragged < -pageLength * kPageTurnShare) index = std::ceil(start / pageLength) - 1;
+      else index = std::round(value / pageLength);
+      return index * pageLength;
+    };
+    const CGPoint dragged{offset.x - offsetAtTouchDown_.x, offset.y - offsetAtTouchDown_.y};
+    offset = {settle(offset.x, offsetAtTouchDown_.x, page.width, dragged.x),
+              settle(offset.y, offsetAtTouchDown_.y, page.height, dragged.y)};
+  }
+  return {clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+}
+
+// --- zooming ---
+
+void UIScrollView::setZoomScale(CGFloat scale, bool) {
+  scale = clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  auto delegate = this->delegate();
+  UIViewPtr view = delegate ? delegate->viewForZoomingInScrollView(this) : nullptr;
+  zoomScale_ = scale;
+  if (!view) return;
+  view->setTransform(CGAffineTransformMakeScale(scale, scale));
+  const CGSize size = view->bounds().size;
+  view->setCenter(CGPointMake(size.width * scale / 2, size.height * scale / 2));
+  setContentSize(CGSizeMake(size.width * scale, size.height * scale));
+  delegate->scrollViewDidZoom(this);
+  delegate->scrollViewDidEndZooming(this, view.get(), scale);
+}
+
+void UIScrollView::zoomToRect(CGRect rect, bool animated) {
+  if (rect.size.width <= 0 || rect.size.height <= 0) return;
+  const CGSize size = bounds().size;
+  setZoomScale(std::min(size.width / rect.size.width, size.height / rect.size.height), animated);
+  scrollRectToVisible(CGRectMake(rect.origin.x * zoomScale_, rect.origin.y * zoomScale_,
+                                 rect.size.width * zoomScale_, rect.size.height * zoomScale_),
+                      animated);
+}
+
+// --- dragging ---
+
+void UIScrollView::touchDown(CGPoint point) {
+  if (!scrollEnabled_) return;
+  auto keep = self<UIScrollView>();
+  // A finger on moving content stops it where it is.
+  if (scrollTimer_) stopScrolling(false);
+  tracking_ = true;
+  touchStart_ = lastTouch_ = point;
+  offsetAtTouchDown_ = contentOffset();
+}
+
+void UIScrollView::touchMoved(CGPoint point) {
+  if (!tracking_) return;
+  auto keep = self<UIScrollView>();
+  lastTouch_ = point;
+  if (!dragging_) {
+    dragging_ = true;
+    if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDragging(this);
+  }
+  CGPoint offset = offsetAtTouchDown_;
+  if (scrollsHorizontally()) offset.x -= point.x - touchStart_.x;
+  if (scrollsVertically()) offset.y -= point.y - touchStart_.y;
+  if (!bounces_) {
+    CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+    offset = {clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  }
+  setContentOffset(offset);
+}
+
+void UIScrollView::touchUp(CGPoint point) {
+  if (!tracking_) return;
+  auto keep = self<UIScrollView>();
+  if (point != lastTouch_) touchMoved(point);
+  tracking_ = false;
+  if (!dragging_) return;
+  dragging_ = false;
+  const CGPoint natural = restingOffset(contentOffset());
+  CGPoint target = natural;
+  auto delegate = this->delegate();
+  if (delegate) delegate->scrollViewWillEndDragging(this, CGPointZero, &target);
+  const bool delegateChose = target != natural;
+  const bool willDecelerate = target != contentOffset();
+  if (delegate) delegate->scrollViewDidEndDragging(this, willDecelerate);
+  if (!willDecelerate) return;
+  // Without a target of the delegate's, the spring back re-aims at the
+  // range on every step: the delegate may change the insets meanwhile (a
+  // refresh header does as the finger is lifted).
+  targetFollowsRange_ = !pagingEnabled_ && !delegateChose;
+  if (delegate) delegate->scrollViewWillBeginDecelerating(this);
+  startScrolling(target, true);
+}
+
+void UIScrollView::startScrolling(CGPoint target, bool decelerating) {
+  if (scrollTimer_) scrollTimer_->invalidate();
+  scrollTarget_ = target;
+  decelerating_ = decelerating;
+  std::weak_ptr<UIScrollView> weak = self<UIScrollView>();
+  scrollTimer_ = NSTimer::timerWithTimeInterval(kTickInterval, true, [weak](NSTimer*) {
+    if (auto view = weak.lock()) view->scrollingTick();
+  });
+  NSRunLoop::mainRunLoop()->addTimer(scrollTimer_, NSRunLoopCommonModes);
+}
+
+void UIScrollView::scrollingTick() {
+  auto keep = self<UIScrollView>();
+  if (targetFollowsRange_) scrollTarget_ = restingOffset(contentOffset());
+  const CGPoint now = contentOffset();
+  const CGPoint remaining{scrollTarget_.x - now.x, scrollTarget_.y - now.y};
+  if (std::abs(remaining.x) < kSnapDistance && std::abs(remaining.y) < kSnapDistance) {
+    stopScrolling(true);
+    return;
+  }
+  setContentOffset(CGPointMake(now.x + remaining.x * kApproach, now.y + remaining.y * kApproach));
+}
+
+void UIScrollView::stopScrolling(bool reachedTarget) {
+  if (!scrollTimer_) return;
+  auto keep = self<UIScrollView>();
+  scrollTimer_->invalidate();
+  scrollTimer_.reset();
+  const bool wasDecelerating = decelerating_;
+  if (reachedTarget) {
+    if (targetFollowsRange_) scrollTarget_ = restingOffset(contentOffset());
+    setContentOffset(scrollTarget_);
+  }
+  decelerating_ = false;
+  auto delegate = this->delegate();
+  if (!delegate || !reachedTarget) return;
+  if (wasDecelerating) delegate->scrollViewDidEndDecelerating(this);
+  else delegate->scrollViewDidEndScrollingAnimation(this);
+}
+
+void UIScrollView::finishScrolling() { stopScrolling(true); }
+
+// --- simulated drags ---
+
+void UIScrollView::runInTrackingMode(const std::function<void()>& block) {
+  auto loop = NSRunLoop::mainRunLoop();
+  auto done = std::make_shared<bool>(false);
+  loop->performInModes(
+      [block, done] {
+        block();
+        *done = true;
+      },
+      {UITrackingRunLoopMode});
+  while (!*done) loop->runMode(UITrackingRunLoopMode, NSDate::distantFuture());
+}
+
+void UIScrollView::simulateDrag(CGVector translation, bool release, int steps) {
+  auto keep = self<UIScrollView>();
+  steps = std::max(1, steps);
+  runInTrackingMode([this, translation, release, steps] {
+    const CGPoint start{0, 0};
+    if (!tracking_) touchDown(start);
+    const CGPoint origin = lastTouch_;
+    for (int i = 1; i <= steps; ++i) {
+      touchMoved(CGPointMake(origin.x + translation.dx * i / steps, origin.y + translation.dy * i / steps));
+    }
+    if (release) touchUp(lastTouch_);
+  });
+}
+
+void UIScrollView::simulateRelease() {
+  auto keep = self<UIScrollView>();
+  runInTrackingMode([this] { touchUp(lastTouch_); });
+}
+
+// --- touches, in window coordinates (only their differences count) ---
+
+void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchDown(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchMoved(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+  if (!touches.empty()) touchUp(touches.front()->locationInView(nullptr));
+}
+
+void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) { touchesEnded(touches, event); }

@@ -1,0 +1,194 @@
+#pragma once
+// A view that shows part of a larger content area: the content offset is
+// the bounds' origin, the content size bounds the scrolling, and the
+// content inset adds room around the content (negative offsets down to
+// -inset.top are in range). A finger drags the content; let go beyond the
+// edges, it springs back, decelerating over a few tenths of a second on the
+// main run loop in the common modes. A paging scroll view settles on whole
+// pages of its width.
+//
+// "contentOffset", "contentSize" and "contentInset" are key-value
+// observable (the values are NSValue points, sizes and insets); the
+// delegate hears scrolling, dragging and decelerating.
+//
+// Drags come from touches, or from the drag operations below, which run in
+// the tracking run-loop mode as a user's drag does: timers of the default
+// mode wait until the drag is over.
+
+#include <memory>
+
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/UIGeometry.h"
+#include "platform/ui/UIView.h"
+
+class UIScrollView;
+
+// Every operation is optional.
+class UIScrollViewDelegate {
+ public:
+  virtual ~UIScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(UIScrollView* scrollView) {}
+  virtual void scrollViewWillBeginDragging(UIScrollView* scrollView) {}
+  // The delegate may change where the content will come to rest.
+  virtual void scrollViewWillEndDragging(UIScrollView* scrollView, CGPoint velocity, CGPoint* targetContentOffset) {}
+  virtual void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {}
+  virtual void scrollViewWillBeginDecelerating(UIScrollView* scrollView) {}
+  virtual void scrollViewDidEndDecelerating(UIScrollView* scrollView) {}
+  virtual void scrollViewDidEndScrollingAnimation(UIScrollView* scrollView) {}
+  virtual UIViewPtr viewForZoomingInScrollView(UIScrollView* scrollView) { return nullptr; }
+  virtual void scrollViewDidZoom(UIScrollView* scrollView) {}
+  virtual void scrollViewDidEndZooming(UIScrollView* scrollView, UIView* view, CGFloat scale) {}
+};
+
+class UIScrollView : public UIView {
+ public:
+  explicit UIScrollView(CGRect frame = CGRectZero);
+  ~UIScrollView() override;
+  std::string className() const override { return "UIScrollView"; }
+
+  // --- content ---
+  CGPoint contentOffset() const { return bounds().origin; }
+  void setContentOffset(CGPoint offset);
+  // Animated: moves there over a short time, then tells the delegate
+  // scrollViewDidEndScrollingAnimation.
+  void setContentOffset(CGPoint offset, bool animated);
+  CGSize contentSize() const { return contentSize_; }
+  void setContentSize(CGSize size);
+  UIEdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(UIEdgeInsets inset);
+  UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+  void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
+  // Scrolls as little as needed to bring the rectangle (content
+  // coordinates) into view.
+  void scrollRectToVisible(CGRect rect, bool animated);
+  // The offsets in range: from -inset.top (left) to where the content's
+  // far edge plus the inset meets the far edge of the bounds.
+  CGPoint minimumContentOffset() const;
+  CGPoint maximumContentOffset() const;
+
+  // --- behaviour ---
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool bounces) { bounces_ = bounces; }
+  bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+  void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
+  bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+  void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool paging) { pagingEnabled_ = paging; }
+  bool isDirectionalLockEnabled() const { return directionalLockEnabled_; }
+  void setDirectionalLockEnabled(bool locked) { directionalLockEnabled_ = locked; }
+  bool showsHorizontalScrollIndicator() const { return showsHorizontalScrollIndicator_; }
+  void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalScrollIndicator_ = shows; }
+  bool showsVerticalScrollIndicator() const { return showsVerticalScrollIndicator_; }
+  void setShowsVerticalScrollIndicator(bool shows) { showsVerticalScrollIndicator_ = shows; }
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
+  CGFloat decelerationRate() const { return decelerationRate_; }
+  void setDecelerationRate(CGFloat rate) { decelerationRate_ = rate; }
+  bool delaysContentTouches() const { return delaysContentTouches_; }
+  void setDelaysContentTouches(bool delays) { delaysContentTouches_ = delays; }
+  bool canCancelContentTouches() const { return canCancelContentTouches_; }
+  void setCanCancelContentTouches(bool cancels) { canCancelContentTouches_ = cancels; }
+
+  // --- zooming: the delegate's zooming view is scaled, and the content
+  // size follows its scaled size ---
+  CGFloat zoomScale() const { return zoomScale_; }
+  void setZoomScale(CGFloat scale, bool animated = false);
+  CGFloat minimumZoomScale() const { return minimumZoomScale_; }
+  void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
+  CGFloat maximumZoomScale() const { return maximumZoomScale_; }
+  void setMaximumZoomScale(CGFloat scale) { maximumZoomScale_ = scale; }
+  // Zooms so the rectangle (in the zooming view's coordinates) fills the bounds.
+  void zoomToRect(CGRect rect, bool animated);
+  bool isZooming() const { return false; }
+  bool isZoomBouncing() const { return false; }
+
+  // --- state ---
+  // A finger is on the content.
+  bool isTracking() const { return tracking_; }
+  // The finger has moved the content and not yet been lifted.
+  bool isDragging() const { return dragging_; }
+  // The content is moving on its own after the finger was lifted.
+  bool isDecelerating() const { return decelerating_; }
+
+  void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { delegate_ = delegate; }
+  std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
+
+  // --- drags, in any fixed coordinate space (only differences count) ---
+  void touchDown(CGPoint point);
+  // The first move starts the drag (scrollViewWillBeginDragging); the
+  // content follows the finger one to one, beyond the edges only when the
+  // scroll view bounces.
+  void touchMoved(CGPoint point);
+  // Ends the drag (scrollViewDidEndDragging); the content then springs
+  // back into range or settles on a page, decelerating.
+  void touchUp(CGPoint point);
+
+  // A whole drag by the translation (the content moves with the finger),
+  // in the tracking run-loop mode; with `release` NO the finger stays down
+  // and a later simulateRelease lifts it. Main thread.
+  void simulateDrag(CGVector translation, bool release = true, int steps = 8);
+  void simulateRelease();
+  // Ends any deceleration or scrolling animation at its destination now.
+  void finishScrolling();
+
+  // --- view overrides ---
+  void setBounds(CGRect bounds) override;
+  id valueForKey(const std::string& key) const override;
+  // A finger on the scroll view or on content that passes its touches on.
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+  void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
+ protected:
+  // Hook for subclasses, after each change of the content offset.
+  virtual void contentOffsetDidChange() {}
+
+ private:
+  // Where the content comes to rest from `offset`: in range, or on a page.
+  CGPoint restingOffset(CGPoint offset) const;
+  bool scrollsHorizontally() const;
+  bool scrollsVertically() const;
+  // Moves toward the target on every tick of a main-loop timer until there.
+  void startScrolling(CGPoint target, bool decelerating);
+  void scrollingTick();
+  void stopScrolling(bool reachedTarget);
+  void runInTrackingMode(const std::function<void()>& block);
+
+  CGSize contentSize_;
+  UIEdgeInsets contentInset_;
+  UIEdgeInsets scrollIndicatorInsets_;
+  std::weak_ptr<UIScrollViewDelegate> delegate_;
+  bool scrollEnabled_ = true;
+  bool bounces_ = true;
+  bool alwaysBounceVertical_ = false;
+  bool alwaysBounceHorizontal_ = false;
+  bool pagingEnabled_ = false;
+  bool directionalLockEnabled_ = false;
+  bool showsHorizontalScrollIndicator_ = true;
+  bool showsVerticalScrollIndicator_ = true;
+  bool scrollsToTop_ = true;
+  CGFloat decelerationRate_ = 0.998;
+  bool delaysContentTouches_ = true;
+  bool canCancelContentTouches_ = true;
+  CGFloat zoomScale_ = 1;
+  CGFloat minimumZoomScale_ = 1;
+  CGFloat maximumZoomScale_ = 1;
+
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  CGPoint touchStart_;
+  CGPoint lastTouch_;
+  CGPoint offsetAtTouchDown_;
+
+  // Scrolling on its own (deceleration or an animated offset change).
+  std::shared_ptr<NSTimer> scrollTimer_;
+  CGPoint scrollTarget_;
+  // A deceleration re-aims at the resting offset on every tick, so insets
+  // changed meanwhile are honoured; an animated offset change does not.
+  bool targetFollowsRange_ = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// A finger on the screen and the events that carry touches to views.
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/ui/UIResponder.h"
+
+class UIView;
+class UIWindow;
+class UIGestureRecognizer;
+
+enum UITouchPhase : int {
+  UITouchPhaseBegan,
+  UITouchPhaseMoved,
+  UITouchPhaseStationary,
+  UITouchPhaseEnded,
+  UITouchPhaseCancelled,
+};
+
+class UITouch : public NSObject {
+ public:
+  std::string className() const override { return "UITouch"; }
+
+  // Where the finger is, in the view's coordinates (the window's when none).
+  CGPoint locationInView(const UIView* view) const;
+  CGPoint previousLocationInView(const UIView* view) const;
+  // The view the touch began in; it keeps the touch to the end.
+  std::shared_ptr<UIView> view() const { return view_; }
+  UIWindow* window() const { return window_; }
+  UITouchPhase phase() const { return phase_; }
+  // 1 for a single tap, 2 for the second of a quick pair, and so on.
+  int tapCount() const { return tapCount_; }
+  // Seconds on a monotonic clock.
+  double timestamp() const { return timestamp_; }
+  const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // --- for the delivery of touches ---
+  void begin(UIWindow* window, std::shared_ptr<UIView> view, CGPoint point, int tapCount, double timestamp);
+  void moveTo(CGPoint point, UITouchPhase phase, double timestamp);
+  void setGestureRecognizers(std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers) {
+    recognizers_ = std::move(recognizers);
+  }
+  CGPoint windowLocation() const { return location_; }
+  // Once a recognizer has taken the touch, its view has been told it is cancelled.
+  bool cancelledForView() const { return cancelledForView_; }
+  void setCancelledForView() { cancelledForView_ = true; }
+
+ private:
+  std::shared_ptr<UIView> view_;
+  UIWindow* window_ = nullptr;
+  CGPoint location_, previousLocation_;
+  UITouchPhase phase_ = UITouchPhaseBegan;
+  int tapCount_ = 1;
+  bool cancelledForView_ = false;
+  double timestamp_ = 0;
+  std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+};
+
+enum UIEventType : int { UIEventTypeTouches, UIEventTypeMotion, UIEventTypeRemoteControl };
+
+class UIEvent : public NSObject {
+ public:
+  UIEvent(UITouchSet touches, double timestamp) : touches_(std::move(touches)), timestamp_(timestamp) {}
+  std::string className() const override { return "UIEvent"; }
+  UIEventType type() const { return UIEventTypeTouches; }
+  double timestamp() const { return timestamp_; }
+  // Every finger on the screen at this event.
+  const UITouchSet& allTouches() const { return touches_; }
+  UITouchSet touchesForView(const UIView* view) const;
+  UITouchSet touchesForWindow(const UIWindow* window) const;
+
+ private:
+  UITouchSet touches_;
+  double timestamp_;
+};
+
+// Seconds on the clock touches are stamped with.
+double UITouchClockNow();

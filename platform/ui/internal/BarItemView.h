@@ -1,0 +1,78 @@
+#pragma once
+// The view that stands for one button in a navigation bar or toolbar: the
+// item's title as tinted text, its image, a drawn system glyph, or a back
+// chevron with a title. A tap that ends inside it sends the item's action
+// (or the bar's back action). Bars make these; nothing else needs them.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/ui/UIView.h"
+
+class UILabel;
+
+enum UIBarStyle : long {
+  UIBarStyleDefault = 0,
+  UIBarStyleBlack = 1,
+  UIBarStyleBlackTranslucent = 2,
+};
+
+// Colours both bars share: the buttons' default tint, and the background
+// of a style unless a bar tint is set.
+UIColorPtr defaultBarTintColor();
+UIColorPtr barBackgroundColor(UIBarStyle style, const UIColorPtr& barTint);
+// Draws the hairline that separates a bar from the content, along the
+// bottom edge (or the top edge) of the bounds.
+void drawBarHairline(CGRect bounds, bool atTop);
+
+// A bar that rebuilds its item views when an item changes.
+class BarItemsHost {
+ public:
+  virtual ~BarItemsHost() = default;
+  virtual void barItemsChanged() = 0;
+};
+
+// Tells the bar that shows an item (held weakly) that the item changed.
+void notifyBarItemsHost(const std::weak_ptr<UIView>& bar);
+
+class BarItemView : public UIView {
+ public:
+  // A view for the item; its title or glyph is drawn in the tint colour.
+  BarItemView(std::shared_ptr<UIBarButtonItem> item, UIColorPtr tint);
+  // A back button: a chevron and the title; the tap calls `onTap`.
+  BarItemView(std::string backTitle, UIColorPtr tint, std::function<void()> onTap);
+  std::string className() const override { return "BarItemView"; }
+
+  const std::shared_ptr<UIBarButtonItem>& item() const { return item_; }
+  bool isBackButton() const { return isBack_; }
+  // The text shown, for labels and tests.
+  const std::string& text() const { return text_; }
+  // The width that suits the content at the bar's height.
+  CGFloat naturalWidth() const;
+
+  // What a tap does.
+  void tap();
+
+  void layoutSubviews() override;
+  void drawRect(CGRect rect) override;
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+  void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+
+  static constexpr CGFloat kGlyphWidth = 30;
+  static constexpr CGFloat kChevronWidth = 18;
+
+ private:
+  void makeLabel();
+  bool enabled() const { return !item_ || item_->isEnabled(); }
+
+  std::shared_ptr<UIBarButtonItem> item_;
+  bool isBack_ = false;
+  std::string text_;
+  UIColorPtr tint_;
+  std::function<void()> onTap_;
+  std::shared_ptr<UILabel> label_;
+};

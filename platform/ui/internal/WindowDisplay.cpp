@@ -1,0 +1,66 @@
+#include "platform/ui/internal/WindowDisplay.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+gboolean drawWindow(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* window = static_cast<UIWindow*>(data);
+  cairo_surface_t* surface = window->renderSurface(1);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(surface);
+  return TRUE;
+}
+
+// The left mouse button is the finger.
+gboolean pressed(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+    static_cast<UIWindow*>(data)->touchDown({event->x, event->y});
+  }
+  return TRUE;
+}
+
+gboolean moved(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  if (event->state & GDK_BUTTON1_MASK) static_cast<UIWindow*>(data)->touchMove({event->x, event->y});
+  return TRUE;
+}
+
+gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == 1) static_cast<UIWindow*>(data)->touchUp({event->x, event->y});
+  return TRUE;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(UIWindow* window) {
+  if (!ensureGtkStarted()) return nullptr;
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(window));
+}
+
+WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
+  gtkWindow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  CGSize size = window->bounds().size;
+  gtk_window_set_default_size(GTK_WINDOW(gtkWindow_), int(size.width), int(size.height));
+  gtk_window_set_resizable(GTK_WINDOW(gtkWindow_), FALSE);
+  area_ = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area_, int(size.width), int(size.height));
+  g_signal_connect(area_, "draw", G_CALLBACK(drawWindow), window);
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+  g_signal_connect(area_, "button-press-event", G_CALLBACK(pressed), window);
+  g_signal_connect(area_, "motion-notify-event", G_CALLBACK(moved), window);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(released), window);
+  gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
+  gtk_widget_show_all(gtkWindow_);
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (gtkWindow_) gtk_widget_destroy(gtkWindow_);
+}
+
+void WindowDisplay::queueRedraw() {
+  if (area_) gtk_widget_queue_draw(area_);
+}

@@ -1,0 +1,185 @@
+#include "platform/web/UIWebView.h"
+
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/PerformRequests.h"
+
+namespace {
+
+UIWebViewNavigationType navigationTypeOf(WebNavigationKind kind) {
+  switch (kind) {
+    case WebNavigationKind::LinkClicked: return UIWebViewNavigationTypeLinkClicked;
+    case WebNavigationKind::FormSubmitted: return UIWebViewNavigationTypeFormSubmitted;
+    case WebNavigationKind::BackForward: return UIWebViewNavigationTypeBackForward;
+    case WebNavigationKind::Reload: return UIWebViewNavigationTypeReload;
+    case WebNavigationKind::FormResubmitted: return UIWebViewNavigationTypeFormResubmitted;
+    case WebNavigationKind::Other: return UIWebViewNavigationTypeOther;
+  }
+  return UIWebViewNavigationTypeOther;
+}
+
+std::string addressOf(const NSURLPtr& URL) { return URL ? URL->absoluteString() : std::string(); }
+
+}  // namespace
+
+UIWebView::UIWebView(CGRect frame)
+    : UIView(frame), engine_(std::make_unique<WebViewEngine>(static_cast<WebViewEngineObserver*>(this))) {
+  followBoundsSize();
+}
+
+UIWebView::~UIWebView() {
+  engine_->setObserver(nullptr);
+}
+
+std::shared_ptr<UIWebView> UIWebView::retainedSelf() {
+  return std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+}
+
+void UIWebView::setFrame(CGRect frame) {
+  UIView::setFrame(frame);
+  followBoundsSize();
+}
+
+void UIWebView::setBounds(CGRect bounds) {
+  UIView::setBounds(bounds);
+  followBoundsSize();
+}
+
+// A view without size keeps the engine's own page size.
+void UIWebView::followBoundsSize() {
+  CGSize size = bounds().size;
+  if (size.width >= 1 && size.height >= 1) setPageSize(static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
+void UIWebView::setPageSize(int width, int height) { engine_->setSize(width, height); }
+
+void UIWebView::loadHTMLString(const std::string& html, const NSURLPtr& baseURL) {
+  lastRequest_ = nullptr;
+  engine_->loadHTML(html, addressOf(baseURL));
+}
+
+void UIWebView::loadData(const std::shared_ptr<NSData>& data, const std::string& MIMEType,
+                         const std::string& textEncodingName, const NSURLPtr& baseURL) {
+  lastRequest_ = nullptr;
+  engine_->loadData(data ? data->vector() : std::vector<std::uint8_t>{}, MIMEType, textEncodingName, addressOf(baseURL));
+}
+
+void UIWebView::loadRequest(const std::shared_ptr<NSURLRequest>& request) {
+  if (!request || !request->URL()) return;
+  lastRequest_ = request;
+  WebLoadRequest load{request->URL()->absoluteString(), request->headerFields().fields(), request->timeoutInterval(),
+                      request->cachePolicy() == NSURLRequestReloadIgnoringLocalCacheData};
+  engine_->loadRequest(load);
+}
+
+void UIWebView::stopLoading() { engine_->stopLoading(); }
+void UIWebView::reload() { engine_->reload(); }
+bool UIWebView::canGoBack() const { return engine_->canGoBack(); }
+bool UIWebView::canGoForward() const { return engine_->canGoForward(); }
+void UIWebView::goBack() { engine_->goBack(); }
+void UIWebView::goForward() { engine_->goForward(); }
+bool UIWebView::isLoading() const { return engine_->isLoading(); }
+
+std::shared_ptr<NSURLRequest> UIWebView::request() const {
+  const std::string current = engine_->currentURL();
+  if (current.empty()) return nullptr;
+  if (lastRequest_ && addressOf(lastRequest_->URL()) == current) return lastRequest_;
+  return NSURLRequest::requestWithURL(NSURL::URLWithString(current));
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  return engine_->evaluateScript(script);
+}
+
+RGBABitmap UIWebView::snapshot() { return engine_->snapshot(); }
+
+void UIWebView::setMediaPlaybackRequiresUserAction(bool required) {
+  mediaPlaybackRequiresUserAction_ = required;
+  engine_->setMediaPlaybackRequiresUserGesture(required);
+}
+
+void UIWebView::setAllowsInlineMediaPlayback(bool allowed) {
+  allowsInlineMediaPlayback_ = allowed;
+  engine_->setAllowsInlineMediaPlayback(allowed);
+}
+
+void UIWebView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  engine_->setScrollingEnabled(enabled);
+}
+
+void UIWebView::setPageBackgroundColor(double red, double green, double blue, double alpha) {
+  engine_->setBackgroundColor(red, green, blue, alpha);
+}
+
+bool UIWebView::allowCertificateForHost(const std::string& certificatePEM, const std::string& host) {
+  return WebViewEngine::allowCertificateForHost(certificatePEM, host);
+}
+
+bool UIWebView::webEngineShouldStartNavigation(const WebNavigation& navigation) {
+  std::shared_ptr<UIWebView> self = retainedSelf();
+  std::shared_ptr<UIWebViewDelegate> delegate = delegate_.lock();
+  if (!self || !delegate) return true;
+  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(navigation.url));
+  for (const auto& [name, value] : navigation.headers) request->setValueForHTTPHeaderField(value, name);
+  return delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
+}
+
+void UIWebView::webEngineDidStartLoad() {
+  std::shared_ptr<UIWebView> self = retainedSelf();
+  if (auto delegate = delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
+}
+
+void UIWebView::webEngineDidFinishLoad() {
+  std::shared_ptr<UIWebView> self = retainedSelf();
+  takePictureOfPage();
+  if (auto delegate = delegate_.lock(); self && delegate) delegate->webViewDidFinishLoad(self);
+}
+
+namespace {
+// Pictures are taken at the end of a load and again a little later: the
+// first frame may still be on its way to the screen when the load ends.
+constexpr double kPictureDelays[] = {0, 0.25, 1};
+
+// The target of the delayed pictures, so that they do not keep the view.
+class PagePicture : public NSObject {
+ public:
+  explicit PagePicture(std::weak_ptr<UIWebView> view) : view(std::move(view)) {}
+  std::weak_ptr<UIWebView> view;
+};
+}  // namespace
+
+void UIWebView::takePictureOfPage() {
+  const unsigned long load = ++finishedLoads_;
+  auto picture = std::make_shared<PagePicture>(retainedSelf());
+  for (double delay : kPictureDelays) {
+    performAfterDelay(picture, "takePictureOfPage", delay, [picture, load] {
+      auto self = picture->view.lock();
+      if (!self || self->finishedLoads_ != load) return;
+      self->engine_->snapshotLater([view = picture->view, load](cairo_surface_t* surface) {
+        if (!surface) return;
+        auto image = std::make_shared<UIImage>(surface, 1);
+        auto self = view.lock();
+        if (!self || self->finishedLoads_ != load) return;
+        self->drawnPage_ = std::move(image);
+        self->setNeedsDisplay();
+      });
+    });
+  }
+}
+
+void UIWebView::drawRect(CGRect rect) {
+  if (drawnPage_) drawnPage_->drawInRect(CGRect{CGPointZero, drawnPage_->size()});
+}
+
+void UIWebView::webEngineDidFailLoad(const WebLoadFailure& failure) {
+  std::shared_ptr<UIWebView> self = retainedSelf();
+  std::shared_ptr<UIWebViewDelegate> delegate = delegate_.lock();
+  if (!self || !delegate) return;
+  auto userInfo = NSMutableDictionary::dictionary();
+  userInfo->setObjectForKey(NSStr(failure.description), NSLocalizedDescriptionKey);
+  if (NSURLPtr failingURL = NSURL::URLWithString(failure.failingURL)) {
+    userInfo->setObjectForKey(failingURL, NSURLErrorFailingURLErrorKey);
+  }
+  userInfo->setObjectForKey(NSStr(failure.failingURL), NSURLErrorFailingURLStringErrorKey);
+  delegate->webViewDidFailLoadWithError(self, NSError::errorWithDomain(failure.domain, failure.code, userInfo));
+}

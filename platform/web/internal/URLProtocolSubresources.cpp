@@ -1,0 +1,120 @@
+#include "platform/web/internal/URLProtocolSubresources.h"
+
+#include <glib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "platform/net/NSURLProtocol.h"
+#include "platform/web/internal/WebSubresourceInterception.h"
+
+namespace {
+
+std::shared_ptr<NSURLRequest> subresourceRequest(const std::string& url, const std::string& referer) {
+  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
+  if (!referer.empty() && referer != "about:blank") request->setValueForHTTPHeaderField(referer, "Referer");
+  request->setMainDocumentURL(NSURL::URLWithString(referer));
+  return request;
+}
+
+// Collects what a protocol reports and hands the whole answer to the main
+// thread once the load has ended.
+class CollectingClient : public NSURLProtocolClient {
+ public:
+  explicit CollectingClient(std::function<void(SubresourceAnswer)> deliver) : deliver_(std::move(deliver)) {}
+
+  void keepAlive(std::shared_ptr<NSURLProtocol> protocol) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    protocol_ = std::move(protocol);
+  }
+
+  void URLProtocolDidReceiveResponse(NSURLProtocol&, const std::shared_ptr<NSURLResponse>& response,
+                                     NSURLCacheStoragePolicy) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_ || !response) return;
+    answer_.MIMEType = response->MIMEType();
+    answer_.textEncodingName = response->textEncodingName();
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response)) {
+      answer_.statusCode = http->statusCode();
+      answer_.headers = http->headerFields().fields();
+    }
+  }
+
+  void URLProtocolDidLoadData(NSURLProtocol&, const std::shared_ptr<NSData>& data) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ended_ && data) answer_.body.append(data->view());
+  }
+
+  void URLProtocolDidFinishLoading(NSURLProtocol&) override { end(std::nullopt); }
+
+  void URLProtocolDidFailWithError(NSURLProtocol&, const NSErrorPtr& error) override {
+    fail(error ? error->localizedDescription() : std::string("The load failed."));
+  }
+
+  void fail(std::string message) { end(std::move(message)); }
+
+ private:
+  void end(std::optional<std::string> failure) {
+    std::shared_ptr<NSURLProtocol> protocol;
+    SubresourceAnswer answer;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ended_) return;
+      ended_ = true;
+      if (failure) {
+        answer_.failed = true;
+        answer_.failureMessage = *failure;
+      }
+      answer = std::move(answer_);
+      protocol = std::move(protocol_);
+    }
+    auto* job = new std::function<void()>([deliver = deliver_, answer = std::move(answer), protocol]() mutable {
+      deliver(std::move(answer));
+      if (protocol) protocol->stopLoading();
+    });
+    g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
+      auto* work = static_cast<std::function<void()>*>(data);
+      (*work)();
+      delete work;
+      return G_SOURCE_REMOVE;
+    }, job);
+  }
+
+  std::mutex mutex_;
+  std::function<void(SubresourceAnswer)> deliver_;
+  SubresourceAnswer answer_;
+  std::shared_ptr<NSURLProtocol> protocol_;
+  bool ended_ = false;
+};
+
+class URLProtocolSubresourceHandler : public SubresourceHandler {
+ public:
+  bool claims(const std::string& url, const std::string& referer) override {
+    return NSURLProtocol::classForRequest(subresourceRequest(url, referer)) != nullptr;
+  }
+
+  void load(const std::string& url, const std::string& referer,
+            std::function<void(SubresourceAnswer)> answer) override {
+    std::thread([url, referer, answer = std::move(answer)]() mutable {
+      std::shared_ptr<NSURLRequest> request = subresourceRequest(url, referer);
+      auto client = std::make_shared<CollectingClient>(std::move(answer));
+      std::shared_ptr<const NSURLProtocol::Class> protocolClass = NSURLProtocol::classForRequest(request);
+      if (!protocolClass) {
+        // The class was unregistered since the page was given.
+        client->fail("No URL protocol claims the request any more.");
+        return;
+      }
+      std::shared_ptr<NSURLProtocol> protocol =
+          protocolClass->make(protocolClass->canonicalRequestForRequest(request), client);
+      client->keepAlive(protocol);
+      protocol->startLoading();
+    }).detach();
+  }
+};
+
+}  // namespace
+
+void installURLProtocolSubresourceHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] { setSubresourceHandler(std::make_shared<URLProtocolSubresourceHandler>()); });
+}

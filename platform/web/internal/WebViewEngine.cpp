@@ -1,0 +1,396 @@
+#include "platform/web/internal/WebViewEngine.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+#include "platform/ui/GtkStartup.h"
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/web/internal/WebLoadErrors.h"
+#include "platform/web/internal/WebKitSharedContext.h"
+#include "platform/web/internal/WebSubresourceInterception.h"
+
+namespace {
+
+// Generous: a script or a snapshot that takes longer means a hung page, and
+// the caller gets "" or an empty bitmap rather than waiting forever.
+constexpr double kSynchronousWaitSeconds = 10.0;
+
+WebNavigationKind navigationKindOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return WebNavigationKind::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return WebNavigationKind::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return WebNavigationKind::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return WebNavigationKind::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WebNavigationKind::FormResubmitted;
+    default: return WebNavigationKind::Other;
+  }
+}
+
+WebHeaderList headersOf(WebKitURIRequest* request) {
+  WebHeaderList headers;
+  SoupMessageHeaders* soupHeaders = webkit_uri_request_get_http_headers(request);
+  if (!soupHeaders) return headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soupHeaders);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) headers.emplace_back(name, value);
+  return headers;
+}
+
+std::string stringOfScriptValue(JSCValue* value) {
+  // Text, numbers and truth values come back as the page would print them;
+  // undefined, null, objects and arrays as "".
+  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value) || jsc_value_is_object(value)) return {};
+  char* text = jsc_value_to_string(value);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+}  // namespace
+
+struct WebViewEngine::Callbacks {
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    WebNavigation navigation{webkit_uri_request_get_uri(request), headersOf(request),
+                             navigationKindOf(webkit_navigation_action_get_navigation_type(action))};
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !engine->preapprovedURL_.empty() &&
+        engine->preapprovedURL_ == navigation.url) {
+      engine->preapprovedURL_.clear();
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The observer may release the engine while it decides; the decision
+    // object is kept and finished either way.
+    g_object_ref(decision);
+    std::shared_ptr<bool> alive = engine->alive_;
+    bool allowed = engine->observer_ ? engine->observer_->webEngineShouldStartNavigation(navigation) : true;
+    if (!*alive) allowed = false;
+    if (allowed && type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // A page has one window: what would open a new one loads here.
+      webkit_policy_decision_ignore(decision);
+      engine->preapprovedURL_ = navigation.url;
+      webkit_web_view_load_request(engine->webView_, request);
+    } else if (allowed) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    g_object_unref(decision);
+    return TRUE;
+  }
+
+  static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      engine->loadInProgress_ = true;
+      engine->loadFailed_ = false;
+      if (engine->observer_) engine->observer_->webEngineDidStartLoad();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      bool finishedWell = engine->loadInProgress_ && !engine->loadFailed_;
+      engine->loadInProgress_ = false;
+      engine->cancelTimeout();
+      if (finishedWell && engine->observer_) engine->observer_->webEngineDidFinishLoad();
+    }
+  }
+
+  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    WebLoadFailure failure = engine->timedOut_ ? timedOutLoadFailure(uri ? uri : "") : loadFailureFromError(error, uri ? uri : "");
+    engine->reportFailure(failure);
+    // Handled: no error page replaces the document.
+    return TRUE;
+  }
+
+  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                          gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    engine->reportFailure(untrustedCertificateLoadFailure(uri ? uri : ""));
+    return TRUE;
+  }
+
+  static gboolean timeoutFired(gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    engine->timeoutSource_ = 0;
+    engine->timedOut_ = true;
+    webkit_web_view_stop_loading(engine->webView_);
+    return G_SOURCE_REMOVE;
+  }
+};
+
+WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observer) {
+  if (!ensureGtkStarted()) return;
+  WebKitWebContext* context = sharedWebContext();
+  WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                          contentManager, nullptr));
+  g_object_unref(contentManager);
+  g_object_ref_sink(webView_);
+  window_ = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
+  setSize(1, 1);
+  gtk_widget_show_all(window_);
+
+  g_signal_connect(webView_, "decide-policy", G_CALLBACK(Callbacks::decidePolicy), this);
+  g_signal_connect(webView_, "load-changed", G_CALLBACK(Callbacks::loadChanged), this);
+  g_signal_connect(webView_, "load-failed", G_CALLBACK(Callbacks::loadFailed), this);
+  g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(Callbacks::loadFailedWithTLSErrors), this);
+}
+
+WebViewEngine::~WebViewEngine() {
+  *alive_ = false;
+  cancelTimeout();
+  if (!webView_) return;
+  g_signal_handlers_disconnect_by_data(webView_, this);
+  webkit_web_view_stop_loading(webView_);
+  gtk_widget_destroy(window_);
+  g_object_unref(webView_);
+}
+
+void WebViewEngine::setSize(int width, int height) {
+  if (!webView_) return;
+  // WebKit needs at least one pixel to lay a page out and run its scripts.
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  gtk_widget_set_size_request(GTK_WIDGET(webView_), width, height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+}
+
+void WebViewEngine::setBackgroundColor(double red, double green, double blue, double alpha) {
+  if (!webView_) return;
+  GdkRGBA color{red, green, blue, alpha};
+  webkit_web_view_set_background_color(webView_, &color);
+}
+
+void WebViewEngine::setMediaPlaybackRequiresUserGesture(bool required) {
+  if (webView_) webkit_settings_set_media_playback_requires_user_gesture(webkit_web_view_get_settings(webView_), required);
+}
+
+void WebViewEngine::setAllowsInlineMediaPlayback(bool allowed) {
+  if (webView_) webkit_settings_set_media_playback_allows_inline(webkit_web_view_get_settings(webView_), allowed);
+}
+
+void WebViewEngine::setScrollingEnabled(bool enabled) {
+  if (!webView_ || enabled == scrollingEnabled_) return;
+  scrollingEnabled_ = enabled;
+  WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(webView_);
+  webkit_user_content_manager_remove_all_style_sheets(contentManager);
+  if (enabled) return;
+  static constexpr const char kNoScrolling[] = "html, body { overflow: hidden !important; }";
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(kNoScrolling, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
+                                  nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(contentManager, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
+void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL) {
+  if (!webView_) return;
+  cancelTimeout();
+  const std::string base = baseURL.empty() ? "about:blank" : baseURL;
+  webkit_web_view_load_html(webView_, rewriteClaimedSubresources(html, base).c_str(), base.c_str());
+}
+
+void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
+                             const std::string& textEncodingName, const std::string& baseURL) {
+  if (!webView_) return;
+  cancelTimeout();
+  const std::string base = baseURL.empty() ? "about:blank" : baseURL;
+  std::string content(bytes.begin(), bytes.end());
+  if (MIMEType == "text/html") content = rewriteClaimedSubresources(content, base);
+  GBytes* data = g_bytes_new(content.data(), content.size());
+  webkit_web_view_load_bytes(webView_, data, MIMEType.empty() ? nullptr : MIMEType.c_str(),
+                             textEncodingName.empty() ? nullptr : textEncodingName.c_str(), base.c_str());
+  g_bytes_unref(data);
+}
+
+void WebViewEngine::loadRequest(const WebLoadRequest& request) {
+  if (!webView_) return;
+  cancelTimeout();
+  WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+    for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    if (request.ignoreCachedData) soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  }
+  webkit_web_view_load_request(webView_, uriRequest);
+  g_object_unref(uriRequest);
+  if (request.timeoutSeconds > 0) startTimeout(request.timeoutSeconds);
+}
+
+void WebViewEngine::stopLoading() {
+  if (!webView_) return;
+  cancelTimeout();
+  webkit_web_view_stop_loading(webView_);
+}
+
+void WebViewEngine::reload() {
+  if (webView_) webkit_web_view_reload(webView_);
+}
+
+void WebViewEngine::goBack() {
+  if (webView_) webkit_web_view_go_back(webView_);
+}
+
+void WebViewEngine::goForward() {
+  if (webView_) webkit_web_view_go_forward(webView_);
+}
+
+bool WebViewEngine::canGoBack() const { return webView_ && webkit_web_view_can_go_back(webView_); }
+
+bool WebViewEngine::canGoForward() const { return webView_ && webkit_web_view_can_go_forward(webView_); }
+
+bool WebViewEngine::isLoading() const { return webView_ && webkit_web_view_is_loading(webView_); }
+
+std::string WebViewEngine::currentURL() const {
+  const char* uri = webView_ ? webkit_web_view_get_uri(webView_) : nullptr;
+  return uri ? uri : "";
+}
+
+namespace {
+
+struct PendingScript {
+  bool done = false;
+  std::string result;
+};
+
+void scriptFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+  auto* pending = static_cast<std::shared_ptr<PendingScript>*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+  if (value) {
+    (*pending)->result = stringOfScriptValue(value);
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  (*pending)->done = true;
+  delete pending;
+}
+
+struct PendingSnapshot {
+  bool done = false;
+  RGBABitmap bitmap;
+};
+
+void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+  auto* pending = static_cast<std::shared_ptr<PendingSnapshot>*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+  if (surface) {
+    (*pending)->bitmap = RGBABitmap::fromCairoSurface(surface);
+    cairo_surface_destroy(surface);
+  }
+  if (error) g_error_free(error);
+  (*pending)->done = true;
+  delete pending;
+}
+
+struct LaterSnapshot {
+  std::weak_ptr<bool> engineAlive;
+  std::function<void(cairo_surface_t*)> done;
+};
+
+// A copy on an image surface, whatever kind of surface the engine gave.
+cairo_surface_t* imageSurfaceOf(cairo_surface_t* surface) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_t* probe = cairo_create(surface);
+  cairo_clip_extents(probe, &x1, &y1, &x2, &y2);
+  cairo_destroy(probe);
+  const int width = static_cast<int>(x2 - x1), height = static_cast<int>(y2 - y1);
+  if (width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cairo = cairo_create(image);
+  cairo_set_source_surface(cairo, surface, -x1, -y1);
+  cairo_paint(cairo);
+  cairo_destroy(cairo);
+  return image;
+}
+
+void laterSnapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+  std::unique_ptr<LaterSnapshot> later(static_cast<LaterSnapshot*>(data));
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+  if (error) g_error_free(error);
+  cairo_surface_t* image = surface ? imageSurfaceOf(surface) : nullptr;
+  if (surface) cairo_surface_destroy(surface);
+  auto alive = later->engineAlive.lock();
+  if (alive && *alive) {
+    later->done(image);
+  } else if (image) {
+    cairo_surface_destroy(image);
+  }
+}
+
+}  // namespace
+
+void WebViewEngine::snapshotLater(std::function<void(cairo_surface_t*)> done) {
+  if (!webView_) return;
+  webkit_web_view_get_snapshot(webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
+                               nullptr, laterSnapshotFinished, new LaterSnapshot{alive_, std::move(done)});
+}
+
+std::string WebViewEngine::evaluateScript(const std::string& script) {
+  if (!webView_) return {};
+  auto pending = std::make_shared<PendingScript>();
+  // The wait below runs the main loop: the web view is kept alive across it
+  // even if its owner lets go meanwhile.
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, scriptFinished, new std::shared_ptr<PendingScript>(pending));
+  spinMainContextUntil([&] { return pending->done; }, kSynchronousWaitSeconds);
+  g_object_unref(view);
+  return pending->result;
+}
+
+RGBABitmap WebViewEngine::snapshot() {
+  if (!webView_) return {};
+  auto pending = std::make_shared<PendingSnapshot>();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
+  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
+                               nullptr, snapshotFinished, new std::shared_ptr<PendingSnapshot>(pending));
+  spinMainContextUntil([&] { return pending->done; }, kSynchronousWaitSeconds);
+  g_object_unref(view);
+  return std::move(pending->bitmap);
+}
+
+bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, const std::string& host) {
+  if (!ensureGtkStarted()) return false;
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_pem(certificatePEM.c_str(), -1, &error);
+  if (!certificate) {
+    g_error_free(error);
+    return false;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
+  g_object_unref(certificate);
+  return true;
+}
+
+void WebViewEngine::startTimeout(double seconds) {
+  timedOut_ = false;
+  timeoutSource_ = g_timeout_add(static_cast<guint>(seconds * 1000), Callbacks::timeoutFired, this);
+}
+
+void WebViewEngine::cancelTimeout() {
+  if (timeoutSource_) g_source_remove(timeoutSource_);
+  timeoutSource_ = 0;
+}
+
+void WebViewEngine::reportFailure(const WebLoadFailure& failure) {
+  cancelTimeout();
+  timedOut_ = false;
+  loadFailed_ = true;
+  loadInProgress_ = false;
+  if (observer_) observer_->webEngineDidFailLoad(failure);
+}

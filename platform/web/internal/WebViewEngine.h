@@ -1,0 +1,137 @@
+#pragma once
+// One WebKitGTK page with the operations the platform web view is built on:
+// loading, history, navigation decisions, load callbacks, synchronous script
+// evaluation and snapshots. The page lives in an off-screen GTK window, so
+// it loads, runs scripts and renders whether or not anything shows it.
+//
+// The engine knows nothing of the object layer: URLs and headers are plain
+// text, and its observer (the web view) turns them into requests and errors.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/RGBABitmap.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GtkWidget GtkWidget;
+
+enum class WebNavigationKind { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+using WebHeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A navigation of the page or of one of its frames, before it happens.
+struct WebNavigation {
+  std::string url;
+  WebHeaderList headers;
+  WebNavigationKind kind = WebNavigationKind::Other;
+};
+
+// Why a load failed, already in the URL loading system's terms.
+struct WebLoadFailure {
+  std::string failingURL;
+  std::string domain;
+  long long code = 0;
+  std::string description;
+};
+
+struct WebLoadRequest {
+  std::string url;
+  WebHeaderList headers;
+  // No limit when 0 or less.
+  double timeoutSeconds = 0;
+  bool ignoreCachedData = false;
+};
+
+class WebViewEngineObserver {
+ public:
+  virtual ~WebViewEngineObserver() = default;
+  // Asked before every frame navigation, the documents that loadHTML and
+  // loadData start included; false refuses it and nothing changes.
+  virtual bool webEngineShouldStartNavigation(const WebNavigation& navigation) = 0;
+  // Each started load of the main document ends in exactly one of the two
+  // after it.
+  virtual void webEngineDidStartLoad() = 0;
+  virtual void webEngineDidFinishLoad() = 0;
+  virtual void webEngineDidFailLoad(const WebLoadFailure& failure) = 0;
+};
+
+class WebViewEngine {
+ public:
+  // The observer is not owned; it must outlive the engine or be replaced.
+  explicit WebViewEngine(WebViewEngineObserver* observer);
+  ~WebViewEngine();
+  WebViewEngine(const WebViewEngine&) = delete;
+  WebViewEngine& operator=(const WebViewEngine&) = delete;
+
+  // False when GTK could not start (no display): every operation then does
+  // nothing and scripts answer "".
+  bool isAvailable() const { return webView_ != nullptr; }
+  void setObserver(WebViewEngineObserver* observer) { observer_ = observer; }
+
+  void setSize(int width, int height);
+  // Red, green, blue and alpha from 0 to 1; alpha 0 lets what lies under the
+  // view show through the page's own transparent areas.
+  void setBackgroundColor(double red, double green, double blue, double alpha);
+  void setMediaPlaybackRequiresUserGesture(bool required);
+  void setAllowsInlineMediaPlayback(bool allowed);
+  // Off: the documents loaded from then on show no scroll bars and do not
+  // scroll under the user's wheel or touch (their overflow is hidden).
+  void setScrollingEnabled(bool enabled);
+
+  void loadHTML(const std::string& html, const std::string& baseURL);
+  void loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
+                const std::string& textEncodingName, const std::string& baseURL);
+  void loadRequest(const WebLoadRequest& request);
+  void stopLoading();
+  void reload();
+  void goBack();
+  void goForward();
+  bool canGoBack() const;
+  bool canGoForward() const;
+  bool isLoading() const;
+  // The address of the document shown or being loaded; "" before the first.
+  std::string currentURL() const;
+
+  // Runs the script in the main frame and waits for its value (see the web
+  // view for the conversion rules and the re-entrancy this wait allows).
+  std::string evaluateScript(const std::string& script);
+  // The visible page as rendered now; empty when it cannot be taken.
+  RGBABitmap snapshot();
+  // The same without waiting: `done` gets an image surface of the page (its
+  // own to destroy) from the main loop later, or nothing when none can be
+  // taken; it is not called once the engine is gone.
+  void snapshotLater(std::function<void(cairo_surface_t*)> done);
+
+  WebKitWebView* webView() const { return webView_; }
+
+  // Trusts one certificate (PEM text) for one host name, for every page of
+  // the process; the certificate of any other host is still checked as
+  // usual. Answers false when the text is not a certificate.
+  static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
+
+ private:
+  struct Callbacks;
+  friend struct Callbacks;
+
+  void startTimeout(double seconds);
+  void cancelTimeout();
+  void reportFailure(const WebLoadFailure& failure);
+
+  WebViewEngineObserver* observer_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* webView_ = nullptr;
+  // Lets callbacks notice that the observer released the engine under them.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool loadInProgress_ = false;
+  bool loadFailed_ = false;
+  bool timedOut_ = false;
+  unsigned timeoutSource_ = 0;
+  // A navigation the observer already allowed (a new-window request that is
+  // loaded here instead) is not asked about a second time.
+  std::string preapprovedURL_;
+  bool scrollingEnabled_ = true;
+};

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/foundation/NSNumber.h"
+
+TEST(NSDecimalNumberConversionTest, DoubleValueIsTheNearestDouble) {
+  for (const char* text : {"0.1", "123.456", "-1.5e-3", "1e22", "1e23", "9007199254740993", "999999999999999",
+                           "0.000001", "4.9e-100", "-1.7976931348623157e100", "12345678901234567890123456789"}) {
+    auto number = NSDecimalNumber::decimalNumberWithString(text);
+    ASSERT_NE(number, nullptr) << text;
+    EXPECT_EQ(number->doubleValue(), std::strtod(text, nullptr)) << text;
+    EXPECT_EQ(number->stringValue(), text);
+  }
+}
+
+TEST(NSDecimalNumberConversionTest, NinesBeyondThirtyEightDigitsRoundUpToAPowerOfTen) {
+  auto number = NSDecimalNumber::decimalNumberWithString(std::string(39, '9'));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->digits(), "1");
+  EXPECT_EQ(number->exponent(), 39);
+  EXPECT_EQ(number->stringValue(), "1" + std::string(39, '0'));
+  EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->stringValue(), "000.00120");
+  EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->digits(), "12");
+  EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->exponent(), -4);
+}

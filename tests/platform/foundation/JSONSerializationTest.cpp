@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSJSONSerialization.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+
+namespace {
+
+id parse(const std::string& text, unsigned options = 0, NSErrorPtr* error = nullptr) {
+  return NSJSONSerialization::JSONObjectWithData(*NSData::dataWithString(text), options, error);
+}
+
+std::string write(const NSObject* object, unsigned options = 0) {
+  auto data = NSJSONSerialization::dataWithJSONObject(object, options);
+  return data ? data->toString() : "<nothing>";
+}
+
+TEST(JSONSerialization, ParsesNestedValues) {
+  auto object = as<NSDictionary>(parse(R"({"a": [1, -2.5, true, null, "x\u00e9\ud83d\ude00"], "b": {}})"));
+  ASSERT_TRUE(object);
+  auto array = as<NSArray>(object->objectForKey("a"));
+  ASSERT_EQ(array->count(), 5u);
+  EXPECT_EQ(as<NSNumber>(array->objectAtIndex(0))->longLongValue(), 1);
+  EXPECT_DOUBLE_EQ(as<NSNumber>(array->objectAtIndex(1))->doubleValue(), -2.5);
+  EXPECT_EQ(as<NSNumber>(array->objectAtIndex(2))->kind(), NSNumber::Kind::Bool);
+  EXPECT_TRUE(isKindOf<NSNull>(array->objectAtIndex(3)));
+  EXPECT_EQ(array->objectAtIndex(4)->description(), "x\xc3\xa9\xf0\x9f\x98\x80");
+}
+
+TEST(JSONSerialization, RejectsMalformedTextWithAnError) {
+  const char* bad[] = {"", "{", "[1,]", "{\"a\" 1}", "[01]", "\"\\x\"", "[1] 2", "{1: 2}", "\"\\ud800\"",
+                       "[\"a\nb\"]", "nul", "-", "1.", "[\"\xff\"]"};
+  for (const char* text : bad) {
+    NSErrorPtr error;
+    EXPECT_FALSE(parse(text, NSJSONReadingAllowFragments, &error)) << text;
+    ASSERT_TRUE(error) << text;
+    EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
+    EXPECT_EQ(error->code(), 3840);
+  }
+}
+
+TEST(JSONSerialization, FragmentsNeedTheOption) {
+  EXPECT_FALSE(parse("3"));
+  EXPECT_EQ(as<NSNumber>(parse("3", NSJSONReadingAllowFragments))->longLongValue(), 3);
+  EXPECT_EQ(parse("\"s\"", NSJSONReadingAllowFragments)->description(), "s");
+}
+
+TEST(JSONSerialization, DeepNestingFailsInsteadOfOverflowing) {
+  std::string deep(100000, '[');
+  EXPECT_FALSE(parse(deep));
+}
+
+TEST(JSONSerialization, WritesCompactAndPretty) {
+  auto object = NSDictionary::withStringKeys(
+      {{"b", NSArray::arrayWithObjects({NSNumber::numberWithInt(1), NSNumber::numberWithBool(false)})},
+       {"a", NSStr("q\"/\n")},
+       {"c", NSNull::null()}});
+  EXPECT_EQ(write(object.get()), R"({"b":[1,false],"a":"q\"\/\n","c":null})");
+  EXPECT_EQ(write(object.get(), NSJSONWritingPrettyPrinted | NSJSONWritingSortedKeys),
+            "{\n  \"a\" : \"q\\\"\\/\\n\",\n  \"b\" : [\n    1,\n    false\n  ],\n  \"c\" : null\n}");
+  EXPECT_EQ(write(NSDictionary::dictionary().get()), "{}");
+  EXPECT_EQ(write(NSDictionary::withStringKeys({{"d", NSNumber::numberWithDouble(0.5)}}).get()), R"({"d":0.5})");
+}
+
+TEST(JSONSerialization, RefusesObjectsThatAreNoJSON) {
+  auto withDate = NSDictionary::withStringKeys({{"d", NSDate::date()}});
+  auto withNaN = NSDictionary::withStringKeys({{"n", NSNumber::numberWithDouble(std::nan(""))}});
+  auto numberKey = std::make_shared<NSDictionary>(std::initializer_list<std::pair<id, id>>{{NSNumber::numberWithInt(1), NSStr("x")}});
+  auto topLevelString = NSStr("top");
+  const std::vector<id> objects = {withDate, withNaN, numberKey, topLevelString};
+  for (const id& held : objects) {
+    const NSObject* object = held.get();
+    EXPECT_FALSE(NSJSONSerialization::isValidJSONObject(object));
+    NSErrorPtr error;
+    EXPECT_FALSE(NSJSONSerialization::dataWithJSONObject(object, 0, &error));
+    EXPECT_TRUE(error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/TemporaryHome.h"
+
+namespace {
+class UserDefaultsTest : public testing::Test {
+ protected:
+  TemporaryHome home;
+  void SetUp() override { NSUserDefaults::resetStandardUserDefaults(); }
+  void TearDown() override { NSUserDefaults::resetStandardUserDefaults(); }
+  std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
+};
+
+TEST_F(UserDefaultsTest, PersistsAcrossAReset) {
+  auto stats = NSMutableDictionary::dictionary();
+  stats->setObjectForKey(NSNumber::numberWithInt(3), "requests");
+  defaults()->setObjectForKey(stats, "orvane_stats_unit");
+  defaults()->setObjectForKey(NSStr("0a1b"), "madAppId");
+  defaults()->setInteger(30, "applicationTimeout");
+  defaults()->setBool(true, "orvane_orv_use_https");
+  defaults()->setDouble(2.5, "ratio");
+  defaults()->setObjectForKey(NSDate::dateWithTimeIntervalSince1970(1.4e9), "DRRefreshHeaderView");
+  defaults()->setObjectForKey(NSData::dataWithString("raw"), "blob");
+  defaults()->setObjectForKey(NSArray::arrayWithObjects({NSStr("a.com")}), "as_domains");
+  stats->setObjectForKey(NSNumber::numberWithInt(99), "requests");  // later changes are not seen
+
+  std::string file = home.path() + "/Library/Preferences/" + NSBundle::mainBundle()->bundleIdentifier() + ".plist";
+  EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(file)) << "written at once";
+
+  NSUserDefaults::resetStandardUserDefaults();
+  auto reloaded = defaults();
+  EXPECT_EQ(reloaded->dictionaryForKey("orvane_stats_unit")->objectForKey("requests")->description(), "3");
+  EXPECT_EQ(reloaded->stringForKey("madAppId")->str(), "0a1b");
+  EXPECT_EQ(reloaded->integerForKey("applicationTimeout"), 30);
+  EXPECT_TRUE(reloaded->boolForKey("orvane_orv_use_https"));
+  EXPECT_EQ(reloaded->doubleForKey("ratio"), 2.5);
+  EXPECT_EQ(as<NSDate>(reloaded->objectForKey("DRRefreshHeaderView"))->timeIntervalSince1970(), 1.4e9);
+  EXPECT_EQ(reloaded->dataForKey("blob")->toString(), "raw");
+  EXPECT_EQ(reloaded->arrayForKey("as_domains")->count(), 1u);
+  EXPECT_FALSE(reloaded->objectForKey("missing"));
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvert) {
+  defaults()->setObjectForKey(NSStr("42"), "text");
+  defaults()->setObjectForKey(NSStr("YES"), "yes");
+  defaults()->setInteger(7, "number");
+  EXPECT_EQ(defaults()->integerForKey("text"), 42);
+  EXPECT_TRUE(defaults()->boolForKey("yes"));
+  EXPECT_EQ(defaults()->stringForKey("number")->str(), "7");
+  EXPECT_FALSE(defaults()->arrayForKey("text"));
+  EXPECT_FALSE(defaults()->dictionaryForKey("number"));
+  EXPECT_EQ(defaults()->integerForKey("missing"), 0);
+  EXPECT_FALSE(defaults()->boolForKey("missing"));
+  EXPECT_FALSE(defaults()->stringForKey("missing"));
+}
+
+TEST_F(UserDefaultsTest, RefusesNonPropertyListValues) {
+  LogCapture log;
+  defaults()->setObjectForKey(std::make_shared<NSObject>(), "object");
+  defaults()->setObjectForKey(NSArray::arrayWithObjects({std::make_shared<NSObject>()}), "list");
+  EXPECT_FALSE(defaults()->objectForKey("object"));
+  EXPECT_FALSE(defaults()->objectForKey("list"));
+  EXPECT_TRUE(log.contains("non-property-list"));
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(UserDefaultsTest, RemovingAndRegisteredDefaults) {
+  defaults()->registerDefaults(*NSDictionary::withStringKeys({{"timeout", NSNumber::numberWithInt(10)}}));
+  EXPECT_EQ(defaults()->integerForKey("timeout"), 10);
+  defaults()->setInteger(20, "timeout");
+  EXPECT_EQ(defaults()->integerForKey("timeout"), 20);
+  defaults()->removeObjectForKey("timeout");
+  EXPECT_EQ(defaults()->integerForKey("timeout"), 10);
+  defaults()->setInteger(5, "gone");
+  defaults()->setObjectForKey(nullptr, "gone");
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_FALSE(defaults()->objectForKey("gone"));
+  EXPECT_FALSE(defaults()->objectForKey("timeout")) << "registered values are not persisted";
+}
+
+TEST_F(UserDefaultsTest, GlobalLanguageEntries) {
+  auto languages = defaults()->arrayForKey("AppleLanguages");
+  ASSERT_TRUE(languages);
+  EXPECT_GE(languages->count(), 1u);
+  EXPECT_TRUE(defaults()->dictionaryRepresentation()->objectForKey("AppleLanguages"));
+}
+
+TEST_F(UserDefaultsTest, PostsChangeNotifications) {
+  int changes = 0;
+  auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
+      NSUserDefaultsDidChangeNotification, nullptr, [&](const NSNotificationPtr& n) {
+        ++changes;
+        EXPECT_EQ(n->object(), defaults());
+        defaults()->objectForKey("k");  // reading from the observer must not deadlock
+      });
+  defaults()->setInteger(1, "k");
+  defaults()->removeObjectForKey("k");
+  defaults()->removeObjectForKey("k");  // nothing to remove: no change
+  NSNotificationCenter::defaultCenter()->removeObserver(token);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileStartsEmptyAndIsReplaced) {
+  std::string file = defaults()->path();
+  NSUserDefaults::resetStandardUserDefaults();
+  ASSERT_TRUE(NSFileManager::defaultManager()->createFileAtPath(file, NSData::dataWithString("<plist>garbage").get()));
+  LogCapture log;
+  EXPECT_FALSE(defaults()->objectForKey("x"));
+  defaults()->setInteger(1, "x");
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults()->integerForKey("x"), 1);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWriters) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 25; ++i) NSUserDefaults::standardUserDefaults()->setInteger(i, "key" + std::to_string(t));
+    });
+  for (auto& thread : threads) thread.join();
+  NSUserDefaults::resetStandardUserDefaults();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(defaults()->integerForKey("key" + std::to_string(t)), 24);
+}
+}  // namespace

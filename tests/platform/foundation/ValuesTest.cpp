@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Foundation.h"
+
+TEST(NSStringTest, CountsUtf16Units) {
+  struct Case {
+    const char* text;
+    std::size_t units;
+  } cases[] = {{"", 0}, {"abc", 3}, {"\xC3\xA9", 1}, {"\xE7\x99\xBE\xE7\xA7\x91", 2}, {"\xF0\x9F\x98\x80", 2}};
+  for (const auto& c : cases) EXPECT_EQ(NSString(c.text).length(), c.units) << c.text;
+}
+
+TEST(NSStringTest, SubstringsAndSearchUseUtf16Indexes) {
+  NSString s("a\xF0\x9F\x98\x80" "bc");
+  EXPECT_EQ(s.substringFromIndex(3)->str(), "bc");
+  EXPECT_EQ(s.substringWithRange({1, 2})->str(), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(s.rangeOfString("bc"), NSMakeRange(3, 2));
+  EXPECT_EQ(s.rangeOfString("zz").location, NSNotFound);
+  EXPECT_EQ(NSString("ABC").rangeOfString("b", NSCaseInsensitiveSearch), NSMakeRange(1, 1));
+}
+
+TEST(NSStringTest, CompareFollowsUtf16Order) {
+  // U+FF01 sorts after a supplementary character in UTF-8 but before it in UTF-16.
+  NSString fullwidth("\xEF\xBC\x81"), emoji("\xF0\x9F\x98\x80");
+  EXPECT_EQ(emoji.compare(fullwidth), NSOrderedAscending);
+  EXPECT_EQ(NSString("a").compare(NSString("b")), NSOrderedAscending);
+  EXPECT_EQ(NSString("b").compare(NSString("b")), NSOrderedSame);
+}
+
+TEST(NSStringTest, MalformedUtf8BecomesReplacementCharacter) {
+  NSMutableString s;
+  s.appendUTF8Bytes("a\xFF" "b", 3);
+  EXPECT_EQ(s.str(), "a\xEF\xBF\xBD" "b");
+  s.appendCharacter(0xD800);
+  EXPECT_EQ(s.length(), 4u);
+}
+
+TEST(NSDecimalNumberTest, KeepsTextAndComparesExactly) {
+  struct Case {
+    const char* text;
+    const char* description;
+  } cases[] = {{"-0", "-0"}, {"0.5", "0.5"}, {"1E+2", "1E+2"}, {"123456789012345678901234567890", "123456789012345678901234567890"}};
+  for (const auto& c : cases) {
+    auto n = NSDecimalNumber::decimalNumberWithString(c.text);
+    ASSERT_TRUE(n) << c.text;
+    EXPECT_EQ(n->description(), c.description);
+    EXPECT_STREQ(n->objCType(), "d");
+  }
+  EXPECT_TRUE(NSDecimalNumber::decimalNumberWithString("1E+2")->isEqual(NSDecimalNumber::decimalNumberWithString("100.0").get()));
+  auto a = NSDecimalNumber::decimalNumberWithString("12345678901234567890123456789012345678");
+  auto b = NSDecimalNumber::decimalNumberWithString("12345678901234567890123456789012345679");
+  EXPECT_EQ(a->compare(*b), NSOrderedAscending);
+  EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("-2")->compare(*NSNumber::numberWithInt(1)), NSOrderedAscending);
+}
+
+TEST(NSDecimalNumberTest, RoundsBeyondThirtyEightDigitsAndRefusesBadText) {
+  auto n = NSDecimalNumber::decimalNumberWithString("1234567890123456789012345678901234567895");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->stringValue(), "1234567890123456789012345678901234567900");
+  for (const char* bad : {"", "-", "abc", "1e", "1e999", "1.2.3"})
+    EXPECT_FALSE(NSDecimalNumber::decimalNumberWithString(bad)) << bad;
+}
+
+TEST(NSNumberTest, BooleansHaveTypeCodeC) {
+  EXPECT_STREQ(NSNumber::numberWithBool(true)->objCType(), "c");
+  EXPECT_STREQ(NSNumber::numberWithInt(3)->objCType(), "i");
+  EXPECT_EQ(NSNumber::numberWithDouble(0.5)->stringValue(), "0.5");
+  EXPECT_TRUE(NSNumber::numberWithInt(1)->isEqual(NSNumber::numberWithDouble(1.0).get()));
+}
+
+TEST(NSDictionaryTest, KeepsInsertionOrderAndReplacesInPlace) {
+  auto d = NSMutableDictionary::dictionary();
+  for (int i = 0; i < 40; ++i) d->setObjectForKey(NSNumber::numberWithInt(i), "k" + std::to_string(i));
+  d->setObjectForKey(NSNumber::numberWithInt(99), "k3");
+  ASSERT_EQ(d->count(), 40u);
+  EXPECT_EQ(as<NSString>(d->allKeys()->objectAtIndex(3))->str(), "k3");
+  EXPECT_EQ(as<NSNumber>(d->objectForKey("k3"))->intValue(), 99);
+  d->removeObjectForKey("k0");
+  EXPECT_EQ(d->count(), 39u);
+  EXPECT_FALSE(d->objectForKey("k0"));
+  EXPECT_EQ(as<NSNumber>(d->objectForKey("k39"))->intValue(), 39);
+  d->setObjectForKey(nullptr, "k1");
+  EXPECT_FALSE(d->objectForKey("k1"));
+}
+
+TEST(DescriptionTest, CollectionsAndErrorsDescribeThemselves) {
+  auto array = NSArray::arrayWithObjects({NSStr("a b"), NSNumber::numberWithInt(1), NSNull::null()});
+  EXPECT_EQ(array->description(), "(\n    \"a b\",\n    1,\n    <null>\n)");
+  auto error = NSError::errorWithDomain("d", 4, NSDictionary::withStringKeys({{NSLocalizedDescriptionKey, NSStr("Bad")}}));
+  EXPECT_EQ(error->description(), "Error Domain=d Code=4 \"Bad\" UserInfo={NSLocalizedDescription=Bad}");
+  EXPECT_EQ(NSError::errorWithDomain("d", 2)->localizedDescription(), "The operation couldn\u2019t be completed. (d error 2.)");
+}
+
+TEST(FormatTest, FormatsObjectsAndNumbers) {
+  EXPECT_EQ(stringWithFormat("x=%@ y=%d z=%x %s %%", NSStr("s"), 7, 0x4e, "t"), "x=s y=7 z=4e t %");
+  EXPECT_EQ(stringWithFormat("%@", nullptr), "(null)");
+  EXPECT_EQ(stringWithFormat("%04x|%.2f|%lu", 31, 1.5, 9ul), "001f|1.50|9");
+}
+
+TEST(LogTest, CapturesOneLinePerCall) {
+  LogCapture capture;
+  NSLog("hello %@", NSStr("world"));
+  NSLog("second");
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"hello world", "second"}));
+}
+
+namespace {
+class Recorder : public NSObject {
+ public:
+  std::vector<std::string> seen;
+  void observeValueForKeyPath(const std::string& keyPath, NSObject* object,
+                              const std::shared_ptr<NSDictionary>& change, void* context) override {
+    seen.push_back(keyPath + (change->objectForKey(NSKeyValueChangeNotificationIsPriorKey) ? ":prior" : ":did"));
+  }
+};
+}  // namespace
+
+TEST(KeyValueObservationTest, AnnouncesPriorAndDidChange) {
+  auto subject = std::make_shared<NSObject>();
+  auto observer = std::make_shared<Recorder>();
+  subject->addObserver(observer, "errorTrace", NSKeyValueObservingOptionPrior);
+  subject->willChangeValueForKey("errorTrace");
+  subject->didChangeValueForKey("errorTrace");
+  subject->willChangeValueForKey("other");
+  subject->didChangeValueForKey("other");
+  EXPECT_EQ(observer->seen, (std::vector<std::string>{"errorTrace:prior", "errorTrace:did"}));
+  subject->removeObserver(observer.get(), "errorTrace");
+  subject->didChangeValueForKey("errorTrace");
+  EXPECT_EQ(observer->seen.size(), 2u);
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/net/SCNetworkReachability.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+struct FixedFlags : SCNetworkReachabilityFlagsSource {
+  std::atomic<SCNetworkReachabilityFlags> flags{kSCNetworkReachabilityFlagsReachable};
+  SCNetworkReachabilityFlags flagsForHost(const std::string&) override { return flags; }
+};
+
+class Reachability : public ::testing::Test {
+ protected:
+  void SetUp() override { SCNetworkReachabilitySetFlagsSource(source); }
+  void TearDown() override { SCNetworkReachabilitySetFlagsSource(nullptr); }
+  std::shared_ptr<FixedFlags> source = std::make_shared<FixedFlags>();
+};
+
+TEST_F(Reachability, ScheduledTargetsHearTheFirstAnswerAndChangesOnly) {
+  auto target = SCNetworkReachabilityCreateWithName("www.example.test");
+  std::vector<SCNetworkReachabilityFlags> heard;
+  SCNetworkReachabilitySetCallback(target, [&](SCNetworkReachability&, SCNetworkReachabilityFlags f) { heard.push_back(f); });
+  ASSERT_TRUE(SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(), NSRunLoopCommonModes));
+  EXPECT_FALSE(SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(), NSRunLoopCommonModes));
+  ASSERT_TRUE(runMainLoopUntil([&] { return heard.size() == 1; }));
+  SCNetworkReachabilityFlagsChanged();
+  source->flags = kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN;
+  SCNetworkReachabilityFlagsChanged();
+  ASSERT_TRUE(runMainLoopUntil([&] { return heard.size() == 2; }));
+  runMainLoopFor(0.05);
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1], kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN);
+
+  ASSERT_TRUE(SCNetworkReachabilityUnscheduleFromRunLoop(target, NSRunLoop::mainRunLoop(), NSRunLoopCommonModes));
+  source->flags = 0;
+  SCNetworkReachabilityFlagsChanged();
+  runMainLoopFor(0.05);
+  EXPECT_EQ(heard.size(), 2u);
+  SCNetworkReachabilityFlags flags = 99;
+  EXPECT_TRUE(SCNetworkReachabilityGetFlags(target, &flags));
+  EXPECT_EQ(flags, 0u);
+}
+
+TEST_F(Reachability, EmptyHostGivesNoTarget) { EXPECT_FALSE(SCNetworkReachabilityCreateWithName("")); }
+
+}  // namespace

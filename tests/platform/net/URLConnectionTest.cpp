@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/NSHTTPCookie.h"
+#include "platform/net/NSHTTPCookieStorage.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/net/NSURLConnection.h"
+#include "platform/net/NSURLError.h"
+#include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/servers/WebTestServer.h"
+
+namespace {
+
+// Writes down every callback as one line.
+class Recorder : public NSURLConnectionDataDelegate {
+ public:
+  std::shared_ptr<NSURLRequest> connectionWillSendRequestRedirectResponse(
+      NSURLConnection& connection, const std::shared_ptr<NSURLRequest>& request,
+      const std::shared_ptr<NSURLResponse>& redirectResponse) override {
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(redirectResponse);
+    log.push_back("send " + request->HTTPMethod() + " " + request->URL()->path() +
+                  (http ? " after " + std::to_string(http->statusCode()) : ""));
+    if (onSend) return onSend(connection, request, redirectResponse);
+    return request;
+  }
+  void connectionDidReceiveResponse(NSURLConnection&, const std::shared_ptr<NSURLResponse>& response) override {
+    this->response = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+    log.push_back("response " + std::to_string(this->response->statusCode()));
+  }
+  void connectionDidReceiveData(NSURLConnection& connection, const std::shared_ptr<NSData>& data) override {
+    body += data->toString();
+    if (onData) onData(connection);
+  }
+  void connectionDidFinishLoading(NSURLConnection&) override {
+    log.push_back("finish");
+    ended = true;
+  }
+  void connectionDidFailWithError(NSURLConnection&, const NSErrorPtr& error) override {
+    log.push_back("fail " + std::to_string(error->code()));
+    this->error = error;
+    ended = true;
+  }
+
+  std::vector<std::string> log;
+  std::string body;
+  std::shared_ptr<NSHTTPURLResponse> response;
+  NSErrorPtr error;
+  bool ended = false;
+  std::function<std::shared_ptr<NSURLRequest>(NSURLConnection&, const std::shared_ptr<NSURLRequest>&,
+                                              const std::shared_ptr<NSURLResponse>&)>
+      onSend;
+  std::function<void(NSURLConnection&)> onData;
+};
+
+std::string gzip(const std::string& text) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+class URLConnectionTest : public testing::Test {
+ protected:
+  std::shared_ptr<NSURLConnection> load(const std::shared_ptr<NSURLRequest>& request,
+                                        const NSRunLoopMode& runMode = NSDefaultRunLoopMode) {
+    auto connection = NSURLConnection::connectionWithRequest(request, recorder, false);
+    connection->scheduleInRunLoop(NSRunLoop::mainRunLoop(), NSRunLoopCommonModes);
+    connection->start();
+    EXPECT_TRUE(runMainLoopUntil([&] { return recorder->ended; }, 20, runMode));
+    return connection;
+  }
+  std::shared_ptr<NSMutableURLRequest> request(const std::string& path) {
+    return NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url(path)));
+  }
+  void TearDown() override {
+    auto storage = NSHTTPCookieStorage::sharedHTTPCookieStorage();
+    auto all = storage->cookies();
+    for (std::size_t i = 0; i < all->count(); ++i) storage->deleteCookie(*as<NSHTTPCookie>(all->objectAtIndex(i)));
+  }
+
+  HTTPTestServer server;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(URLConnectionTest, LoadsWithHeadersCookiesAndDecodedBody) {
+  NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(
+      *NSHTTPCookie::cookiesWithResponseHeaderFields(*NSDictionary::withStringKeys({{"Set-Cookie", NSStr("k=v")}}),
+                                                     NSURL::URLWithString(server.url("/"))),
+      NSURL::URLWithString(server.url("/")));
+  const std::string text(20000, 'g');
+  server.route("/page", [&](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text(gzip(text), "text/html; charset=utf-8");
+    response.headers.emplace_back("Content-Encoding", "gzip");
+    response.headers.emplace_back("Set-Cookie", "fresh=1");
+    response.headers.emplace_back("X-Orma-Refresh-Rate", "30");
+    return response;
+  });
+  auto req = request("/page");
+  req->setValueForHTTPHeaderField("Quorlin Test", "User-Agent");
+  load(req);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /page", "response 200", "finish"}));
+  EXPECT_TRUE(recorder->body == text) << recorder->body.size();
+  ASSERT_TRUE(recorder->response);
+  EXPECT_EQ(recorder->response->MIMEType(), "text/html");
+  EXPECT_EQ(recorder->response->textEncodingName(), "utf-8");
+  EXPECT_EQ(recorder->response->valueForHTTPHeaderField("x-orma-refresh-rate"), "30");
+
+  auto sent = server.requests().at(0);
+  EXPECT_EQ(sent.headers["user-agent"], "Quorlin Test");
+  EXPECT_EQ(sent.headers["cookie"], "k=v");
+  EXPECT_EQ(sent.headers["accept-encoding"], "gzip, deflate");
+  auto stored = NSHTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(NSURL::URLWithString(server.url("/")));
+  EXPECT_EQ(stored->count(), 2u);
+}
+
+TEST_F(URLConnectionTest, FollowsRedirectsAfterAskingAndRewritesMethods) {
+  auto redirect = [](int status, std::string to) {
+    return [status, to](const HTTPTestServer::Request&) {
+      auto response = HTTPTestServer::Response::text("redirect body");
+      response.status = status;
+      response.reason = "Redirect";
+      response.headers.emplace_back("Location", to);
+      return response;
+    };
+  };
+  server.route("/post-302", redirect(302, "/landing"));
+  server.route("/post-307", redirect(307, "/landing"));
+  server.route("/landing", [](const HTTPTestServer::Request& request) {
+    return HTTPTestServer::Response::text(request.method + ":" + request.body);
+  });
+  struct Case {
+    const char* path;
+    const char* expectedBody;
+    const char* expectedSend;
+  } cases[] = {{"/post-302", "GET:", "send GET /landing after 302"},
+               {"/post-307", "POST:payload", "send POST /landing after 307"}};
+  for (const auto& c : cases) {
+    recorder = std::make_shared<Recorder>();
+    auto req = request(c.path);
+    req->setHTTPMethod("POST");
+    req->setHTTPBody(NSData::dataWithString("payload"));
+    load(req);
+    EXPECT_EQ(recorder->log, (std::vector<std::string>{std::string("send POST ") + c.path, c.expectedSend,
+                                                       "response 200", "finish"}));
+    EXPECT_EQ(recorder->body, c.expectedBody);
+  }
+}
+
+TEST_F(URLConnectionTest, RefusedRedirectMakesTheRedirectTheResponse) {
+  server.route("/moved", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("see elsewhere");
+    response.status = 301;
+    response.headers.emplace_back("Location", "http://elsewhere.invalid/");
+    return response;
+  });
+  recorder->onSend = [](NSURLConnection&, const std::shared_ptr<NSURLRequest>& request,
+                        const std::shared_ptr<NSURLResponse>& redirect) {
+    return redirect ? nullptr : request;
+  };
+  load(request("/moved"));
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /moved", "send GET / after 301", "response 301", "finish"}));
+  EXPECT_EQ(recorder->body, "see elsewhere");
+}
+
+TEST_F(URLConnectionTest, CancelInsideACallbackStopsEverything) {
+  server.route("/moved", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("");
+    response.status = 302;
+    response.headers.emplace_back("Location", "/next");
+    return response;
+  });
+  recorder->onSend = [](NSURLConnection& connection, const std::shared_ptr<NSURLRequest>& request,
+                        const std::shared_ptr<NSURLResponse>& redirect) {
+    if (redirect) connection.cancel();
+    return request;
+  };
+  auto connection = NSURLConnection::connectionWithRequest(request("/moved"), recorder, false);
+  connection->scheduleInRunLoop(NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+  connection->start();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->log.size() == 2; }));
+  runMainLoopFor(0.2);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /moved", "send GET /next after 302"}));
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  // Cancelling in the middle of a body.
+  recorder = std::make_shared<Recorder>();
+  server.route("/slow", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("");
+    response.pieces = {"one", "two", "three"};
+    response.pauseBetweenPiecesMs = 100;
+    return response;
+  });
+  recorder->onData = [](NSURLConnection& c) { c.cancel(); };
+  auto slow = NSURLConnection::connectionWithRequest(request("/slow"), recorder, false);
+  slow->scheduleInRunLoop(NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+  slow->start();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !recorder->body.empty(); }));
+  runMainLoopFor(0.4);
+  EXPECT_EQ(recorder->body, "one");
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /slow", "response 200"}));
+}
+
+TEST_F(URLConnectionTest, FailuresAreURLErrors) {
+  HTTPTestServer secure(HTTPTestServer::Security::TLS);
+  secure.route("/", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("x"); });
+  server.route("/silent", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("");
+    response.pieces = {"a", "b"};
+    response.pauseBetweenPiecesMs = 3000;
+    return response;
+  });
+  auto timingOut = request("/silent");
+  timingOut->setTimeoutInterval(0.2);
+  struct Case {
+    std::shared_ptr<NSURLRequest> request;
+    long code;
+  } cases[] = {
+      {NSURLRequest::requestWithURL(
+           NSURL::URLWithString("http://127.0.0.1:" + std::to_string(WebTestServer::closedPort()) + "/")),
+       NSURLErrorCannotConnectToHost},
+      {NSURLRequest::requestWithURL(NSURL::URLWithString(secure.url("/"))), NSURLErrorServerCertificateUntrusted},
+      {NSURLRequest::requestWithURL(NSURL::URLWithString("ftp://127.0.0.1/file")), NSURLErrorUnsupportedURL},
+      {timingOut, NSURLErrorTimedOut},
+  };
+  for (const auto& c : cases) {
+    recorder = std::make_shared<Recorder>();
+    load(c.request);
+    ASSERT_TRUE(recorder->error) << c.request->URL()->absoluteString();
+    EXPECT_EQ(recorder->error->domain(), NSURLErrorDomain);
+    EXPECT_EQ(recorder->error->code(), c.code) << c.request->URL()->absoluteString();
+    EXPECT_EQ(recorder->error->userInfo()->objectForKey(NSURLErrorFailingURLStringErrorKey)->description(),
+              c.request->URL()->absoluteString());
+  }
+}
+
+TEST_F(URLConnectionTest, RunningLoadNeedsNoOwnerAndReleasesItsDelegate) {
+  server.route("/t", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("unowned"); });
+  std::weak_ptr<NSURLConnection> connection = NSURLConnection::connectionWithRequest(request("/t"), recorder);
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->ended; }));
+  EXPECT_EQ(recorder->body, "unowned");
+  EXPECT_TRUE(connection.expired());
+  EXPECT_EQ(recorder.use_count(), 1);
+}
+
+TEST_F(URLConnectionTest, DeliversWhileTheMainLoopTracks) {
+  server.route("/t", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("tracked"); });
+  load(request("/t"), UITrackingRunLoopMode);
+  EXPECT_EQ(recorder->body, "tracked");
+}
+
+TEST_F(URLConnectionTest, AsynchronousRequestCompletesOnTheMainQueue) {
+  server.route("/async", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("async body"); });
+  bool done = false;
+  bool onMain = false;
+  std::string body;
+  int status = 0;
+  NSURLConnection::sendAsynchronousRequest(
+      request("/async"), NSOperationQueue::mainQueue(),
+      [&](const std::shared_ptr<NSURLResponse>& response, const std::shared_ptr<NSData>& data, const NSErrorPtr& error) {
+        onMain = NSThread::isMainThread();
+        body = data ? data->toString() : "<none>";
+        status = std::dynamic_pointer_cast<NSHTTPURLResponse>(response)->statusCode();
+        done = !error;
+      });
+  ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(body, "async body");
+  EXPECT_EQ(status, 200);
+
+  NSErrorPtr failure;
+  std::shared_ptr<NSData> failedData = NSData::dataWithString("not cleared");
+  NSURLConnection::sendAsynchronousRequest(
+      NSURLRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:" +
+                                                        std::to_string(WebTestServer::closedPort()) + "/")),
+      NSOperationQueue::mainQueue(),
+      [&](const std::shared_ptr<NSURLResponse>&, const std::shared_ptr<NSData>& data, const NSErrorPtr& error) {
+        failure = error;
+        failedData = data;
+      });
+  ASSERT_TRUE(runMainLoopUntil([&] { return failure != nullptr; }));
+  EXPECT_EQ(failure->code(), NSURLErrorCannotConnectToHost);
+  EXPECT_FALSE(failedData);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/graphics/NSValue.h"
+#include "platform/ui/UIScrollView.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+class OffsetObserver : public NSObject {
+ public:
+  void observeValueForKeyPath(const std::string& keyPath, NSObject*, const std::shared_ptr<NSDictionary>& change,
+                              void*) override {
+    auto value = as<NSValue>(change->objectForKey(NSKeyValueChangeNewKey));
+    if (keyPath == "contentOffset") offsets.push_back(value->CGPointValue());
+    if (keyPath == "contentSize") sizes.push_back(value->CGSizeValue());
+    dragging.push_back(scrollView->isDragging());
+  }
+  UIScrollView* scrollView = nullptr;
+  std::vector<CGPoint> offsets;
+  std::vector<CGSize> sizes;
+  std::vector<bool> dragging;
+};
+
+class RecordingScrollDelegate : public UIScrollViewDelegate {
+ public:
+  void scrollViewDidScroll(UIScrollView*) override { ++scrolls; }
+  void scrollViewWillBeginDragging(UIScrollView*) override { note("willBeginDragging"); }
+  void scrollViewDidEndDragging(UIScrollView*, bool decelerate) override {
+    note(decelerate ? "didEndDragging decelerating" : "didEndDragging");
+  }
+  void scrollViewWillBeginDecelerating(UIScrollView*) override { note("willBeginDecelerating"); }
+  void scrollViewDidEndDecelerating(UIScrollView*) override { note("didEndDecelerating"); }
+  void scrollViewDidEndScrollingAnimation(UIScrollView*) override { note("didEndScrollingAnimation"); }
+
+  void note(const std::string& event) {
+    events.push_back(event);
+    modes.push_back(NSRunLoop::mainRunLoop()->currentMode());
+  }
+  int scrolls = 0;
+  std::vector<std::string> events;
+  std::vector<NSRunLoopMode> modes;
+};
+
+class ScrollViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scroll = std::make_shared<UIScrollView>(CGRectMake(0, 64, 320, 454));
+    scroll->setContentSize(CGSizeMake(312, 1000));
+    delegate = std::make_shared<RecordingScrollDelegate>();
+    scroll->setDelegate(delegate);
+  }
+  void waitUntilResting() {
+    ASSERT_TRUE(runMainLoopUntil([&] { return !scroll->isDecelerating(); }, 5));
+  }
+
+  std::shared_ptr<UIScrollView> scroll;
+  std::shared_ptr<RecordingScrollDelegate> delegate;
+};
+
+TEST_F(ScrollViewTest, ContentOffsetAndSizeAreObservable) {
+  auto observer = std::make_shared<OffsetObserver>();
+  observer->scrollView = scroll.get();
+  scroll->addObserver(observer, "contentOffset", NSKeyValueObservingOptionNew);
+  scroll->addObserver(observer, "contentSize", NSKeyValueObservingOptionNew);
+  scroll->setContentOffset(CGPointMake(0, 100));
+  scroll->setContentOffset(CGPointMake(0, 100));  // unchanged: no notice
+  scroll->setContentSize(CGSizeMake(312, 2000));
+  EXPECT_EQ(observer->offsets, (std::vector<CGPoint>{{0, 100}}));
+  EXPECT_EQ(observer->sizes, (std::vector<CGSize>{{312, 2000}}));
+  EXPECT_EQ(scroll->bounds().origin, CGPointMake(0, 100)) << "the offset is the bounds' origin";
+  EXPECT_EQ(delegate->scrolls, 1);
+  scroll->removeObserver(observer.get());
+}
+
+TEST_F(ScrollViewTest, RangeFollowsContentAndInsets) {
+  struct Case {
+    CGSize content;
+    UIEdgeInsets inset;
+    CGPoint low, high;
+  };
+  const Case cases[] = {
+      {{312, 1000}, {}, {0, 0}, {0, 546}},
+      {{312, 1000}, {64, 0, 50, 0}, {0, -64}, {0, 596}},
+      {{312, 100}, {64, 0, 0, 0}, {0, -64}, {0, -64}},
+      {{640, 100}, {}, {0, 0}, {320, 0}},
+  };
+  for (const auto& c : cases) {
+    scroll->setContentSize(c.content);
+    scroll->setContentInset(c.inset);
+    EXPECT_EQ(scroll->minimumContentOffset(), c.low);
+    EXPECT_EQ(scroll->maximumContentOffset(), c.high);
+  }
+}
+
+TEST_F(ScrollViewTest, DragFollowsTheFingerInTheTrackingModeAndSpringsBack) {
+  auto observer = std::make_shared<OffsetObserver>();
+  observer->scrollView = scroll.get();
+  scroll->addObserver(observer, "contentOffset", NSKeyValueObservingOptionNew);
+  bool defaultModeTimerFired = false;
+  auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultModeTimerFired = true; });
+
+  scroll->simulateDrag(CGVectorMake(0, 130), false);
+  EXPECT_FALSE(defaultModeTimerFired) << "default-mode timers wait while the finger drags";
+  EXPECT_TRUE(scroll->isDragging());
+  EXPECT_TRUE(scroll->isTracking());
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -130)) << "pulled down past the top";
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"willBeginDragging"}));
+  EXPECT_EQ(delegate->modes.front(), UITrackingRunLoopMode);
+
+  scroll->simulateRelease();
+  EXPECT_FALSE(scroll->isDragging());
+  EXPECT_TRUE(scroll->isDecelerating());
+  waitUntilResting();
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"willBeginDragging", "didEndDragging decelerating",
+                                                        "willBeginDecelerating", "didEndDecelerating"}));
+  EXPECT_TRUE(runMainLoopUntil([&] { return defaultModeTimerFired; }));
+
+  // Offsets while dragging say so; those of the spring back do not, and the
+  // first of them is still beyond the edge (a pull-to-refresh view relies on it).
+  ASSERT_GT(observer->offsets.size(), 10u);
+  EXPECT_TRUE(observer->dragging.front());
+  auto firstLetGo = std::find(observer->dragging.begin(), observer->dragging.end(), false);
+  ASSERT_NE(firstLetGo, observer->dragging.end());
+  EXPECT_LT(observer->offsets[firstLetGo - observer->dragging.begin()].y, -90);
+  scroll->removeObserver(observer.get());
+}
+
+TEST_F(ScrollViewTest, SpringBackHonoursAnInsetChangedOnTheWay) {
+  // A refresh header adds to the top inset when the finger is lifted.
+  class InsetOnRelease : public UIScrollViewDelegate {
+   public:
+    void scrollViewDidEndDragging(UIScrollView* view, bool) override {
+      view->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+    }
+  };
+  auto insetter = std::make_shared<InsetOnRelease>();
+  scroll->setDelegate(insetter);
+  scroll->simulateDrag(CGVectorMake(0, 150));
+  waitUntilResting();
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64));
+}
+
+TEST_F(ScrollViewTest, DragsWithinRangeStayWhereLeft) {
+  scroll->simulateDrag(CGVectorMake(0, -200));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 200));
+  EXPECT_FALSE(scroll->isDecelerating());
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"willBeginDragging", "didEndDragging"}));
+}
+
+TEST_F(ScrollViewTest, WithoutBouncingTheContentStopsAtItsEdges) {
+  scroll->setBounces(false);
+  scroll->simulateDrag(CGVectorMake(0, 100));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
+  scroll->simulateDrag(CGVectorMake(0, -5000));
+  EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
+}
+
+TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags) {
+  scroll->setScrollEnabled(false);
+  scroll->simulateDrag(CGVectorMake(0, -100));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
+  EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnWholePages) {
+  scroll->setFrame(CGRectMake(0, 0, 320, 480));
+  scroll->setContentSize(CGSizeMake(320 * 4, 480));
+  scroll->setPagingEnabled(true);
+  struct Step {
+    CGFloat dragX;
+    CGFloat restingX;
+  };
+  const Step steps[] = {{-100, 320}, {-50, 320}, {-250, 640}, {90, 320}, {400, 0}, {200, 0}};
+  for (const auto& s : steps) {
+    scroll->simulateDrag(CGVectorMake(s.dragX, 0));
+    scroll->finishScrolling();
+    EXPECT_EQ(scroll->contentOffset().x, s.restingX) << "drag " << s.dragX;
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+  }
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetChangesEndWithTheirOwnCallback) {
+  scroll->setContentOffset(CGPointMake(0, 300), true);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0)) << "moves over time";
+  ASSERT_TRUE(runMainLoopUntil([&] { return scroll->contentOffset().y == 300; }, 5));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"didEndScrollingAnimation"}));
+  EXPECT_FALSE(scroll->isDecelerating());
+
+  // A finger on moving content stops it there.
+  scroll->setContentOffset(CGPointMake(0, 0), true);
+  scroll->touchDown(CGPointZero);
+  scroll->touchUp(CGPointZero);
+  runMainLoopFor(0.1);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 300));
+}
+
+TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
+  scroll->scrollRectToVisible(CGRectMake(0, 600, 10, 100), false);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 700 - 454));
+  scroll->scrollRectToVisible(CGRectMake(0, 300, 10, 10), false);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 246)) << "already in sight";
+  scroll->scrollRectToVisible(CGRectMake(0, 5000, 10, 10), false);
+  EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
+}
+
+}  // namespace
+
+namespace {
+
+class ZoomingDelegate : public UIScrollViewDelegate {
+ public:
+  UIViewPtr viewForZoomingInScrollView(UIScrollView*) override { return page; }
+  void scrollViewDidZoom(UIScrollView*) override { ++zooms; }
+  UIViewPtr page = std::make_shared<UIView>(CGRectMake(0, 0, 320, 240));
+  int zooms = 0;
+};
+
+TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  auto delegate = std::make_shared<ZoomingDelegate>();
+  scroll->setDelegate(delegate);
+  scroll->addSubview(delegate->page);
+  scroll->setMinimumZoomScale(1);
+  scroll->setMaximumZoomScale(3);
+  struct Case {
+    CGFloat asked, got;
+  };
+  for (const Case& c : {Case{2, 2}, Case{5, 3}, Case{0.5, 1}}) {
+    scroll->setZoomScale(c.asked);
+    EXPECT_EQ(scroll->zoomScale(), c.got);
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(320 * c.got, 240 * c.got));
+    EXPECT_EQ(delegate->page->frame(), CGRectMake(0, 0, 320 * c.got, 240 * c.got));
+  }
+  EXPECT_EQ(delegate->zooms, 3);
+
+  scroll->zoomToRect(CGRectMake(160, 120, 160, 120), false);
+  EXPECT_EQ(scroll->zoomScale(), 2);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/MainContextSpin.h"
+#include "platform/net/NSURLProtocol.h"
+#include "platform/web/UIWebView.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/support/servers/WebTestServer.h"
+
+namespace {
+
+constexpr double kDeadlineSeconds = 20.0;
+
+class RecordingDelegate : public UIWebViewDelegate {
+ public:
+  struct Decision {
+    std::string url;
+    UIWebViewNavigationType type;
+    std::optional<std::string> referer;
+  };
+
+  bool webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>&, const std::shared_ptr<NSURLRequest>& request,
+                                         UIWebViewNavigationType type) override {
+    std::string url = request->URL() ? request->URL()->absoluteString() : "";
+    decisions.push_back({url, type, request->valueForHTTPHeaderField("Referer")});
+    return !refuse || !refuse(url);
+  }
+  void webViewDidStartLoad(const std::shared_ptr<UIWebView>&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { events.push_back("finish"); }
+  void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr& error) override {
+    events.push_back("fail");
+    errors.push_back(error);
+  }
+
+  std::size_t count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
+  std::size_t decisionsFor(const std::string& url) const {
+    return std::count_if(decisions.begin(), decisions.end(), [&](const Decision& d) { return d.url == url; });
+  }
+
+  std::function<bool(const std::string& url)> refuse;
+  std::vector<Decision> decisions;
+  std::vector<std::string> events;
+  std::vector<NSErrorPtr> errors;
+};
+
+class WebViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    webView = std::make_shared<UIWebView>();
+    delegate = std::make_shared<RecordingDelegate>();
+    webView->setDelegate(delegate);
+    webView->setPageSize(320, 200);
+  }
+
+  bool waitFor(const std::function<bool()>& condition) { return spinMainContextUntil(condition, kDeadlineSeconds); }
+
+  // Loads and waits for the load to end either way.
+  void loadHTML(const std::string& html, const std::string& base) {
+    std::size_t ended = delegate->count("finish") + delegate->count("fail");
+    webView->loadHTMLString(html, NSURL::URLWithString(base));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("finish") + delegate->count("fail") > ended; }));
+  }
+
+  void loadURL(const std::string& url) {
+    std::size_t ended = delegate->count("finish") + delegate->count("fail");
+    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("finish") + delegate->count("fail") > ended; }));
+  }
+
+  std::shared_ptr<UIWebView> webView;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+TEST_F(WebViewTest, HTMLStringIsDecidedStartedAndFinished) {
+  loadHTML("<html><head><title>hello</title></head><body>hi</body></html>", "http://ads.example.test/ad.html");
+
+  ASSERT_EQ(delegate->decisions.size(), 1u);
+  EXPECT_EQ(delegate->decisions[0].url, "http://ads.example.test/ad.html");
+  EXPECT_EQ(delegate->decisions[0].type, UIWebViewNavigationTypeOther);
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_FALSE(webView->isLoading());
+  ASSERT_TRUE(webView->request());
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), "http://ads.example.test/ad.html");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "hello");
+}
+
+TEST_F(WebViewTest, ScriptValuesComeBackAsText) {
+  loadHTML("<html><body></body></html>", "http://ads.example.test/");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1 + 2", "3"},
+      {"0.5", "0.5"},
+      {"'text ' + 'joined'", "text joined"},
+      {"'\\u4e2d\\u6587'", "\xe4\xb8\xad\xe6\x96\x87"},
+      {"1 < 2", "true"},
+      {"false", "false"},
+      {"undefined", ""},
+      {"null", ""},
+      {"({a: 1})", ""},
+      {"[1, 2]", ""},
+      {"throw new Error('boom')", ""},
+      {"this is not javascript", ""},
+      {"var x = 5; x * 2", "10"},
+  };
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(script), expected) << script;
+  }
+}
+
+TEST_F(WebViewTest, ScriptsSeeStateLeftByEarlierScripts) {
+  loadHTML("<html><body></body></html>", "http://ads.example.test/");
+  webView->stringByEvaluatingJavaScriptFromString("window.counter = 41");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("++window.counter"), "42");
+}
+
+TEST_F(WebViewTest, DisabledScrollingHidesTheOverflowOfLaterDocuments) {
+  const std::string page = "<html><body><div style='height:2000px'>tall</div></body></html>";
+  const std::string overflow = "getComputedStyle(document.documentElement).overflow";
+  EXPECT_TRUE(webView->scrollEnabled());
+
+  webView->setScrollEnabled(false);
+  loadHTML(page, "http://ads.example.test/");
+  EXPECT_FALSE(webView->scrollEnabled());
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "hidden");
+
+  webView->setScrollEnabled(true);
+  loadHTML(page, "http://ads.example.test/");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "visible");
+}
+
+TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
+  WebTestServer server;
+  server.serveFixture("/links.html", "text/html", "webview-links.html");
+  server.serveFixture("/next.html", "text/html", "webview-next.html");
+  server.serveFixture("/submitted.html", "text/html", "webview-next.html");
+  loadURL(server.url("/links.html"));
+  ASSERT_EQ(delegate->events.back(), "finish");
+
+  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('next').click()");
+  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/next.html")) == 1; }));
+  EXPECT_EQ(delegate->decisions.back().type, UIWebViewNavigationTypeLinkClicked);
+  ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "next"; }));
+
+  webView->goBack();
+  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/links.html")) == 2; }));
+  EXPECT_EQ(delegate->decisions.back().type, UIWebViewNavigationTypeBackForward);
+  ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "links"; }));
+  EXPECT_TRUE(webView->canGoForward());
+
+  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('form').submit()");
+  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/submitted.html?q=1")) == 1; }));
+  EXPECT_EQ(delegate->decisions.back().type, UIWebViewNavigationTypeFormSubmitted);
+}
+
+TEST_F(WebViewTest, EveryBridgeNavigationOfOneScriptTurnReachesTheDelegate) {
+  delegate->refuse = [](const std::string& url) { return url.rfind("omsg:", 0) == 0; };
+  loadHTML("<html><head><title>ad</title></head><body></body></html>", "http://ads.example.test/ad.html");
+  const std::size_t startsBefore = delegate->count("start");
+
+  webView->stringByEvaluatingJavaScriptFromString(
+      "for (var i = 0; i < 5; i++) {"
+      "  var frame = document.createElement('iframe');"
+      "  frame.style.display = 'none';"
+      "  frame.src = 'omsg://bridge/message' + i + '?n=' + i;"
+      "  document.body.appendChild(frame);"
+      "}"
+      "window.location = 'omsg://bridge/last';");
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) expected.push_back("omsg://bridge/message" + std::to_string(i) + "?n=" + std::to_string(i));
+  expected.push_back("omsg://bridge/last");
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(expected.begin(), expected.end(), [&](const std::string& url) { return delegate->decisionsFor(url) >= 1; });
+  }));
+  for (const std::string& url : expected) EXPECT_EQ(delegate->decisionsFor(url), 1u) << url;
+  // Refused messages leave the page as it was.
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "ad");
+  EXPECT_EQ(delegate->count("start"), startsBefore);
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), "http://ads.example.test/ad.html");
+}
+
+TEST_F(WebViewTest, RefusedNavigationLeavesThePageAlone) {
+  WebTestServer server;
+  server.serveFixture("/links.html", "text/html", "webview-links.html");
+  server.serveFixture("/next.html", "text/html", "webview-next.html");
+  loadURL(server.url("/links.html"));
+  delegate->refuse = [&](const std::string& url) { return url == server.url("/next.html"); };
+  const std::size_t startsBefore = delegate->count("start");
+
+  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('next').click()");
+  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/next.html")) == 1; }));
+
+  // A round trip through the page after the refusal: nothing was loaded.
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "links");
+  EXPECT_EQ(delegate->count("start"), startsBefore);
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), server.url("/links.html"));
+  for (const auto& request : server.requests()) EXPECT_NE(request.path, "/next.html");
+}
+
+TEST_F(WebViewTest, RefusedFirstDocumentIsNeverLoaded) {
+  delegate->refuse = [](const std::string&) { return true; };
+  webView->loadHTMLString("<html><head><title>never</title></head></html>", NSURL::URLWithString("http://ads.example.test/"));
+  ASSERT_TRUE(waitFor([&] { return delegate->decisions.size() == 1; }));
+  EXPECT_NE(webView->stringByEvaluatingJavaScriptFromString("document.title"), "never");
+  EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(WebViewTest, UnreachableServerFailsWithTheFailingURL) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(WebTestServer::closedPort()) + "/ad.html";
+  loadURL(url);
+
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail"}));
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  const NSErrorPtr& error = delegate->errors[0];
+  EXPECT_EQ(error->domain(), "NSURLErrorDomain");
+  EXPECT_EQ(error->code(), -1004);
+  auto failingURL = as<NSURL>(error->userInfo()->objectForKey(NSURLErrorFailingURLErrorKey));
+  ASSERT_TRUE(failingURL);
+  EXPECT_EQ(failingURL->absoluteString(), url);
+  auto failingText = as<NSString>(error->userInfo()->objectForKey(NSURLErrorFailingURLStringErrorKey));
+  ASSERT_TRUE(failingText);
+  EXPECT_EQ(failingText->str(), url);
+}
+
+TEST_F(WebViewTest, RequestHeadersReachTheServer) {
+  WebTestServer server;
+  server.serveFixture("/next.html", "text/html", "webview-next.html");
+  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/next.html")));
+  request->setValueForHTTPHeaderField("http://publisher.example.test/article", "Referer");
+  request->setValueForHTTPHeaderField("yes", "X-Test-Header");
+  std::size_t ended = delegate->count("finish");
+  webView->loadRequest(request);
+  ASSERT_TRUE(waitFor([&] { return delegate->count("finish") > ended; }));
+
+  ASSERT_FALSE(server.requests().empty());
+  const WebTestServer::Request received = server.requests().front();
+  EXPECT_EQ(received.headers.at("referer"), "http://publisher.example.test/article");
+  EXPECT_EQ(received.headers.at("x-test-header"), "yes");
+  EXPECT_EQ(webView->request(), request);
+}
+
+TEST_F(WebViewTest, SnapshotShowsTheRenderedPage) {
+  loadHTML("<html><body style='margin:0;background:white'>"
+           "<div style='width:100px;height:50px;background:rgb(255,0,0)'></div></body></html>",
+           "http://ads.example.test/");
+  RGBABitmap bitmap;
+  // The first frame may still be on its way to the screen after the load.
+  ASSERT_TRUE(waitFor([&] {
+    bitmap = webView->snapshot();
+    return bitmap.countPixels([](const RGBAPixel& p) { return p.red > 200 && p.green < 60 && p.blue < 60; }) > 0;
+  }));
+  EXPECT_EQ(bitmap.width(), 320);
+  EXPECT_EQ(bitmap.height(), 200);
+  std::size_t red = bitmap.countPixels([](const RGBAPixel& p) { return p.red > 200 && p.green < 60 && p.blue < 60; });
+  EXPECT_NEAR(static_cast<double>(red), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
+  EXPECT_GT(bitmap.pixelAt(10, 10).alpha, 200);
+  EXPECT_EQ(bitmap.pixelAt(200, 150), (RGBAPixel{255, 255, 255, 255}));
+}
+
+TEST_F(WebViewTest, WindowsDrawThePageOfTheLastFinishedLoad) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 200));
+  webView->setFrame(CGRectMake(0, 0, 320, 200));
+  window->addSubview(webView);
+  auto redPixels = [&] {
+    return window->renderBitmap(1).countPixels([](const RGBAPixel& p) { return p.red > 200 && p.green < 60 && p.blue < 60; });
+  };
+  EXPECT_FALSE(webView->drawnPage()) << "nothing before the first page";
+  loadHTML("<html><body style='margin:0;background:white'>"
+           "<div style='width:100px;height:50px;background:rgb(255,0,0)'></div></body></html>",
+           "http://ads.example.test/");
+  ASSERT_TRUE(waitFor([&] { return redPixels() > 0; }));
+  EXPECT_NEAR(static_cast<double>(redPixels()), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
+
+  // The next page replaces the picture.
+  loadHTML("<html><body style='margin:0;background:white'></body></html>", "http://ads.example.test/2");
+  ASSERT_TRUE(waitFor([&] { return redPixels() == 0; }));
+}
+
+TEST_F(WebViewTest, DelegateIsHeldWeakly) {
+  std::weak_ptr<RecordingDelegate> watch = delegate;
+  delegate.reset();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(webView->delegate());
+  // Loads go on without anyone to ask.
+  webView->loadHTMLString("<title>alone</title>", nullptr);
+  ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "alone"; }));
+}
+
+}  // namespace
