@@ -8,7 +8,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<BannerExampleAppDelegate>("BannerExampleAppDelegate")
+NS_REGISTER_CLASS(NSClassDescription::of<BannerExampleAppDelegate>()
                       .protocols({"UIApplicationDelegate"}));
 
 std::shared_ptr<BannerExampleAppDelegate> BannerExampleAppDelegate::shared() {

@@ -17,7 +17,7 @@ class MenuV2;
 
 class BannerExampleAppDelegate : public NSObject, public UIApplicationDelegate {
  public:
-  std::string className() const override { return "BannerExampleAppDelegate"; }
+  NS_DECLARE_CLASS(BannerExampleAppDelegate)
 
   // The shared application's delegate.
   static std::shared_ptr<BannerExampleAppDelegate> shared();

@@ -5,7 +5,7 @@
 
 class DBClass : public NSObject {
  public:
-  std::string className() const override { return "DBClass"; }
+  NS_DECLARE_CLASS(DBClass)
 
   // Seeds a store that has no version yet from the "db" (schema and version)
   // and "dbdata" (rows) property lists of the resources, all in one

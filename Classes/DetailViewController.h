@@ -22,7 +22,7 @@ class DetailViewController : public UIViewController, public ORVBannerViewDelega
   DetailViewController() = default;
   // The banner forgets its delegate before it goes with the screen.
   ~DetailViewController() override;
-  std::string className() const override { return "DetailViewController"; }
+  NS_DECLARE_CLASS(DetailViewController)
 
   void viewDidLoad() override;
   // Builds the title, the text label and its scroll view from the item the

@@ -11,7 +11,7 @@
 
 class FileSystemClass : public NSObject {
  public:
-  std::string className() const override { return "FileSystemClass"; }
+  NS_DECLARE_CLASS(FileSystemClass)
 
   static std::string getDocumentsPath();
   static std::string getResourcePath();

@@ -17,7 +17,7 @@ class UIBarButtonItem;
 class MenuV2 : public UITableViewController {
  public:
   explicit MenuV2(UITableViewStyle style = UITableViewStylePlain);
-  std::string className() const override { return "MenuV2"; }
+  NS_DECLARE_CLASS(MenuV2)
 
   std::shared_ptr<NSMutableArray> myArr() const { return myArr_; }
   void setMyArr(const std::shared_ptr<NSMutableArray>& items) { myArr_ = items; }

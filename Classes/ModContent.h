@@ -12,7 +12,7 @@
 
 class ModContent : public NSObject {
  public:
-  std::string className() const override { return "ModContent"; }
+  NS_DECLARE_CLASS(ModContent)
 
   // Stores each item ("id", "name", "url", "list") whose "id" is not stored
   // yet; stored items are left unchanged.

@@ -10,7 +10,7 @@
 class tableViewControllerList : public UITableViewController {
  public:
   explicit tableViewControllerList(UITableViewStyle style = UITableViewStylePlain) : UITableViewController(style) {}
-  std::string className() const override { return "tableViewControllerList"; }
+  NS_DECLARE_CLASS(tableViewControllerList)
 
   std::shared_ptr<NSMutableArray> myarray() const { return myarray_; }
   void setMyarray(const std::shared_ptr<NSMutableArray>& titles) { myarray_ = titles; }

@@ -15,7 +15,7 @@ class RQDataCompressor : public NSObject {
  public:
   RQDataCompressor();
   ~RQDataCompressor() override;
-  std::string className() const override { return "RQDataCompressor"; }
+  NS_DECLARE_CLASS(RQDataCompressor)
 
   // A compressor whose stream is already set up (not ready when zlib refused).
   static std::shared_ptr<RQDataCompressor> compressor();

@@ -15,7 +15,7 @@ class RQDataDecompressor : public NSObject {
  public:
   RQDataDecompressor();
   ~RQDataDecompressor() override;
-  std::string className() const override { return "RQDataDecompressor"; }
+  NS_DECLARE_CLASS(RQDataDecompressor)
 
   static std::shared_ptr<RQDataDecompressor> decompressor();
   // The inflated data; nil for empty data or on an error.

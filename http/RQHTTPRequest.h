@@ -60,7 +60,7 @@ class RQHTTPRequest : public NSOperation {
 
   explicit RQHTTPRequest(NSURLPtr url);
   ~RQHTTPRequest() override;
-  std::string className() const override { return "RQHTTPRequest"; }
+  NS_DECLARE_CLASS(RQHTTPRequest)
 
   static std::shared_ptr<RQHTTPRequest> requestWithURL(NSURLPtr url);
   static std::shared_ptr<RQHTTPRequest> requestWithURL(NSURLPtr url, RQCacheDelegate* cache, int cachePolicy = 0);

@@ -13,7 +13,7 @@
 class VJJSON : public VJJsonBase, public VJJsonParserProtocol, public VJJsonWriterProtocol {
  public:
   VJJSON();
-  std::string className() const override { return "VJJSON"; }
+  NS_DECLARE_CLASS(VJJSON)
 
   // Parsing. Where an error slot is given, a failure stores the outermost
   // error there; its underlying errors lead back to the first cause.

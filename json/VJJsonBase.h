@@ -32,7 +32,7 @@ class VJJsonBase : public NSObject {
   static constexpr std::uint64_t kDefaultMaxDepth = 512;
 
   VJJsonBase();
-  std::string className() const override { return "VJJsonBase"; }
+  NS_DECLARE_CLASS(VJJsonBase)
 
   // Appends an error whose underlying error is the trace's previous last one,
   // so the newest error describes the outermost failure.

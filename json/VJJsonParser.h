@@ -15,7 +15,7 @@
 
 class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
  public:
-  std::string className() const override { return "VJJsonParser"; }
+  NS_DECLARE_CLASS(VJJsonParser)
 
   // One JSON value of any kind, the whole text; nothing for an absent string.
   id fragmentWithString(const NSString* string);

@@ -15,7 +15,7 @@
 
 class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
  public:
-  std::string className() const override { return "VJJsonWriter"; }
+  NS_DECLARE_CLASS(VJJsonWriter)
 
   // A dictionary or an array (or an object whose proxy is one) as a complete text.
   std::shared_ptr<NSString> stringWithObject(const NSObject* value) override;

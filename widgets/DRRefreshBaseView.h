@@ -45,7 +45,7 @@ class DRRefreshBaseView : public UIView {
 
   explicit DRRefreshBaseView(CGRect frame = CGRectZero);
   ~DRRefreshBaseView() override;
-  std::string className() const override { return "DRRefreshBaseView"; }
+  NS_DECLARE_CLASS(DRRefreshBaseView)
 
   static std::shared_ptr<DRRefreshBaseView> initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView);
 

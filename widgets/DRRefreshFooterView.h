@@ -11,7 +11,7 @@ class DRRefreshFooterView : public DRRefreshBaseView {
  public:
   explicit DRRefreshFooterView(CGRect frame = CGRectZero);
   ~DRRefreshFooterView() override;
-  std::string className() const override { return "DRRefreshFooterView"; }
+  NS_DECLARE_CLASS(DRRefreshFooterView)
 
   static std::shared_ptr<DRRefreshFooterView> footer();
 

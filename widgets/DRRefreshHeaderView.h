@@ -13,7 +13,7 @@ extern const char* const DRRefreshHeaderLastUpdateKey;
 class DRRefreshHeaderView : public DRRefreshBaseView {
  public:
   explicit DRRefreshHeaderView(CGRect frame = CGRectZero);
-  std::string className() const override { return "DRRefreshHeaderView"; }
+  NS_DECLARE_CLASS(DRRefreshHeaderView)
 
   static std::shared_ptr<DRRefreshHeaderView> header();
 

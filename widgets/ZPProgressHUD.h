@@ -55,7 +55,7 @@ class ZPProgressHUD : public UIView {
   // A hidden HUD with the defaults, covering the frame.
   explicit ZPProgressHUD(CGRect frame);
   ~ZPProgressHUD() override;
-  std::string className() const override { return "ZPProgressHUD"; }
+  NS_DECLARE_CLASS(ZPProgressHUD)
 
   // A HUD covering the view's bounds, following the device's orientation;
   // raises ZPProgressHUDViewIsNillException for no view.

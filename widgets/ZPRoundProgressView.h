@@ -12,7 +12,7 @@ class ZPRoundProgressView : public UIView {
   // 37 x 37 points at the origin.
   ZPRoundProgressView();
   explicit ZPRoundProgressView(CGRect frame);
-  std::string className() const override { return "ZPRoundProgressView"; }
+  NS_DECLARE_CLASS(ZPRoundProgressView)
 
   float progress() const { return progress_; }
   // Not clamped.

@@ -38,7 +38,7 @@ class LQDatabase : public NSObject {
   explicit LQDatabase(std::optional<std::string> path);
   ~LQDatabase() override;
 
-  std::string className() const override { return "LQDatabase"; }
+  NS_DECLARE_CLASS(LQDatabase)
 
   static std::string sqliteLibVersion();
   static bool isThreadSafe();

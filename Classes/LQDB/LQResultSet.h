@@ -36,7 +36,7 @@ class LQResultSet : public NSObject {
   LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB);
   ~LQResultSet() override;
 
-  std::string className() const override { return "LQResultSet"; }
+  NS_DECLARE_CLASS(LQResultSet)
 
   // YES when there is another row; NO at the end or on an error, closed then.
   bool next();

@@ -13,7 +13,7 @@ class LQStatement : public NSObject {
   explicit LQStatement(sqlite3_stmt* statement) : statement_(statement) {}
   ~LQStatement() override { close(); }
 
-  std::string className() const override { return "LQStatement"; }
+  NS_DECLARE_CLASS(LQStatement)
   // "<LQStatement: 0x...> 2 hit(s) for query select ..."
   std::string description() const override;
 

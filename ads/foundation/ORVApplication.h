@@ -21,7 +21,7 @@ class ORVApplication : public NSObject, public ORVStatisticDictionaryDelegate {
  public:
   ORVApplication();
   ~ORVApplication() override;
-  std::string className() const override { return "ORVApplication"; }
+  NS_DECLARE_CLASS(ORVApplication)
 
   static std::shared_ptr<ORVApplication> sharedApplication();
 

@@ -12,7 +12,7 @@
 class ORVBadAdUtil : public NSObject, public ORVURLConnectionDelegate {
  public:
   ~ORVBadAdUtil() override;
-  std::string className() const override { return "ORVBadAdUtil"; }
+  NS_DECLARE_CLASS(ORVBadAdUtil)
 
   static std::shared_ptr<ORVBadAdUtil> sharedInstance();
 

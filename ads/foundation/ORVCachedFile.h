@@ -34,7 +34,7 @@ class ORVCachedFile : public NSObject {
   // Touches neither the network nor the disk.
   ORVCachedFile(const std::shared_ptr<ORVCachedFileDelegate>& delegate, NSURLPtr url);
   ~ORVCachedFile() override;
-  std::string className() const override { return "ORVCachedFile"; }
+  NS_DECLARE_CLASS(ORVCachedFile)
   std::string description() const override;
 
   // Start a refresh unless one is running.

@@ -28,7 +28,7 @@ class ORVClickTrackerDelegate {
 class ORVClickTracker : public NSObject, public ORVCachedFileDelegate {
  public:
   ~ORVClickTracker() override;
-  std::string className() const override { return "ORVClickTracker"; }
+  NS_DECLARE_CLASS(ORVClickTracker)
 
   // Nothing for no URL; otherwise forgets any earlier ping and starts one.
   void trackURL(const NSURLPtr& url);
@@ -64,7 +64,7 @@ class ORVClickTrackerCollection : public NSObject, public ORVClickTrackerDelegat
  public:
   static std::shared_ptr<ORVClickTrackerCollection> sharedInstance();
   ~ORVClickTrackerCollection() override;
-  std::string className() const override { return "ORVClickTrackerCollection"; }
+  NS_DECLARE_CLASS(ORVClickTrackerCollection)
 
   // Pings each URL, and each text that makes a URL, in order; other items are skipped.
   void trackURLs(const NSArray& urls);

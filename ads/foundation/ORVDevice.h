@@ -28,7 +28,7 @@ class ORVDevice : public NSObject {
  public:
   ORVDevice();
   ~ORVDevice() override;
-  std::string className() const override { return "ORVDevice"; }
+  NS_DECLARE_CLASS(ORVDevice)
 
   static std::shared_ptr<ORVDevice> currentDevice();
 

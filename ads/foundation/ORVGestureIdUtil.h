@@ -17,7 +17,7 @@ enum ORVGestureIdType : long {
 class ORVGestureIdUtil : public NSObject {
  public:
   ORVGestureIdUtil() : userDefaults_(NSUserDefaults::standardUserDefaults()) {}
-  std::string className() const override { return "ORVGestureIdUtil"; }
+  NS_DECLARE_CLASS(ORVGestureIdUtil)
 
   // Reach it first from one thread.
   static std::shared_ptr<ORVGestureIdUtil> sharedInstance();

@@ -15,7 +15,7 @@ class ORVLocation : public NSObject {
   // Nothing for an empty description.
   static std::shared_ptr<ORVLocation> locationWithDescription(const std::string& description);
 
-  std::string className() const override { return "ORVLocation"; }
+  NS_DECLARE_CLASS(ORVLocation)
   std::string description() const override { return locationDescription(); }
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;

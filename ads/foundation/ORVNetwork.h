@@ -18,7 +18,7 @@ enum ORVNetworkType : unsigned long long {
 class ORVNetwork : public NSObject {
  public:
   ~ORVNetwork() override;
-  std::string className() const override { return "ORVNetwork"; }
+  NS_DECLARE_CLASS(ORVNetwork)
 
   void enableNetworkChecking();
   void disableNetworkChecking();

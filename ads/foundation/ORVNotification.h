@@ -18,7 +18,7 @@ class ORVNotification : public NSObject {
   ORVNotification(std::string name, std::shared_ptr<NSDictionary> parameters)
       : name_(std::move(name)), parameters_(std::move(parameters)) {}
 
-  std::string className() const override { return "ORVNotification"; }
+  NS_DECLARE_CLASS(ORVNotification)
   std::string description() const override;
 
   const std::string& name() const { return name_; }

@@ -40,7 +40,7 @@ class ORVRequestError : public NSError {
   ORVRequestError(long long code, ORVRequestParameterSource* request, long long HTTPStatusCode,
                   const std::optional<std::string>& customMessage, const id& underlyingError);
 
-  std::string className() const override { return "ORVRequestError"; }
+  NS_DECLARE_CLASS(ORVRequestError)
 
   static std::shared_ptr<ORVRequestError> errorWithCode(long long code, ORVRequestParameterSource* request,
                                                         long long HTTPStatusCode,

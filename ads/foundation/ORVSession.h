@@ -12,7 +12,7 @@ std::uint64_t ORVSessionRandomIdentifier();
 class ORVSession : public NSObject {
  public:
   ORVSession() : sessionID_(ORVSessionRandomIdentifier()) {}
-  std::string className() const override { return "ORVSession"; }
+  NS_DECLARE_CLASS(ORVSession)
 
   std::uint64_t sessionID() const { return sessionID_; }
   void setSessionID(std::uint64_t sessionID) { sessionID_ = sessionID; }

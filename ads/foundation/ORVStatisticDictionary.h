@@ -31,7 +31,7 @@ class ORVStatisticDictionary : public NSObject {
       : ORVStatisticDictionary(kDefaultQueueLabel, std::move(delegate)) {}
   ~ORVStatisticDictionary() override;
 
-  std::string className() const override { return "ORVStatisticDictionary"; }
+  NS_DECLARE_CLASS(ORVStatisticDictionary)
   std::string description() const override;
 
   void setDelegate(std::weak_ptr<ORVStatisticDictionaryDelegate> delegate);

@@ -11,7 +11,7 @@
 
 class ORVStatistics : public NSObject {
  public:
-  std::string className() const override { return "ORVStatistics"; }
+  NS_DECLARE_CLASS(ORVStatistics)
 
   std::shared_ptr<ORVTiming> timingNamed(const std::string& name) const;
   // Replaces any stopwatch of that name with a new, started one.
@@ -36,7 +36,7 @@ class ORVStatistics : public NSObject {
 class ORVSlotStatistics : public ORVStatistics {
  public:
   ORVSlotStatistics();
-  std::string className() const override { return "ORVSlotStatistics"; }
+  NS_DECLARE_CLASS(ORVSlotStatistics)
 
   // The very same string again does nothing; another loads both persisted
   // records of that ad unit.

@@ -17,7 +17,7 @@ class ORVStatisticsCore : public NSObject {
  public:
   ORVStatisticsCore();
   ~ORVStatisticsCore() override;
-  std::string className() const override { return "ORVStatisticsCore"; }
+  NS_DECLARE_CLASS(ORVStatisticsCore)
 
   // Setting the very same identifier string again does nothing; another one
   // loads (merges) its persisted values and saves them at termination.

@@ -16,7 +16,7 @@ class ORVTiming : public NSObject {
   // "category", "start", "end" and, when present, "userData".
   explicit ORVTiming(const NSDictionary& dictionaryRepresentation);
 
-  std::string className() const override { return "ORVTiming"; }
+  NS_DECLARE_CLASS(ORVTiming)
   std::string description() const override;
 
   // The host clock now, in seconds.

@@ -15,7 +15,7 @@ class ORVTimingManager : public NSObject {
  public:
   ORVTimingManager();
   ~ORVTimingManager() override;
-  std::string className() const override { return "ORVTimingManager"; }
+  NS_DECLARE_CLASS(ORVTimingManager)
 
   // Loads the stopwatches persisted for the identifier and saves them when
   // the application terminates.

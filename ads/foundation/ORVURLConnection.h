@@ -37,7 +37,7 @@ class ORVURLConnectionDelegate {
 class ORVCachedURLResponse : public NSCachedURLResponse {
  public:
   using NSCachedURLResponse::NSCachedURLResponse;
-  std::string className() const override { return "ORVCachedURLResponse"; }
+  NS_DECLARE_CLASS(ORVCachedURLResponse)
   const std::shared_ptr<NSDate>& expireDate() const { return expireDate_; }
   void setExpireDate(std::shared_ptr<NSDate> date) { expireDate_ = std::move(date); }
   const NSURLPtr& destinationURL() const { return destinationURL_; }
@@ -71,7 +71,7 @@ class ORVURLConnection : public NSObject {
   static constexpr std::size_t kMemoryCacheCountLimit = 25;
 
   ~ORVURLConnection() override;
-  std::string className() const override { return "ORVURLConnection"; }
+  NS_DECLARE_CLASS(ORVURLConnection)
 
   // Yes when a load started or a cached answer was delivered; no, with a
   // network error, while another load runs.

@@ -12,7 +12,7 @@ class ORVWeakTimerTarget : public NSObject {
   using Selector = std::function<void(NSObject&)>;
   ORVWeakTimerTarget(const std::shared_ptr<NSObject>& target, Selector selector)
       : weakTarget_(target), selector_(std::move(selector)) {}
-  std::string className() const override { return "ORVWeakTimerTarget"; }
+  NS_DECLARE_CLASS(ORVWeakTimerTarget)
 
   // Calls the operation on the target while it exists; nothing otherwise.
   void run();

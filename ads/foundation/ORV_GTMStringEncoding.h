@@ -27,7 +27,7 @@ class ORV_GTMStringEncoding : public NSObject {
   static std::shared_ptr<ORV_GTMStringEncoding> rfc4648Base64StringEncoding();
   static std::shared_ptr<ORV_GTMStringEncoding> rfc4648Base64WebsafeStringEncoding();
 
-  std::string className() const override { return "ORV_GTMStringEncoding"; }
+  NS_DECLARE_CLASS(ORV_GTMStringEncoding)
   // "<Base%d StringEncoder: %@>" with the alphabet size and the alphabet.
   std::string description() const override;
 

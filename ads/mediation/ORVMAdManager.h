@@ -19,7 +19,7 @@ class ORVMAdManager : public NSObject {
  public:
   static std::shared_ptr<ORVMAdManager> init() { return std::make_shared<ORVMAdManager>(); }
   ~ORVMAdManager() override;
-  std::string className() const override { return "ORVMAdManager"; }
+  NS_DECLARE_CLASS(ORVMAdManager)
 
   void mediateForAdTypeConfig(const std::shared_ptr<ORVMAdType>& adType, const std::shared_ptr<ORVMConfig>& config);
   void requestNextAdNetwork() { makeAdRequest(); }

@@ -19,7 +19,7 @@ class ORVMAdNetworkConfig : public NSObject {
   static std::shared_ptr<ORVMAdNetworkConfig> initWithDictionary(const NSDictionary& dictionary,
                                                                  std::shared_ptr<NSError>* error);
 
-  std::string className() const override { return "ORVMAdNetworkConfig"; }
+  NS_DECLARE_CLASS(ORVMAdNetworkConfig)
   std::string description() const override;
 
   const std::string& networkID() const { return networkID_; }

@@ -29,7 +29,7 @@ class ORVMAdNetworkConnector : public NSObject, public ORVMAdNetworkConnectorPro
   ORVMAdNetworkConnector(const std::shared_ptr<ORVMConfig>& config,
                          const std::shared_ptr<ORVMAdNetworkConfig>& networkConfig);
   ~ORVMAdNetworkConnector() override;
-  std::string className() const override { return "ORVMAdNetworkConnector"; }
+  NS_DECLARE_CLASS(ORVMAdNetworkConnector)
 
   // A copy without "gwhirl_share_location"; `shareLocation` tells whether it
   // was the string "1".
@@ -100,7 +100,7 @@ class ORVMAdNetworkConnector : public NSObject, public ORVMAdNetworkConnectorPro
 class ORVMAdNetworkConnectorBanner : public ORVMAdNetworkConnector {
  public:
   using ORVMAdNetworkConnector::ORVMAdNetworkConnector;
-  std::string className() const override { return "ORVMAdNetworkConnectorBanner"; }
+  NS_DECLARE_CLASS(ORVMAdNetworkConnectorBanner)
 
   bool didNetworkReturn() const { return didNetworkReturn_; }
 
@@ -123,7 +123,7 @@ class ORVMAdNetworkConnectorBanner : public ORVMAdNetworkConnector {
 class ORVMAdNetworkConnectorInterstitial : public ORVMAdNetworkConnector {
  public:
   using ORVMAdNetworkConnector::ORVMAdNetworkConnector;
-  std::string className() const override { return "ORVMAdNetworkConnectorInterstitial"; }
+  NS_DECLARE_CLASS(ORVMAdNetworkConnectorInterstitial)
 
   bool calledWillDismissInterstitial() const { return calledWillDismissInterstitial_; }
 

@@ -33,7 +33,7 @@ class ORVMAdType : public NSObject {
         sizeIsValid_(sizeIsValid),
         sizeDescription_(std::move(sizeDescription)) {}
 
-  std::string className() const override { return "ORVAdType"; }
+  NS_DECLARE_CLASS_NAMED("ORVAdType")
   // "<class> interstitial type" or "<class> banner with size: <size name>".
   std::string description() const override;
 

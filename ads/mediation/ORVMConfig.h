@@ -24,7 +24,7 @@ class ORVMConfig : public NSObject {
   static std::shared_ptr<ORVMAdType> peekAdTypeFromConfig(const NSDictionary& configDict);
   static std::shared_ptr<ORVMAdType> adTypeFromString(const id& name);
 
-  std::string className() const override { return "ORVMConfig"; }
+  NS_DECLARE_CLASS(ORVMConfig)
   std::string description() const override;
 
   const std::shared_ptr<NSMutableArray>& adNetworkConfigs() const { return adNetworkConfigs_; }

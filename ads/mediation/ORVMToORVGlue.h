@@ -22,7 +22,7 @@ class ORVMToORVGlue : public NSObject, public ORVMDelegate {
   // Creates its manager and becomes the manager's delegate.
   static std::shared_ptr<ORVMToORVGlue> init();
   ~ORVMToORVGlue() override;
-  std::string className() const override { return "ORVMToORVGlue"; }
+  NS_DECLARE_CLASS(ORVMToORVGlue)
 
   std::shared_ptr<ORVSlotProtocol> slot() const { return slot_.lock(); }
   void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) { slot_ = slot; }

@@ -4,10 +4,14 @@
 #include "ads/screens/ORVIntrinsicImages.h"
 #include "ads/web/ORVBrowserWebViewDelegate.h"
 #include "ads/web/ORVOpener.h"
+#include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/net/NSURLRequest.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/foundation/UIDevice.h"
+
+// The ad web views ask the registry whether their screen is the browser.
+NS_REGISTER_CLASS(NSClassDescription::of<ORVBrowserViewController, ORVViewController>());
 
 namespace {
 

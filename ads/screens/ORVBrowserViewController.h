@@ -17,7 +17,7 @@
 class ORVBrowserViewController : public ORVViewController, public ORVBrowserScreenProtocol {
  public:
   static std::shared_ptr<ORVBrowserViewController> init() { return std::make_shared<ORVBrowserViewController>(); }
-  std::string className() const override { return "ORVBrowserViewController"; }
+  NS_DECLARE_CLASS(ORVBrowserViewController)
   ~ORVBrowserViewController() override;
 
   void load(const NSURLPtr& url) { loadReferringURL(url, nullptr); }

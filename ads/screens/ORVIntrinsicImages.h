@@ -11,7 +11,7 @@
 class ORVIntrinsicImages : public NSObject {
  public:
   static std::shared_ptr<ORVIntrinsicImages> sharedInstance();
-  std::string className() const override { return "ORVIntrinsicImages"; }
+  NS_DECLARE_CLASS(ORVIntrinsicImages)
 
   UIImagePtr browserBackButton();
   UIImagePtr browserForwardButton();

@@ -26,7 +26,7 @@ class ORVSwipeToViewControllerConfigurations : public NSObject {
   static std::shared_ptr<ORVSwipeToViewControllerConfigurations> configurationsWithSwipeConfigurations(
       const std::shared_ptr<NSDictionary>& configurations);
 
-  std::string className() const override { return "ORVSwipeToViewControllerConfigurations"; }
+  NS_DECLARE_CLASS(ORVSwipeToViewControllerConfigurations)
 
   bool adDraggable() const { return adDraggable_; }
   void setAdDraggable(bool draggable) { adDraggable_ = draggable; }

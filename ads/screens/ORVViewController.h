@@ -26,7 +26,7 @@ class ORVViewController : public UIViewController, public virtual ORVAdScreenPro
  public:
   ORVViewController();
   ~ORVViewController() override;
-  std::string className() const override { return "ORVViewController"; }
+  NS_DECLARE_CLASS(ORVViewController)
 
   // Shows the screen over the presenter; nothing but a log line without one.
   void presentFromViewController(const std::shared_ptr<UIViewController>& presenter);

@@ -29,7 +29,7 @@ class ORVWebAppViewController : public ORVViewController,
   }
   static std::shared_ptr<ORVWebAppViewController> init() { return initWithWebViewForInterstitial(nullptr, nullptr); }
   ~ORVWebAppViewController() override;
-  std::string className() const override { return "ORVWebAppViewController"; }
+  NS_DECLARE_CLASS(ORVWebAppViewController)
 
   // Nothing for no URL; kept until the screen has a web view.
   void load(const NSURLPtr& url);

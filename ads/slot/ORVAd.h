@@ -50,7 +50,7 @@ class ORVAd : public NSObject {
   ORVAd();
   // The ad of a ready-made dictionary ("ad_html", "ad_base_url", "ad_url", ...).
   explicit ORVAd(const NSDictionary& dictionary);
-  std::string className() const override { return "ORVAd"; }
+  NS_DECLARE_CLASS(ORVAd)
 
   void addClickURLsFromArray(const std::vector<NSURLPtr>& urls) { clickURLs_.addAll(urls); }
   void addImpressionURLsFromArray(const std::vector<NSURLPtr>& urls) { impressionURLs_.addAll(urls); }
@@ -124,7 +124,7 @@ class ORVAdBanner : public ORVAd {
   ORVAdBanner() = default;
   // Also reads "refresh_rate" (a number).
   explicit ORVAdBanner(const NSDictionary& dictionary);
-  std::string className() const override { return "ORVAdBanner"; }
+  NS_DECLARE_CLASS(ORVAdBanner)
   double refreshInterval() const { return refreshInterval_; }
   void setRefreshInterval(double seconds) { refreshInterval_ = seconds; }
 
@@ -137,7 +137,7 @@ class ORVAdInterstitial : public ORVAd {
   ORVAdInterstitial() = default;
   // Also reads "interstitial_timeout" (a number).
   explicit ORVAdInterstitial(const NSDictionary& dictionary);
-  std::string className() const override { return "ORVAdInterstitial"; }
+  NS_DECLARE_CLASS(ORVAdInterstitial)
   double interstitialTimeout() const { return interstitialTimeout_; }
   void setInterstitialTimeout(double seconds) { interstitialTimeout_ = seconds; }
 

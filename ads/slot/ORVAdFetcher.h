@@ -37,7 +37,7 @@ class ORVAdFetcher : public NSObject, public ORVURLConnectionDelegate {
   ORVAdFetcher();
   static std::shared_ptr<ORVAdFetcher> init() { return std::make_shared<ORVAdFetcher>(); }
   ~ORVAdFetcher() override;
-  std::string className() const override { return "ORVAdFetcher"; }
+  NS_DECLARE_CLASS(ORVAdFetcher)
 
   // Fetches the ad's URL unless the ad already has its HTML, applying the
   // given headers (a ready-made ad's) too. No the second time, with a

@@ -14,7 +14,7 @@ class ORVAdType : public NSObject {
 
   ORVAdType(bool interstitial, ORVAdSize size) : interstitial_(interstitial), adSize_(size) {}
 
-  std::string className() const override { return "ORVAdType"; }
+  NS_DECLARE_CLASS(ORVAdType)
   // "<class> interstitial type" or "<class> banner with size: <size>".
   std::string description() const override;
   // Interstitials are all equal; banners compare their sizes, so a banner of

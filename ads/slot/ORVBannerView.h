@@ -50,7 +50,7 @@ class ORVBannerView : public UIView, public ORVSlotDelegateWithGeometry, public 
   // A custom 0 x 0 banner.
   static std::shared_ptr<ORVBannerView> init() { return initWithFrame(CGRectZero); }
   ~ORVBannerView() override;
-  std::string className() const override { return "ORVBannerView"; }
+  NS_DECLARE_CLASS(ORVBannerView)
 
   using UIView::bounds;
   using UIView::frame;

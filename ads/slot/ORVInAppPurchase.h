@@ -10,7 +10,7 @@
 
 class ORVInAppPurchase : public NSObject {
  public:
-  std::string className() const override { return "ORVInAppPurchase"; }
+  NS_DECLARE_CLASS(ORVInAppPurchase)
   const std::optional<std::string>& productID() const { return productID_; }
   void setProductID(std::optional<std::string> productID) { productID_ = std::move(productID); }
 

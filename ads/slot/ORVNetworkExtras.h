@@ -11,13 +11,13 @@
 // The marker of every extras class.
 class ORVAdNetworkExtras : public NSObject {
  public:
-  std::string className() const override { return "ORVAdNetworkExtras"; }
+  NS_DECLARE_CLASS(ORVAdNetworkExtras)
 };
 
 // Free-form additional parameters of the client's own ads.
 class ORVOrvMobExtras : public ORVAdNetworkExtras {
  public:
-  std::string className() const override { return "ORVOrvMobExtras"; }
+  NS_DECLARE_CLASS(ORVOrvMobExtras)
   const std::shared_ptr<NSDictionary>& additionalParameters() const { return additionalParameters_; }
   void setAdditionalParameters(const std::shared_ptr<NSDictionary>& parameters) {
     additionalParameters_ = parameters ? parameters->copy() : nullptr;
@@ -30,7 +30,7 @@ class ORVOrvMobExtras : public ORVAdNetworkExtras {
 // The OPM variant, which also carries the publisher-provided identifier.
 class OPMExtras : public ORVOrvMobExtras {
  public:
-  std::string className() const override { return "OPMExtras"; }
+  NS_DECLARE_CLASS(OPMExtras)
   const std::optional<std::string>& publisherProvidedID() const { return publisherProvidedID_; }
   void setPublisherProvidedID(std::optional<std::string> identifier) { publisherProvidedID_ = std::move(identifier); }
 

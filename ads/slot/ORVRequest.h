@@ -23,7 +23,7 @@ class ORVRequest : public NSObject, public ORVRequestParameterSource {
   ORVRequest();
   static std::shared_ptr<ORVRequest> request() { return std::make_shared<ORVRequest>(); }
 
-  std::string className() const override { return "ORVRequest"; }
+  NS_DECLARE_CLASS(ORVRequest)
   // "<ORVRequest 0x...: ...>" with the gender, birthday, location, keywords
   // and additional parameters that are set (reading the latter consumes
   // one-use extras).

@@ -44,7 +44,7 @@ class ORVSlot : public NSObject,
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
   static std::shared_ptr<ORVSlot> init() { return initWithFrame(CGRectZero); }
   ~ORVSlot() override;
-  std::string className() const override { return "ORVSlot"; }
+  NS_DECLARE_CLASS(ORVSlot)
 
   // --- state ---
   long state() const override { return state_; }

@@ -36,7 +36,7 @@ class ORVActionRouter : public NSObject {
   // Nothing without a receiver: a router always has one. It is held weakly.
   static std::shared_ptr<ORVActionRouter> initWithReceiver(const std::shared_ptr<ORVActionReceiving>& receiver);
   explicit ORVActionRouter(std::weak_ptr<ORVActionReceiving> receiver) : receiver_(std::move(receiver)) {}
-  std::string className() const override { return "ORVActionRouter"; }
+  NS_DECLARE_CLASS(ORVActionRouter)
 
   // Appends the operation to the list of the action name (compared exactly).
   void addSelectorName(std::string selector, const std::string& name);

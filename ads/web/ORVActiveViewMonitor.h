@@ -36,7 +36,7 @@ class ORVActiveViewMonitor : public NSObject {
   static std::shared_ptr<ORVActiveViewMonitor> initWithView(const std::shared_ptr<UIView>& view,
                                                             const std::shared_ptr<NSArray>& refreshIntervals);
   ~ORVActiveViewMonitor() override;
-  std::string className() const override { return "ORVActiveViewMonitor"; }
+  NS_DECLARE_CLASS(ORVActiveViewMonitor)
 
   // Arms the next one-shot timer, unless disabled or one is pending.
   void startMonitoring();

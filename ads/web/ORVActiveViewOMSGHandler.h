@@ -11,7 +11,7 @@
 class ORVActiveViewOMSGHandler : public ORVOMSGHandler {
  public:
   static std::shared_ptr<ORVActiveViewOMSGHandler> init() { return make<ORVActiveViewOMSGHandler>(); }
-  std::string className() const override { return "ORVActiveViewOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVActiveViewOMSGHandler)
 
   void didReceiveActiveViewPingSendNotification(const ORVActionArguments& arguments);
   void didReceiveActiveViewVisibilityChangedNotification(const ORVActionArguments& arguments);

@@ -24,7 +24,7 @@ class ORVAdNetworkJavasSciptWebViewDelegate : public ORVBannerWebViewDelegate,
   ORVAdNetworkJavasSciptWebViewDelegate(const std::shared_ptr<ORVSlotProtocol>& slot, NSURLPtr passbackURL);
   // A check still running would fire for ever with nobody to tell.
   ~ORVAdNetworkJavasSciptWebViewDelegate() override;
-  std::string className() const override { return "ORVAdNetworkJavasSciptWebViewDelegate"; }
+  NS_DECLARE_CLASS(ORVAdNetworkJavasSciptWebViewDelegate)
 
   // The "passback" scheme in any letter case, or the passback URL's host
   // (any case) with an equivalent path; query and fragment do not count.

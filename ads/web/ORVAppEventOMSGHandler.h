@@ -12,7 +12,7 @@ class ORVAppEventOMSGHandler : public ORVOMSGHandler {
     return make<ORVAppEventOMSGHandler>(slot);
   }
   explicit ORVAppEventOMSGHandler(std::weak_ptr<ORVSlotProtocol> slot) : slot_(std::move(slot)) {}
-  std::string className() const override { return "ORVAppEventOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVAppEventOMSGHandler)
 
   std::shared_ptr<ORVSlotProtocol> slot() const { return slot_.lock(); }
 

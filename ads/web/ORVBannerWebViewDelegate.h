@@ -18,7 +18,7 @@ class ORVBannerWebViewDelegate : public ORVWebViewDelegate {
   // The bridge's handlers, then app events, web-app and swipe messages.
   static std::shared_ptr<ORVBannerWebViewDelegate> initWithSlot(const std::shared_ptr<ORVSlotProtocol>& slot);
   explicit ORVBannerWebViewDelegate(const std::shared_ptr<ORVSlotProtocol>& slot);
-  std::string className() const override { return "ORVBannerWebViewDelegate"; }
+  NS_DECLARE_CLASS(ORVBannerWebViewDelegate)
 
   // A navigation of the given type is a user's click: the slot is in a
   // state that shows or awaits an ad (not rendering, failed core or

@@ -14,7 +14,7 @@
 class ORVBrowserWebViewDelegate : public ORVWebViewDelegate {
  public:
   static std::shared_ptr<ORVBrowserWebViewDelegate> init() { return std::make_shared<ORVBrowserWebViewDelegate>(); }
-  std::string className() const override { return "ORVBrowserWebViewDelegate"; }
+  NS_DECLARE_CLASS(ORVBrowserWebViewDelegate)
 
   // The in-app browser screen of a browser web view; nothing otherwise.
   std::shared_ptr<ORVBrowserScreenProtocol> browserControllerForWebView(const std::shared_ptr<UIWebView>& webView) const;

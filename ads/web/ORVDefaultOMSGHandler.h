@@ -15,7 +15,7 @@ class ORVDefaultOMSGHandler : public ORVOMSGHandler {
   using TouchRecorder = std::function<void(long long x, long long y, long long duration)>;
 
   static std::shared_ptr<ORVDefaultOMSGHandler> init() { return make<ORVDefaultOMSGHandler>(); }
-  std::string className() const override { return "ORVDefaultOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVDefaultOMSGHandler)
 
   // The entry's integer when it reads as one (text from its start, as a
   // decimal integer; text without leading digits reads 0); else the default.

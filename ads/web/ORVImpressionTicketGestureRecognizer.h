@@ -20,7 +20,7 @@ enum ORVGestureRecognizerState : long {
 
 class ORVImpressionTicketGestureRecognizerPrivate : public NSObject {
  public:
-  std::string className() const override { return "ORVImpressionTicketGestureRecognizerPrivate"; }
+  NS_DECLARE_CLASS(ORVImpressionTicketGestureRecognizerPrivate)
   int gestureState = 0;
   std::uint64_t distanceMoved = 0;
 };
@@ -33,7 +33,7 @@ class ORVImpressionTicketGestureRecognizer : public UIGestureRecognizer {
   static constexpr double kVerticalTolerance = 5.0;
 
   explicit ORVImpressionTicketGestureRecognizer(std::function<void()> action = {});
-  std::string className() const override { return "ORVImpressionTicketGestureRecognizer"; }
+  NS_DECLARE_CLASS(ORVImpressionTicketGestureRecognizer)
 
   // The platform's touch operations, fed to the rules below.
   void touchesBegan(const UITouchSet& touches, UIEvent* event) override;

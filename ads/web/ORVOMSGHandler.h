@@ -19,7 +19,7 @@ class ORVOMSGHandler : public NSObject, public ORVActionReceiving {
   using Operation = std::function<void(const ORVActionArguments&)>;
 
   ORVOMSGHandler() = default;
-  std::string className() const override { return "ORVOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVOMSGHandler)
 
   // Whether the request is a "omsg" message that this handler registered:
   // its operations have then been performed (or were listed but not

@@ -38,7 +38,7 @@ enum ORVOpenerOrientation : long {
 class ORVOpener : public NSObject {
  public:
   static std::shared_ptr<ORVOpener> init() { return std::make_shared<ORVOpener>(); }
-  std::string className() const override { return "ORVOpener"; }
+  NS_DECLARE_CLASS(ORVOpener)
 
   // Whether an action may go ahead. An opener that serves a web view acts
   // only once the user has touched that view, protected or not: a creative

@@ -14,7 +14,7 @@ class ORVOpenerOMSGHandler : public ORVOMSGHandler {
     return make<ORVOpenerOMSGHandler>(std::move(opener));
   }
   explicit ORVOpenerOMSGHandler(std::shared_ptr<ORVOpener> opener) : orvOpener_(std::move(opener)) {}
-  std::string className() const override { return "ORVOpenerOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVOpenerOMSGHandler)
 
   const std::shared_ptr<ORVOpener>& orvOpener() const { return orvOpener_; }
   const std::shared_ptr<ORVActionRouter>& subParamActionRouter() const { return subParamActionRouter_; }

@@ -44,7 +44,7 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   static std::shared_ptr<ORVSDKCoreController> init();
   ORVSDKCoreController();
   ~ORVSDKCoreController() override;
-  std::string className() const override { return "ORVSDKCoreController"; }
+  NS_DECLARE_CLASS(ORVSDKCoreController)
 
   // --- for slots ---
   // Asks for an ad URL; the answer comes through the delegate.

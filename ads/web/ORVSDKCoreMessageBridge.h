@@ -11,7 +11,7 @@
 
 class ORVSDKCoreMessageBridge : public NSObject, public UIWebViewDelegate {
  public:
-  std::string className() const override { return "ORVSDKCoreMessageBridge"; }
+  NS_DECLARE_CLASS(ORVSDKCoreMessageBridge)
   bool webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>& webView,
                                          const std::shared_ptr<NSURLRequest>& request,
                                          UIWebViewNavigationType navigationType) override;

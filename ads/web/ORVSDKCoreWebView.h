@@ -39,7 +39,7 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   static std::shared_ptr<ORVSDKCoreWebView> init();
   ORVSDKCoreWebView();
   ~ORVSDKCoreWebView() override;
-  std::string className() const override { return "ORVSDKCoreWebView"; }
+  NS_DECLARE_CLASS(ORVSDKCoreWebView)
 
   // The page's one address, on the configured ad server.
   static std::string SDKCorePageURL();

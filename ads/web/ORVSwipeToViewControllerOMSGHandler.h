@@ -13,7 +13,7 @@ class ORVSwipeToViewControllerOMSGHandler : public ORVOMSGHandler {
     return make<ORVSwipeToViewControllerOMSGHandler>(slot);
   }
   explicit ORVSwipeToViewControllerOMSGHandler(std::weak_ptr<ORVSlotProtocol> slot) : slot_(std::move(slot)) {}
-  std::string className() const override { return "ORVSwipeToViewControllerOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVSwipeToViewControllerOMSGHandler)
 
   std::shared_ptr<ORVSlotProtocol> slot() const { return slot_.lock(); }
 

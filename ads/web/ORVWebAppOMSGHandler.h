@@ -10,7 +10,7 @@
 class ORVWebAppOMSGHandler : public ORVOMSGHandler {
  public:
   static std::shared_ptr<ORVWebAppOMSGHandler> init() { return make<ORVWebAppOMSGHandler>(); }
-  std::string className() const override { return "ORVWebAppOMSGHandler"; }
+  NS_DECLARE_CLASS(ORVWebAppOMSGHandler)
 
   void configureCustomCloseButtonWithArguments(const ORVActionArguments& arguments);
   void updateInterstitialPropertiesWithArguments(const ORVActionArguments& arguments);

@@ -21,7 +21,7 @@ class ORVWebAppWebViewDelegate : public ORVWebViewDelegate {
   static std::shared_ptr<ORVWebAppWebViewDelegate> initWithWebAppViewController(
       const std::shared_ptr<ORVWebAppScreenProtocol>& screen);
   explicit ORVWebAppWebViewDelegate(const std::shared_ptr<ORVWebAppScreenProtocol>& screen);
-  std::string className() const override { return "ORVWebAppWebViewDelegate"; }
+  NS_DECLARE_CLASS(ORVWebAppWebViewDelegate)
 
   // The screen says it has come on screen; "onshow" goes out now when the
   // page has loaded already, else when it does.

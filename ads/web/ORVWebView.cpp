@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/web/ORVSDKVersion.h"
+#include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
@@ -193,11 +194,21 @@ std::shared_ptr<ORVBrowserWebView> ORVBrowserWebView::initWithFrame(CGRect frame
   return view;
 }
 
+namespace {
+
+// The browser screen lives in a library above this one, so it is known
+// here only through the class registry.
+bool isBrowserScreen(const std::shared_ptr<UIResponder>& controller) {
+  return controller && controller->isKindOfClass(NSClassFromString("ORVBrowserViewController"));
+}
+
+}  // namespace
+
 void ORVBrowserWebView::setViewController(const std::shared_ptr<UIResponder>& controller) {
-  if (controller && controller->className() == "ORVBrowserViewController") ORVWebView::setViewController(controller);
+  if (isBrowserScreen(controller)) ORVWebView::setViewController(controller);
 }
 
 std::shared_ptr<UIResponder> ORVBrowserWebView::browserViewController() const {
   auto controller = viewController();
-  return controller && controller->className() == "ORVBrowserViewController" ? controller : nullptr;
+  return isBrowserScreen(controller) ? controller : nullptr;
 }

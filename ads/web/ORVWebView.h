@@ -30,7 +30,7 @@ class ORVWebViewActiveViewMonitoring {
 // Lets the debug gesture run beside the page's own touch handling.
 class ORVUIWebViewGestureDelgate : public NSObject, public UIGestureRecognizerDelegate {
  public:
-  std::string className() const override { return "ORVUIWebViewGestureDelgate"; }
+  NS_DECLARE_CLASS(ORVUIWebViewGestureDelgate)
   bool gestureRecognizerShouldBegin(UIGestureRecognizer*) override { return true; }
   bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer*, UITouch*) override { return true; }
   bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer*,
@@ -55,7 +55,7 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating, public UIAlertV
   static std::shared_ptr<ORVWebView> initWithFrame(CGRect frame);
   explicit ORVWebView(CGRect frame);
   ~ORVWebView() override;
-  std::string className() const override { return "ORVWebView"; }
+  NS_DECLARE_CLASS(ORVWebView)
 
   // The base configuration, then the debug gesture.
   void reset();
@@ -165,7 +165,7 @@ class ORVBrowserWebView : public ORVWebView {
  public:
   static std::shared_ptr<ORVBrowserWebView> initWithFrame(CGRect frame);
   using ORVWebView::ORVWebView;
-  std::string className() const override { return "ORVBrowserWebView"; }
+  NS_DECLARE_CLASS(ORVBrowserWebView)
   // Any screen but the in-app browser is ignored.
   void setViewController(const std::shared_ptr<UIResponder>& controller) override;
   std::shared_ptr<UIResponder> browserViewController() const;

@@ -35,7 +35,7 @@ class ORVWebViewDelegate : public NSObject, public UIWebViewDelegate {
   static std::shared_ptr<ORVWebViewDelegate> init() { return std::make_shared<ORVWebViewDelegate>(); }
   ORVWebViewDelegate();
   ~ORVWebViewDelegate() override;
-  std::string className() const override { return "ORVWebViewDelegate"; }
+  NS_DECLARE_CLASS(ORVWebViewDelegate)
 
   // The navigation policy: true lets the web view load the request, false
   // means the request was consumed (every "omsg" message is).

@@ -28,7 +28,7 @@ class ORVWebViewRenderedChecker : public NSObject {
   // Both are held weakly.
   static std::shared_ptr<ORVWebViewRenderedChecker> initWithWebViewDelegate(
       const std::shared_ptr<UIWebView>& webView, const std::shared_ptr<ORVWebViewRenderedCheckerDelegate>& delegate);
-  std::string className() const override { return "ORVWebViewRenderedChecker"; }
+  NS_DECLARE_CLASS(ORVWebViewRenderedChecker)
 
   // One check; nothing when the web view or the delegate has gone away.
   // Taking the snapshot runs the main loop, so the delegate may stop the

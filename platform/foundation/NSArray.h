@@ -20,7 +20,7 @@ class NSArray : public NSObject {
     return std::make_shared<NSArray>(std::vector<id>(objects));
   }
 
-  std::string className() const override { return "__NSArrayI"; }
+  NS_DECLARE_CLASS_NAMED("__NSArrayI")
   // The platform's property-list style: "(\n    a,\n    b\n)".
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
@@ -60,7 +60,7 @@ class NSMutableArray : public NSArray {
     a->objects_.reserve(capacity);
     return a;
   }
-  std::string className() const override { return "__NSArrayM"; }
+  NS_DECLARE_CLASS_NAMED("__NSArrayM")
 
   void addObject(id object) { objects_.push_back(std::move(object)); }
   void addObjectsFromArray(const NSArray& other) {

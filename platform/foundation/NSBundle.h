@@ -24,7 +24,7 @@ class NSBundle : public NSObject {
 
   explicit NSBundle(std::string path, bool isMain = false) : path_(std::move(path)), isMain_(isMain) {}
 
-  std::string className() const override { return "NSBundle"; }
+  NS_DECLARE_CLASS(NSBundle)
   std::string description() const override;
 
   std::string bundlePath() const;

@@ -14,7 +14,7 @@
 
 class NSCache : public NSObject {
  public:
-  std::string className() const override { return "NSCache"; }
+  NS_DECLARE_CLASS(NSCache)
 
   id objectForKey(const std::string& key);
   void setObjectForKey(const id& object, const std::string& key);

@@ -31,7 +31,7 @@ class NSCharacterSet : public NSObject {
   static std::shared_ptr<NSCharacterSet> URLQueryAllowedCharacterSet();
   static std::shared_ptr<NSCharacterSet> URLFragmentAllowedCharacterSet();
 
-  std::string className() const override { return "NSCharacterSet"; }
+  NS_DECLARE_CLASS(NSCharacterSet)
   bool characterIsMember(char32_t c) const;
   std::shared_ptr<NSCharacterSet> invertedSet() const;
   // A new set holding the members of both.

@@ -120,3 +120,8 @@ const NSClass* NSClassOfObject(const NSObject* object) {
 }
 
 std::vector<const NSClass*> NSRegisteredClasses() { return ClassRegistry::shared().all(); }
+
+bool NSObject::isKindOfClass(const NSClass* cls) const {
+  const NSClass* own = NSClassOfObject(this);
+  return own && cls && own->isSubclassOfClass(cls);
+}

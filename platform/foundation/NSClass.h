@@ -84,6 +84,15 @@ class NSClassDescription {
     }
     return description;
   }
+  // The class T under the name it declares (NS_DECLARE_CLASS), below the
+  // class Superclass; instances are made as by of<T>(name).
+  template <class T, class Superclass = NSObject>
+  static NSClassDescription of() {
+    static_assert(std::is_base_of_v<Superclass, T>);
+    static_assert(std::string_view(T::kClassName) != std::string_view(Superclass::kClassName),
+                  "the class must declare its own name with NS_DECLARE_CLASS");
+    return of<T>(T::kClassName, Superclass::kClassName);
+  }
   // An empty superclass name makes a root class.
   NSClassDescription(std::string name, std::string superclassName = "NSObject")
       : name_(std::move(name)), superclassName_(std::move(superclassName)) {}
@@ -132,7 +141,7 @@ std::vector<const NSClass*> NSRegisteredClasses();
 #define NS_CLASS_CONCAT_INNER(a, b) a##b
 #define NS_CLASS_CONCAT(a, b) NS_CLASS_CONCAT_INNER(a, b)
 // Registers a class when the program starts:
-//   NS_REGISTER_CLASS(NSClassDescription::of<Foo>("Foo").protocols({"Bar"}));
+//   NS_REGISTER_CLASS(NSClassDescription::of<Foo>().protocols({"Bar"}));
 #define NS_REGISTER_CLASS(...)                                                          \
   [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredClass_, __LINE__) = \
       NSRegisterClass(__VA_ARGS__)

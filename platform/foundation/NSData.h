@@ -37,7 +37,7 @@ class NSData : public NSObject {
   static std::shared_ptr<NSData> dataWithBase64EncodedString(std::string_view text, unsigned options = 0);
   std::string base64EncodedString(unsigned options = 0) const;
 
-  std::string className() const override { return "NSData"; }
+  NS_DECLARE_CLASS(NSData)
   // "<0a1b2c3d 4e5f...>", as the platform shows data.
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
@@ -56,7 +56,7 @@ class NSData : public NSObject {
 class NSMutableData : public NSData {
  public:
   using NSData::NSData;
-  std::string className() const override { return "NSMutableData"; }
+  NS_DECLARE_CLASS(NSMutableData)
   void appendBytes(const void* bytes, std::size_t length) {
     auto* p = static_cast<const std::uint8_t*>(bytes);
     bytes_.insert(bytes_.end(), p, p + length);

@@ -19,7 +19,7 @@ class NSDate : public NSObject {
   // The current time in seconds since the reference date.
   static NSTimeInterval timeIntervalSinceReferenceDateNow();
 
-  std::string className() const override { return "__NSDate"; }
+  NS_DECLARE_CLASS_NAMED("__NSDate")
   // "2001-01-01 00:00:00 +0000"
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;

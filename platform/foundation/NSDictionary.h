@@ -32,7 +32,7 @@ class NSDictionary : public NSObject {
   static std::shared_ptr<NSDictionary> dictionaryWithDictionary(const NSDictionary& other);
   static std::shared_ptr<NSDictionary> withStringKeys(std::initializer_list<std::pair<std::string, id>> pairs);
 
-  std::string className() const override { return "__NSDictionaryI"; }
+  NS_DECLARE_CLASS_NAMED("__NSDictionaryI")
   // "{\n    key = value;\n}"
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
@@ -84,7 +84,7 @@ class NSMutableDictionary : public NSDictionary {
     d->reserveEntries(capacity);
     return d;
   }
-  std::string className() const override { return "__NSDictionaryM"; }
+  NS_DECLARE_CLASS_NAMED("__NSDictionaryM")
 
   // A null value removes the key, as setting nil through key-value coding does.
   void setObjectForKey(id value, id key);

@@ -24,7 +24,7 @@ class NSError : public NSObject {
     return std::make_shared<NSError>(std::move(domain), code, std::move(userInfo));
   }
 
-  std::string className() const override { return "NSError"; }
+  NS_DECLARE_CLASS(NSError)
   // Error Domain=<domain> Code=<code> "<localized description>" UserInfo={key=value, ...}
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;

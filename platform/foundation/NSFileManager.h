@@ -42,7 +42,7 @@ class NSFileManager : public NSObject {
  public:
   static std::shared_ptr<NSFileManager> defaultManager();
 
-  std::string className() const override { return "NSFileManager"; }
+  NS_DECLARE_CLASS(NSFileManager)
 
   bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
   bool isReadableFileAtPath(const std::string& path) const;

@@ -14,7 +14,7 @@ class NSIndexPath : public NSObject {
     return std::make_shared<NSIndexPath>(section, row);
   }
 
-  std::string className() const override { return "NSIndexPath"; }
+  NS_DECLARE_CLASS(NSIndexPath)
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override { return static_cast<std::size_t>(section_) * 1000003u + row_; }

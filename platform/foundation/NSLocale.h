@@ -22,7 +22,7 @@ class NSLocale : public NSObject {
   // "zh-Hans"): from $LANGUAGE when set, else the current locale's language.
   static std::shared_ptr<NSArray> preferredLanguages();
 
-  std::string className() const override { return "NSLocale"; }
+  NS_DECLARE_CLASS(NSLocale)
   std::string description() const override { return identifier_; }
   bool isEqual(const NSObject* other) const override;
 

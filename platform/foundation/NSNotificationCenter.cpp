@@ -8,7 +8,7 @@ namespace {
 // A block observer's token; the center keeps it alive until it is removed.
 class NotificationObserverToken : public NSObject {
  public:
-  std::string className() const override { return "__NSObserver"; }
+  NS_DECLARE_CLASS_NAMED("__NSObserver")
 };
 }  // namespace
 

@@ -30,7 +30,7 @@ class NSNotification : public NSObject {
     return std::make_shared<NSNotification>(std::move(name), std::move(object), std::move(userInfo));
   }
 
-  std::string className() const override { return "NSConcreteNotification"; }
+  NS_DECLARE_CLASS_NAMED("NSConcreteNotification")
   std::string description() const override;
 
   const std::string& name() const { return name_; }
@@ -52,7 +52,7 @@ class NSNotificationCenter : public NSObject {
   // The one process-wide center.
   static std::shared_ptr<NSNotificationCenter> defaultCenter();
 
-  std::string className() const override { return "NSNotificationCenter"; }
+  NS_DECLARE_CLASS(NSNotificationCenter)
 
   // `addObserver:selector:name:object:`. An empty name observes every name; a
   // null sender observes every sender (senders are compared by identity).

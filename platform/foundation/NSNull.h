@@ -8,7 +8,7 @@ class NSNull : public NSObject {
     static std::shared_ptr<NSNull> instance(new NSNull());
     return instance;
   }
-  std::string className() const override { return "NSNull"; }
+  NS_DECLARE_CLASS(NSNull)
   std::string description() const override { return "<null>"; }
   bool isEqual(const NSObject* other) const override { return dynamic_cast<const NSNull*>(other) != nullptr; }
   std::size_t hash() const override { return 0x6e756c6c; }

@@ -68,7 +68,7 @@ class NSDecimalNumber : public NSNumber {
   static std::shared_ptr<NSDecimalNumber> zero();
   static std::shared_ptr<NSDecimalNumber> one();
 
-  std::string className() const override { return "NSDecimalNumber"; }
+  NS_DECLARE_CLASS(NSDecimalNumber)
   const char* objCType() const override { return "d"; }
   std::string stringValue() const override;
   double doubleValue() const override;

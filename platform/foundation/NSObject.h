@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class NSClass;
 class NSObject;
 class NSDictionary;
 using id = std::shared_ptr<NSObject>;
@@ -31,8 +32,13 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   NSObject& operator=(const NSObject&) = delete;
   virtual ~NSObject();
 
+  static constexpr const char kClassName[] = "NSObject";
   // The class name as the runtime would report it.
-  virtual std::string className() const { return "NSObject"; }
+  virtual std::string className() const { return kClassName; }
+  // Whether the object's class, as the class registry knows it, is `cls`
+  // or descends from it. Classes the registry does not know are a kind of
+  // nothing.
+  bool isKindOfClass(const NSClass* cls) const;
   // The text a log line shows for the object.
   virtual std::string description() const;
   virtual bool isEqual(const NSObject* other) const { return this == other; }
@@ -58,6 +64,15 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
   struct ObservationTable;
   std::unique_ptr<ObservationTable> observations_;
 };
+
+// Declares a class's name once, inside its public section: the name its
+// objects report as className() and the one it registers under (see
+// NSClassDescription::of). NS_DECLARE_CLASS_NAMED is for a class whose
+// objects report another name than the class's own.
+#define NS_DECLARE_CLASS_NAMED(name)                 \
+  static constexpr const char kClassName[] = name; \
+  std::string className() const override { return kClassName; }
+#define NS_DECLARE_CLASS(Class) NS_DECLARE_CLASS_NAMED(#Class)
 
 // `isKindOfClass:` for the C++ classes that stand for platform classes.
 template <class T>

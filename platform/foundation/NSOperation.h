@@ -32,7 +32,7 @@ class NSOperation : public NSObject {
  public:
   NSOperation() = default;
   ~NSOperation() override;
-  std::string className() const override { return "NSOperation"; }
+  NS_DECLARE_CLASS(NSOperation)
 
   // Runs the operation on the calling thread: a cancelled operation only
   // becomes finished; otherwise it executes main() and then is finished.
@@ -78,7 +78,7 @@ class NSOperation : public NSObject {
 class NSBlockOperation : public NSOperation {
  public:
   static std::shared_ptr<NSBlockOperation> blockOperationWithBlock(std::function<void()> block);
-  std::string className() const override { return "NSBlockOperation"; }
+  NS_DECLARE_CLASS(NSBlockOperation)
   void addExecutionBlock(std::function<void()> block);
   void main() override;
 

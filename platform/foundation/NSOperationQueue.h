@@ -24,7 +24,7 @@ class NSOperationQueue : public NSObject {
  public:
   NSOperationQueue();
   ~NSOperationQueue() override;
-  std::string className() const override { return "NSOperationQueue"; }
+  NS_DECLARE_CLASS(NSOperationQueue)
 
   static std::shared_ptr<NSOperationQueue> mainQueue();
   // The queue whose operation the calling thread is starting, if any.

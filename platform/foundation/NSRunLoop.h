@@ -45,7 +45,7 @@ class NSRunLoop : public NSObject {
   static std::shared_ptr<NSRunLoop> mainRunLoop();
 
   ~NSRunLoop() override;
-  std::string className() const override { return "NSRunLoop"; }
+  NS_DECLARE_CLASS(NSRunLoop)
 
   // Runs the loop once in `mode`: returns after it has handled at least one
   // event, or when `limitDate` has come. Returns NO at once, without

@@ -31,7 +31,7 @@ NSErrorPtr posixError(int code);
 
 class NSStream : public NSObject {
  public:
-  std::string className() const override { return "NSStream"; }
+  NS_DECLARE_CLASS(NSStream)
   virtual void open() = 0;
   virtual void close() = 0;
   NSStreamStatus streamStatus() const { return status_; }
@@ -50,7 +50,7 @@ class NSInputStream : public NSStream {
  public:
   static std::shared_ptr<NSInputStream> inputStreamWithData(std::shared_ptr<NSData> data);
   static std::shared_ptr<NSInputStream> inputStreamWithFileAtPath(const std::string& path);
-  std::string className() const override { return "NSInputStream"; }
+  NS_DECLARE_CLASS(NSInputStream)
   // Bytes read (0 at the end), or -1 on an error (see streamError()).
   virtual long read(std::uint8_t* buffer, std::size_t maxLength) = 0;
   virtual bool hasBytesAvailable() const = 0;
@@ -60,7 +60,7 @@ class NSOutputStream : public NSStream {
  public:
   static std::shared_ptr<NSOutputStream> outputStreamToFileAtPath(const std::string& path, bool append);
   static std::shared_ptr<NSOutputStream> outputStreamToMemory();
-  std::string className() const override { return "NSOutputStream"; }
+  NS_DECLARE_CLASS(NSOutputStream)
   // Bytes written, or -1 on an error (see streamError()).
   virtual long write(const std::uint8_t* buffer, std::size_t length) = 0;
   virtual bool hasSpaceAvailable() const { return status_ == NSStreamStatusOpen; }

@@ -30,7 +30,7 @@ class NSString : public NSObject {
 
   static std::shared_ptr<NSString> string(std::string utf8 = {});
 
-  std::string className() const override { return "NSString"; }
+  NS_DECLARE_CLASS(NSString)
   std::string description() const override { return text_; }
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;
@@ -65,7 +65,7 @@ class NSMutableString : public NSString {
  public:
   using NSString::NSString;
   static std::shared_ptr<NSMutableString> stringWithCapacity(std::size_t capacity);
-  std::string className() const override { return "NSMutableString"; }
+  NS_DECLARE_CLASS(NSMutableString)
 
   void appendString(std::string_view utf8);
   void appendString(const NSString& other) { appendString(std::string_view(other.str())); }

@@ -20,7 +20,7 @@ class NSThread : public NSObject {
   // once started.
   explicit NSThread(std::function<void()> body = {});
   ~NSThread() override;
-  std::string className() const override { return "NSThread"; }
+  NS_DECLARE_CLASS(NSThread)
 
   // Makes and starts a thread running the body.
   static std::shared_ptr<NSThread> detachNewThread(std::function<void()> body);

@@ -19,7 +19,7 @@ class NSTimeZone : public NSObject {
   // nothing for a name the machine does not know.
   static std::shared_ptr<NSTimeZone> timeZoneWithName(std::string_view name);
 
-  std::string className() const override { return "__NSTimeZone"; }
+  NS_DECLARE_CLASS_NAMED("__NSTimeZone")
   std::string description() const override { return name_; }
 
   const std::string& name() const { return name_; }

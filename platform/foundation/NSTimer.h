@@ -25,7 +25,7 @@ class NSTimer : public NSObject, public RunLoopInput {
   NSTimer(const std::shared_ptr<NSDate>& fireDate, NSTimeInterval interval, bool repeats, Action action,
           id target = nullptr, id userInfo = nullptr);
   ~NSTimer() override;
-  std::string className() const override { return "NSTimer"; }
+  NS_DECLARE_CLASS(NSTimer)
 
   // Block timers.
   static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, bool repeats, Action block);

@@ -37,7 +37,7 @@ class NSURL : public NSObject {
   static NSURLPtr fileURLWithPath(std::string_view path);
   static NSURLPtr fileURLWithPath(std::string_view path, bool isDirectory);
 
-  std::string className() const override { return "NSURL"; }
+  NS_DECLARE_CLASS(NSURL)
   std::string description() const override { return absoluteString_; }
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;

@@ -20,7 +20,7 @@ class NSUUID : public NSObject {
   // Nothing unless the text is 32 hexadecimal digits in the 8-4-4-4-12 form.
   static std::shared_ptr<NSUUID> UUIDWithString(std::string_view text);
 
-  std::string className() const override { return "__NSConcreteUUID"; }
+  NS_DECLARE_CLASS_NAMED("__NSConcreteUUID")
   std::string description() const override { return UUIDString(); }
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;

@@ -30,7 +30,7 @@ class NSUserDefaults : public NSObject {
   static void resetStandardUserDefaults();
 
   explicit NSUserDefaults(std::string path);
-  std::string className() const override { return "NSUserDefaults"; }
+  NS_DECLARE_CLASS(NSUserDefaults)
 
   id objectForKey(std::string_view key) const;
   // Property list values only: anything else is refused with a log line. The

@@ -53,7 +53,7 @@ class UIDevice : public NSObject {
  public:
   static std::shared_ptr<UIDevice> currentDevice();
 
-  std::string className() const override { return "UIDevice"; }
+  NS_DECLARE_CLASS(UIDevice)
 
   // The device's name: the machine's host name.
   std::string name() const;

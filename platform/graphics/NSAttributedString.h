@@ -41,7 +41,7 @@ class NSAttributedString : public NSObject {
  public:
   NSAttributedString() : text_(NSStr("")) {}
   explicit NSAttributedString(const std::string& text, const NSAttributes& attributes = nullptr);
-  std::string className() const override { return "NSAttributedString"; }
+  NS_DECLARE_CLASS(NSAttributedString)
   std::string description() const override { return text_->str(); }
   bool isEqual(const NSObject* other) const override;
 
@@ -80,7 +80,7 @@ class NSAttributedString : public NSObject {
 class NSMutableAttributedString : public NSAttributedString {
  public:
   using NSAttributedString::NSAttributedString;
-  std::string className() const override { return "NSMutableAttributedString"; }
+  NS_DECLARE_CLASS(NSMutableAttributedString)
 
   // Out-of-range ranges are clamped to the text.
   void addAttribute(const std::string& name, const id& value, NSRange range);

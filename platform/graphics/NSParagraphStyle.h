@@ -26,7 +26,7 @@ enum NSLineBreakMode : int {
 class NSParagraphStyle : public NSObject {
  public:
   static std::shared_ptr<NSParagraphStyle> defaultParagraphStyle();
-  std::string className() const override { return "NSParagraphStyle"; }
+  NS_DECLARE_CLASS(NSParagraphStyle)
   bool isEqual(const NSObject* other) const override;
 
   // Extra space between the lines of a paragraph, in points.
@@ -48,7 +48,7 @@ class NSParagraphStyle : public NSObject {
 
 class NSMutableParagraphStyle : public NSParagraphStyle {
  public:
-  std::string className() const override { return "NSMutableParagraphStyle"; }
+  NS_DECLARE_CLASS(NSMutableParagraphStyle)
   void setLineSpacing(CGFloat spacing) { lineSpacing_ = spacing < 0 ? 0 : spacing; }
   void setParagraphSpacing(CGFloat spacing) { paragraphSpacing_ = spacing < 0 ? 0 : spacing; }
   void setAlignment(NSTextAlignment alignment) { alignment_ = alignment; }

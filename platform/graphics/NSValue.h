@@ -31,7 +31,7 @@ class NSValue : public NSObject {
   static std::shared_ptr<NSValue> valueWithCGRect(CGRect rect);
   static std::shared_ptr<NSValue> valueWithUIEdgeInsets(UIEdgeInsets insets);
 
-  std::string className() const override { return "NSConcreteValue"; }
+  NS_DECLARE_CLASS_NAMED("NSConcreteValue")
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;

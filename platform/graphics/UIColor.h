@@ -49,7 +49,7 @@ class UIColor : public NSObject {
   bool getWhite(double* white, double* alpha) const;
   ::CGColor CGColor() const { return color_; }
 
-  std::string className() const override { return "UIColor"; }
+  NS_DECLARE_CLASS(UIColor)
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
   std::size_t hash() const override;

@@ -47,7 +47,7 @@ class UIFont : public NSObject {
   // The description pango lays text out with; owned by the font.
   const PangoFontDescription* pangoDescription() const { return description_; }
 
-  std::string className() const override { return "UIFont"; }
+  NS_DECLARE_CLASS(UIFont)
   std::string description() const override;
   bool isEqual(const NSObject* other) const override;
 

@@ -24,7 +24,7 @@ class UIImage : public NSObject {
   // Takes over the surface (an image surface).
   UIImage(cairo_surface_t* surface, CGFloat scale);
   ~UIImage() override;
-  std::string className() const override { return "UIImage"; }
+  NS_DECLARE_CLASS(UIImage)
 
   // An image of the main bundle's resources, by file name or path below the
   // resources ("DRRefresh.bundle/arrow.png"); without an extension ".png"

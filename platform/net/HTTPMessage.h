@@ -37,7 +37,7 @@ class HTTPMessage : public NSObject {
   static std::shared_ptr<HTTPMessage> responseMessage(int statusCode, std::string statusLine, std::string version,
                                                       const HTTPHeaderFields& receivedFields);
 
-  std::string className() const override { return "HTTPMessage"; }
+  NS_DECLARE_CLASS(HTTPMessage)
 
   bool isRequest() const { return isRequest_; }
   // A response made by a stream is always complete; a request is complete

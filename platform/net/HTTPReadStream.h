@@ -95,7 +95,7 @@ class HTTPReadStream : public NSObject {
   static std::shared_ptr<HTTPReadStream> streamForStreamedHTTPRequest(const std::shared_ptr<HTTPMessage>& request,
                                                                       std::shared_ptr<NSInputStream> body);
   ~HTTPReadStream() override;
-  std::string className() const override { return "HTTPReadStream"; }
+  NS_DECLARE_CLASS(HTTPReadStream)
 
   // Settings; they apply when the stream opens.
   void setTLSSettings(const HTTPStreamTLSSettings& settings);

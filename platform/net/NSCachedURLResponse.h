@@ -17,7 +17,7 @@ class NSCachedURLResponse : public NSObject {
         data_(data ? std::move(data) : std::make_shared<NSData>()),
         userInfo_(std::move(userInfo)),
         storagePolicy_(storagePolicy) {}
-  std::string className() const override { return "NSCachedURLResponse"; }
+  NS_DECLARE_CLASS(NSCachedURLResponse)
 
   const std::shared_ptr<NSURLResponse>& response() const { return response_; }
   const std::shared_ptr<NSData>& data() const { return data_; }

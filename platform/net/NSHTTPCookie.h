@@ -39,7 +39,7 @@ class NSHTTPCookie : public NSObject {
   // {"Cookie": "a=1; b=2"}, or an empty dictionary without cookies.
   static std::shared_ptr<NSDictionary> requestHeaderFieldsWithCookies(const NSArray& cookies);
 
-  std::string className() const override { return "NSHTTPCookie"; }
+  NS_DECLARE_CLASS(NSHTTPCookie)
   std::string description() const override;
 
   const std::string& name() const { return p_.name; }

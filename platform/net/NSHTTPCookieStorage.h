@@ -13,7 +13,7 @@
 class NSHTTPCookieStorage : public NSObject {
  public:
   static std::shared_ptr<NSHTTPCookieStorage> sharedHTTPCookieStorage();
-  std::string className() const override { return "NSHTTPCookieStorage"; }
+  NS_DECLARE_CLASS(NSHTTPCookieStorage)
 
   void setCookie(const std::shared_ptr<NSHTTPCookie>& cookie);
   // Stores those of the cookies a response from the URL may set. The main

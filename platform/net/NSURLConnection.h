@@ -72,7 +72,7 @@ class NSURLConnection : public NSObject {
       std::shared_ptr<NSURLRequest> request, std::shared_ptr<NSURLConnectionDataDelegate> delegate,
       bool startImmediately = true);
   ~NSURLConnection() override;
-  std::string className() const override { return "NSURLConnection"; }
+  NS_DECLARE_CLASS(NSURLConnection)
 
   void scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode);
   void unscheduleFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode);

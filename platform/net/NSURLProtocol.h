@@ -48,7 +48,7 @@ class NSURLProtocol : public NSObject {
   NSURLProtocol(std::shared_ptr<NSURLRequest> request, std::shared_ptr<NSURLProtocolClient> client)
       : request_(std::move(request)), client_(std::move(client)) {}
 
-  std::string className() const override { return "NSURLProtocol"; }
+  NS_DECLARE_CLASS(NSURLProtocol)
   const std::shared_ptr<NSURLRequest>& request() const { return request_; }
   const std::shared_ptr<NSURLProtocolClient>& client() const { return client_; }
 

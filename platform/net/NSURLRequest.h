@@ -38,7 +38,7 @@ class NSURLRequest : public NSObject {
     return std::make_shared<NSURLRequest>(url, cachePolicy, timeoutInterval);
   }
 
-  std::string className() const override { return "NSURLRequest"; }
+  NS_DECLARE_CLASS(NSURLRequest)
   // "<NSURLRequest: 0x...> { URL: http://... }"
   std::string description() const override;
 
@@ -82,7 +82,7 @@ class NSMutableURLRequest : public NSURLRequest {
                                                              NSTimeInterval timeoutInterval) {
     return std::make_shared<NSMutableURLRequest>(url, cachePolicy, timeoutInterval);
   }
-  std::string className() const override { return "NSMutableURLRequest"; }
+  NS_DECLARE_CLASS(NSMutableURLRequest)
 
   void setURL(NSURLPtr url) { url_ = std::move(url); }
   void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }

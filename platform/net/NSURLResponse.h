@@ -24,7 +24,7 @@ class NSURLResponse : public NSObject {
         expectedContentLength_(expectedContentLength),
         textEncodingName_(std::move(textEncodingName)) {}
 
-  std::string className() const override { return "NSURLResponse"; }
+  NS_DECLARE_CLASS(NSURLResponse)
   std::string description() const override;
 
   const NSURLPtr& URL() const { return url_; }
@@ -54,7 +54,7 @@ class NSHTTPURLResponse : public NSURLResponse {
                                                             const std::shared_ptr<NSDictionary>& headerFields,
                                                             std::string HTTPVersion = "HTTP/1.1");
 
-  std::string className() const override { return "NSHTTPURLResponse"; }
+  NS_DECLARE_CLASS(NSHTTPURLResponse)
   std::string description() const override;
 
   int statusCode() const { return statusCode_; }

@@ -14,7 +14,7 @@ class ASIdentifierManager : public NSObject {
  public:
   static std::shared_ptr<ASIdentifierManager> sharedManager();
 
-  std::string className() const override { return "ASIdentifierManager"; }
+  NS_DECLARE_CLASS(ASIdentifierManager)
 
   std::shared_ptr<NSUUID> advertisingIdentifier();
   bool isAdvertisingTrackingEnabled();

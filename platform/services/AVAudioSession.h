@@ -26,7 +26,7 @@ struct AVAudioSessionRouteDescription {
 class AVAudioSession : public NSObject {
  public:
   static std::shared_ptr<AVAudioSession> sharedInstance();
-  std::string className() const override { return "AVAudioSession"; }
+  NS_DECLARE_CLASS(AVAudioSession)
 
   AVAudioSessionRouteDescription currentRoute() const;
   // Plugging in headphones and the like.

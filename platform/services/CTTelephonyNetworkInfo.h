@@ -11,7 +11,7 @@
 
 class CTTelephonyNetworkInfo : public NSObject {
  public:
-  std::string className() const override { return "CTTelephonyNetworkInfo"; }
+  NS_DECLARE_CLASS(CTTelephonyNetworkInfo)
   std::optional<std::string> currentRadioAccessTechnology() const;
   // Process-wide; replaces the environment's choice from then on.
   static void setConfiguredRadioAccessTechnology(std::optional<std::string> technology);

@@ -12,7 +12,7 @@
 class UIPasteboard : public NSObject {
  public:
   static std::shared_ptr<UIPasteboard> generalPasteboard();
-  std::string className() const override { return "UIPasteboard"; }
+  NS_DECLARE_CLASS(UIPasteboard)
 
   std::optional<std::string> string() const;
   void setString(const std::string& text);

@@ -18,7 +18,7 @@ class UIActivityIndicatorView : public UIView {
   explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyleWhite);
   explicit UIActivityIndicatorView(CGRect frame);
   ~UIActivityIndicatorView() override;
-  std::string className() const override { return "UIActivityIndicatorView"; }
+  NS_DECLARE_CLASS(UIActivityIndicatorView)
 
   UIActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
   void setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style);

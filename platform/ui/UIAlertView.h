@@ -26,7 +26,7 @@ class UIAlertView : public UIView {
   // Without a cancel title there is no cancel button (its index is -1).
   UIAlertView(std::string title, std::string message, const std::shared_ptr<UIAlertViewDelegate>& delegate,
               std::optional<std::string> cancelButtonTitle);
-  std::string className() const override { return "UIAlertView"; }
+  NS_DECLARE_CLASS(UIAlertView)
 
   const std::string& title() const { return title_; }
   const std::string& message() const { return message_; }

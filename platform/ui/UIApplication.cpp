@@ -21,7 +21,7 @@ const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTer
 const char* const UIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 
-NS_REGISTER_CLASS(NSClassDescription::of<UIApplication>("UIApplication"));
+NS_REGISTER_CLASS(NSClassDescription::of<UIApplication>());
 
 namespace {
 

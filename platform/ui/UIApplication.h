@@ -83,7 +83,7 @@ class UIApplication : public NSObject {
 
   UIApplication() = default;
   ~UIApplication() override;
-  std::string className() const override { return "UIApplication"; }
+  NS_DECLARE_CLASS(UIApplication)
 
   // The application keeps its delegate for its own life.
   std::shared_ptr<UIApplicationDelegate> delegate() const;

@@ -3,7 +3,7 @@
 #include "platform/ui/internal/BarItemView.h"
 #include "platform/foundation/NSClass.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UIBarButtonItem>("UIBarButtonItem"));
+NS_REGISTER_CLASS(NSClassDescription::of<UIBarButtonItem>());
 
 std::shared_ptr<UIBarButtonItem> UIBarButtonItem::itemWithTitle(std::string title, UIBarButtonItemStyle style,
                                                                 const id& target, Action action) {

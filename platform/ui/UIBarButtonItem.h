@@ -53,7 +53,7 @@ class UIBarButtonItem : public NSObject {
   using Action = std::function<void(const id& sender)>;
 
   UIBarButtonItem() = default;
-  std::string className() const override { return "UIBarButtonItem"; }
+  NS_DECLARE_CLASS(UIBarButtonItem)
 
   static std::shared_ptr<UIBarButtonItem> itemWithTitle(std::string title, UIBarButtonItemStyle style,
                                                         const id& target, Action action);

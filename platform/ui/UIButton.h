@@ -23,7 +23,7 @@ class UIButton : public UIControl {
  public:
   explicit UIButton(CGRect frame = CGRectZero, UIButtonType type = UIButtonTypeCustom);
   static std::shared_ptr<UIButton> buttonWithType(UIButtonType type);
-  std::string className() const override { return "UIButton"; }
+  NS_DECLARE_CLASS(UIButton)
 
   UIButtonType buttonType() const { return type_; }
 

@@ -49,7 +49,7 @@ class UIControl : public UIView {
   using Action = std::function<void(UIControl* sender, UIEvent* event)>;
 
   explicit UIControl(CGRect frame = CGRectZero) : UIView(frame) {}
-  std::string className() const override { return "UIControl"; }
+  NS_DECLARE_CLASS(UIControl)
 
   // The target is held weakly: its action runs only while it lives. A
   // missing target means the action alone, which always runs.

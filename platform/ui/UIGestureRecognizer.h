@@ -53,7 +53,7 @@ class UIGestureRecognizer : public NSObject {
   // Made with one target and action.
   UIGestureRecognizer(const id& target, Action action);
   ~UIGestureRecognizer() override;
-  std::string className() const override { return "UIGestureRecognizer"; }
+  NS_DECLARE_CLASS(UIGestureRecognizer)
 
   // The target is held weakly; the action runs only while it lives. A
   // missing target means the action alone (it always runs).

@@ -16,7 +16,7 @@ class UIImageView : public UIView {
   // Sized to the image.
   explicit UIImageView(const UIImagePtr& image, const UIImagePtr& highlightedImage = nullptr);
   ~UIImageView() override;
-  std::string className() const override { return "UIImageView"; }
+  NS_DECLARE_CLASS(UIImageView)
 
   UIImagePtr image() const { return image_; }
   void setImage(const UIImagePtr& image);

@@ -12,7 +12,7 @@
 class UILabel : public UIView {
  public:
   explicit UILabel(CGRect frame = CGRectZero);
-  std::string className() const override { return "UILabel"; }
+  NS_DECLARE_CLASS(UILabel)
 
   // Nothing until set; setting text replaces any attributed text.
   NSStringPtr text() const { return text_; }

@@ -7,7 +7,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UILabel.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UINavigationBar>("UINavigationBar", "UIView"));
+NS_REGISTER_CLASS(NSClassDescription::of<UINavigationBar, UIView>());
 
 namespace {
 constexpr CGFloat kMargin = 8;

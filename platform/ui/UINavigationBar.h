@@ -30,7 +30,7 @@ class UINavigationBar : public UIView, public BarItemsHost {
   static constexpr CGFloat kHeight = 44;
 
   explicit UINavigationBar(CGRect frame = CGRectMake(0, 0, 320, kHeight));
-  std::string className() const override { return "UINavigationBar"; }
+  NS_DECLARE_CLASS(UINavigationBar)
 
   const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
   void setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool animated = false);

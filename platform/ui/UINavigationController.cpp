@@ -7,7 +7,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UINavigationController>("UINavigationController", "UIViewController"));
+NS_REGISTER_CLASS(NSClassDescription::of<UINavigationController, UIViewController>());
 
 UINavigationController::UINavigationController() = default;
 

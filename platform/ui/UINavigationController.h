@@ -34,7 +34,7 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
   // `initWithRootViewController:`.
   static std::shared_ptr<UINavigationController> withRootViewController(
       const std::shared_ptr<UIViewController>& root);
-  std::string className() const override { return "UINavigationController"; }
+  NS_DECLARE_CLASS(UINavigationController)
 
   const Controllers& viewControllers() const { return childViewControllers(); }
   void setViewControllers(const Controllers& controllers, bool animated = false);

@@ -3,7 +3,7 @@
 #include "platform/ui/internal/BarItemView.h"
 #include "platform/foundation/NSClass.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UINavigationItem>("UINavigationItem"));
+NS_REGISTER_CLASS(NSClassDescription::of<UINavigationItem>());
 
 void UINavigationItem::setTitle(std::string title) {
   title_ = std::move(title);

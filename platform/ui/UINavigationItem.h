@@ -15,7 +15,7 @@ class UINavigationItem : public NSObject {
   using Items = std::vector<std::shared_ptr<UIBarButtonItem>>;
 
   explicit UINavigationItem(std::string title = {}) : title_(std::move(title)) {}
-  std::string className() const override { return "UINavigationItem"; }
+  NS_DECLARE_CLASS(UINavigationItem)
 
   const std::string& title() const { return title_; }
   void setTitle(std::string title);

@@ -7,7 +7,7 @@
 class UIPanGestureRecognizer : public UIGestureRecognizer {
  public:
   using UIGestureRecognizer::UIGestureRecognizer;
-  std::string className() const override { return "UIPanGestureRecognizer"; }
+  NS_DECLARE_CLASS(UIPanGestureRecognizer)
 
   std::size_t minimumNumberOfTouches() const { return minimumTouches_; }
   void setMinimumNumberOfTouches(std::size_t count) { minimumTouches_ = count; }

@@ -14,7 +14,7 @@ using UITouchSet = std::vector<std::shared_ptr<UITouch>>;
 
 class UIResponder : public NSObject {
  public:
-  std::string className() const override { return "UIResponder"; }
+  NS_DECLARE_CLASS(UIResponder)
 
   virtual std::shared_ptr<UIResponder> nextResponder() const { return nullptr; }
 

@@ -17,7 +17,7 @@ class UIScreen : public NSObject {
   static constexpr CGFloat kStatusBarHeight = 20;
 
   UIScreen(CGSize size, CGFloat scale) : size_(size), scale_(scale) {}
-  std::string className() const override { return "UIScreen"; }
+  NS_DECLARE_CLASS(UIScreen)
 
   CGRect bounds() const;
   CGFloat scale() const;

@@ -9,7 +9,7 @@
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UITouch.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UIScrollView>("UIScrollView", "UIView"));
+NS_REGISTER_CLASS(NSClassDescription::of<UIScrollView, UIView>());
 
 namespace {
 constexpr double kTickInterval = 1.0 / 60;

@@ -44,7 +44,7 @@ class UIScrollView : public UIView {
  public:
   explicit UIScrollView(CGRect frame = CGRectZero);
   ~UIScrollView() override;
-  std::string className() const override { return "UIScrollView"; }
+  NS_DECLARE_CLASS(UIScrollView)
 
   // --- content ---
   CGPoint contentOffset() const { return bounds().origin; }

@@ -14,7 +14,7 @@ enum UISwipeGestureRecognizerDirection : unsigned {
 class UISwipeGestureRecognizer : public UIGestureRecognizer {
  public:
   using UIGestureRecognizer::UIGestureRecognizer;
-  std::string className() const override { return "UISwipeGestureRecognizer"; }
+  NS_DECLARE_CLASS(UISwipeGestureRecognizer)
 
   unsigned direction() const { return direction_; }
   void setDirection(unsigned direction) { direction_ = direction; }

@@ -8,7 +8,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITouch.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UITableView>("UITableView", "UIScrollView"));
+NS_REGISTER_CLASS(NSClassDescription::of<UITableView, UIScrollView>());
 
 namespace {
 constexpr CGFloat kPlainTitledHeaderHeight = 22;

@@ -82,7 +82,7 @@ class UITableViewDelegate : public UIScrollViewDelegate {
 class UITableView : public UIScrollView {
  public:
   explicit UITableView(CGRect frame = CGRectZero, UITableViewStyle style = UITableViewStylePlain);
-  std::string className() const override { return "UITableView"; }
+  NS_DECLARE_CLASS(UITableView)
 
   UITableViewStyle style() const { return style_; }
 

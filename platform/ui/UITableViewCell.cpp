@@ -9,7 +9,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UITableViewCell>("UITableViewCell", "UIView"));
+NS_REGISTER_CLASS(NSClassDescription::of<UITableViewCell, UIView>());
 
 namespace {
 constexpr CGFloat kSideMargin = 15;

@@ -41,7 +41,7 @@ class UITableViewCell : public UIView {
 
   explicit UITableViewCell(UITableViewCellStyle style = UITableViewCellStyleDefault,
                            std::string reuseIdentifier = {});
-  std::string className() const override { return "UITableViewCell"; }
+  NS_DECLARE_CLASS(UITableViewCell)
 
   UITableViewCellStyle style() const { return style_; }
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }

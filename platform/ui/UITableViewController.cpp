@@ -3,7 +3,7 @@
 #include "platform/foundation/NSClass.h"
 #include "platform/ui/UIScreen.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UITableViewController>("UITableViewController", "UIViewController")
+NS_REGISTER_CLASS(NSClassDescription::of<UITableViewController, UIViewController>()
                       .protocols({"UITableViewDataSource", "UITableViewDelegate"}));
 
 UITableViewController::UITableViewController(UITableViewStyle style) : style_(style) {}

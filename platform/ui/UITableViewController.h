@@ -12,7 +12,7 @@ class UITableViewController : public UIViewController, public UITableViewDataSou
  public:
   // `initWithStyle:`.
   explicit UITableViewController(UITableViewStyle style = UITableViewStylePlain);
-  std::string className() const override { return "UITableViewController"; }
+  NS_DECLARE_CLASS(UITableViewController)
 
   std::shared_ptr<UITableView> tableView();
   void setTableView(const std::shared_ptr<UITableView>& tableView);

@@ -10,7 +10,7 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
  public:
   using UIGestureRecognizer::UIGestureRecognizer;
   ~UITapGestureRecognizer() override;
-  std::string className() const override { return "UITapGestureRecognizer"; }
+  NS_DECLARE_CLASS(UITapGestureRecognizer)
 
   int numberOfTapsRequired() const { return tapsRequired_; }
   void setNumberOfTapsRequired(int taps) { tapsRequired_ = taps < 1 ? 1 : taps; }

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/NSClass.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UIToolbar>("UIToolbar", "UIView"));
+NS_REGISTER_CLASS(NSClassDescription::of<UIToolbar, UIView>());
 
 namespace {
 constexpr CGFloat kMargin = 8;

@@ -13,7 +13,7 @@ class UIToolbar : public UIView, public BarItemsHost {
   static constexpr CGFloat kHeight = 44;
 
   explicit UIToolbar(CGRect frame = CGRectMake(0, 0, 320, kHeight));
-  std::string className() const override { return "UIToolbar"; }
+  NS_DECLARE_CLASS(UIToolbar)
 
   const std::vector<std::shared_ptr<UIBarButtonItem>>& items() const { return items_; }
   void setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);

@@ -22,7 +22,7 @@ enum UITouchPhase : int {
 
 class UITouch : public NSObject {
  public:
-  std::string className() const override { return "UITouch"; }
+  NS_DECLARE_CLASS(UITouch)
 
   // Where the finger is, in the view's coordinates (the window's when none).
   CGPoint locationInView(const UIView* view) const;
@@ -64,7 +64,7 @@ enum UIEventType : int { UIEventTypeTouches, UIEventTypeMotion, UIEventTypeRemot
 class UIEvent : public NSObject {
  public:
   UIEvent(UITouchSet touches, double timestamp) : touches_(std::move(touches)), timestamp_(timestamp) {}
-  std::string className() const override { return "UIEvent"; }
+  NS_DECLARE_CLASS(UIEvent)
   UIEventType type() const { return UIEventTypeTouches; }
   double timestamp() const { return timestamp_; }
   // Every finger on the screen at this event.

@@ -78,7 +78,7 @@ class UIView : public UIResponder {
  public:
   explicit UIView(CGRect frame = CGRectZero);
   ~UIView() override;
-  std::string className() const override { return "UIView"; }
+  NS_DECLARE_CLASS(UIView)
   std::string description() const override;
 
   // --- geometry ---

@@ -8,7 +8,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<UIViewController>("UIViewController", "UIResponder"));
+NS_REGISTER_CLASS(NSClassDescription::of<UIViewController, UIResponder>());
 
 UIViewController::UIViewController(std::string nibName, std::shared_ptr<NSBundle> bundle)
     : nibName_(std::move(nibName)), nibBundle_(std::move(bundle)) {}

@@ -56,7 +56,7 @@ class UIViewController : public UIResponder {
   // `initWithNibName:bundle:`; there are no nib files, so both are only kept.
   explicit UIViewController(std::string nibName = {}, std::shared_ptr<NSBundle> bundle = nullptr);
   ~UIViewController() override;
-  std::string className() const override { return "UIViewController"; }
+  NS_DECLARE_CLASS(UIViewController)
 
   // --- the view ---
   // Loads the view when needed (loadView, then viewDidLoad).

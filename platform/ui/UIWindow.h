@@ -27,7 +27,7 @@ class UIWindow : public UIView {
  public:
   explicit UIWindow(CGRect frame = CGRectZero);
   ~UIWindow() override;
-  std::string className() const override { return "UIWindow"; }
+  NS_DECLARE_CLASS(UIWindow)
 
   // Shows the window (windows start hidden) and makes it the key window.
   void makeKeyAndVisible();

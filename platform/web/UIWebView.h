@@ -25,7 +25,7 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   explicit UIWebView(CGRect frame = CGRectZero);
   ~UIWebView() override;
 
-  std::string className() const override { return "UIWebView"; }
+  NS_DECLARE_CLASS(UIWebView)
 
   // Held weakly.
   std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }

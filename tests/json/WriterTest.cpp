@@ -17,7 +17,7 @@ namespace {
 class Proxied : public NSObject, public VJJsonProxying {
  public:
   explicit Proxied(id standIn) : standIn_(std::move(standIn)) {}
-  std::string className() const override { return "Proxied"; }
+  NS_DECLARE_CLASS(Proxied)
   id proxyForJson() const override { return standIn_ ? standIn_ : std::const_pointer_cast<NSObject>(shared_from_this()); }
 
  private:

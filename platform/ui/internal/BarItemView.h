@@ -44,7 +44,7 @@ class BarItemView : public UIView {
   BarItemView(std::shared_ptr<UIBarButtonItem> item, UIColorPtr tint);
   // A back button: a chevron and the title; the tap calls `onTap`.
   BarItemView(std::string backTitle, UIColorPtr tint, std::function<void()> onTap);
-  std::string className() const override { return "BarItemView"; }
+  NS_DECLARE_CLASS(BarItemView)
 
   const std::shared_ptr<UIBarButtonItem>& item() const { return item_; }
   bool isBackButton() const { return isBack_; }

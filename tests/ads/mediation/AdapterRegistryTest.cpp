@@ -5,17 +5,29 @@
 
 namespace {
 
-class TestAdapter : public NSObject {};
-class TestAdapterSubclass : public TestAdapter {};
-class TestOldAdapter : public NSObject {};
-class TestBystander : public NSObject {};
+class TestAdapter : public NSObject {
+ public:
+  NS_DECLARE_CLASS(TestAdapter)
+};
+class TestAdapterSubclass : public TestAdapter {
+ public:
+  NS_DECLARE_CLASS(TestAdapterSubclass)
+};
+class TestOldAdapter : public NSObject {
+ public:
+  NS_DECLARE_CLASS(TestOldAdapter)
+};
+class TestBystander : public NSObject {
+ public:
+  NS_DECLARE_CLASS(TestBystander)
+};
 
-NS_REGISTER_CLASS(NSClassDescription::of<TestAdapter>("TestAdapter")
+NS_REGISTER_CLASS(NSClassDescription::of<TestAdapter>()
                       .protocols({kORVMAdNetworkAdapterProtocol})
                       .instanceSelectors({"getBannerWithSize:"}));
-NS_REGISTER_CLASS(NSClassDescription::of<TestAdapterSubclass>("TestAdapterSubclass", "TestAdapter"));
-NS_REGISTER_CLASS(NSClassDescription::of<TestOldAdapter>("TestOldAdapter").protocols({kORVMAdNetworkAdapterProtocol}));
-NS_REGISTER_CLASS(NSClassDescription::of<TestBystander>("TestBystander"));
+NS_REGISTER_CLASS(NSClassDescription::of<TestAdapterSubclass, TestAdapter>());
+NS_REGISTER_CLASS(NSClassDescription::of<TestOldAdapter>().protocols({kORVMAdNetworkAdapterProtocol}));
+NS_REGISTER_CLASS(NSClassDescription::of<TestBystander>());
 
 TEST(AdapterRegistry, ListsEveryAdoptingClassOnce) {
   ORVApplication::sharedApplication()->runEarlyActivities();

@@ -7,10 +7,16 @@
 
 namespace {
 
-class OldStyleAdapter : public NSObject {};
-NS_REGISTER_CLASS(NSClassDescription::of<OldStyleAdapter>("OldStyleAdapter").protocols({kORVMAdNetworkAdapterProtocol}));
-class NonConformingAdapter : public NSObject {};
-NS_REGISTER_CLASS(NSClassDescription::of<NonConformingAdapter>("NonConformingAdapter")
+class OldStyleAdapter : public NSObject {
+ public:
+  NS_DECLARE_CLASS(OldStyleAdapter)
+};
+NS_REGISTER_CLASS(NSClassDescription::of<OldStyleAdapter>().protocols({kORVMAdNetworkAdapterProtocol}));
+class NonConformingAdapter : public NSObject {
+ public:
+  NS_DECLARE_CLASS(NonConformingAdapter)
+};
+NS_REGISTER_CLASS(NSClassDescription::of<NonConformingAdapter>()
                       .instanceSelectors({"getBannerWithSize:"}));
 
 std::shared_ptr<ORVMConfig> parse(const std::string& json, std::shared_ptr<NSError>* error = nullptr) {

@@ -7,7 +7,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSJSONSerialization.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<ScriptedAdapter>("ScriptedAdapter")
+NS_REGISTER_CLASS(NSClassDescription::of<ScriptedAdapter>()
                       .protocols({kORVMAdNetworkAdapterProtocol})
                       .instanceSelectors({"getBannerWithSize:"}));
 

@@ -31,7 +31,7 @@ class TargetingSlot : public RecordingSlot, public ORVMTargetingSource {
 // fails with another error, anything else waits for the test to drive it.
 class ScriptedAdapter : public NSObject, public ORVMAdNetworkAdapterProtocol {
  public:
-  std::string className() const override { return "ScriptedAdapter"; }
+  NS_DECLARE_CLASS(ScriptedAdapter)
   // Every adapter made since the last clear, oldest first.
   static std::vector<std::weak_ptr<ScriptedAdapter>>& made();
   static std::shared_ptr<ScriptedAdapter> last();

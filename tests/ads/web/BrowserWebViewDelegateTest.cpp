@@ -9,23 +9,12 @@
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/foundation/NSNumber.h"
 #include "tests/ads/web/AdClock.h"
+#include "tests/ads/web/FakeBrowserScreen.h"
 #include "tests/ads/RecordingSlot.h"
 
 namespace {
 
 constexpr double kDeadlineSeconds = 20.0;
-
-// The in-app browser screen as the delegate sees it.
-class FakeBrowserScreen : public UIViewController, public ORVBrowserScreenProtocol {
- public:
-  std::string className() const override { return "ORVBrowserViewController"; }
-  std::shared_ptr<ORVSlotProtocol> adSlot() const override { return slot; }
-  void relinquishScreen() override {}
-  bool viewDidAppear() const override { return true; }
-  void refreshToolbar() override { ++toolbarRefreshes; }
-  std::shared_ptr<ORVSlotProtocol> slot;
-  int toolbarRefreshes = 0;
-};
 
 unsigned long long numberIn(const ORVStatisticDictionary& statistics, const std::string& key) {
   auto number = std::dynamic_pointer_cast<NSNumber>(statistics.objectForKey(key));

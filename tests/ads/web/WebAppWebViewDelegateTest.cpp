@@ -25,7 +25,7 @@ constexpr const char kRecordingPage[] =
 // The full-screen web-app screen as the delegate sees it.
 class FakeWebAppScreen : public UIViewController, public ORVWebAppScreenProtocol {
  public:
-  std::string className() const override { return "ORVWebAppViewController"; }
+  NS_DECLARE_CLASS_NAMED("ORVWebAppViewController")
   std::shared_ptr<ORVSlotProtocol> adSlot() const override { return slot; }
   void relinquishScreen() override {}
   bool viewDidAppear() const override { return true; }

@@ -11,6 +11,7 @@
 #include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/services/UIPasteboard.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/ads/web/FakeBrowserScreen.h"
 
 namespace {
 
@@ -280,19 +281,10 @@ TEST_F(DebugDialogTest, ReleasedViewLeavesTheDialogWithoutADelegate) {
   EXPECT_TRUE(watcher->asked.empty());
 }
 
-class NamedScreen : public UIResponder {
- public:
-  explicit NamedScreen(std::string name) : name_(std::move(name)) {}
-  std::string className() const override { return name_; }
-
- private:
-  std::string name_;
-};
-
 TEST(BrowserWebViewTest, OnlyTheInAppBrowserBecomesItsScreen) {
   auto view = ORVBrowserWebView::initWithFrame(CGRectMake(0, 0, 320, 480));
-  auto browser = std::make_shared<NamedScreen>("ORVBrowserViewController");
-  auto other = std::make_shared<NamedScreen>("DetailViewController");
+  auto browser = std::make_shared<FakeBrowserScreen>();
+  auto other = std::make_shared<UIViewController>();
   view->setViewController(browser);
   view->setViewController(other);
   EXPECT_EQ(view->viewController(), browser);

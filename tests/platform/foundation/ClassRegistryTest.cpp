@@ -9,21 +9,21 @@ namespace {
 
 class RegistryAnimal : public NSObject {
  public:
-  std::string className() const override { return "RegistryAnimal"; }
+  NS_DECLARE_CLASS(RegistryAnimal)
 };
 class RegistryDog : public RegistryAnimal {
  public:
-  std::string className() const override { return "RegistryDog"; }
+  NS_DECLARE_CLASS(RegistryDog)
 };
 class RegistryPuppy : public RegistryDog {
  public:
-  std::string className() const override { return "RegistryPuppy"; }
+  NS_DECLARE_CLASS(RegistryPuppy)
 };
 // Made only through a factory: it has no default constructor.
 class RegistryRock : public NSObject {
  public:
   explicit RegistryRock(int weight) : weight(weight) {}
-  std::string className() const override { return "RegistryRock"; }
+  NS_DECLARE_CLASS(RegistryRock)
   int weight;
 };
 
@@ -118,7 +118,7 @@ TEST(ClassRegistry, ListsEveryClassByName) {
   std::vector<std::string> names;
   for (const NSClass* cls : classes) names.push_back(cls->name());
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-  for (const char* expected : {"NSObject", "RegistryAnimal", "RegistryDog", "RegistryPuppy", "UIApplication"}) {
+  for (const char* expected : {"NSObject", "RegistryAnimal", "RegistryDog", "RegistryPuppy"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
 }

@@ -17,7 +17,7 @@ std::vector<std::string> journal;
 
 class JournalingDelegate : public NSObject, public UIApplicationDelegate {
  public:
-  std::string className() const override { return "JournalingDelegate"; }
+  NS_DECLARE_CLASS(JournalingDelegate)
   bool applicationDidFinishLaunchingWithOptions(UIApplication* application,
                                                 const std::shared_ptr<NSDictionary>&) override {
     journal.push_back(application->applicationState() == UIApplicationStateInactive ? "launch (inactive)"
@@ -35,7 +35,7 @@ class JournalingDelegate : public NSObject, public UIApplicationDelegate {
 // Ends the entry function's main loop from its own launch.
 class QuittingDelegate : public NSObject, public UIApplicationDelegate {
  public:
-  std::string className() const override { return "QuittingDelegate"; }
+  NS_DECLARE_CLASS(QuittingDelegate)
   bool applicationDidFinishLaunchingWithOptions(UIApplication* application,
                                                 const std::shared_ptr<NSDictionary>&) override {
     auto shared = UIApplication::sharedApplication();
@@ -46,12 +46,12 @@ class QuittingDelegate : public NSObject, public UIApplicationDelegate {
 
 class JournalingApplication : public UIApplication {
  public:
-  std::string className() const override { return "JournalingApplication"; }
+  NS_DECLARE_CLASS(JournalingApplication)
 };
 
-NS_REGISTER_CLASS(NSClassDescription::of<JournalingDelegate>("JournalingDelegate"));
-NS_REGISTER_CLASS(NSClassDescription::of<QuittingDelegate>("QuittingDelegate"));
-NS_REGISTER_CLASS(NSClassDescription::of<JournalingApplication>("JournalingApplication", "UIApplication"));
+NS_REGISTER_CLASS(NSClassDescription::of<JournalingDelegate>());
+NS_REGISTER_CLASS(NSClassDescription::of<QuittingDelegate>());
+NS_REGISTER_CLASS(NSClassDescription::of<JournalingApplication, UIApplication>());
 NS_REGISTER_CLASS(NSClassDescription::of<NSObject>("NotADelegate"));
 
 class ApplicationTest : public testing::Test {
