@@ -42,16 +42,21 @@ class Library:
         return {item[len("platform_"):] for item in self.links if item.startswith("platform_")}
 
 
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as file:
+        return file.read()
+
+
 def read_libraries(path):
     libraries = []
-    for line in open(path, encoding="utf-8"):
-        name, folder, links = (line.rstrip("\n").split("\t") + ["", ""])[:3]
+    for line in read_text(path).splitlines():
+        name, folder, links = (line.split("\t") + ["", ""])[:3]
         libraries.append(Library(name, folder, links.split()))
     return libraries
 
 
 def quorlin_folders(source):
-    text = open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8").read()
+    text = read_text(os.path.join(source, "CMakeLists.txt"))
     return re.search(r"set\(QUORLIN_FOLDERS(.*?)\)", text, re.S).group(1).split()
 
 
@@ -134,7 +139,7 @@ def check(source, libraries):
     library_of_folder = {library.folder: library for library in libraries}
     faults = []
     for path in source_files(source):
-        text = open(os.path.join(source, path), encoding="utf-8", errors="replace").read()
+        text = read_text(os.path.join(source, path))
         includes = PROJECT_INCLUDE.findall(text)
         layer = platform_layer(path)
         folder = folder_of(path, folders)

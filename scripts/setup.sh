@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libssl-dev
   nlohmann-json3-dev rapidjson-dev
-  xvfb xauth fonts-wqy-microhei curl openssl
+  xvfb xauth fonts-wqy-microhei curl openssl python3
 )
 missing=()
 for p in "${packages[@]}"; do
