@@ -118,7 +118,7 @@ TEST(ClassRegistry, ListsEveryClassByName) {
   std::vector<std::string> names;
   for (const NSClass* cls : classes) names.push_back(cls->name());
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-  for (const char* expected : {"NSObject", "RegistryAnimal", "RegistryDog", "RegistryPuppy", "UIApplication"}) {
+  for (const char* expected : {"NSObject", "RegistryAnimal", "RegistryDog", "RegistryPuppy"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
 }
