@@ -6,6 +6,7 @@
 #include "platform/foundation/NSClass.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/internal/BarItemView.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UINavigationBar, UIView>());
 

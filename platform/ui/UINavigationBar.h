@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/internal/BarItemView.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/ui/BarItemsHost.h"
+#include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIView.h"
 
 class UINavigationBar;
 class UILabel;
+class BarItemView;
 
 // Every operation is optional.
 class UINavigationBarDelegate {

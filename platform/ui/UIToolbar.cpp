@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSClass.h"
+#include "platform/ui/internal/BarItemView.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UIToolbar, UIView>());
 

@@ -5,7 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/internal/BarItemView.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/ui/BarItemsHost.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UIView.h"
 
 class UIToolbar : public UIView, public BarItemsHost {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/PerformRequests.h"
+#include "platform/web/internal/WebViewEngine.h"
 
 namespace {
 
@@ -21,8 +22,23 @@ std::string addressOf(const NSURLPtr& URL) { return URL ? URL->absoluteString() 
 
 }  // namespace
 
+class UIWebView::EngineObserver : public WebViewEngineObserver {
+ public:
+  explicit EngineObserver(UIWebView& view) : view_(view) {}
+
+  bool webEngineShouldStartNavigation(const WebNavigation& navigation) override;
+  void webEngineDidStartLoad() override;
+  void webEngineDidFinishLoad() override;
+  void webEngineDidFailLoad(const WebLoadFailure& failure) override;
+
+ private:
+  UIWebView& view_;
+};
+
 UIWebView::UIWebView(CGRect frame)
-    : UIView(frame), engine_(std::make_unique<WebViewEngine>(static_cast<WebViewEngineObserver*>(this))) {
+    : UIView(frame),
+      engineObserver_(std::make_unique<EngineObserver>(*this)),
+      engine_(std::make_unique<WebViewEngine>(engineObserver_.get())) {
   followBoundsSize();
 }
 
@@ -115,24 +131,26 @@ bool UIWebView::allowCertificateForHost(const std::string& certificatePEM, const
   return WebViewEngine::allowCertificateForHost(certificatePEM, host);
 }
 
-bool UIWebView::webEngineShouldStartNavigation(const WebNavigation& navigation) {
-  std::shared_ptr<UIWebView> self = retainedSelf();
-  std::shared_ptr<UIWebViewDelegate> delegate = delegate_.lock();
+WebKitWebView* UIWebView::webKitView() const { return engine_->webView(); }
+
+bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigation& navigation) {
+  std::shared_ptr<UIWebView> self = view_.retainedSelf();
+  std::shared_ptr<UIWebViewDelegate> delegate = view_.delegate_.lock();
   if (!self || !delegate) return true;
   auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(navigation.url));
   for (const auto& [name, value] : navigation.headers) request->setValueForHTTPHeaderField(value, name);
   return delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
 }
 
-void UIWebView::webEngineDidStartLoad() {
-  std::shared_ptr<UIWebView> self = retainedSelf();
-  if (auto delegate = delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
+void UIWebView::EngineObserver::webEngineDidStartLoad() {
+  std::shared_ptr<UIWebView> self = view_.retainedSelf();
+  if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
 }
 
-void UIWebView::webEngineDidFinishLoad() {
-  std::shared_ptr<UIWebView> self = retainedSelf();
-  takePictureOfPage();
-  if (auto delegate = delegate_.lock(); self && delegate) delegate->webViewDidFinishLoad(self);
+void UIWebView::EngineObserver::webEngineDidFinishLoad() {
+  std::shared_ptr<UIWebView> self = view_.retainedSelf();
+  view_.takePictureOfPage();
+  if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidFinishLoad(self);
 }
 
 namespace {
@@ -171,9 +189,9 @@ void UIWebView::drawRect(CGRect rect) {
   if (drawnPage_) drawnPage_->drawInRect(CGRect{CGPointZero, drawnPage_->size()});
 }
 
-void UIWebView::webEngineDidFailLoad(const WebLoadFailure& failure) {
-  std::shared_ptr<UIWebView> self = retainedSelf();
-  std::shared_ptr<UIWebViewDelegate> delegate = delegate_.lock();
+void UIWebView::EngineObserver::webEngineDidFailLoad(const WebLoadFailure& failure) {
+  std::shared_ptr<UIWebView> self = view_.retainedSelf();
+  std::shared_ptr<UIWebViewDelegate> delegate = view_.delegate_.lock();
   if (!self || !delegate) return;
   auto userInfo = NSMutableDictionary::dictionary();
   userInfo->setObjectForKey(NSStr(failure.description), NSLocalizedDescriptionKey);

@@ -18,9 +18,11 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIView.h"
 #include "platform/web/UIWebViewDelegate.h"
-#include "platform/web/internal/WebViewEngine.h"
 
-class UIWebView : public UIView, private WebViewEngineObserver {
+typedef struct _WebKitWebView WebKitWebView;
+class WebViewEngine;
+
+class UIWebView : public UIView {
  public:
   explicit UIWebView(CGRect frame = CGRectZero);
   ~UIWebView() override;
@@ -94,7 +96,7 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
 
   // The WebKit page, for hosting it in a window.
-  WebKitWebView* webKitView() const { return engine_->webView(); }
+  WebKitWebView* webKitView() const;
 
   // Draws the page as it was when its last load finished: views are drawn
   // by the platform's own renderer, which cannot reach into the web engine,
@@ -104,14 +106,15 @@ class UIWebView : public UIView, private WebViewEngineObserver {
   const std::shared_ptr<UIImage>& drawnPage() const { return drawnPage_; }
 
  private:
-  bool webEngineShouldStartNavigation(const WebNavigation& navigation) override;
-  void webEngineDidStartLoad() override;
-  void webEngineDidFinishLoad() override;
-  void webEngineDidFailLoad(const WebLoadFailure& failure) override;
+  // Turns what the engine reports into delegate calls.
+  class EngineObserver;
+
   std::shared_ptr<UIWebView> retainedSelf();
   void followBoundsSize();
   void takePictureOfPage();
 
+  // Declared before the engine, which points at it, so that it outlives it.
+  std::unique_ptr<EngineObserver> engineObserver_;
   std::unique_ptr<WebViewEngine> engine_;
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<NSURLRequest> lastRequest_;

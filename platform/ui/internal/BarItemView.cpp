@@ -4,6 +4,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/ui/BarItemsHost.h"
 #include "platform/ui/UILabel.h"
 
 namespace {

@@ -9,16 +9,11 @@
 #include <string>
 
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIBarStyle.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/ui/UIView.h"
 
 class UILabel;
-
-enum UIBarStyle : long {
-  UIBarStyleDefault = 0,
-  UIBarStyleBlack = 1,
-  UIBarStyleBlackTranslucent = 2,
-};
 
 // Colours both bars share: the buttons' default tint, and the background
 // of a style unless a bar tint is set.
@@ -27,13 +22,6 @@ UIColorPtr barBackgroundColor(UIBarStyle style, const UIColorPtr& barTint);
 // Draws the hairline that separates a bar from the content, along the
 // bottom edge (or the top edge) of the bounds.
 void drawBarHairline(CGRect bounds, bool atTop);
-
-// A bar that rebuilds its item views when an item changes.
-class BarItemsHost {
- public:
-  virtual ~BarItemsHost() = default;
-  virtual void barItemsChanged() = 0;
-};
 
 // Tells the bar that shows an item (held weakly) that the item changed.
 void notifyBarItemsHost(const std::weak_ptr<UIView>& bar);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSLog.h"
@@ -182,6 +184,15 @@ TEST_F(ApplicationTest, PrincipalClassIsMadeByName) {
   EXPECT_TRUE(isKindOf<JournalingApplication>(application));
   EXPECT_EQ(application->delegate(), nullptr);
   EXPECT_TRUE(application->isLaunched());
+}
+
+// The library's own registrations are listed beside the program's.
+TEST(ApplicationClass, IsListedAmongTheRegisteredClasses) {
+  std::vector<std::string> names;
+  for (const NSClass* cls : NSRegisteredClasses()) names.push_back(cls->name());
+  for (const char* expected : {"UIApplication", "JournalingApplication"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+  }
 }
 
 TEST_F(ApplicationTest, EntryFunctionRunsTheMainLoopUntilTermination) {

@@ -5,6 +5,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITableViewController.h"
+#include "platform/ui/internal/BarItemView.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
 
 namespace {
