@@ -1,5 +1,7 @@
 #include "platform/foundation/NSRunLoop.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -10,6 +12,13 @@
 #include "platform/foundation/RunLoopInput.h"
 #include "platform/foundation/RunLoopSource.h"
 
+// The GLib source the loop makes for one input: it asks the input only while
+// the loop serves one of the input's modes.
+struct RunLoopGatedSource {
+  GSource base;
+  void* registration;  // std::shared_ptr<NSRunLoop::Registration>*, freed with the source
+};
+
 struct NSRunLoop::Registration {
   NSRunLoop* loop;
   std::shared_ptr<RunLoopInput> input;
@@ -19,6 +28,45 @@ struct NSRunLoop::Registration {
   bool active = true;  // as last seen by prepare, on the loop's thread
 };
 
+struct NSRunLoop::Context {
+  explicit Context(GMainContext* context) : main(g_main_context_ref(context)) {}
+  ~Context() { g_main_context_unref(main); }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // The callbacks of every input's source, the same for every loop.
+  static GSourceFuncs* gatedFuncs();
+  static std::shared_ptr<Registration>& registrationOf(GSource* source) {
+    return *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<RunLoopGatedSource*>(source)->registration);
+  }
+  static gboolean prepareSource(GSource* source, int* timeout);
+  static gboolean checkSource(GSource* source);
+  static gboolean dispatchSource(GSource* source, GSourceFunc, void*);
+  static void finalizeSource(GSource* source);
+
+  GMainContext* const main;
+};
+
+// --- the handle inputs poll descriptors through ---
+
+namespace {
+GSource* gSource(RunLoopGatedSource* source) { return &source->base; }
+}  // namespace
+
+RunLoopInputSource::DescriptorTag RunLoopInputSource::addDescriptor(int fd, unsigned conditions) {
+  if (!source_) return nullptr;
+  return g_source_add_unix_fd(gSource(source_), fd, static_cast<GIOCondition>(conditions));
+}
+
+void RunLoopInputSource::modifyDescriptor(DescriptorTag tag, unsigned conditions) {
+  if (source_ && tag) g_source_modify_unix_fd(gSource(source_), tag, static_cast<GIOCondition>(conditions));
+}
+
+unsigned RunLoopInputSource::readyConditions(DescriptorTag tag) const {
+  if (!source_ || !tag) return 0;
+  return g_source_query_unix_fd(gSource(source_), tag);
+}
+
 struct NSRunLoop::DelayedPerform {
   const NSObject* target;
   std::string selector;
@@ -26,11 +74,6 @@ struct NSRunLoop::DelayedPerform {
 };
 
 namespace {
-
-struct GatedSource {
-  GSource base;
-  void* registration;  // std::shared_ptr<NSRunLoop::Registration>*
-};
 
 struct DeadlineSource {
   GSource base;
@@ -67,8 +110,8 @@ struct ModeScope {
   NSRunLoop* loop;
 };
 
-NSRunLoop::NSRunLoop(GMainContext* context, bool isMain)
-    : context_(g_main_context_ref(context)),
+NSRunLoop::NSRunLoop(std::unique_ptr<Context> context, bool isMain)
+    : context_(std::move(context)),
       isMain_(isMain),
       commonModes_{NSDefaultRunLoopMode, UITrackingRunLoopMode},
       performs_(std::make_shared<PerformQueue>(this)) {
@@ -77,13 +120,10 @@ NSRunLoop::NSRunLoop(GMainContext* context, bool isMain)
   registrations_[performs_.get()]->anyMode = true;
 }
 
-NSRunLoop::~NSRunLoop() {
-  tearDown();
-  g_main_context_unref(context_);
-}
+NSRunLoop::~NSRunLoop() { tearDown(); }
 
 std::shared_ptr<NSRunLoop> NSRunLoop::mainRunLoop() {
-  static std::shared_ptr<NSRunLoop>* loop = new std::shared_ptr<NSRunLoop>(new NSRunLoop(g_main_context_default(), true));
+  static std::shared_ptr<NSRunLoop>* loop = new std::shared_ptr<NSRunLoop>(new NSRunLoop(std::make_unique<Context>(g_main_context_default()), true));
   return *loop;
 }
 
@@ -96,7 +136,7 @@ std::shared_ptr<NSRunLoop> NSRunLoop::currentRunLoop() {
 
 std::shared_ptr<NSRunLoop> NSRunLoop::makeForThread() {
   GMainContext* context = g_main_context_new();
-  std::shared_ptr<NSRunLoop> loop(new NSRunLoop(context, false));
+  std::shared_ptr<NSRunLoop> loop(new NSRunLoop(std::make_unique<Context>(context), false));
   g_main_context_unref(context);
   return loop;
 }
@@ -110,7 +150,7 @@ void NSRunLoop::bindToCurrentThread() {
     owner_ = std::this_thread::get_id();
     pushedAsThreadDefault_ = true;
   }
-  g_main_context_push_thread_default(context_);
+  g_main_context_push_thread_default(context_->main);
 }
 
 bool NSRunLoop::isCurrent() const {
@@ -136,7 +176,7 @@ void NSRunLoop::tearDown() {
     g_source_unref(registration->source);
   }
   for (auto& [input, registration] : dropped) registration->input->runLoopEnded();
-  if (popThreadDefault) g_main_context_pop_thread_default(context_);
+  if (popThreadDefault) g_main_context_pop_thread_default(context_->main);
 }
 
 // --- modes ---
@@ -216,7 +256,7 @@ bool NSRunLoop::runMode(const NSRunLoopMode& mode, const std::shared_ptr<NSDate>
   std::int64_t deadline = monotonicDeadline(limitDate);
   ModeScope scope(this, mode);
   if (deadline <= g_get_monotonic_time()) {
-    g_main_context_iteration(context_, FALSE);
+    g_main_context_iteration(context_->main, FALSE);
     return true;
   }
   bool reached = false;
@@ -224,9 +264,9 @@ bool NSRunLoop::runMode(const NSRunLoopMode& mode, const std::shared_ptr<NSDate>
   reinterpret_cast<DeadlineSource*>(deadlineSource)->reached = &reached;
   g_source_set_ready_time(deadlineSource, deadline);
   g_source_set_priority(deadlineSource, G_PRIORITY_HIGH);
-  g_source_attach(deadlineSource, context_);
+  g_source_attach(deadlineSource, context_->main);
   while (true) {
-    bool dispatched = g_main_context_iteration(context_, TRUE);
+    bool dispatched = g_main_context_iteration(context_->main, TRUE);
     if (dispatched || reached) break;
     if (g_get_monotonic_time() >= deadline) break;
     if (!isMain_ && !hasInputsForMode(mode)) break;
@@ -247,50 +287,57 @@ void NSRunLoop::run() {
   }
 }
 
-void NSRunLoop::wakeUp() { g_main_context_wakeup(context_); }
+void NSRunLoop::wakeUp() { g_main_context_wakeup(context_->main); }
 
 // --- inputs ---
 
-gboolean NSRunLoop::prepareSource(GSource* source, int* timeout) {
-  auto& registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
+gboolean NSRunLoop::Context::prepareSource(GSource* source, int* timeout) {
+  auto& registration = registrationOf(source);
   bool active = registration->anyMode || registration->loop->isServing(registration->modes);
   if (active != registration->active) {
     registration->active = active;
-    registration->input->activeChanged(source, active);
+    registration->input->activeChanged(active);
   }
   if (!active) {
     *timeout = -1;
     return FALSE;
   }
-  return registration->input->prepare(source, g_get_monotonic_time(), timeout);
+  return registration->input->prepare(g_get_monotonic_time(), timeout);
 }
 
-gboolean NSRunLoop::checkSource(GSource* source) {
-  auto& registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
+gboolean NSRunLoop::Context::checkSource(GSource* source) {
+  auto& registration = registrationOf(source);
   if (!registration->active) return FALSE;
-  return registration->input->check(source, g_get_monotonic_time());
+  return registration->input->check(g_get_monotonic_time());
 }
 
-gboolean NSRunLoop::dispatchSource(GSource* source, GSourceFunc, void*) {
+gboolean NSRunLoop::Context::dispatchSource(GSource* source, GSourceFunc, void*) {
   // The registration may be dropped while its input runs (a timer that
   // invalidates itself): keep it for the call.
-  auto registration = *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<GatedSource*>(source)->registration);
-  registration->input->dispatch(source);
+  auto registration = registrationOf(source);
+  registration->input->dispatch();
   return G_SOURCE_CONTINUE;
 }
 
-void NSRunLoop::finalizeSource(GSource* source) {
-  auto* gated = reinterpret_cast<GatedSource*>(source);
+void NSRunLoop::Context::finalizeSource(GSource* source) {
+  auto* gated = reinterpret_cast<RunLoopGatedSource*>(source);
   delete static_cast<std::shared_ptr<Registration>*>(gated->registration);
   gated->registration = nullptr;
 }
 
-namespace {
-GSourceFuncs* gatedFuncs() {
-  static GSourceFuncs funcs = {};
+// Filled once, on first use, safely when loops are made on several threads
+// at once; GLib keeps the pointer for as long as any input's source lives.
+GSourceFuncs* NSRunLoop::Context::gatedFuncs() {
+  static GSourceFuncs funcs = [] {
+    GSourceFuncs filled = {};
+    filled.prepare = &Context::prepareSource;
+    filled.check = &Context::checkSource;
+    filled.dispatch = &Context::dispatchSource;
+    filled.finalize = &Context::finalizeSource;
+    return filled;
+  }();
   return &funcs;
 }
-}  // namespace
 
 bool NSRunLoop::attachInput(const std::shared_ptr<RunLoopInput>& input, const NSRunLoopMode& mode) {
   if (!input || mode.empty()) return false;
@@ -299,28 +346,22 @@ bool NSRunLoop::attachInput(const std::shared_ptr<RunLoopInput>& input, const NS
   auto found = registrations_.find(input.get());
   if (found != registrations_.end()) {
     found->second->modes.insert(mode);
-    g_main_context_wakeup(context_);
+    g_main_context_wakeup(context_->main);
     return true;
-  }
-  GSourceFuncs* funcs = gatedFuncs();
-  if (!funcs->prepare) {
-    funcs->prepare = &NSRunLoop::prepareSource;
-    funcs->check = &NSRunLoop::checkSource;
-    funcs->dispatch = &NSRunLoop::dispatchSource;
-    funcs->finalize = &NSRunLoop::finalizeSource;
   }
   auto registration = std::make_shared<Registration>();
   registration->loop = this;
   registration->input = input;
   registration->modes.insert(mode);
-  GSource* source = g_source_new(funcs, sizeof(GatedSource));
-  reinterpret_cast<GatedSource*>(source)->registration = new std::shared_ptr<Registration>(registration);
+  GSource* source = g_source_new(Context::gatedFuncs(), sizeof(RunLoopGatedSource));
+  auto* gated = reinterpret_cast<RunLoopGatedSource*>(source);
+  gated->registration = new std::shared_ptr<Registration>(registration);
   registration->source = source;
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_can_recurse(source, input->canRecurse());
-  input->sourceCreated(source);
+  input->sourceCreated(RunLoopInputSource(gated));
   registrations_[input.get()] = registration;
-  g_source_attach(source, context_);
+  g_source_attach(source, context_->main);
   return true;
 }
 

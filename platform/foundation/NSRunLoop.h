@@ -10,8 +10,6 @@
 // GLib sources that other code attaches to a context directly know nothing
 // of modes: they are served whenever the loop is run, in every mode.
 
-#include <glib.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,7 +100,6 @@ class NSRunLoop : public NSObject {
   bool isMain() const { return isMain_; }
   // Whether the calling thread is this loop's thread.
   bool isCurrent() const;
-  GMainContext* context() const { return context_; }
 
   // --- for inputs and the thread layer ---
   // Adds the input for the mode (or adds the mode to it). Returns NO once the
@@ -123,20 +120,19 @@ class NSRunLoop : public NSObject {
  private:
   struct Registration;
   struct DelayedPerform;
-  NSRunLoop(GMainContext* context, bool isMain);
+  // The loop's GLib context and the callbacks of the sources it makes for
+  // its inputs (defined in NSRunLoop.cpp).
+  struct Context;
+  NSRunLoop(std::unique_ptr<Context> context, bool isMain);
 
   NSRunLoopMode effectiveModeLocked() const;
   bool servesLocked(const std::set<NSRunLoopMode>& modes, const NSRunLoopMode& mode) const;
   bool hasInputsForMode(const NSRunLoopMode& mode) const;
   void removeRegistration(const RunLoopInput* input);
   void forgetDelayedPerform(const NSTimer* timer);
-  static gboolean prepareSource(GSource* source, int* timeout);
-  static gboolean checkSource(GSource* source);
-  static gboolean dispatchSource(GSource* source, GSourceFunc, void*);
-  static void finalizeSource(GSource* source);
   friend struct ModeScope;
 
-  GMainContext* context_;
+  const std::unique_ptr<Context> context_;
   const bool isMain_;
   mutable std::mutex lock_;
   std::thread::id owner_;

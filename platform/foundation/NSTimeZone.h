@@ -9,8 +9,6 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSObject.h"
 
-typedef struct _GTimeZone GTimeZone;
-
 class NSTimeZone : public NSObject {
  public:
   ~NSTimeZone() override;
@@ -27,9 +25,12 @@ class NSTimeZone : public NSObject {
   long secondsFromGMT() const;
   long secondsFromGMTForDate(const NSDate& date) const;
 
-  NSTimeZone(std::string name, GTimeZone* zone) : name_(std::move(name)), zone_(zone) {}
+  // The zone's rules, as the system keeps them (defined in NSTimeZone.cpp).
+  struct Rules;
+  // Made by systemTimeZone and timeZoneWithName; takes over the rules.
+  NSTimeZone(std::string name, std::unique_ptr<Rules> rules);
 
  private:
   std::string name_;
-  GTimeZone* zone_;
+  std::unique_ptr<Rules> rules_;
 };

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSTimer.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -119,7 +121,7 @@ void NSTimer::fire() {
   if (!repeats_) invalidate();
 }
 
-bool NSTimer::prepare(GSource*, std::int64_t now, int* timeoutMs) {
+bool NSTimer::prepare(std::int64_t now, int* timeoutMs) {
   std::int64_t remaining = fireTime_.load() - now;
   if (remaining <= 0) return true;
   // Round up so the loop never wakes just before the fire time.
@@ -128,9 +130,9 @@ bool NSTimer::prepare(GSource*, std::int64_t now, int* timeoutMs) {
   return false;
 }
 
-bool NSTimer::check(GSource*, std::int64_t now) { return now >= fireTime_.load(); }
+bool NSTimer::check(std::int64_t now) { return now >= fireTime_.load(); }
 
-void NSTimer::dispatch(GSource*) { fireFromRunLoop(g_get_monotonic_time()); }
+void NSTimer::dispatch() { fireFromRunLoop(g_get_monotonic_time()); }
 
 void NSTimer::fireFromRunLoop(std::int64_t now) {
   auto keepAlive = self<NSTimer>();

@@ -75,9 +75,9 @@ class NSTimer : public NSObject, public RunLoopInput {
 
   // Run loop side.
   bool adoptRunLoop(const std::shared_ptr<NSRunLoop>& loop);
-  bool prepare(GSource* source, std::int64_t now, int* timeoutMs) override;
-  bool check(GSource* source, std::int64_t now) override;
-  void dispatch(GSource* source) override;
+  bool prepare(std::int64_t now, int* timeoutMs) override;
+  bool check(std::int64_t now) override;
+  void dispatch() override;
   void runLoopEnded() override { invalidate(); }
 
  private:

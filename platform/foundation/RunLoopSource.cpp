@@ -1,5 +1,13 @@
 #include "platform/foundation/RunLoopSource.h"
 
+#include <glib.h>
+
+// The run loop hands the conditions to GLib as they are.
+static_assert(unsigned{RunLoopSource::Readable} == unsigned{G_IO_IN});
+static_assert(unsigned{RunLoopSource::Writable} == unsigned{G_IO_OUT});
+static_assert(unsigned{RunLoopSource::Error} == unsigned{G_IO_ERR});
+static_assert(unsigned{RunLoopSource::HangUp} == unsigned{G_IO_HUP});
+
 namespace {
 constexpr unsigned kAlwaysReported = G_IO_ERR | G_IO_HUP | G_IO_NVAL;
 }
@@ -66,27 +74,28 @@ void RunLoopSource::invalidate() {
   if (loop) loop->detachInput(this);
 }
 
-void RunLoopSource::sourceCreated(GSource* source) {
+void RunLoopSource::sourceCreated(const RunLoopInputSource& source) {
   if (kind_ != Kind::FileDescriptor) return;
+  source_ = source;
   polledConditions_ = conditions_;
-  fdTag_ = g_source_add_unix_fd(source, fd_, static_cast<GIOCondition>(polledConditions_));
+  fdTag_ = source_.addDescriptor(fd_, polledConditions_);
 }
 
 // GLib wakes the loop on every change of the polled events, so they are only
 // handed over when they differ.
-void RunLoopSource::pollFor(GSource* source, unsigned conditions) {
+void RunLoopSource::pollFor(unsigned conditions) {
   if (!fdTag_ || conditions == polledConditions_) return;
   polledConditions_ = conditions;
-  g_source_modify_unix_fd(source, fdTag_, static_cast<GIOCondition>(conditions));
+  source_.modifyDescriptor(fdTag_, conditions);
 }
 
 // A descriptor is not polled while its modes are not served, so a ready
 // descriptor cannot keep waking a loop that will not serve it.
-void RunLoopSource::activeChanged(GSource* source, bool active) {
-  if (kind_ == Kind::FileDescriptor) pollFor(source, active ? conditions_.load() : 0u);
+void RunLoopSource::activeChanged(bool active) {
+  if (kind_ == Kind::FileDescriptor) pollFor(active ? conditions_.load() : 0u);
 }
 
-bool RunLoopSource::prepare(GSource* source, std::int64_t, int* timeoutMs) {
+bool RunLoopSource::prepare(std::int64_t, int* timeoutMs) {
   *timeoutMs = -1;
   switch (kind_) {
     case Kind::KeepAlive:
@@ -94,25 +103,25 @@ bool RunLoopSource::prepare(GSource* source, std::int64_t, int* timeoutMs) {
     case Kind::Signalled:
       return pending_;
     case Kind::FileDescriptor:
-      pollFor(source, conditions_);
+      pollFor(conditions_);
       return false;
   }
   return false;
 }
 
-bool RunLoopSource::check(GSource* source, std::int64_t) {
+bool RunLoopSource::check(std::int64_t) {
   switch (kind_) {
     case Kind::KeepAlive:
       return false;
     case Kind::Signalled:
       return pending_;
     case Kind::FileDescriptor:
-      return fdTag_ && (g_source_query_unix_fd(source, fdTag_) & (conditions_ | kAlwaysReported)) != 0;
+      return fdTag_ && (source_.readyConditions(fdTag_) & (conditions_ | kAlwaysReported)) != 0;
   }
   return false;
 }
 
-void RunLoopSource::dispatch(GSource* source) {
+void RunLoopSource::dispatch() {
   if (!valid_) return;
   auto keepAlive = shared_from_this();
   switch (kind_) {
@@ -123,7 +132,7 @@ void RunLoopSource::dispatch(GSource* source) {
       if (handler_) handler_();
       break;
     case Kind::FileDescriptor: {
-      unsigned ready = fdTag_ ? g_source_query_unix_fd(source, fdTag_) : 0;
+      unsigned ready = fdTag_ ? source_.readyConditions(fdTag_) : 0;
       if (ready && fdHandler_) fdHandler_(ready);
       break;
     }

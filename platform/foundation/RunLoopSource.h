@@ -21,12 +21,13 @@
 
 class RunLoopSource : public RunLoopInput, public std::enable_shared_from_this<RunLoopSource> {
  public:
-  // Conditions of a file-descriptor source (GLib's GIOCondition values).
+  // Conditions of a file-descriptor source (poll(2)'s POLLIN, POLLOUT,
+  // POLLERR and POLLHUP bits).
   enum Condition : unsigned {
-    Readable = G_IO_IN,
-    Writable = G_IO_OUT,
-    Error = G_IO_ERR,
-    HangUp = G_IO_HUP,
+    Readable = 1,
+    Writable = 4,
+    Error = 8,
+    HangUp = 16,
   };
 
   static std::shared_ptr<RunLoopSource> keepAliveSource();
@@ -46,11 +47,11 @@ class RunLoopSource : public RunLoopInput, public std::enable_shared_from_this<R
 
   // Run loop side.
   bool adoptRunLoop(const std::shared_ptr<NSRunLoop>& loop);
-  bool prepare(GSource* source, std::int64_t now, int* timeoutMs) override;
-  bool check(GSource* source, std::int64_t now) override;
-  void dispatch(GSource* source) override;
-  void sourceCreated(GSource* source) override;
-  void activeChanged(GSource* source, bool active) override;
+  bool prepare(std::int64_t now, int* timeoutMs) override;
+  bool check(std::int64_t now) override;
+  void dispatch() override;
+  void sourceCreated(const RunLoopInputSource& source) override;
+  void activeChanged(bool active) override;
   void runLoopEnded() override { valid_ = false; }
 
   RunLoopSource() = default;
@@ -67,7 +68,8 @@ class RunLoopSource : public RunLoopInput, public std::enable_shared_from_this<R
   std::mutex lock_;
   std::weak_ptr<NSRunLoop> runLoop_;
   // On the loop's thread only.
-  void pollFor(GSource* source, unsigned conditions);
-  void* fdTag_ = nullptr;
+  void pollFor(unsigned conditions);
+  RunLoopInputSource source_;
+  RunLoopInputSource::DescriptorTag fdTag_ = nullptr;
   unsigned polledConditions_ = 0;
 };

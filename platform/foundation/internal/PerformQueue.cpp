@@ -71,17 +71,17 @@ bool PerformQueue::takeServedItem(std::uint64_t upTo, Item* taken) {
   return false;
 }
 
-bool PerformQueue::prepare(GSource*, std::int64_t, int* timeoutMs) {
+bool PerformQueue::prepare(std::int64_t, int* timeoutMs) {
   *timeoutMs = -1;
   return hasServedItem();
 }
 
-bool PerformQueue::check(GSource*, std::int64_t) { return hasServedItem(); }
+bool PerformQueue::check(std::int64_t) { return hasServedItem(); }
 
 // Runs the served blocks queued so far, one at a time, so that a block that
 // runs the loop again lets the blocks behind it run inside that nested run.
 // Blocks queued while dispatching wait for the next turn of the loop.
-void PerformQueue::dispatch(GSource*) {
+void PerformQueue::dispatch() {
   std::uint64_t upTo;
   {
     std::lock_guard guard(lock_);

@@ -40,9 +40,9 @@ class PerformQueue : public RunLoopInput {
   // Drops every block (their waiters are released) and refuses new ones.
   void close();
 
-  bool prepare(GSource* source, std::int64_t now, int* timeoutMs) override;
-  bool check(GSource* source, std::int64_t now) override;
-  void dispatch(GSource* source) override;
+  bool prepare(std::int64_t now, int* timeoutMs) override;
+  bool check(std::int64_t now) override;
+  void dispatch() override;
   // A block may run the loop again (a nested run) and needs the blocks
   // behind it to be served there.
   bool canRecurse() const override { return true; }
