@@ -131,8 +131,6 @@ bool UIWebView::allowCertificateForHost(const std::string& certificatePEM, const
   return WebViewEngine::allowCertificateForHost(certificatePEM, host);
 }
 
-WebKitWebView* UIWebView::webKitView() const { return engine_->webView(); }
-
 bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigation& navigation) {
   std::shared_ptr<UIWebView> self = view_.retainedSelf();
   std::shared_ptr<UIWebViewDelegate> delegate = view_.delegate_.lock();

@@ -19,7 +19,6 @@
 #include "platform/ui/UIView.h"
 #include "platform/web/UIWebViewDelegate.h"
 
-typedef struct _WebKitWebView WebKitWebView;
 class WebViewEngine;
 
 class UIWebView : public UIView {
@@ -94,9 +93,6 @@ class UIWebView : public UIView {
   // Trusts one certificate (PEM text) for one host, for every web view of
   // the process; no other certificate is trusted beyond the usual checks.
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
-
-  // The WebKit page, for hosting it in a window.
-  WebKitWebView* webKitView() const;
 
   // Draws the page as it was when its last load finished: views are drawn
   // by the platform's own renderer, which cannot reach into the web engine,
