@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/TourScript.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 
 class TourPlayer {
  public:

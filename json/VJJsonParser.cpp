@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "json/StringScanning.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"

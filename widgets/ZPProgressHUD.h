@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIView.h"

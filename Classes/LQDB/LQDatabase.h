@@ -20,12 +20,12 @@
 
 #include "Classes/LQDB/LQStatement.h"
 #include "Classes/LQDB/LQValue.h"
+#include "platform/foundation/FormatArg.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSObject.h"
 
 class LQResultSet;

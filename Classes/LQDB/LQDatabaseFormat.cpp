@@ -3,6 +3,7 @@
 
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
+#include "platform/foundation/NSFormat.h"
 
 namespace {
 // Walks the format's values in order; past the end every value is none.

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSDecimalNumber.h"
 
 // Nothing when the sum leaves the decimal number's range.
 std::shared_ptr<NSDecimalNumber> ORVDecimalNumberByAdding(const NSDecimalNumber& a, const NSDecimalNumber& b);

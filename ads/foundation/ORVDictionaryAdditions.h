@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
 

@@ -2,7 +2,7 @@
 
 #include "ads/foundation/ORVInternalError.h"
 #include "platform/foundation/NSData.h"
-#include "platform/foundation/NSPropertyList.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 
 std::shared_ptr<NSDictionary> ORVDictionaryFromPropertyListFile(const std::string& path, NSErrorPtr* error) {
   auto data = NSData::dataWithContentsOfFile(path);

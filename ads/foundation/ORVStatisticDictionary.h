@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSNumber.h"
 
 class ORVStatisticDictionary;
 

@@ -3,6 +3,7 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVTiming.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/PerformRequests.h"

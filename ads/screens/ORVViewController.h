@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ads/web/ORVAdScreenProtocols.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/ui/UIViewController.h"
 
 enum ORVSupportedOrientations : long {

@@ -6,6 +6,7 @@
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/slot/ORVSlotCollaborators.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/ui/UIApplication.h"
 

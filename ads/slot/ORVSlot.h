@@ -26,7 +26,7 @@
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
 #include "ads/web/ORVSlotProtocol.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIWindow.h"
 

@@ -1,5 +1,6 @@
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/slot/ORVSlot.h"
+#include "platform/foundation/NSNotification.h"
 
 void ORVSlot::scheduleReloadTimer(double seconds) {
   deactivateReloadTimer();

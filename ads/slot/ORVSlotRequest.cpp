@@ -6,6 +6,7 @@
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotCollaborators.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIScreen.h"
 

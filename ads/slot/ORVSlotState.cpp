@@ -4,6 +4,7 @@
 #include "ads/foundation/ORVTiming.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSNumber.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "ads/web/ORVSDKCoreWebView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNotification.h"
 
 class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotification {
  public:

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNotification.h"
 
 class ORVSDKCoreControllerDelegate {
  public:

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/services/UIPasteboard.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UITouch.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ads/web/ORVBannerViewProtocol.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIApplication.h"
 

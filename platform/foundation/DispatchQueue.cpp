@@ -1,4 +1,4 @@
-#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/internal/WorkerPool.h"

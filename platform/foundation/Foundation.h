@@ -1,9 +1,11 @@
 #pragma once
 // The object and value layer in one include.
 
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFormat.h"

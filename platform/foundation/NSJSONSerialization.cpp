@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"

@@ -7,13 +7,9 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
-std::mutex& captureLock() {
-  static std::mutex lock;
-  return lock;
-}
-LogCapture* activeCapture = nullptr;
+#include "platform/foundation/LogCapture.h"
 
+namespace {
 std::string processName() {
   char buffer[256] = {};
   FILE* f = std::fopen("/proc/self/comm", "r");
@@ -29,15 +25,7 @@ std::string processName() {
 }  // namespace
 
 void NSLogMessage(const std::string& message) {
-  bool echo = true;
-  {
-    std::lock_guard guard(captureLock());
-    if (activeCapture) {
-      activeCapture->record(message);
-      echo = activeCapture->echo_;
-    }
-  }
-  if (!echo) return;
+  if (!LogCapture::captureLine(message)) return;
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t seconds = system_clock::to_time_t(now);
@@ -50,37 +38,4 @@ void NSLogMessage(const std::string& message) {
   std::fprintf(stderr, "%s.%03lld %s[%d:%ld] %s\n", stamp, static_cast<long long>(millis), name.c_str(),
                static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)), message.c_str());
   std::fflush(stderr);
-}
-
-LogCapture::LogCapture(bool echo) : echo_(echo) {
-  std::lock_guard guard(captureLock());
-  previous_ = activeCapture;
-  activeCapture = this;
-}
-
-LogCapture::~LogCapture() {
-  std::lock_guard guard(captureLock());
-  activeCapture = previous_;
-}
-
-void LogCapture::record(const std::string& line) {
-  std::lock_guard guard(lock_);
-  lines_.push_back(line);
-}
-
-std::vector<std::string> LogCapture::lines() const {
-  std::lock_guard guard(lock_);
-  return lines_;
-}
-
-bool LogCapture::contains(const std::string& fragment) const {
-  std::lock_guard guard(lock_);
-  for (const auto& line : lines_)
-    if (line.find(fragment) != std::string::npos) return true;
-  return false;
-}
-
-void LogCapture::clear() {
-  std::lock_guard guard(lock_);
-  lines_.clear();
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/foundation/NSFormat.h"
-
 namespace {
 // A block observer's token; the center keeps it alive until it is removed.
 class NotificationObserverToken : public NSObject {
@@ -11,11 +9,6 @@ class NotificationObserverToken : public NSObject {
   NS_DECLARE_CLASS_NAMED("__NSObserver")
 };
 }  // namespace
-
-std::string NSNotification::description() const {
-  return stringWithFormat("NSConcreteNotification %p {name = %@%s%@}", static_cast<const void*>(this), name_,
-                          object_ ? "; object = " : "", object_);
-}
 
 std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
   static auto center = std::make_shared<NSNotificationCenter>();

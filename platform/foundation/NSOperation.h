@@ -12,7 +12,6 @@
 // "isReady", cancellation as "isCancelled".
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,17 +71,4 @@ class NSOperation : public NSObject {
   std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   std::atomic<long> priority_{NSOperationQueuePriorityNormal};
-};
-
-// An operation that runs its blocks one after another.
-class NSBlockOperation : public NSOperation {
- public:
-  static std::shared_ptr<NSBlockOperation> blockOperationWithBlock(std::function<void()> block);
-  NS_DECLARE_CLASS(NSBlockOperation)
-  void addExecutionBlock(std::function<void()> block);
-  void main() override;
-
- private:
-  std::mutex blocksLock_;
-  std::vector<std::function<void()>> blocks_;
 };

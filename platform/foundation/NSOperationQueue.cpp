@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/foundation/internal/WorkerPool.h"
 

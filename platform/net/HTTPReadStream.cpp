@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/net/internal/HTTPTransfer.h"
 #include "platform/net/internal/HTTPTransferGroup.h"
 #include "platform/net/HTTPTrustedCertificates.h"
 #include "platform/foundation/RunLoopSource.h"

@@ -29,22 +29,6 @@ void UITouch::moveTo(CGPoint point, UITouchPhase phase, double timestamp) {
   timestamp_ = timestamp;
 }
 
-UITouchSet UIEvent::touchesForView(const UIView* view) const {
-  UITouchSet result;
-  for (const auto& touch : touches_) {
-    if (touch->view().get() == view) result.push_back(touch);
-  }
-  return result;
-}
-
-UITouchSet UIEvent::touchesForWindow(const UIWindow* window) const {
-  UITouchSet result;
-  for (const auto& touch : touches_) {
-    if (touch->window() == window) result.push_back(touch);
-  }
-  return result;
-}
-
 double UITouchClockNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

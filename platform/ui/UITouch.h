@@ -1,5 +1,5 @@
 #pragma once
-// A finger on the screen and the events that carry touches to views.
+// A finger on the screen.
 
 #include <memory>
 #include <vector>
@@ -57,24 +57,6 @@ class UITouch : public NSObject {
   bool cancelledForView_ = false;
   double timestamp_ = 0;
   std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
-};
-
-enum UIEventType : int { UIEventTypeTouches, UIEventTypeMotion, UIEventTypeRemoteControl };
-
-class UIEvent : public NSObject {
- public:
-  UIEvent(UITouchSet touches, double timestamp) : touches_(std::move(touches)), timestamp_(timestamp) {}
-  NS_DECLARE_CLASS(UIEvent)
-  UIEventType type() const { return UIEventTypeTouches; }
-  double timestamp() const { return timestamp_; }
-  // Every finger on the screen at this event.
-  const UITouchSet& allTouches() const { return touches_; }
-  UITouchSet touchesForView(const UIView* view) const;
-  UITouchSet touchesForWindow(const UIWindow* window) const;
-
- private:
-  UITouchSet touches_;
-  double timestamp_;
 };
 
 // Seconds on the clock touches are stamped with.

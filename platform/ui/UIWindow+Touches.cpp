@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"

@@ -14,7 +14,7 @@
 #include "Classes/MenuV2.h"
 #include "Classes/tableViewControllerList.h"
 #include "ads/foundation/ORVServerHosts.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"

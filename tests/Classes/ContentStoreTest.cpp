@@ -6,8 +6,8 @@
 #include "Classes/FileSystemClass.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/ModContent.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "tests/Classes/TemporaryResources.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/FileSystemClass.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSLog.h"
 #include "tests/Classes/TemporaryResources.h"
 
 namespace {

@@ -2,8 +2,9 @@
 
 #include "json/JSONCategories.h"
 #include "json/VJJSON.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSNumber.h"
 #include "tests/json/TraceMatchers.h"
 

@@ -3,6 +3,7 @@
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"

@@ -7,6 +7,7 @@
 #include "json/VJJsonWriter.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"

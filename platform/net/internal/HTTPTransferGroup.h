@@ -5,70 +5,15 @@
 
 #include <curl/curl.h>
 
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/net/HTTPHeaderFields.h"
-#include "platform/net/HTTPMessage.h"
-#include "platform/foundation/NSError.h"
-#include "platform/foundation/NSStream.h"
-
-// What a stream and its transfer thread share. Everything but the curl
-// handle is guarded by `lock`; the curl handle is touched by the transfer
-// thread only once the transfer was added to its group.
-struct HTTPTransfer {
-  ~HTTPTransfer();
-
-  CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
-  char errorText[CURL_ERROR_SIZE] = {};
-  std::string url;
-
-  // Request body: bytes in memory or a stream.
-  std::shared_ptr<NSData> bodyData;
-  std::size_t bodyOffset = 0;
-  std::shared_ptr<NSInputStream> bodyStream;
-
-  std::mutex lock;
-  // Received body bytes: whole pieces as the transfer delivered them, the
-  // first one read up to frontOffset.
-  std::deque<std::string> pieces;
-  std::size_t frontOffset = 0;
-  std::size_t bufferedBytes = 0;
-  bool paused = false;
-  bool headerComplete = false;
-  std::shared_ptr<HTTPMessage> response;
-  bool done = false;
-  NSErrorPtr error;
-  // Something happened the client has not been told about.
-  bool pendingNotice = false;
-  bool headerEventSent = false;
-  bool endEventSent = false;
-  bool detached = false;  // the stream was closed: drop whatever arrives
-  std::function<void()> notify;
-  std::uint64_t bytesSent = 0;
-
-  // Header parsing state (transfer thread).
-  int statusCode = 0;
-  std::string statusLine;
-  std::string version;
-  HTTPHeaderFields fields;
-
-  std::size_t buffered() const { return bufferedBytes; }
-  void append(const char* data, std::size_t length);
-  std::size_t take(std::uint8_t* into, std::size_t maxLength);
-  // Marks news and wakes the stream's loop; call without holding the lock.
-  void announce();
-  void finish(CURLcode code);
-};
+struct HTTPTransfer;
 
 class HTTPTransferGroup {
  public:
@@ -96,6 +41,3 @@ class HTTPTransferGroup {
   std::unordered_map<CURL*, std::shared_ptr<HTTPTransfer>> active_;
   std::thread thread_;
 };
-
-// The stream error for a failed transfer (see HTTPReadStream.h).
-NSErrorPtr transferError(CURLcode code, const std::string& detail, const std::string& url);

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include "platform/foundation/FormatArg.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"

@@ -1,3 +1,4 @@
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"

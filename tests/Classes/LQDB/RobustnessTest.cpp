@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "platform/foundation/LogCapture.h"
 #include "tests/Classes/LQDB/DatabaseFixture.h"
 
 namespace {

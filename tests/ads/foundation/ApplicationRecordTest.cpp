@@ -4,7 +4,8 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVPropertyListFile.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyList.h"

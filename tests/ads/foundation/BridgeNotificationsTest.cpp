@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVNotification.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSThread.h"
 #include "tests/support/RunLoopTestHelpers.h"
 

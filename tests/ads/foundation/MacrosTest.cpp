@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "ads/foundation/ORVMacros.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSThread.h"
 #include "tests/support/RunLoopTestHelpers.h"

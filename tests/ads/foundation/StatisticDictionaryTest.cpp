@@ -5,6 +5,7 @@
 
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDecimalNumber.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMConfig.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 #include "tests/ads/mediation/MediationTestDoubles.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/screens/ORVViewController.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"

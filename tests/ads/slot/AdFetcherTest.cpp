@@ -6,7 +6,7 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVResponseLimits.h"
 #include "ads/slot/ORVAdFetcher.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"

@@ -3,8 +3,8 @@
 #include "ads/foundation/ORVDevice.h"
 #include "ads/slot/ORVRequest.h"
 #include "ads/slot/ORVSignals.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSClass.h"
-#include "platform/foundation/NSLog.h"
 
 namespace {
 

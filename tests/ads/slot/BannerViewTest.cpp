@@ -8,7 +8,7 @@
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/slot/ORVBannerView.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/ui/UIViewController.h"
 
 namespace {

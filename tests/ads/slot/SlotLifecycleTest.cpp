@@ -2,7 +2,8 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/mediation/ORVMToORVGlue.h"
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/ui/UIApplication.h"
 #include "tests/ads/slot/SlotTestOwner.h"

@@ -4,6 +4,7 @@
 
 #include "ads/foundation/ORVApplication.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSNumber.h"
 #include "tests/ads/slot/SlotTestOwner.h"
 #include "tests/support/TemporaryHome.h"

@@ -8,6 +8,7 @@
 
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
+#include "platform/foundation/NSNotification.h"
 #include "tools/adserver/AdServer.h"
 
 class TrustedAdServer {

@@ -4,6 +4,7 @@
 
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/net/NSURLError.h"
 #include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSClass.h"
-#include "platform/foundation/NSLog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSDecimalNumber.h"
 
 TEST(NSDecimalNumberConversionTest, DoubleValueIsTheNearestDouble) {
   for (const char* text : {"0.1", "123.456", "-1.5e-3", "1e22", "1e23", "9007199254740993", "999999999999999",

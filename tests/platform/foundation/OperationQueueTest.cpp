@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSThread.h"
 #include "tests/support/RunLoopTestHelpers.h"

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyList.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
 id parse(std::string_view text, unsigned options = NSPropertyListImmutable, NSErrorPtr* error = nullptr) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Foundation.h"
+#include "platform/foundation/LogCapture.h"
+#include "platform/foundation/NSDecimalNumber.h"
 
 TEST(NSStringTest, CountsUtf16Units) {
   struct Case {

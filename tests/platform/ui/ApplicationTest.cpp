@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSClass.h"
-#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"

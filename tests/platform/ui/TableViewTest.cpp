@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/foundation/NSLog.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewController.h"

@@ -1,0 +1,188 @@
+#include "platform/foundation/NSDecimalNumber.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The double nearest to digits x 10^exponent when both the digits and the
+// power of ten are exact doubles, so one multiplication or division rounds
+// correctly; NaN when the value needs the full conversion.
+double nearestDouble(std::string_view digits, int exponent, bool negative) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestExactPower = 22;
+  if (digits.size() > 15 || exponent > kLargestExactPower || exponent < -kLargestExactPower) return std::nan("");
+  std::uint64_t mantissa = 0;
+  for (char digit : digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+  double value = static_cast<double>(mantissa);
+  value = exponent >= 0 ? value * kPowersOfTen[exponent] : value / kPowersOfTen[-exponent];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Significant digits (from the first non-zero one): the first kMaxDigits
+  // and the one after them, which decides the rounding, are kept; the rest
+  // are only counted.
+  char digits[kMaxDigits + 1];
+  int kept = 0;
+  long long significant = 0;
+  long long pointShift = 0;  // digits after the point
+  bool sawDigit = false, sawPoint = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      sawDigit = true;
+      if (sawPoint) ++pointShift;
+      if (significant == 0 && c == '0') continue;
+      if (kept <= kMaxDigits) digits[kept++] = c;
+      ++significant;
+    } else if (c == '.' && !sawPoint) {
+      sawPoint = true;
+    } else {
+      break;
+    }
+  }
+  if (!sawDigit) return nullptr;
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) expNegative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return nullptr;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != text.size()) return nullptr;
+
+  auto number = std::make_shared<NSDecimalNumber>(ConstructionKey{});
+  number->kind_ = Kind::Double;
+  if (significant == 0) {  // zero keeps its sign-less value
+    number->storage_ = std::string(text);
+    number->d_ = 0;
+    return number;
+  }
+  exponent -= pointShift;
+  bool exact = significant <= kMaxDigits;
+  if (!exact) {
+    bool roundUp = digits[kMaxDigits] >= '5';
+    exponent += significant - kMaxDigits;
+    kept = kMaxDigits;
+    if (roundUp) {
+      int k = kMaxDigits - 1;
+      while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+      if (k < 0) {  // 99...9 rounds to 100...0
+        digits[0] = '1';
+        ++exponent;
+      } else {
+        ++digits[k];
+      }
+    }
+  }
+  while (digits[kept - 1] == '0') {
+    --kept;
+    ++exponent;
+  }
+  if (exponent < kMinExponent || exponent > kMaxExponent) return nullptr;
+  number->storage_.reserve(static_cast<std::size_t>(kept) + (exact ? text.size() : 0));
+  number->storage_.assign(digits, static_cast<std::size_t>(kept));
+  number->digitCount_ = static_cast<std::uint8_t>(kept);
+  if (exact) number->storage_.append(text);
+  number->exponent_ = static_cast<int>(exponent);
+  number->negative_ = negative;
+  number->d_ = nearestDouble(number->digitView(), number->exponent_, negative);
+  if (std::isnan(number->d_)) number->d_ = std::strtod(number->plainText().c_str(), nullptr);
+  return number;
+}
+
+std::shared_ptr<NSDecimalNumber> NSDecimalNumber::zero() {
+  static auto value = decimalNumberWithString("0");
+  return value;
+}
+
+std::shared_ptr<NSDecimalNumber> NSDecimalNumber::one() {
+  static auto value = decimalNumberWithString("1");
+  return value;
+}
+
+std::string NSDecimalNumber::plainText() const {
+  std::string_view ownDigits = digitView();
+  if (ownDigits.empty()) return "0";
+  std::string out = negative_ ? "-" : "";
+  int count = static_cast<int>(ownDigits.size());
+  if (exponent_ >= 0) {
+    out += ownDigits;
+    out.append(exponent_, '0');
+  } else if (-exponent_ < count) {
+    out += ownDigits.substr(0, count + exponent_);
+    out += '.';
+    out += ownDigits.substr(count + exponent_);
+  } else {
+    out += "0.";
+    out.append(-exponent_ - count, '0');
+    out += ownDigits;
+  }
+  return out;
+}
+
+std::string NSDecimalNumber::stringValue() const {
+  std::string_view source = sourceText();
+  return source.empty() ? plainText() : std::string(source);
+}
+
+double NSDecimalNumber::doubleValue() const { return d_; }
+
+long long NSDecimalNumber::longLongValue() const {
+  double v = std::trunc(d_);
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<long long>(v);
+}
+
+unsigned long long NSDecimalNumber::unsignedLongLongValue() const {
+  return d_ <= 0 ? 0 : d_ >= 1.8e19 ? UINT64_MAX : static_cast<unsigned long long>(d_);
+}
+
+NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {
+  auto* decimal = dynamic_cast<const NSDecimalNumber*>(&other);
+  std::shared_ptr<NSDecimalNumber> converted;
+  if (!decimal) {
+    converted = decimalNumberWithString(other.stringValue());
+    if (!converted) {
+      double a = doubleValue(), b = other.doubleValue();
+      return a < b ? NSOrderedAscending : a > b ? NSOrderedDescending : NSOrderedSame;
+    }
+    decimal = converted.get();
+  }
+  auto sign = [](const NSDecimalNumber& n) { return n.digitCount_ == 0 ? 0 : n.negative_ ? -1 : 1; };
+  std::string_view ownDigits = digitView(), otherDigits = decimal->digitView();
+  int sa = sign(*this), sb = sign(*decimal);
+  if (sa != sb) return sa < sb ? NSOrderedAscending : NSOrderedDescending;
+  if (sa == 0) return NSOrderedSame;
+  // Same sign: compare magnitudes by the position of the leading digit, then digit by digit.
+  long long magA = static_cast<long long>(ownDigits.size()) + exponent_;
+  long long magB = static_cast<long long>(otherDigits.size()) + decimal->exponent_;
+  int magnitude = 0;
+  if (magA != magB) {
+    magnitude = magA < magB ? -1 : 1;
+  } else {
+    std::size_t n = std::max(ownDigits.size(), otherDigits.size());
+    for (std::size_t k = 0; k < n && magnitude == 0; ++k) {
+      char a = k < ownDigits.size() ? ownDigits[k] : '0';
+      char b = k < otherDigits.size() ? otherDigits[k] : '0';
+      if (a != b) magnitude = a < b ? -1 : 1;
+    }
+  }
+  int result = sa * magnitude;
+  return result < 0 ? NSOrderedAscending : result > 0 ? NSOrderedDescending : NSOrderedSame;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/NSNumber.h"
+
+// An exact decimal number of up to 38 significant digits with a decimal
+// exponent from -128 to 127. A number made from decimal text keeps that text
+// for its description as long as no digit had to be dropped; longer mantissas
+// are rounded half-up to 38 digits and then described in plain notation.
+class NSDecimalNumber : public NSNumber {
+ public:
+  static constexpr int kMaxDigits = 38;
+  static constexpr int kMinExponent = -128;
+  static constexpr int kMaxExponent = 127;
+
+  // Accepts an optional sign, digits with an optional point and an optional
+  // exponent; nothing when the text is not a number or is out of range.
+  static std::shared_ptr<NSDecimalNumber> decimalNumberWithString(std::string_view text);
+  static std::shared_ptr<NSDecimalNumber> zero();
+  static std::shared_ptr<NSDecimalNumber> one();
+
+  NS_DECLARE_CLASS(NSDecimalNumber)
+  const char* objCType() const override { return "d"; }
+  std::string stringValue() const override;
+  double doubleValue() const override;
+  long long longLongValue() const override;
+  unsigned long long unsignedLongLongValue() const override;
+  bool boolValue() const override { return digitCount_ != 0; }
+  NSComparisonResult compare(const NSNumber& other) const override;
+
+  // Significant digits without leading or trailing zeros ("" for zero), the
+  // exponent that scales them, and the sign.
+  std::string digits() const { return storage_.substr(0, digitCount_); }
+  int exponent() const { return exponent_; }
+  bool isNegative() const { return negative_; }
+
+ private:
+  // Lets decimalNumberWithString build with make_shared (one allocation)
+  // while nothing outside can make an unset number.
+  struct ConstructionKey {};
+
+ public:
+  explicit NSDecimalNumber(ConstructionKey) {}
+
+ private:
+  std::string plainText() const;
+  std::string_view digitView() const { return std::string_view(storage_).substr(0, digitCount_); }
+  // Empty when a digit had to be dropped.
+  std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }
+
+  // The significant digits, then the source text: one string keeps the
+  // object small, as parsers make many of them.
+  std::string storage_;
+  int exponent_ = 0;
+  std::uint8_t digitCount_ = 0;
+  bool negative_ = false;
+};
