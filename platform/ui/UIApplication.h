@@ -180,10 +180,10 @@ class UIApplication : public NSObject {
 // 1 without running when a class name names no suitable class.
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName);
 
-// What the entry function does up to its main loop, for tests and tours
-// that drive the loop themselves: makes the application and its delegate,
-// then turns the main loop until the launch has run (blocks queued on the
-// main queue before the call run first, as they would in the entry
+// What the entry function does up to its main loop, for callers that drive
+// the loop themselves (the tour does): makes the application and its
+// delegate, then turns the main loop until the launch has run (blocks queued
+// on the main queue before the call run first, as they would in the entry
 // function). Answers the launched application, or none when a class name
 // names no suitable class.
 std::shared_ptr<UIApplication> UIApplicationLaunch(const char* principalClassName, const char* delegateClassName,

@@ -49,7 +49,7 @@ TEST_F(NavigationTest, PushAndPopMoveTheAppearanceAlong) {
     const std::string a = animated ? "1" : "0";
     if (animated) {
       EXPECT_TRUE(root->journal.size() == 1 && detail->journal.back() == "Detail viewWillAppear 1");
-      finishAnimations();
+      finishAllAnimations();
     }
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_EQ(detail->parentViewController(), navigation);
@@ -64,7 +64,7 @@ TEST_F(NavigationTest, PushAndPopMoveTheAppearanceAlong) {
     root->journal.clear();
     detail->journal.clear();
     EXPECT_EQ(navigation->popViewControllerAnimated(animated), detail);
-    finishAnimations();
+    finishAllAnimations();
     EXPECT_EQ(detail->journal,
               (std::vector<std::string>{"Detail willMoveToParent none", "Detail viewWillDisappear " + a,
                                         "Detail viewDidDisappear " + a, "Detail didMoveToParent none"}));
@@ -127,7 +127,7 @@ TEST_F(NavigationTest, BackButtonIsTitledAfterTheLevelBelowAndPops) {
       EXPECT_EQ(back->text(), c.expected);
       EXPECT_EQ(bar->titleLabel()->text()->str(), "Detail");
       back->tap();
-      finishAnimations();
+      finishAllAnimations();
       EXPECT_EQ(navigation->topViewController(), root);
       EXPECT_EQ(bar->items().size(), 1u);
       EXPECT_EQ(bar->titleLabel()->text()->str(), c.rootTitle);

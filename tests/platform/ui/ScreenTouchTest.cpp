@@ -77,7 +77,7 @@ TEST_F(ScreenTouchTest, BarButtonsAnswerTaps) {
   auto back = navigation->navigationBar()->backButtonView();
   ASSERT_NE(back, nullptr);
   window->tap(centerInWindow(*back));
-  finishAnimations();
+  finishAllAnimations();
   EXPECT_EQ(navigation->topViewController(), list);
 }
 
