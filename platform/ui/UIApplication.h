@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -128,17 +127,12 @@ class UIApplication : public NSObject {
   void setNetworkActivityIndicatorVisible(bool visible);
 
   // Whether some application on this machine handles the URL's scheme
-  // (compared without letter case). Only web addresses, unless a test or
-  // the host configures more schemes.
+  // (compared without letter case): only web addresses are taken.
   bool canOpenURL(const NSURLPtr& url) const;
-  void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
   // Leaves the application for the URL: hands it to the desktop's
   // application for its scheme. False, with nothing opened, when no
   // application takes it (canOpenURL).
   bool openURL(const NSURLPtr& url);
-  // Who opens URLs in place of the desktop (tests record them); none puts
-  // the desktop back.
-  static void setURLOpener(std::function<bool(const NSURLPtr&)> opener);
 
   // Background tasks: a running task keeps the application from being
   // suspended; its expiry handler runs when the system ends the grace time
@@ -168,7 +162,6 @@ class UIApplication : public NSObject {
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
   UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientationPortrait;
   bool idleTimerDisabled_ = false;
-  std::set<std::string> openableURLSchemes_ = {"http", "https"};
   UIBackgroundTaskIdentifier lastBackgroundTask_ = UIBackgroundTaskInvalid;
   std::map<UIBackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/foundation/UIDevice.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -90,11 +91,11 @@ TEST(DeviceRecord, RequestParameters) {
   std::string appName = text(parameters, "app_name");
   EXPECT_NE(appName.find("iphone." + NSBundle::mainBundle()->bundleIdentifier()), std::string::npos) << appName;
 
-  application->setOpenableURLSchemes({"http", "https", "kindle"});
+  setOpenableURLSchemes({"http", "https", "kindle"});
   EXPECT_EQ(text(device.parameters(), "cap_bs"), "2");
-  application->setOpenableURLSchemes({"itms-books", "kindle"});
+  setOpenableURLSchemes({"itms-books", "kindle"});
   EXPECT_EQ(text(device.parameters(), "cap_bs"), "3");
-  application->setOpenableURLSchemes({"http", "https"});
+  setOpenableURLSchemes({"http", "https"});
 
   application->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
   EXPECT_EQ(text(device.parameters(), "u_so"), "l");

@@ -14,8 +14,8 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
-#include "platform/ui/UIApplication.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_F(MessageHandlersTest, LogsVibratesAndClosesTheScreen) {
 }
 
 TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
-  UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https", "myapp"});
+  setOpenableURLSchemes({"http", "https", "myapp"});
   bool loaded = false;
   class Loaded : public UIWebViewDelegate {
    public:
@@ -133,7 +133,7 @@ TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
       [&] { return !(got = webView->stringByEvaluatingJavaScriptFromString("window.got")).empty(); },
       kDeadlineSeconds));
   EXPECT_EQ(got, R"(openableURLs {"https://a.test":true,"myapp://x":true,"tel:1":false})");
-  UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https"});
+  setOpenableURLSchemes({"http", "https"});
 }
 
 TEST_F(MessageHandlersTest, ViewabilityMessagesUpdateTheWebViewAndTellItsObserver) {
