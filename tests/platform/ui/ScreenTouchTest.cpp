@@ -6,6 +6,7 @@
 #include "platform/ui/UITableViewController.h"
 #include "platform/ui/UITouch.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
+#include "tests/support/ui/NavigationBarContents.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(ScreenTouchTest, ADragScrollsTheListAndSelectsNothing) {
 }
 
 TEST_F(ScreenTouchTest, BarButtonsAnswerTaps) {
-  auto buttons = navigation->navigationBar()->buttonViews();
+  auto buttons = buttonViews(*navigation->navigationBar());
   ASSERT_EQ(buttons.size(), 1u);
   window->tap(centerInWindow(*buttons[0]));
   EXPECT_EQ(list->searches, 1);
@@ -74,7 +75,7 @@ TEST_F(ScreenTouchTest, BarButtonsAnswerTaps) {
   detail->setTitle("Detail");
   navigation->pushViewController(detail, false);
   window->layoutIfNeeded();
-  auto back = navigation->navigationBar()->backButtonView();
+  auto back = backButtonView(*navigation->navigationBar());
   ASSERT_NE(back, nullptr);
   window->tap(centerInWindow(*back));
   finishAllAnimations();
