@@ -6,6 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/foundation/UIDevice.h"
+#include "tests/support/services/CellularRadio.h"
 #include "tests/support/ui/URLOpening.h"
 
 namespace {
@@ -111,14 +112,14 @@ TEST(DeviceRecord, CanOpenURLs) {
 }
 
 TEST(DeviceRecord, RadioTechnologyOnlyOnCellular) {
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
+  setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
   ORVDevice device;
   device.network()->disableNetworkChecking();
   device.network()->setNetworkType(ORVNetworkTypeLocal);
   EXPECT_EQ(device.currentRadioAccessTechnology(), std::nullopt);
   device.network()->setNetworkType(ORVNetworkTypeWWAN);
   EXPECT_EQ(device.currentRadioAccessTechnology(), "CTRadioAccessTechnologyLTE");
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology(std::nullopt);
+  setConfiguredRadioAccessTechnology(std::nullopt);
 }
 
 }  // namespace

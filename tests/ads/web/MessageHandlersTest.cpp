@@ -9,12 +9,12 @@
 #include "ads/web/ORVAdScreenProtocols.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/services/AudioServices.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/services/SystemSounds.h"
 #include "tests/support/ui/URLOpening.h"
 
 namespace {
@@ -95,9 +95,9 @@ TEST_F(MessageHandlersTest, LogsVibratesAndClosesTheScreen) {
   defaults->handleRequestWebView(message("omsg://h/log?string=from%20the%20page"), webView);
   EXPECT_TRUE(capture.contains("from the page"));
 
-  std::size_t sounds = AudioServicesPlayedSystemSoundCount();
+  std::size_t sounds = playedSystemSoundCount();
   defaults->handleRequestWebView(message("omsg://h/vibrate"), webView);
-  EXPECT_EQ(AudioServicesPlayedSystemSoundCount(), sounds + 1);
+  EXPECT_EQ(playedSystemSoundCount(), sounds + 1);
 
   auto screen = std::make_shared<FakeScreen>();
   defaults->handleRequestWebView(message("omsg://h/close"), webView);
