@@ -75,7 +75,8 @@ class UIApplicationDelegate {
 class UIApplication : public NSObject {
  public:
   // The running application; a plain one is made on first use when no
-  // entry function has launched one (so code under test may ask for it).
+  // entry function has launched one (so code that runs outside a launched
+  // application may ask for it too).
   static std::shared_ptr<UIApplication> sharedApplication();
   // Makes `application` the shared one (the entry function does this).
   static void setSharedApplication(const std::shared_ptr<UIApplication>& application);
