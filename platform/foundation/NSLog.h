@@ -1,6 +1,6 @@
 #pragma once
 // The system log: one line per call, written to standard error with a time
-// stamp and the process name. Tests capture the lines with LogCapture.
+// stamp and the process name. A LogCapture collects the lines as well.
 
 #include <string>
 #include <string_view>

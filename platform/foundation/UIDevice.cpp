@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/internal/DeviceIdiom.h"
 
 const char* const UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
@@ -18,42 +19,18 @@ std::string UIDevice::name() const {
   return host;
 }
 
-std::string UIDevice::model() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return model_;
-}
+std::string UIDevice::model() const { return "iPhone"; }
 
 std::string UIDevice::systemName() const { return "iOS"; }
 
-std::string UIDevice::systemVersion() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return systemVersion_;
-}
+std::string UIDevice::systemVersion() const { return "7.1"; }
 
-UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return idiom_;
-}
+UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const { return DeviceIdiom::current(); }
 
 std::string UIDevice::machine() {
   struct utsname record {};
   if (uname(&record) != 0) return {};
   return record.machine;
-}
-
-void UIDevice::setModel(std::string model) {
-  std::lock_guard<std::mutex> guard(lock_);
-  model_ = std::move(model);
-}
-
-void UIDevice::setSystemVersion(std::string version) {
-  std::lock_guard<std::mutex> guard(lock_);
-  systemVersion_ = std::move(version);
-}
-
-void UIDevice::setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) {
-  std::lock_guard<std::mutex> guard(lock_);
-  idiom_ = idiom;
 }
 
 UIDeviceOrientation UIDevice::orientation() const {

@@ -1,8 +1,8 @@
 #pragma once
 // The device the application runs on: a phone-sized handset whose model and
-// system version are fixed values (configurable for tests), whose machine
-// name comes from the kernel, and whose physical orientation is set by
-// whoever drives the device (a test, a tour, or the window's rotate keys).
+// system version are fixed values, whose machine name comes from the
+// kernel, and whose physical orientation is set by whoever drives the device
+// (a test, a tour, or the window's rotate keys).
 
 #include <memory>
 #include <mutex>
@@ -65,10 +65,6 @@ class UIDevice : public NSObject {
   // The hardware name of the kernel's uname record ("x86_64" and the like).
   static std::string machine();
 
-  void setModel(std::string model);
-  void setSystemVersion(std::string version);
-  void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom);
-
   // Portrait until something turns the device.
   UIDeviceOrientation orientation() const;
   // Turns the device; posts UIDeviceOrientationDidChangeNotification with
@@ -82,9 +78,6 @@ class UIDevice : public NSObject {
 
  private:
   mutable std::mutex lock_;
-  std::string model_ = "iPhone";
-  std::string systemVersion_ = "7.1";
-  UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiomPhone;
   UIDeviceOrientation orientation_ = UIDeviceOrientationPortrait;
   int orientationNotificationRequests_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/net/internal/ReachabilityFlagsSource.h"
+
 class SCNetworkReachability : public std::enable_shared_from_this<SCNetworkReachability> {
  public:
   explicit SCNetworkReachability(std::string host) : host(std::move(host)) {}
@@ -20,17 +22,8 @@ class SCNetworkReachability : public std::enable_shared_from_this<SCNetworkReach
 
 namespace {
 
-class NetworkMonitorSource : public SCNetworkReachabilityFlagsSource {
- public:
-  SCNetworkReachabilityFlags flagsForHost(const std::string&) override {
-    GNetworkMonitor* monitor = g_network_monitor_get_default();
-    return g_network_monitor_get_network_available(monitor) ? kSCNetworkReachabilityFlagsReachable : 0;
-  }
-};
-
 struct Registry {
   std::mutex lock;
-  std::shared_ptr<SCNetworkReachabilityFlagsSource> source;
   std::vector<std::weak_ptr<SCNetworkReachability>> scheduled;
   bool watchingMonitor = false;
 };
@@ -38,13 +31,6 @@ struct Registry {
 Registry& registry() {
   static Registry instance;
   return instance;
-}
-
-std::shared_ptr<SCNetworkReachabilityFlagsSource> currentSource() {
-  auto& r = registry();
-  std::lock_guard guard(r.lock);
-  if (!r.source) r.source = std::make_shared<NetworkMonitorSource>();
-  return r.source;
 }
 
 void networkChanged(GNetworkMonitor*, gboolean, gpointer) { SCNetworkReachabilityFlagsChanged(); }
@@ -73,7 +59,7 @@ void evaluateOnItsLoop(const SCNetworkReachabilityRef& target) {
       [weak] {
         auto strong = weak.lock();
         if (!strong) return;
-        SCNetworkReachabilityFlags flags = currentSource()->flagsForHost(strong->host);
+        SCNetworkReachabilityFlags flags = ReachabilityFlagsSource::current()->flagsForHost(strong->host);
         SCNetworkReachabilityCallBack callback;
         {
           std::lock_guard guard(strong->lock);
@@ -139,17 +125,8 @@ bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& 
 
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags) {
   if (!target || !flags) return false;
-  *flags = currentSource()->flagsForHost(target->host);
+  *flags = ReachabilityFlagsSource::current()->flagsForHost(target->host);
   return true;
-}
-
-void SCNetworkReachabilitySetFlagsSource(std::shared_ptr<SCNetworkReachabilityFlagsSource> source) {
-  {
-    auto& r = registry();
-    std::lock_guard guard(r.lock);
-    r.source = std::move(source);
-  }
-  SCNetworkReachabilityFlagsChanged();
 }
 
 void SCNetworkReachabilityFlagsChanged() {

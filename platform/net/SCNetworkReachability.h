@@ -1,9 +1,9 @@
 #pragma once
 // Whether a host can be reached, and over which link, as flags; scheduled
-// targets hear of changes on their run loop. The flags come from a source:
-// by default the machine's network monitor (reachable whenever a network is
-// available; this machine has no cellular link), replaceable for tests.
-// The host's name is not resolved: nothing leaves the machine to ask.
+// targets hear of changes on their run loop. The flags come from the
+// machine's network monitor: reachable whenever a network is available;
+// this machine has no cellular link. The host's name is not resolved:
+// nothing leaves the machine to ask.
 
 #include <cstdint>
 #include <functional>
@@ -24,13 +24,6 @@ class SCNetworkReachability;
 using SCNetworkReachabilityRef = std::shared_ptr<SCNetworkReachability>;
 using SCNetworkReachabilityCallBack = std::function<void(SCNetworkReachability& target, SCNetworkReachabilityFlags)>;
 
-// Where flags come from.
-class SCNetworkReachabilityFlagsSource {
- public:
-  virtual ~SCNetworkReachabilityFlagsSource() = default;
-  virtual SCNetworkReachabilityFlags flagsForHost(const std::string& host) = 0;
-};
-
 // Nothing for an empty host name.
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const std::string& host);
 // The callback replaces any earlier one; an empty callback removes it.
@@ -43,10 +36,6 @@ bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& 
                                                 const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode);
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags);
 
-// Replaces the source (none: back to the network monitor) and re-evaluates
-// every scheduled target.
-void SCNetworkReachabilitySetFlagsSource(std::shared_ptr<SCNetworkReachabilityFlagsSource> source);
 // Re-evaluates every scheduled target; those whose flags changed are told.
-// The network monitor calls it on changes; a test source calls it after
-// changing its answer.
+// Called on every change the network monitor reports.
 void SCNetworkReachabilityFlagsChanged();

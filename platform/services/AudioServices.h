@@ -2,13 +2,9 @@
 // System sounds. A desktop has no vibration motor: the vibration sound rings
 // the display's bell instead.
 
-#include <cstddef>
-
 using SystemSoundID = unsigned int;
 
 inline constexpr SystemSoundID kSystemSoundID_Vibrate = 4095;
 
 // Main thread.
 void AudioServicesPlaySystemSound(SystemSoundID sound);
-// How many system sounds this process has played, for tests.
-std::size_t AudioServicesPlayedSystemSoundCount();

@@ -1,24 +1,7 @@
 #include "platform/services/CTTelephonyNetworkInfo.h"
 
-#include <cstdlib>
-#include <mutex>
-
-namespace {
-std::mutex lock;
-std::optional<std::string> configured;
-bool configuredByCall = false;
-}  // namespace
+#include "platform/services/internal/RadioTechnology.h"
 
 std::optional<std::string> CTTelephonyNetworkInfo::currentRadioAccessTechnology() const {
-  std::lock_guard guard(lock);
-  if (configuredByCall) return configured;
-  const char* fromEnvironment = std::getenv("QUORLIN_RADIO_TECHNOLOGY");
-  if (fromEnvironment && *fromEnvironment) return std::string(fromEnvironment);
-  return std::nullopt;
-}
-
-void CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology(std::optional<std::string> technology) {
-  std::lock_guard guard(lock);
-  configured = std::move(technology);
-  configuredByCall = true;
+  return RadioTechnology::current();
 }

@@ -1,7 +1,5 @@
 #include "platform/ui/UIApplication.h"
 
-#include <gio/gio.h>
-
 #include <cctype>
 
 #include "platform/foundation/NSClass.h"
@@ -11,6 +9,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/internal/URLHandlers.h"
 
 const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
 const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
@@ -212,40 +211,12 @@ bool UIApplication::canOpenURL(const NSURLPtr& url) const {
   if (!url || !url->scheme()) return false;
   std::string scheme = *url->scheme();
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::lock_guard<std::mutex> guard(lock_);
-  return openableURLSchemes_.count(scheme) > 0;
+  return URLHandlers::shared().handlesScheme(scheme);
 }
-
-namespace {
-std::mutex urlOpenerLock;
-std::function<bool(const NSURLPtr&)> urlOpener;
-
-bool openWithDesktop(const NSURLPtr& url) {
-  GError* error = nullptr;
-  bool opened = g_app_info_launch_default_for_uri(url->absoluteString().c_str(), nullptr, &error);
-  if (error) g_error_free(error);
-  return opened;
-}
-}  // namespace
 
 bool UIApplication::openURL(const NSURLPtr& url) {
   if (!canOpenURL(url)) return false;
-  std::function<bool(const NSURLPtr&)> opener;
-  {
-    std::lock_guard guard(urlOpenerLock);
-    opener = urlOpener;
-  }
-  return opener ? opener(url) : openWithDesktop(url);
-}
-
-void UIApplication::setURLOpener(std::function<bool(const NSURLPtr&)> opener) {
-  std::lock_guard guard(urlOpenerLock);
-  urlOpener = std::move(opener);
-}
-
-void UIApplication::setOpenableURLSchemes(std::set<std::string> lowercaseSchemes) {
-  std::lock_guard<std::mutex> guard(lock_);
-  openableURLSchemes_ = std::move(lowercaseSchemes);
+  return URLHandlers::shared().open(url);
 }
 
 bool UIApplication::isNetworkActivityIndicatorVisible() const { return NetworkActivityIndicator::isVisible(); }

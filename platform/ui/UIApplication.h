@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +75,8 @@ class UIApplicationDelegate {
 class UIApplication : public NSObject {
  public:
   // The running application; a plain one is made on first use when no
-  // entry function has launched one (so code under test may ask for it).
+  // entry function has launched one (so code that runs outside a launched
+  // application may ask for it too).
   static std::shared_ptr<UIApplication> sharedApplication();
   // Makes `application` the shared one (the entry function does this).
   static void setSharedApplication(const std::shared_ptr<UIApplication>& application);
@@ -128,17 +128,12 @@ class UIApplication : public NSObject {
   void setNetworkActivityIndicatorVisible(bool visible);
 
   // Whether some application on this machine handles the URL's scheme
-  // (compared without letter case). Only web addresses, unless a test or
-  // the host configures more schemes.
+  // (compared without letter case): only web addresses are taken.
   bool canOpenURL(const NSURLPtr& url) const;
-  void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
   // Leaves the application for the URL: hands it to the desktop's
   // application for its scheme. False, with nothing opened, when no
   // application takes it (canOpenURL).
   bool openURL(const NSURLPtr& url);
-  // Who opens URLs in place of the desktop (tests record them); none puts
-  // the desktop back.
-  static void setURLOpener(std::function<bool(const NSURLPtr&)> opener);
 
   // Background tasks: a running task keeps the application from being
   // suspended; its expiry handler runs when the system ends the grace time
@@ -168,7 +163,6 @@ class UIApplication : public NSObject {
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
   UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientationPortrait;
   bool idleTimerDisabled_ = false;
-  std::set<std::string> openableURLSchemes_ = {"http", "https"};
   UIBackgroundTaskIdentifier lastBackgroundTask_ = UIBackgroundTaskInvalid;
   std::map<UIBackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
 };
@@ -180,10 +174,10 @@ class UIApplication : public NSObject {
 // 1 without running when a class name names no suitable class.
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName);
 
-// What the entry function does up to its main loop, for tests and tours
-// that drive the loop themselves: makes the application and its delegate,
-// then turns the main loop until the launch has run (blocks queued on the
-// main queue before the call run first, as they would in the entry
+// What the entry function does up to its main loop, for callers that drive
+// the loop themselves (the tour does): makes the application and its
+// delegate, then turns the main loop until the launch has run (blocks queued
+// on the main queue before the call run first, as they would in the entry
 // function). Answers the launched application, or none when a class name
 // names no suitable class.
 std::shared_ptr<UIApplication> UIApplicationLaunch(const char* principalClassName, const char* delegateClassName,

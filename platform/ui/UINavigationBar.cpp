@@ -205,20 +205,3 @@ void UINavigationBar::layoutSubviews() {
 }
 
 void UINavigationBar::drawRect(CGRect) { drawBarHairline(bounds(), false); }
-
-std::shared_ptr<BarItemView> UINavigationBar::backButtonView() {
-  layoutIfNeeded();
-  return backButton_;
-}
-
-std::shared_ptr<UILabel> UINavigationBar::titleLabel() {
-  layoutIfNeeded();
-  return titleLabel_;
-}
-
-std::vector<std::shared_ptr<BarItemView>> UINavigationBar::buttonViews() {
-  layoutIfNeeded();
-  std::vector<std::shared_ptr<BarItemView>> views = leftViews_;
-  views.insert(views.end(), rightViews_.rbegin(), rightViews_.rend());
-  return views;
-}

@@ -58,11 +58,6 @@ class UINavigationBar : public UIView, public BarItemsHost {
   UIColorPtr barTintColor() const { return barTintColor_; }
   void setBarTintColor(UIColorPtr color);
 
-  // What the bar shows now (after a layout pass): for tests and tours.
-  std::shared_ptr<BarItemView> backButtonView();
-  std::shared_ptr<UILabel> titleLabel();
-  // The views of the top item's left and right buttons, left to right.
-  std::vector<std::shared_ptr<BarItemView>> buttonViews();
   // The title the back button shows for the current items ("" when none).
   std::string backButtonTitle() const;
   // As a tap on the back button.

@@ -1,37 +1,16 @@
 #include "platform/ui/UIScreen.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/ui/UIApplication.h"
-
-namespace {
-
-CGSize configuredSize() {
-  CGSize size{320, 568};
-  if (const char* text = std::getenv("QUORLIN_SCREEN_SIZE")) {
-    double width = 0, height = 0;
-    if (std::sscanf(text, "%lfx%lf", &width, &height) == 2 && width > 0 && height > 0) size = {width, height};
-  }
-  return size;
-}
-
-}  // namespace
+#include "platform/ui/internal/ScreenMetrics.h"
 
 std::shared_ptr<UIScreen> UIScreen::mainScreen() {
-  static auto* screen = new std::shared_ptr<UIScreen>(std::make_shared<UIScreen>(configuredSize(), 2.0));
+  static auto* screen = new std::shared_ptr<UIScreen>(new UIScreen);
   return *screen;
 }
 
-CGRect UIScreen::bounds() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return {CGPointZero, size_};
-}
+CGRect UIScreen::bounds() const { return {CGPointZero, ScreenMetrics::main().size()}; }
 
-CGFloat UIScreen::scale() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return scale_;
-}
+CGFloat UIScreen::scale() const { return ScreenMetrics::main().scale(); }
 
 CGRect UIScreen::applicationFrame() const {
   CGRect frame = bounds();
@@ -39,16 +18,4 @@ CGRect UIScreen::applicationFrame() const {
   frame.origin.y += kStatusBarHeight;
   frame.size.height -= kStatusBarHeight;
   return frame;
-}
-
-void UIScreen::setSize(CGSize size) {
-  if (size.width <= 0 || size.height <= 0) return;
-  std::lock_guard<std::mutex> guard(lock_);
-  size_ = size;
-}
-
-void UIScreen::setScale(CGFloat scale) {
-  if (scale <= 0) return;
-  std::lock_guard<std::mutex> guard(lock_);
-  scale_ = scale;
 }

@@ -251,39 +251,6 @@ void UIScrollView::stopScrolling(bool reachedTarget) {
 
 void UIScrollView::finishScrolling() { stopScrolling(true); }
 
-// --- simulated drags ---
-
-void UIScrollView::runInTrackingMode(const std::function<void()>& block) {
-  auto loop = NSRunLoop::mainRunLoop();
-  auto done = std::make_shared<bool>(false);
-  loop->performInModes(
-      [block, done] {
-        block();
-        *done = true;
-      },
-      {UITrackingRunLoopMode});
-  while (!*done) loop->runMode(UITrackingRunLoopMode, NSDate::distantFuture());
-}
-
-void UIScrollView::simulateDrag(CGVector translation, bool release, int steps) {
-  auto keep = self<UIScrollView>();
-  steps = std::max(1, steps);
-  runInTrackingMode([this, translation, release, steps] {
-    const CGPoint start{0, 0};
-    if (!tracking_) touchDown(start);
-    const CGPoint origin = lastTouch_;
-    for (int i = 1; i <= steps; ++i) {
-      touchMoved(CGPointMake(origin.x + translation.dx * i / steps, origin.y + translation.dy * i / steps));
-    }
-    if (release) touchUp(lastTouch_);
-  });
-}
-
-void UIScrollView::simulateRelease() {
-  auto keep = self<UIScrollView>();
-  runInTrackingMode([this] { touchUp(lastTouch_); });
-}
-
 // --- touches, in window coordinates (only their differences count) ---
 
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent*) {

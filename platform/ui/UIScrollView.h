@@ -10,10 +10,6 @@
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
 // delegate hears scrolling, dragging and decelerating.
-//
-// Drags come from touches, or from the drag operations below, which run in
-// the tracking run-loop mode as a user's drag does: timers of the default
-// mode wait until the drag is over.
 
 #include <memory>
 
@@ -126,11 +122,6 @@ class UIScrollView : public UIView {
   // back into range or settles on a page, decelerating.
   void touchUp(CGPoint point);
 
-  // A whole drag by the translation (the content moves with the finger),
-  // in the tracking run-loop mode; with `release` NO the finger stays down
-  // and a later simulateRelease lifts it. Main thread.
-  void simulateDrag(CGVector translation, bool release = true, int steps = 8);
-  void simulateRelease();
   // Ends any deceleration or scrolling animation at its destination now.
   void finishScrolling();
 
@@ -156,7 +147,6 @@ class UIScrollView : public UIView {
   void startScrolling(CGPoint target, bool decelerating);
   void scrollingTick();
   void stopScrolling(bool reachedTarget);
-  void runInTrackingMode(const std::function<void()>& block);
 
   CGSize contentSize_;
   UIEdgeInsets contentInset_;

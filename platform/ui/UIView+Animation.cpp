@@ -90,6 +90,3 @@ void UIView::performWithoutAnimation(const std::function<void()>& actions) {
   if (actions) actions();
   animator.setEnabled(wasEnabled);
 }
-
-void UIView::finishAllAnimations() { ViewAnimator::shared().finishAll(); }
-bool UIView::hasRunningAnimations() { return ViewAnimator::shared().hasRunning(); }

@@ -226,11 +226,6 @@ class UIView : public UIResponder {
   static bool areAnimationsEnabled();
   static void setAnimationsEnabled(bool enabled);
   static void performWithoutAnimation(const std::function<void()>& actions);
-  // For tests: ends every pending animation now, as if its time had passed,
-  // running the completions (and any animations they start) in order.
-  static void finishAllAnimations();
-  // Whether some animation is still running.
-  static bool hasRunningAnimations();
 
   // The values shown on screen now: the model values, or where a running
   // animation has brought them.

@@ -23,6 +23,8 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/Classes/TemporaryResources.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/MainScreen.h"
+#include "tests/support/ui/ViewAnimations.h"
 #include "tools/adserver/AdServer.h"
 
 // One ad server for the whole test program: the ads client keeps
@@ -47,7 +49,7 @@ class AppRoad : public testing::Test {
   }
 
   void launch(CGFloat screenHeight = 568) {
-    UIScreen::mainScreen()->setSize(CGSizeMake(320, screenHeight));
+    setMainScreenSize(CGSizeMake(320, screenHeight));
     UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
     application = UIApplicationLaunch(nullptr, "BannerExampleAppDelegate");
     ASSERT_TRUE(application);
@@ -60,14 +62,14 @@ class AppRoad : public testing::Test {
     settle();
   }
   void TearDown() override {
-    UIView::finishAllAnimations();
+    finishAllAnimations();
     if (application) application->terminate();
   }
 
   // Lets queued work run and brings running transitions to their end.
   void settle() {
     runMainLoopFor(0.02);
-    UIView::finishAllAnimations();
+    finishAllAnimations();
     navigation->finishTransition();
     runMainLoopFor(0.02);
   }

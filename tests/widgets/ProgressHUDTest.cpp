@@ -8,6 +8,7 @@
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ViewAnimations.h"
 #include "widgets/ZPProgressHUD.h"
 #include "widgets/ZPRoundProgressView.h"
 
@@ -40,7 +41,7 @@ class ProgressHUDTest : public testing::Test {
     host->addSubview(hud);
     hud->setDelegate(&delegate);
   }
-  void TearDown() override { UIView::finishAllAnimations(); }
+  void TearDown() override { finishAllAnimations(); }
 
   bool isSpinner(const UIViewPtr& view) { return isKindOf<UIActivityIndicatorView>(view.get()); }
 
@@ -151,11 +152,11 @@ TEST_F(ProgressHUDTest, AnimatedHideTellsTheDelegateWhenTheAnimationEnds) {
   hud->setAnimationType(ZPProgressHUDAnimationZoom);
   hud->show(true);
   EXPECT_EQ(hud->alpha(), 1);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(hud->transform(), CGAffineTransformIdentity);
   hud->hide(true);
   EXPECT_EQ(plainDelegate.plain, 0);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(plainDelegate.plain, 1);
   EXPECT_EQ(hud->alpha(), 0);
 }
@@ -213,7 +214,7 @@ TEST_F(ProgressHUDTest, MinimumShowTimeDelaysTheHide) {
   ASSERT_TRUE(runMainLoopUntil([&] { return !timer->isValid(); }));
   // The flag given to hide() holds when the timer fires: an animated hide.
   EXPECT_EQ(delegate.withHUD, 0);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(delegate.withHUD, 1);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ScrollViewDrags.h"
+#include "tests/support/ui/ViewAnimations.h"
 #include "widgets/DRRefreshFooterView.h"
 #include "widgets/DRRefreshHeaderView.h"
 #include "widgets/RefreshUpdateTimeText.h"
@@ -41,7 +43,7 @@ class RefreshViewTest : public testing::Test {
   }
   void TearDown() override {
     scroll->finishScrolling();
-    UIView::finishAllAnimations();
+    finishAllAnimations();
     unsetenv("QUORLIN_RESOURCES");
   }
 
@@ -55,12 +57,12 @@ class RefreshViewTest : public testing::Test {
 
   // Puts a finger down and moves the content to the offset, keeping the finger down.
   void dragTo(CGFloat offsetY) {
-    if (!scroll->isDragging()) scroll->simulateDrag(CGVectorMake(0, 1), false);
+    if (!scroll->isDragging()) simulateDrag(*scroll, CGVectorMake(0, 1), false);
     scroll->setContentOffset(CGPointMake(0, offsetY));
   }
   // Lifts the finger and lets the content come to rest, as it does on screen.
   void release() {
-    scroll->simulateRelease();
+    simulateRelease(*scroll);
     runMainLoopUntil([&] { return !scroll->isDecelerating(); }, 3);
   }
   void runQueuedWork() { runMainLoopFor(0.02); }
@@ -136,7 +138,7 @@ TEST_F(RefreshViewTest, HeaderReleasedFarEnoughRefreshesAndEndsWithTheTime) {
   EXPECT_EQ(textOf(header->statusLabel()), "正在帮你刷新...");
   EXPECT_TRUE(header->arrowImage()->isHidden());
   EXPECT_TRUE(header->activityView()->isAnimating());
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().top, 64) << "the whole header stays in sight";
   EXPECT_EQ(scroll->contentOffset().y, -64);
 
@@ -149,7 +151,7 @@ TEST_F(RefreshViewTest, HeaderReleasedFarEnoughRefreshesAndEndsWithTheTime) {
   runQueuedWork();
   EXPECT_EQ(header->state(), RefreshViewStateNormal);
   EXPECT_EQ(calls.end, 1);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().top, 0);
   auto stored = std::dynamic_pointer_cast<NSDate>(
       NSUserDefaults::standardUserDefaults()->objectForKey(DRRefreshHeaderLastUpdateKey));
@@ -239,7 +241,7 @@ TEST_F(RefreshViewTest, FooterUnderShortContentSitsAtTheBottomOfTheVisibleArea) 
   release();
   ASSERT_EQ(footer->state(), RefreshViewStateRefreshing);
   EXPECT_EQ(textOf(footer->statusLabel()), "正在帮你加载数据...");
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().bottom, 64 + 280) << "the footer and the empty space above it";
 
   footer->endRefreshing();
@@ -247,7 +249,7 @@ TEST_F(RefreshViewTest, FooterUnderShortContentSitsAtTheBottomOfTheVisibleArea) 
   EXPECT_EQ(footer->state(), RefreshViewStateRefreshing) << "a footer ends 0.3 s later";
   ASSERT_TRUE(runMainLoopUntil([&] { return footer->state() == RefreshViewStateNormal; }, 2));
   EXPECT_EQ(calls.end, 1);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().bottom, 0);
 }
 
@@ -259,7 +261,7 @@ TEST_F(RefreshViewTest, FooterUnderTallContentKeepsTheOffsetWhenRowsArrive) {
   dragTo(600);
   release();
   ASSERT_EQ(footer->state(), RefreshViewStateRefreshing);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().bottom, 64);
 
   scroll->setContentSize(CGSizeMake(320, 1400));
@@ -282,7 +284,7 @@ TEST_F(RefreshViewTest, FooterEndingWithoutIdleAlsoWaitsAndReturnsToNormal) {
   EXPECT_EQ(footer->state(), RefreshViewStateRefreshing);
   ASSERT_TRUE(runMainLoopUntil([&] { return footer->state() == RefreshViewStateNormal; }, 2));
   EXPECT_EQ(calls.end, 1);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().bottom, 0);
 }
 

@@ -6,6 +6,8 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/foundation/UIDevice.h"
+#include "tests/support/services/CellularRadio.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -90,11 +92,11 @@ TEST(DeviceRecord, RequestParameters) {
   std::string appName = text(parameters, "app_name");
   EXPECT_NE(appName.find("iphone." + NSBundle::mainBundle()->bundleIdentifier()), std::string::npos) << appName;
 
-  application->setOpenableURLSchemes({"http", "https", "kindle"});
+  setOpenableURLSchemes({"http", "https", "kindle"});
   EXPECT_EQ(text(device.parameters(), "cap_bs"), "2");
-  application->setOpenableURLSchemes({"itms-books", "kindle"});
+  setOpenableURLSchemes({"itms-books", "kindle"});
   EXPECT_EQ(text(device.parameters(), "cap_bs"), "3");
-  application->setOpenableURLSchemes({"http", "https"});
+  setOpenableURLSchemes({"http", "https"});
 
   application->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
   EXPECT_EQ(text(device.parameters(), "u_so"), "l");
@@ -110,14 +112,14 @@ TEST(DeviceRecord, CanOpenURLs) {
 }
 
 TEST(DeviceRecord, RadioTechnologyOnlyOnCellular) {
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
+  setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
   ORVDevice device;
   device.network()->disableNetworkChecking();
   device.network()->setNetworkType(ORVNetworkTypeLocal);
   EXPECT_EQ(device.currentRadioAccessTechnology(), std::nullopt);
   device.network()->setNetworkType(ORVNetworkTypeWWAN);
   EXPECT_EQ(device.currentRadioAccessTechnology(), "CTRadioAccessTechnologyLTE");
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology(std::nullopt);
+  setConfiguredRadioAccessTechnology(std::nullopt);
 }
 
 }  // namespace

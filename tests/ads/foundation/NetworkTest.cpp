@@ -4,18 +4,19 @@
 
 #include "ads/foundation/ORVNetwork.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/net/ReachabilityFlags.h"
 
 namespace {
 
-struct FixedFlags : SCNetworkReachabilityFlagsSource {
+struct FixedFlags : ReachabilityFlagsSource {
   std::atomic<SCNetworkReachabilityFlags> flags{0};
   SCNetworkReachabilityFlags flagsForHost(const std::string&) override { return flags; }
 };
 
 class NetworkWatching : public ::testing::Test {
  protected:
-  void SetUp() override { SCNetworkReachabilitySetFlagsSource(source); }
-  void TearDown() override { SCNetworkReachabilitySetFlagsSource(nullptr); }
+  void SetUp() override { setReachabilityFlagsSource(source); }
+  void TearDown() override { setReachabilityFlagsSource(nullptr); }
   void report(SCNetworkReachabilityFlags flags) {
     source->flags = flags;
     SCNetworkReachabilityFlagsChanged();

@@ -7,6 +7,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -22,16 +23,16 @@ class BrowserScreen : public ::testing::Test {
   }
   void TearDown() override {
     UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationPortrait);
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
 
   void present(const std::shared_ptr<ORVBrowserViewController>& browser) {
     browser->presentFromViewController(root);
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
   void close(const std::shared_ptr<ORVBrowserViewController>& browser) {
     browser->relinquishScreen();
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
   std::vector<WebTestServer::Request> landingRequests() const {
     std::vector<WebTestServer::Request> found;
@@ -100,7 +101,7 @@ TEST_F(BrowserScreen, TheToolbarFollowsTheLoad) {
   EXPECT_FALSE(browser->spinner()->isAnimating());
 
   browser->doneButton()->performAction();
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_FALSE(root->presentedViewController());
 }
 

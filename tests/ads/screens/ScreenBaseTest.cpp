@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ class ScreenBase : public ::testing::Test {
     application->setIdleTimerDisabled(false);
     slot->statistics = std::make_shared<ORVStatisticDictionary>();
   }
-  void TearDown() override { UIView::finishAllAnimations(); }
+  void TearDown() override { finishAllAnimations(); }
 
   std::shared_ptr<ORVViewController> presentedScreen(const std::shared_ptr<UIViewController>& presenter,
                                                     bool withSlot = true) {
     auto screen = std::make_shared<ORVViewController>();
     if (withSlot) screen->setSlot(slot);
     screen->presentFromViewController(presenter);
-    UIView::finishAllAnimations();
+    finishAllAnimations();
     return screen;
   }
 
@@ -122,7 +123,7 @@ TEST_F(ScreenBase, AFirstScreenTellsItsSlotAndRestoresTheApplication) {
       EXPECT_EQ(notifications.posted[0].second, screen.get());
 
       screen->relinquishScreen();
-      UIView::finishAllAnimations();
+      finishAllAnimations();
       EXPECT_EQ(application->isStatusBarHidden(), c.statusBarHidden);
       EXPECT_EQ(application->isIdleTimerDisabled(), c.idleTimerDisabled);
       ASSERT_EQ(notifications.posted.size(), 2u);
@@ -156,7 +157,7 @@ TEST_F(ScreenBase, ANestedScreenOnlyPostsTheNotifications) {
     EXPECT_FALSE(nested->isFirstORVViewController());
     EXPECT_TRUE(nested->viewDidAppear());
     nested->relinquishScreen();
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
   runMainLoopFor(0.1);
   EXPECT_TRUE(slot->events.empty());
@@ -181,7 +182,7 @@ TEST_F(ScreenBase, TheDelayedDidAppearRunsTheBaseWorkOnce) {
   screen->presentFromViewController(root);
   EXPECT_FALSE(screen->viewDidAppear());
   runMainLoopFor(0.7);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_TRUE(screen->viewDidAppear());
   EXPECT_EQ(screen->baseRuns, 1);
   screen->relinquishScreen();
@@ -192,9 +193,9 @@ TEST_F(ScreenBase, EveryDisappearanceRecordsTheLandingPageTimes) {
   auto screen = presentedScreen(root);
   auto nested = presentedScreen(screen, false);  // covers the first screen: one disappearance
   nested->relinquishScreen();
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   screen->relinquishScreen();
-  UIView::finishAllAnimations();
+  finishAllAnimations();
 
   auto clicks = as<NSArray>(slot->statistics->objectForKey("tclick"));
   ASSERT_TRUE(clicks);
@@ -209,7 +210,7 @@ TEST_F(ScreenBase, EveryDisappearanceRecordsTheLandingPageTimes) {
 TEST_F(ScreenBase, WithoutAClickTimeOnlyTheDismissalTimeIsRecorded) {
   auto screen = presentedScreen(root);
   screen->relinquishScreen();
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_TRUE(slot->statistics->objectForKey("tlanding_page_load_dismiss"));
   EXPECT_FALSE(slot->statistics->objectForKey("tclick"));
 }
@@ -219,7 +220,7 @@ TEST_F(ScreenBase, ReturningToTheForegroundClosesTheFirstScreenAndReleasesTheNes
   std::weak_ptr<ORVViewController> nested = presentedScreen(first.lock());
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillEnterForegroundNotification);
   ASSERT_TRUE(runMainLoopUntil([&] { return !root->presentedViewController(); }, 5));
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   runMainLoopFor(0.7);
   EXPECT_TRUE(first.expired());
   EXPECT_TRUE(nested.expired());

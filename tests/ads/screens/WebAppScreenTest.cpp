@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -33,16 +34,16 @@ class WebAppScreen : public ::testing::Test {
     window->setRootViewController(root);
     window->makeKeyAndVisible();
   }
-  void TearDown() override { UIView::finishAllAnimations(); }
+  void TearDown() override { finishAllAnimations(); }
 
   void present(const std::shared_ptr<ORVWebAppViewController>& screen) {
     screen->setSlot(slot);
     screen->presentFromViewController(root);
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
   void close(const std::shared_ptr<ORVWebAppViewController>& screen) {
     screen->relinquishScreen();
-    UIView::finishAllAnimations();
+    finishAllAnimations();
   }
 
   std::shared_ptr<UIWindow> window;
@@ -83,7 +84,7 @@ TEST_F(WebAppScreen, CustomCloseHidesTheImageButKeepsTheButtonWorking) {
   EXPECT_FALSE(button->imageForState(UIControlStateNormal));
 
   button->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_FALSE(root->presentedViewController());
 }
 

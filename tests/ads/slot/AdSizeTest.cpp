@@ -2,6 +2,7 @@
 
 #include "ads/slot/ORVAdSize.h"
 #include "platform/foundation/UIDevice.h"
+#include "tests/support/UserInterfaceIdiom.h"
 
 namespace {
 
@@ -55,15 +56,14 @@ TEST(AdSize, ValidityAndPointSizes) {
 }
 
 TEST(AdSize, TabletHeights) {
-  auto device = UIDevice::currentDevice();
-  device->setUserInterfaceIdiom(UIUserInterfaceIdiomPad);
+  setUserInterfaceIdiom(UIUserInterfaceIdiomPad);
   EXPECT_EQ(ORVAdSizeToCGSize(kORVAdSizeSmartBannerPortrait), CGSizeMake(320, 90));
   EXPECT_EQ(ORVAdSizeToCGSize(kORVAdSizeSmartBannerSkinnyPortrait), CGSizeMake(320, 66));
   EXPECT_EQ(ORVAdSizeToCGSize(kORVAdSizeSmartBannerLandscape), CGSizeMake(568, 90));
   EXPECT_EQ(ORVAdSizeToCGSize(kORVAdSizeSmartBannerSkinnyLandscape), CGSizeMake(568, 66));
-  device->setUserInterfaceIdiom(UIUserInterfaceIdiomUnspecified);
+  setUserInterfaceIdiom(UIUserInterfaceIdiomUnspecified);
   EXPECT_EQ(ORVAdSizeToCGSize(kORVAdSizeSmartBannerPortrait), CGSizeMake(0, 0));
-  device->setUserInterfaceIdiom(UIUserInterfaceIdiomPhone);
+  setUserInterfaceIdiom(UIUserInterfaceIdiomPhone);
 }
 
 TEST(AdSize, FromString) {

@@ -11,12 +11,12 @@
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/foundation/NSNumber.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 #include "tests/ads/web/AdClock.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -35,13 +35,13 @@ class BannerWebViewDelegateTest : public testing::Test {
     slot->adWebView = webView;
     delegate = ORVBannerWebViewDelegate::initWithSlot(slot);
     webView->setDelegate(delegate);
-    UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https"});
-    UIApplication::setURLOpener([this](const NSURLPtr& url) {
+    setOpenableURLSchemes({"http", "https"});
+    setURLOpener([this](const NSURLPtr& url) {
       opened.push_back(url->absoluteString());
       return true;
     });
   }
-  void TearDown() override { UIApplication::setURLOpener({}); }
+  void TearDown() override { setURLOpener({}); }
 
   // The slot's ad finished loading that long ago and the user then touched it.
   void touchedAdLoaded(unsigned long long millisecondsAgo) {

@@ -10,12 +10,12 @@
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/LogCapture.h"
-#include "platform/services/AudioServices.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
-#include "platform/ui/UIApplication.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/services/SystemSounds.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -95,9 +95,9 @@ TEST_F(MessageHandlersTest, LogsVibratesAndClosesTheScreen) {
   defaults->handleRequestWebView(message("omsg://h/log?string=from%20the%20page"), webView);
   EXPECT_TRUE(capture.contains("from the page"));
 
-  std::size_t sounds = AudioServicesPlayedSystemSoundCount();
+  std::size_t sounds = playedSystemSoundCount();
   defaults->handleRequestWebView(message("omsg://h/vibrate"), webView);
-  EXPECT_EQ(AudioServicesPlayedSystemSoundCount(), sounds + 1);
+  EXPECT_EQ(playedSystemSoundCount(), sounds + 1);
 
   auto screen = std::make_shared<FakeScreen>();
   defaults->handleRequestWebView(message("omsg://h/close"), webView);
@@ -109,7 +109,7 @@ TEST_F(MessageHandlersTest, LogsVibratesAndClosesTheScreen) {
 }
 
 TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
-  UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https", "myapp"});
+  setOpenableURLSchemes({"http", "https", "myapp"});
   bool loaded = false;
   class Loaded : public UIWebViewDelegate {
    public:
@@ -133,7 +133,7 @@ TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
       [&] { return !(got = webView->stringByEvaluatingJavaScriptFromString("window.got")).empty(); },
       kDeadlineSeconds));
   EXPECT_EQ(got, R"(openableURLs {"https://a.test":true,"myapp://x":true,"tel:1":false})");
-  UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https"});
+  setOpenableURLSchemes({"http", "https"});
 }
 
 TEST_F(MessageHandlersTest, ViewabilityMessagesUpdateTheWebViewAndTellItsObserver) {

@@ -8,12 +8,12 @@
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVOpenerOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
-#include "platform/ui/UIApplication.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -42,15 +42,15 @@ class OpenerMessagesTest : public testing::Test {
     opener->setSlot(slot);
     opener->setWebView(webView);
     opener->setViewController(presenter);
-    UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https", "myapp"});
-    UIApplication::setURLOpener([this](const NSURLPtr& url) {
+    setOpenableURLSchemes({"http", "https", "myapp"});
+    setURLOpener([this](const NSURLPtr& url) {
       opened.push_back(url->absoluteString());
       return true;
     });
   }
   void TearDown() override {
-    UIApplication::setURLOpener({});
-    UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https"});
+    setURLOpener({});
+    setOpenableURLSchemes({"http", "https"});
   }
   void send(const std::string& url) {
     handler->handleRequestWebView(message(url), webView);

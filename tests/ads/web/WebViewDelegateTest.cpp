@@ -15,6 +15,7 @@
 #include "tests/ads/RecordingSlot.h"
 #include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/URLOpening.h"
 
 namespace {
 
@@ -48,15 +49,15 @@ class WebViewDelegateTest : public testing::Test {
     webView->setDelegate(bridge);
     slot = std::make_shared<RecordingSlot>();
     bridge->opener()->setSlot(slot);
-    UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https", "tel", "myapp"});
-    UIApplication::setURLOpener([this](const NSURLPtr& url) {
+    setOpenableURLSchemes({"http", "https", "tel", "myapp"});
+    setURLOpener([this](const NSURLPtr& url) {
       opened.push_back(url->absoluteString());
       return true;
     });
   }
   void TearDown() override {
-    UIApplication::setURLOpener({});
-    UIApplication::sharedApplication()->setOpenableURLSchemes({"http", "https"});
+    setURLOpener({});
+    setOpenableURLSchemes({"http", "https"});
   }
 
   bool decide(const std::string& url, UIWebViewNavigationType type = UIWebViewNavigationTypeOther,

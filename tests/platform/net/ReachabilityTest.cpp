@@ -5,18 +5,19 @@
 
 #include "platform/net/SCNetworkReachability.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/net/ReachabilityFlags.h"
 
 namespace {
 
-struct FixedFlags : SCNetworkReachabilityFlagsSource {
+struct FixedFlags : ReachabilityFlagsSource {
   std::atomic<SCNetworkReachabilityFlags> flags{kSCNetworkReachabilityFlagsReachable};
   SCNetworkReachabilityFlags flagsForHost(const std::string&) override { return flags; }
 };
 
 class Reachability : public ::testing::Test {
  protected:
-  void SetUp() override { SCNetworkReachabilitySetFlagsSource(source); }
-  void TearDown() override { SCNetworkReachabilitySetFlagsSource(nullptr); }
+  void SetUp() override { setReachabilityFlagsSource(source); }
+  void TearDown() override { setReachabilityFlagsSource(nullptr); }
   std::shared_ptr<FixedFlags> source = std::make_shared<FixedFlags>();
 };
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTimeZone.h"
 #include "platform/foundation/NSUUID.h"
+#include "tests/support/services/CellularRadio.h"
 
 namespace {
 
@@ -75,11 +76,11 @@ TEST(AdvertisingIdentifier, PersistsAndResets) {
 
 TEST(Telephony, NoRadioUnlessConfigured) {
   CTTelephonyNetworkInfo info;
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology(std::nullopt);
+  setConfiguredRadioAccessTechnology(std::nullopt);
   EXPECT_EQ(info.currentRadioAccessTechnology(), std::nullopt);
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
+  setConfiguredRadioAccessTechnology("CTRadioAccessTechnologyLTE");
   EXPECT_EQ(info.currentRadioAccessTechnology(), "CTRadioAccessTechnologyLTE");
-  CTTelephonyNetworkInfo::setConfiguredRadioAccessTechnology(std::nullopt);
+  setConfiguredRadioAccessTechnology(std::nullopt);
 }
 
 TEST(AudioSession, BuiltInSpeakerUnlessRouted) {

@@ -7,6 +7,7 @@
 #include "platform/ui/UITableViewController.h"
 #include "platform/ui/internal/BarItemView.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
+#include "tests/support/ui/NavigationBarContents.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST_F(NavigationTest, RootFillsTheScreenUnderTheBar) {
   EXPECT_EQ(navigation->navigationBar()->frame(), CGRectMake(0, 20, window->bounds().size.width, 44));
   EXPECT_TRUE(navigation->isToolbarHidden());
   EXPECT_TRUE(navigation->toolbar()->isHidden());
-  EXPECT_EQ(navigation->navigationBar()->titleLabel()->text()->str(), "Quorlin");
-  EXPECT_EQ(navigation->navigationBar()->backButtonView(), nullptr);
+  EXPECT_EQ(titleLabel(*navigation->navigationBar())->text()->str(), "Quorlin");
+  EXPECT_EQ(backButtonView(*navigation->navigationBar()), nullptr);
 }
 
 TEST_F(NavigationTest, PushAndPopMoveTheAppearanceAlong) {
@@ -50,7 +51,7 @@ TEST_F(NavigationTest, PushAndPopMoveTheAppearanceAlong) {
     const std::string a = animated ? "1" : "0";
     if (animated) {
       EXPECT_TRUE(root->journal.size() == 1 && detail->journal.back() == "Detail viewWillAppear 1");
-      finishAnimations();
+      finishAllAnimations();
     }
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_EQ(detail->parentViewController(), navigation);
@@ -65,7 +66,7 @@ TEST_F(NavigationTest, PushAndPopMoveTheAppearanceAlong) {
     root->journal.clear();
     detail->journal.clear();
     EXPECT_EQ(navigation->popViewControllerAnimated(animated), detail);
-    finishAnimations();
+    finishAllAnimations();
     EXPECT_EQ(detail->journal,
               (std::vector<std::string>{"Detail willMoveToParent none", "Detail viewWillDisappear " + a,
                                         "Detail viewDidDisappear " + a, "Detail didMoveToParent none"}));
@@ -122,16 +123,16 @@ TEST_F(NavigationTest, BackButtonIsTitledAfterTheLevelBelowAndPops) {
     detail->navigationItem()->setHidesBackButton(c.hidesBack);
     auto bar = navigation->navigationBar();
     EXPECT_EQ(bar->backButtonTitle(), c.expected);
-    auto back = bar->backButtonView();
+    auto back = backButtonView(*bar);
     EXPECT_EQ(back != nullptr, !c.expected.empty());
     if (back) {
       EXPECT_EQ(back->text(), c.expected);
-      EXPECT_EQ(bar->titleLabel()->text()->str(), "Detail");
+      EXPECT_EQ(titleLabel(*bar)->text()->str(), "Detail");
       back->tap();
-      finishAnimations();
+      finishAllAnimations();
       EXPECT_EQ(navigation->topViewController(), root);
       EXPECT_EQ(bar->items().size(), 1u);
-      EXPECT_EQ(bar->titleLabel()->text()->str(), c.rootTitle);
+      EXPECT_EQ(titleLabel(*bar)->text()->str(), c.rootTitle);
     } else {
       navigation->popViewControllerAnimated(false);
     }
@@ -149,7 +150,7 @@ TEST_F(NavigationTest, BarButtonsSendTheirActionToTheirTarget) {
   auto search = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemSearch, target, &SearchTarget::actionFilter);
   EXPECT_EQ(search->systemItem(), UIBarButtonSystemItemSearch);
   root->navigationItem()->setRightBarButtonItem(search);
-  auto buttons = navigation->navigationBar()->buttonViews();
+  auto buttons = buttonViews(*navigation->navigationBar());
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(buttons[0]->item(), search);
   EXPECT_GT(buttons[0]->frame().origin.x, window->bounds().size.width / 2) << "right-hand side";
@@ -158,7 +159,7 @@ TEST_F(NavigationTest, BarButtonsSendTheirActionToTheirTarget) {
   EXPECT_EQ(target->senders[0], search);
 
   search->setEnabled(false);
-  navigation->navigationBar()->buttonViews()[0]->tap();
+  buttonViews(*navigation->navigationBar())[0]->tap();
   EXPECT_EQ(target->senders.size(), 1u) << "disabled";
 
   // The target is not kept alive by the item.
@@ -174,11 +175,11 @@ TEST_F(NavigationTest, LeftButtonsReplaceTheBackButtonUnlessTheySupplementIt) {
   auto done = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemDone, nullptr, nullptr);
   detail->navigationItem()->setLeftBarButtonItem(done);
   auto bar = navigation->navigationBar();
-  EXPECT_EQ(bar->backButtonView(), nullptr);
-  EXPECT_EQ(bar->buttonViews().at(0)->text(), "Done");
+  EXPECT_EQ(backButtonView(*bar), nullptr);
+  EXPECT_EQ(buttonViews(*bar).at(0)->text(), "Done");
   detail->navigationItem()->setLeftItemsSupplementBackButton(true);
-  ASSERT_NE(bar->backButtonView(), nullptr);
-  EXPECT_LT(bar->backButtonView()->frame().origin.x, bar->buttonViews().at(0)->frame().origin.x);
+  ASSERT_NE(backButtonView(*bar), nullptr);
+  EXPECT_LT(backButtonView(*bar)->frame().origin.x, buttonViews(*bar).at(0)->frame().origin.x);
 }
 
 TEST_F(NavigationTest, ToolbarShowsTheTopControllersItems) {

@@ -3,6 +3,7 @@
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
+#include "tests/support/ui/MainScreen.h"
 
 namespace {
 
@@ -12,10 +13,10 @@ TEST(MainScreen, PhoneSizedAndConfigurable) {
   EXPECT_EQ(screen->scale(), 2);
   EXPECT_EQ(original.origin, CGPointZero);
 
-  screen->setSize(CGSizeMake(320, 480));
+  setMainScreenSize(CGSizeMake(320, 480));
   EXPECT_EQ(screen->bounds(), CGRectMake(0, 0, 320, 480));
-  screen->setSize(CGSizeMake(0, 100));  // refused
-  screen->setScale(-1);                 // refused
+  setMainScreenSize(CGSizeMake(0, 100));  // refused
+  setMainScreenScale(-1);                 // refused
   EXPECT_EQ(screen->bounds(), CGRectMake(0, 0, 320, 480));
   EXPECT_EQ(screen->scale(), 2);
 
@@ -26,7 +27,7 @@ TEST(MainScreen, PhoneSizedAndConfigurable) {
   application->setStatusBarHidden(true);
   EXPECT_EQ(screen->applicationFrame(), CGRectMake(0, 0, 320, 480));
   application->setStatusBarHidden(hidden);
-  screen->setSize(original.size);
+  setMainScreenSize(original.size);
 }
 
 TEST(BoxedValues, KeepTheirTypeAndCompareByValue) {

@@ -10,6 +10,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 class JournalingController : public UIViewController {
  public:
@@ -41,13 +42,12 @@ class JournalingController : public UIViewController {
 class ScreenTest : public testing::Test {
  protected:
   void SetUp() override { window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds()); }
-  void TearDown() override { finishAnimations(); }
+  void TearDown() override { finishAllAnimations(); }
 
   void showInWindow(const std::shared_ptr<UIViewController>& controller) {
     window->setRootViewController(controller);
     window->makeKeyAndVisible();
   }
-  static void finishAnimations() { UIView::finishAllAnimations(); }
 
   std::shared_ptr<UIWindow> window;
 };

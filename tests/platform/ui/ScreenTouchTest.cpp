@@ -7,6 +7,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/internal/BarItemView.h"
 #include "tests/platform/ui/ScreenTestSupport.h"
+#include "tests/support/ui/NavigationBarContents.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(ScreenTouchTest, ADragScrollsTheListAndSelectsNothing) {
 }
 
 TEST_F(ScreenTouchTest, BarButtonsAnswerTaps) {
-  auto buttons = navigation->navigationBar()->buttonViews();
+  auto buttons = buttonViews(*navigation->navigationBar());
   ASSERT_EQ(buttons.size(), 1u);
   window->tap(centerInWindow(*buttons[0]));
   EXPECT_EQ(list->searches, 1);
@@ -75,10 +76,10 @@ TEST_F(ScreenTouchTest, BarButtonsAnswerTaps) {
   detail->setTitle("Detail");
   navigation->pushViewController(detail, false);
   window->layoutIfNeeded();
-  auto back = navigation->navigationBar()->backButtonView();
+  auto back = backButtonView(*navigation->navigationBar());
   ASSERT_NE(back, nullptr);
   window->tap(centerInWindow(*back));
-  finishAnimations();
+  finishAllAnimations();
   EXPECT_EQ(navigation->topViewController(), list);
 }
 

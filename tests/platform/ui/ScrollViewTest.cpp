@@ -6,6 +6,7 @@
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UIScrollView.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ScrollViewDrags.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(ScrollViewTest, DragFollowsTheFingerInTheTrackingModeAndSpringsBack) {
   bool defaultModeTimerFired = false;
   auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultModeTimerFired = true; });
 
-  scroll->simulateDrag(CGVectorMake(0, 130), false);
+  simulateDrag(*scroll, CGVectorMake(0, 130), false);
   EXPECT_FALSE(defaultModeTimerFired) << "default-mode timers wait while the finger drags";
   EXPECT_TRUE(scroll->isDragging());
   EXPECT_TRUE(scroll->isTracking());
@@ -110,7 +111,7 @@ TEST_F(ScrollViewTest, DragFollowsTheFingerInTheTrackingModeAndSpringsBack) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"willBeginDragging"}));
   EXPECT_EQ(delegate->modes.front(), UITrackingRunLoopMode);
 
-  scroll->simulateRelease();
+  simulateRelease(*scroll);
   EXPECT_FALSE(scroll->isDragging());
   EXPECT_TRUE(scroll->isDecelerating());
   waitUntilResting();
@@ -139,13 +140,13 @@ TEST_F(ScrollViewTest, SpringBackHonoursAnInsetChangedOnTheWay) {
   };
   auto insetter = std::make_shared<InsetOnRelease>();
   scroll->setDelegate(insetter);
-  scroll->simulateDrag(CGVectorMake(0, 150));
+  simulateDrag(*scroll, CGVectorMake(0, 150));
   waitUntilResting();
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64));
 }
 
 TEST_F(ScrollViewTest, DragsWithinRangeStayWhereLeft) {
-  scroll->simulateDrag(CGVectorMake(0, -200));
+  simulateDrag(*scroll, CGVectorMake(0, -200));
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 200));
   EXPECT_FALSE(scroll->isDecelerating());
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"willBeginDragging", "didEndDragging"}));
@@ -153,15 +154,15 @@ TEST_F(ScrollViewTest, DragsWithinRangeStayWhereLeft) {
 
 TEST_F(ScrollViewTest, WithoutBouncingTheContentStopsAtItsEdges) {
   scroll->setBounces(false);
-  scroll->simulateDrag(CGVectorMake(0, 100));
+  simulateDrag(*scroll, CGVectorMake(0, 100));
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
-  scroll->simulateDrag(CGVectorMake(0, -5000));
+  simulateDrag(*scroll, CGVectorMake(0, -5000));
   EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
 }
 
 TEST_F(ScrollViewTest, DisabledScrollingIgnoresDrags) {
   scroll->setScrollEnabled(false);
-  scroll->simulateDrag(CGVectorMake(0, -100));
+  simulateDrag(*scroll, CGVectorMake(0, -100));
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 0));
   EXPECT_TRUE(delegate->events.empty());
 }
@@ -176,7 +177,7 @@ TEST_F(ScrollViewTest, PagingSettlesOnWholePages) {
   };
   const Step steps[] = {{-100, 320}, {-50, 320}, {-250, 640}, {90, 320}, {400, 0}, {200, 0}};
   for (const auto& s : steps) {
-    scroll->simulateDrag(CGVectorMake(s.dragX, 0));
+    simulateDrag(*scroll, CGVectorMake(s.dragX, 0));
     scroll->finishScrolling();
     EXPECT_EQ(scroll->contentOffset().x, s.restingX) << "drag " << s.dragX;
     EXPECT_EQ(scroll->contentOffset().y, 0);

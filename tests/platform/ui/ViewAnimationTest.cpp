@@ -5,12 +5,13 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
 class ViewAnimationTest : public testing::Test {
  protected:
-  void TearDown() override { UIView::finishAllAnimations(); }
+  void TearDown() override { finishAllAnimations(); }
   std::shared_ptr<UIView> view = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
 };
 
@@ -32,12 +33,12 @@ TEST_F(ViewAnimationTest, ModelChangesAtOnceWhileTheScreenMovesOverTime) {
   EXPECT_EQ(view->frame().origin.x, 100);
   EXPECT_GT(view->presentation().alpha, 0.5);  // just started
   EXPECT_LT(view->presentation().center.x, 100);
-  EXPECT_TRUE(UIView::hasRunningAnimations());
+  EXPECT_TRUE(hasRunningAnimations());
   ASSERT_TRUE(runMainLoopUntil([&] { return completions > 0; }, 5));
   EXPECT_TRUE(finished);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(view->presentation().alpha, 0);
-  EXPECT_FALSE(UIView::hasRunningAnimations());
+  EXPECT_FALSE(hasRunningAnimations());
 }
 
 TEST_F(ViewAnimationTest, FinishAllRunsCompletionsAndTheAnimationsTheyStart) {
@@ -48,7 +49,7 @@ TEST_F(ViewAnimationTest, FinishAllRunsCompletionsAndTheAnimationsTheyStart) {
                                 UIView::animateWithDuration(10, [&] { view->setAlpha(1); },
                                                             [&](bool f) { order.push_back("second"); });
                               });
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(view->presentation().alpha, 1);
 }
@@ -57,7 +58,7 @@ TEST_F(ViewAnimationTest, ANewerAnimationOfTheSamePropertyCutsTheOlderShort) {
   std::vector<bool> results;
   UIView::animateWithDuration(10, [&] { view->setAlpha(0); }, [&](bool f) { results.push_back(f); });
   UIView::animateWithDuration(10, [&] { view->setAlpha(1); }, [&](bool f) { results.push_back(f); });
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(results, (std::vector<bool>{false, true}));
 }
 
@@ -82,7 +83,7 @@ TEST_F(ViewAnimationTest, BeginCommitStyleReportsItsStopWithTheName) {
   view->setTransform(CGAffineTransformMakeScale(0.5, 0.5));
   UIView::commitAnimations();
   EXPECT_NE(view->presentation().transform, view->transform());
-  UIView::finishAllAnimations();
+  finishAllAnimations();
   EXPECT_EQ(stopped, "fade:done");
   EXPECT_EQ(view->presentation().transform, CGAffineTransformMakeScale(0.5, 0.5));
 }

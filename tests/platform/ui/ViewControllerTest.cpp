@@ -76,7 +76,7 @@ TEST_F(PresentationTest, PresentingCoversTheScreenAndDismissingFromInsideTheNavi
   bool presented = false;
   root->presentViewController(pickerNavigation, true, [&] { presented = true; });
   EXPECT_TRUE(pickerNavigation->isBeingPresented());
-  finishAnimations();
+  finishAllAnimations();
   ASSERT_TRUE(presented);
   EXPECT_EQ(navigation->presentedViewController(), pickerNavigation);
   EXPECT_EQ(root->presentingViewController(), nullptr);
@@ -97,7 +97,7 @@ TEST_F(PresentationTest, PresentingCoversTheScreenAndDismissingFromInsideTheNavi
   picker->journal.clear();
   bool dismissed = false;
   picker->dismissViewControllerAnimated(true, [&] { dismissed = true; });
-  finishAnimations();
+  finishAllAnimations();
   ASSERT_TRUE(dismissed);
   EXPECT_EQ(navigation->presentedViewController(), nullptr);
   EXPECT_EQ(picker->presentingViewController(), nullptr);

@@ -1,0 +1,44 @@
+#include "platform/ui/internal/URLHandlers.h"
+
+#include <gio/gio.h>
+
+namespace {
+
+bool openWithDesktop(const NSURLPtr& url) {
+  GError* error = nullptr;
+  bool opened = g_app_info_launch_default_for_uri(url->absoluteString().c_str(), nullptr, &error);
+  if (error) g_error_free(error);
+  return opened;
+}
+
+}  // namespace
+
+URLHandlers& URLHandlers::shared() {
+  static auto* handlers = new URLHandlers;
+  return *handlers;
+}
+
+bool URLHandlers::handlesScheme(const std::string& lowercaseScheme) const {
+  std::lock_guard guard(lock_);
+  return schemes_.count(lowercaseScheme) > 0;
+}
+
+void URLHandlers::setSchemes(std::set<std::string> lowercaseSchemes) {
+  std::lock_guard guard(lock_);
+  schemes_ = std::move(lowercaseSchemes);
+}
+
+bool URLHandlers::open(const NSURLPtr& url) const {
+  Opener opener;
+  {
+    std::lock_guard guard(lock_);
+    opener = opener_;
+  }
+  // Outside the lock: an opener may ask about schemes.
+  return opener ? opener(url) : openWithDesktop(url);
+}
+
+void URLHandlers::setOpener(Opener opener) {
+  std::lock_guard guard(lock_);
+  opener_ = std::move(opener);
+}

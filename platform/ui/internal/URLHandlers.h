@@ -1,0 +1,31 @@
+#pragma once
+// How this machine opens URLs, as UIApplication answers for it: the schemes
+// some application handles (web addresses only unless set otherwise), and
+// who opens a URL (the desktop's application for its scheme unless another
+// opener stands in). Any thread.
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/foundation/NSURL.h"
+
+class URLHandlers {
+ public:
+  using Opener = std::function<bool(const NSURLPtr&)>;
+
+  static URLHandlers& shared();
+
+  bool handlesScheme(const std::string& lowercaseScheme) const;
+  void setSchemes(std::set<std::string> lowercaseSchemes);
+  // Whether the opener took the URL.
+  bool open(const NSURLPtr& url) const;
+  // None puts the desktop back.
+  void setOpener(Opener opener);
+
+ private:
+  mutable std::mutex lock_;
+  std::set<std::string> schemes_ = {"http", "https"};
+  Opener opener_;
+};

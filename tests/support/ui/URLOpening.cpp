@@ -1,0 +1,9 @@
+#include "tests/support/ui/URLOpening.h"
+
+#include "platform/ui/internal/URLHandlers.h"
+
+void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes) {
+  URLHandlers::shared().setSchemes(std::move(lowercaseSchemes));
+}
+
+void setURLOpener(std::function<bool(const NSURLPtr&)> opener) { URLHandlers::shared().setOpener(std::move(opener)); }

@@ -1,0 +1,14 @@
+#pragma once
+// Stands in for the machine's URL handlers: which schemes the application
+// can open (web addresses only until set), and who opens a URL in place of
+// the desktop (none puts the desktop back). Process-wide; a test that
+// changes them puts the defaults back when it ends.
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/foundation/NSURL.h"
+
+void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
+void setURLOpener(std::function<bool(const NSURLPtr&)> opener);
