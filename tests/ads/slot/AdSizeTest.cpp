@@ -2,7 +2,7 @@
 
 #include "ads/slot/ORVAdSize.h"
 #include "platform/foundation/UIDevice.h"
-#include "tests/support/UserInterfaceIdiom.h"
+#include "tests/support/foundation/UserInterfaceIdiom.h"
 
 namespace {
 

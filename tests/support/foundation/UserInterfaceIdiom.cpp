@@ -1,4 +1,4 @@
-#include "tests/support/UserInterfaceIdiom.h"
+#include "tests/support/foundation/UserInterfaceIdiom.h"
 
 #include "platform/foundation/internal/DeviceIdiom.h"
 
