@@ -18,6 +18,7 @@ struct HostSettings {
   std::string adServer;
   std::string OPMAdServer;
   std::string badAdReport;
+  std::string adEvent;
   std::string certificatePEM;
   // (certificate, host name) pairs the web views already trust.
   std::set<std::pair<std::string, std::string>> trustedInWebViews;
@@ -61,6 +62,7 @@ HostSettings& loadedLocked() {
     s.adServer = environmentValue("QUORLIN_AD_SERVER_HOST", "mads.orvane.com");
     s.OPMAdServer = environmentValue("QUORLIN_OPM_AD_SERVER_HOST", "pubads.orvane.com");
     s.badAdReport = environmentValue("QUORLIN_BAD_AD_REPORT_HOST", "adreport.orvane.com");
+    s.adEvent = environmentValue("QUORLIN_AD_EVENT_HOST", "events.orvane.com");
     s.certificatePEM = fileContent(environmentValue("QUORLIN_AD_SERVER_CERTIFICATE", ""));
     trustInTransportLocked(s);
   }
@@ -84,9 +86,11 @@ void write(std::string HostSettings::*field, const std::string& value) {
 std::string ORVServerHosts::adServerHost() { return read(&HostSettings::adServer); }
 std::string ORVServerHosts::OPMAdServerHost() { return read(&HostSettings::OPMAdServer); }
 std::string ORVServerHosts::badAdReportHost() { return read(&HostSettings::badAdReport); }
+std::string ORVServerHosts::adEventHost() { return read(&HostSettings::adEvent); }
 void ORVServerHosts::setAdServerHost(const std::string& host) { write(&HostSettings::adServer, host); }
 void ORVServerHosts::setOPMAdServerHost(const std::string& host) { write(&HostSettings::OPMAdServer, host); }
 void ORVServerHosts::setBadAdReportHost(const std::string& host) { write(&HostSettings::badAdReport, host); }
+void ORVServerHosts::setAdEventHost(const std::string& host) { write(&HostSettings::adEvent, host); }
 
 std::string ORVServerHosts::hostName(const std::string& host) {
   // One colon separates a port; more make an IPv6 address without one.

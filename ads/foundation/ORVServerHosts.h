@@ -5,6 +5,8 @@
 //   QUORLIN_AD_SERVER_HOST         the ad server (SDK-core page, ads)
 //   QUORLIN_OPM_AD_SERVER_HOST     the OPM ad server
 //   QUORLIN_BAD_AD_REPORT_HOST     where bad-ad reports go
+//   QUORLIN_AD_EVENT_HOST          where mediation's impression, click and
+//                                  no-fill pings go when a response names none
 //   QUORLIN_AD_SERVER_CERTIFICATE  a PEM file: the one certificate trusted,
 //                                  beside nothing else, for these hosts
 // Tests set the values directly. Setting a certificate never lowers the
@@ -25,9 +27,11 @@ class ORVServerHosts {
   static std::string adServerHost();
   static std::string OPMAdServerHost();
   static std::string badAdReportHost();
+  static std::string adEventHost();
   static void setAdServerHost(const std::string& host);
   static void setOPMAdServerHost(const std::string& host);
   static void setBadAdReportHost(const std::string& host);
+  static void setAdEventHost(const std::string& host);
 
   // The host without its port: "127.0.0.1:8443" -> "127.0.0.1".
   static std::string hostName(const std::string& host);

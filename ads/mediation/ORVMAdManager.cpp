@@ -3,6 +3,7 @@
 #include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVClickTrackerCollection.h"
 #include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVSession.h"
 #include "ads/mediation/ORVMUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -13,7 +14,6 @@
 namespace {
 
 // The ad event host that receives the built-in ping templates.
-constexpr const char kAdEventURLPrefix[] = "http://events.orvane.com";
 
 void sendPing(const NSURLPtr& url) { ORVClickTrackerCollection::sharedInstance()->trackURL(url); }
 
@@ -271,24 +271,21 @@ void ORVMAdManager::pingMediationURLs(const std::shared_ptr<NSArray>& urls, cons
 
 void ORVMAdManager::setURLPinger(URLPinger pinger) { urlPinger() = pinger ? std::move(pinger) : sendPing; }
 
-const std::string& ORVMAdManager::defaultImpressionURL() {
-  static const std::string url = std::string(kAdEventURLPrefix) +
-                                 "/imp?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
-                                 "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@&adt=@gw_adt@"
-                                 "&aec=@gw_aec@";
-  return url;
+std::string ORVMAdManager::defaultImpressionURL() {
+  return "http://" + ORVServerHosts::adEventHost() +
+         "/imp?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
+         "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@&adt=@gw_adt@"
+         "&aec=@gw_aec@";
 }
 
-const std::string& ORVMAdManager::defaultClickURL() {
-  static const std::string url = std::string(kAdEventURLPrefix) +
-                                 "/clk?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
-                                 "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@";
-  return url;
+std::string ORVMAdManager::defaultClickURL() {
+  return "http://" + ORVServerHosts::adEventHost() +
+         "/clk?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&ad_network_id=@gw_adnetid@&js=@gw_sdkver@"
+         "&session_id=@gw_sessid@&seq_num=@gw_seqnum@&nr=@gw_adnetrefresh@";
 }
 
-const std::string& ORVMAdManager::defaultNoFillURL() {
-  static const std::string url = std::string(kAdEventURLPrefix) +
-                                 "/nofill?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&js=@gw_sdkver@&session_id=@gw_sessid@"
-                                 "&seq_num=@gw_seqnum@&aec=@gw_aec@&adt=@gw_adt@";
-  return url;
+std::string ORVMAdManager::defaultNoFillURL() {
+  return "http://" + ORVServerHosts::adEventHost() +
+         "/nofill?ad_loc=@gw_adlocid@&qdata=@gw_qdata@&js=@gw_sdkver@&session_id=@gw_sessid@"
+         "&seq_num=@gw_seqnum@&aec=@gw_aec@&adt=@gw_adt@";
 }

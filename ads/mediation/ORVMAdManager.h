@@ -57,9 +57,9 @@ class ORVMAdManager : public NSObject {
   // Where pings go; the click-tracker collection unless replaced.
   using URLPinger = std::function<void(const NSURLPtr&)>;
   static void setURLPinger(URLPinger pinger);
-  static const std::string& defaultImpressionURL();
-  static const std::string& defaultClickURL();
-  static const std::string& defaultNoFillURL();
+  static std::string defaultImpressionURL();
+  static std::string defaultClickURL();
+  static std::string defaultNoFillURL();
 
   std::shared_ptr<ORVMDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::weak_ptr<ORVMDelegate>& delegate);

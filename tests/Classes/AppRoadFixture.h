@@ -45,6 +45,7 @@ class AppRoad : public testing::Test {
     ORVServerHosts::setAdServerHost(adServer.host());
     ORVServerHosts::setOPMAdServerHost(adServer.host());
     ORVServerHosts::setBadAdReportHost(adServer.host());
+    ORVServerHosts::setAdEventHost(adServer.plainHost());
     ORVServerHosts::setTrustedCertificatePEM(adServer.certificatePEM());
   }
 

@@ -42,6 +42,7 @@ void AdServer::routeEverything(LoopbackHTTPServer& server, bool secure) {
 }
 
 std::string AdServer::host() const { return "127.0.0.1:" + std::to_string(secure_.port()); }
+std::string AdServer::plainHost() const { return "127.0.0.1:" + std::to_string(plain_.port()); }
 std::string AdServer::httpOrigin() const { return plain_.url(""); }
 std::string AdServer::httpsOrigin() const { return secure_.url(""); }
 

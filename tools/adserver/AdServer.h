@@ -65,6 +65,9 @@ class AdServer {
 
   // The host the ads client is pointed at: "127.0.0.1:<TLS port>".
   std::string host() const;
+  // The same server's plain HTTP side, for the pings sent over http:
+  // "127.0.0.1:<port>".
+  std::string plainHost() const;
   std::string httpOrigin() const;
   std::string httpsOrigin() const;
   std::string sdkCorePageURL() const { return httpsOrigin() + kSDKCorePagePath; }

@@ -25,7 +25,8 @@ class ServerHostsTest : public ::testing::Test {
     ORVServerHosts::resetToEnvironment();
   }
   static constexpr const char* kVariables[] = {"QUORLIN_AD_SERVER_HOST", "QUORLIN_OPM_AD_SERVER_HOST",
-                                               "QUORLIN_BAD_AD_REPORT_HOST", "QUORLIN_AD_SERVER_CERTIFICATE"};
+                                               "QUORLIN_BAD_AD_REPORT_HOST", "QUORLIN_AD_EVENT_HOST",
+                                               "QUORLIN_AD_SERVER_CERTIFICATE"};
   TemporaryHome home;
 };
 
@@ -33,18 +34,21 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   EXPECT_EQ(ORVServerHosts::adServerHost(), "mads.orvane.com");
   EXPECT_EQ(ORVServerHosts::OPMAdServerHost(), "pubads.orvane.com");
   EXPECT_EQ(ORVServerHosts::badAdReportHost(), "adreport.orvane.com");
+  EXPECT_EQ(ORVServerHosts::adEventHost(), "events.orvane.com");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://mads.orvane.com/mads/static/sdk/native/sdk-core-v40.html");
   EXPECT_EQ(ORVServerHosts::trustedCertificatePEM(), "");
 
   setenv("QUORLIN_AD_SERVER_HOST", "127.0.0.1:8443", 1);
   setenv("QUORLIN_OPM_AD_SERVER_HOST", "opm.test:81", 1);
   setenv("QUORLIN_BAD_AD_REPORT_HOST", "", 1);  // empty counts as unset
+  setenv("QUORLIN_AD_EVENT_HOST", "127.0.0.1:8080", 1);
   // Read once: the environment changing later does not move the hosts.
   ORVServerHosts::resetToEnvironment();
   EXPECT_EQ(ORVServerHosts::adServerHost(), "127.0.0.1:8443");
   setenv("QUORLIN_AD_SERVER_HOST", "elsewhere.test", 1);
   EXPECT_EQ(ORVServerHosts::adServerHost(), "127.0.0.1:8443");
   EXPECT_EQ(ORVServerHosts::badAdReportHost(), "adreport.orvane.com");
+  EXPECT_EQ(ORVServerHosts::adEventHost(), "127.0.0.1:8080");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://127.0.0.1:8443/mads/static/sdk/native/sdk-core-v40.html");
 
   // The client's own checks follow the configuration.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVServerHosts.h"
 #include "ads/mediation/ORVMToORVGlue.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/ads/mediation/MediationTestDoubles.h"
@@ -13,7 +14,9 @@ class Waterfall : public ::testing::Test {
   void SetUp() override {
     ScriptedAdapter::made().clear();
     glue->setSlot(slot);
+    ORVServerHosts::setAdEventHost("127.0.0.1:8080");
   }
+  void TearDown() override { ORVServerHosts::resetToEnvironment(); }
 
   void mediate(const std::string& json, std::shared_ptr<ORVMAdType> type = banner()) {
     config = ORVMConfig::initWithAppKeyConfigDictError("unit-7", responseDictionary(json), nullptr);
@@ -55,8 +58,8 @@ TEST_F(Waterfall, WalksTheNetworksInOrderAndPingsTheImpressionWithEveryExitCode)
   EXPECT_EQ(slot->adView, winner->view);
   ASSERT_EQ(pings.urls.size(), 1u);
   const std::string& ping = pings.urls[0];
-  EXPECT_EQ(ping.rfind("http://", 0), 0u) << ping;
-  EXPECT_NE(ping.find("/imp?"), std::string::npos);
+  // Without a URL of the response's own, the ping goes to the configured event host.
+  EXPECT_EQ(ping.rfind("http://127.0.0.1:8080/imp?", 0), 0u) << ping;
   EXPECT_EQ(queryValue(ping, "aec"), "4,1,3,0");
   std::string durations = queryValue(ping, "adt");
   EXPECT_EQ(std::count(durations.begin(), durations.end(), ','), 3) << durations;
@@ -100,7 +103,7 @@ TEST_F(Waterfall, OnlyTheFirstClickOfANetworkOnShowIsPinged) {
   network->connector()->adapterClickDidOccurInBanner(network.get(), network->view);
   network->connector()->adapterWillLeaveApplication(network.get());
   ASSERT_EQ(pings.urls.size(), 1u);
-  EXPECT_NE(pings.urls[0].find("/clk?"), std::string::npos);
+  EXPECT_EQ(pings.urls[0].rfind("http://127.0.0.1:8080/clk?", 0), 0u) << pings.urls[0];
   EXPECT_EQ(queryValue(pings.urls[0], "ad_network_id"), "n1");
   EXPECT_EQ(slot->events.back(), "willLeaveAppDueToClick");
 }
@@ -136,7 +139,7 @@ TEST_F(Waterfall, AnExhaustedWaterfallReportsNoFill) {
     EXPECT_FALSE(slot->lastReloadTimer);
     ASSERT_EQ(pings.urls.size(), c.pingCount);
     if (c.pingCount) {
-      EXPECT_NE(pings.urls[0].find("/nofill?"), std::string::npos);
+      EXPECT_EQ(pings.urls[0].rfind("http://127.0.0.1:8080/nofill?", 0), 0u) << pings.urls[0];
       EXPECT_NE(pings.urls[0].find("aec=@gw_aec@&adt=@gw_adt@"), std::string::npos) << pings.urls[0];
     }
   }
