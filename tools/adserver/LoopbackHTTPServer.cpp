@@ -305,6 +305,13 @@ bool LoopbackHTTPServer::waitUnlessStopping(int milliseconds) const {
   return !stopping_;
 }
 
+void LoopbackHTTPServer::waitForHangUp(int fd) const {
+  while (!stopping_) {
+    pollfd watched{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&watched, 1, 50) > 0) return;
+  }
+}
+
 void LoopbackHTTPServer::serve(int fd, int number) {
   // TLS writes to a client that has gone would raise SIGPIPE.
   sigset_t pipe;
@@ -363,6 +370,10 @@ void LoopbackHTTPServer::serve(int fd, int number) {
           ok = piece.empty() || connection.write(size + piece + "\r\n");
         } else {
           ok = connection.write(piece);
+        }
+        if (ok && i + 1 == response.stallAfterPieces) {
+          waitForHangUp(fd);
+          ok = false;
         }
       }
       if (ok && response.chunked && !bodyless && response.cutShortBy == 0) ok = connection.write("0\r\n\r\n");

@@ -8,8 +8,9 @@
 // A response may be sent whole, in pieces with pauses (slow), with chunked
 // transfer coding, cut short (announcing more than it sends, then closing),
 // or followed by closing the connection; it may also wait before
-// answering, close without answering, or never answer at all (until the
-// server stops). A request whose target is an
+// answering, close without answering, never answer at all (until the
+// server stops), or stall in the middle of the body until the client hangs
+// up. A request whose target is an
 // absolute URL (as a client sends through an HTTP proxy) is routed by its
 // path and recorded with the target as sent.
 
@@ -49,6 +50,10 @@ class LoopbackHTTPServer {
     int delayMs = 0;               // wait this long before sending anything
     bool dropConnection = false;   // close the connection without answering
     bool neverAnswer = false;      // keep the connection open, silent, until the server stops
+    // When above 0: after sending this many pieces, stay silent (the rest
+    // of the announced body unsent) until the client hangs up or the
+    // server stops, then close.
+    std::size_t stallAfterPieces = 0;
 
     static Response text(std::string body, std::string contentType = "text/plain");
     std::string body() const;
@@ -80,6 +85,9 @@ class LoopbackHTTPServer {
   void serve(int fd, int number);
   // Sleeps in small steps; false when the server began stopping meanwhile.
   bool waitUnlessStopping(int milliseconds) const;
+  // Waits until the client closes its side of the connection (or sends
+  // anything) or the server begins stopping.
+  void waitForHangUp(int fd) const;
 
   Security security_;
   void* tlsContext_ = nullptr;
