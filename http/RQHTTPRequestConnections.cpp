@@ -87,11 +87,17 @@ bool RQHTTPRequest::attachToPersistentConnection(std::shared_ptr<HTTPReadStream>
   int port = url_->port().value_or(0);
 
   // A record kept from the previous attempt serves only the same server, and
-  // only while it is idle and alive.
+  // only while it is idle and alive. One that expired, or that this request
+  // still holds from an attempt it gave up, leaves the pool with its
+  // connection; one another request took stays with that request.
   if (connectionInfo_) {
     bool expired = hasExpired(*connectionInfo_);
-    if (!isForServer(*connectionInfo_, *host, *scheme, port) || expired || connectionInfo_->objectForKey(kRequest)) {
-      if (expired) state.connectionPool->removeObjectIdenticalTo(connectionInfo_.get());
+    auto holder = connectionInfo_->objectForKey(kRequest);
+    bool heldHere = holder && requestID_ && holder->isEqual(requestID_.get());
+    if (expired || heldHere) {
+      dropConnection();
+      connectionInfo_.reset();
+    } else if (holder || !isForServer(*connectionInfo_, *host, *scheme, port)) {
       connectionInfo_.reset();
     }
   }
@@ -165,4 +171,8 @@ void RQHTTPRequest::dropConnection() {
   if (!connectionInfo_) return;
   connectionInfo_->removeObjectForKey(kRequest);
   shared().connectionPool->removeObjectIdenticalTo(connectionInfo_.get());
+  // Out of the pool nobody can take the connection again: it closes now
+  // rather than when the request that last held the record goes away.
+  if (auto stream = as<HTTPReadStream>(connectionInfo_->objectForKey(kStream))) stream->close();
+  connectionInfo_->removeObjectForKey(kStream);
 }

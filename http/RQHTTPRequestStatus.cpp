@@ -60,12 +60,17 @@ void RQHTTPRequest::checkRequestStatus() {
   if (cancelled_ || complete_) return;
   if (shouldTimeOut()) {
     if (numberOfTimesToRetryOnTimeout_ > retryCount_) {
+      // The timed-out attempt is given up whole: its stream and connection
+      // close, and its download file is closed, so the file on disk holds
+      // every byte received and the next attempt resumes where it ends.
+      willRetryRequest_ = true;
+      cancelLoad();
+      willRetryRequest_ = false;
       updatePartialDownloadSize();
       if (partialDownloadSize_ > 0) {
         request_->setHeaderFieldValue("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
       }
       ++retryCount_;
-      unscheduleReadStream();
       lock.unlock();
       startRequest();
     } else {

@@ -300,7 +300,9 @@ void RQHTTPRequest::writeToDownloadFile(const std::uint8_t* bytes, std::size_t l
   if (!fileDownloadOutputStream_) {
     if (temporaryFileDownloadPath_.empty()) {
       temporaryFileDownloadPath_ = uniqueTemporaryFilePath();
-    } else if (allowResumeForFileDownloads_ && requestHeaders_ && requestHeaders_->objectForKey("Range")) {
+    } else if (allowResumeForFileDownloads_ && request_ && request_->headerFieldValue("Range")) {
+      // The message as sent: a retry after a time-out asks for the rest of
+      // the kept file there.
       auto headers = responseHeaders();
       if (headers && headers->objectForKey("Content-Range")) {
         append = true;
