@@ -63,9 +63,17 @@ void RQHTTPRequest::checkRequestStatus() {
       // The timed-out attempt is given up whole: its stream and connection
       // close, and its download file is closed, so the file on disk holds
       // every byte received and the next attempt resumes where it ends.
+      bool wasInflating = inflatesOnTheFly();
       willRetryRequest_ = true;
       cancelLoad();
       willRetryRequest_ = false;
+      // The inflater goes with the attempt, and with it any chance to pick
+      // up in the middle of a compressed body: such a body starts again.
+      dataDecompressor_.reset();
+      if (wasInflating) {
+        removeTemporaryDownloadFile();
+        partialDownloadSize_ = 0;
+      }
       updatePartialDownloadSize();
       if (partialDownloadSize_ > 0) {
         request_->setHeaderFieldValue("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));

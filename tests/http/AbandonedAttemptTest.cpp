@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
@@ -69,30 +70,31 @@ class AbandonedAttempts : public ::testing::Test {
     target.route("/whole", [this](const Request&) { return Response::text(body); });
   }
 
-  // The n-th request stalls once stops[n] bytes of the body have gone out
-  // (counted from the body's start), or sends the rest when there is no
-  // such stop. A "Range" is honoured with a 206 answer.
+  // The n-th request stalls once stops[n] bytes of what is served have gone
+  // out (counted from the start), or sends the rest when there is no such
+  // stop. A "Range" is honoured with a 206 answer.
   Response stallingAnswer(const Request& request) {
     std::size_t attempt;
     {
       std::lock_guard<std::mutex> lock(mutex);
       attempt = attempts++;
     }
-    std::size_t from = std::min(rangeStart(request), body.size());
+    std::size_t from = std::min(rangeStart(request), served.size());
     Response response = Response::text("", "application/octet-stream");
     response.closeAfter = true;
+    if (!contentEncoding.empty()) response.headers.push_back({"Content-Encoding", contentEncoding});
     if (attempt < stops.size() && stops[attempt] > from) {
-      response.pieces = {body.substr(from, stops[attempt] - from), body.substr(stops[attempt])};
+      response.pieces = {served.substr(from, stops[attempt] - from), served.substr(stops[attempt])};
       response.stallAfterPieces = 1;
     } else {
-      response.pieces = {body.substr(from)};
+      response.pieces = {served.substr(from)};
     }
     if (from > 0) {
       response.status = 206;
       response.reason = "Partial Content";
       response.headers.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                       std::to_string(body.size() - 1) + "/" +
-                                                       std::to_string(body.size())});
+                                                       std::to_string(served.size() - 1) + "/" +
+                                                       std::to_string(served.size())});
     }
     return response;
   }
@@ -132,6 +134,10 @@ class AbandonedAttempts : public ::testing::Test {
   std::size_t attempts = 0;
   std::vector<std::size_t> stops;
   std::string body = sampleBody(103984);
+  // What "/stalling" sends: the body, or its encoding when contentEncoding
+  // names one.
+  std::string served = body;
+  std::string contentEncoding;
   HTTPTestServer server;
 };
 
@@ -152,6 +158,7 @@ TEST_F(AbandonedAttempts, RetriedDownloadResumesWhereTheFileEndsOrStartsAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     body = sampleBody(c.size);
+    served = body;
     stops = c.stops;
     attempts = 0;
     std::size_t asked = server.requests().size();
@@ -164,6 +171,34 @@ TEST_F(AbandonedAttempts, RetriedDownloadResumesWhereTheFileEndsOrStartsAgain) {
     auto written = fileContents(destination);
     EXPECT_EQ(written.size(), body.size());
     EXPECT_TRUE(written == body);
+    std::filesystem::remove(destination);
+  }
+}
+
+// An attempt's inflater and inflated bytes go with it, so a body inflated as
+// it arrives is fetched again from its start.
+TEST_F(AbandonedAttempts, RetriedBodyInflatedOnTheFlyStartsAgain) {
+  std::mt19937 noise(7);
+  body.resize(200000);
+  for (auto& c : body) c = static_cast<char>(noise());
+  served = gzipped(body);
+  contentEncoding = "gzip";
+  stops = {served.size() / 2};
+  for (bool toFile : {true, false}) {
+    SCOPED_TRACE(toFile ? "into a resumable file" : "in memory");
+    attempts = 0;
+    std::size_t asked = server.requests().size();
+    std::string destination = temporaryPath("inflated");
+    auto download = retriedDownload(toFile ? destination : "", true);
+    download->setShouldWaitToInflateCompressedResponses(false);
+    ASSERT_TRUE(runUntilReported(download, 30));
+    ASSERT_FALSE(download->error()) << download->error()->localizedDescription();
+    auto ranges = rangesAsked();
+    EXPECT_EQ(std::vector<std::string>(ranges.begin() + static_cast<long>(asked), ranges.end()),
+              std::vector<std::string>({"", ""}));
+    std::string received = toFile ? fileContents(destination) : download->responseData()->toString();
+    EXPECT_EQ(received.size(), body.size());
+    EXPECT_TRUE(received == body);
     std::filesystem::remove(destination);
   }
 }
