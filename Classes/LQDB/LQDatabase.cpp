@@ -8,11 +8,11 @@
 #include "platform/foundation/NSString.h"
 
 // A statement ready to be bound: either the cache's own, or a new handle
-// that belongs to the caller until it is cached or finalized.
+// that belongs to the caller until it is cached or finalized. No handle at
+// all when the text held no statement.
 struct LQDatabase::Prepared {
   LQStatement* cached = nullptr;
   sqlite3_stmt* handle = nullptr;
-  explicit operator bool() const { return handle != nullptr; }
 };
 
 std::shared_ptr<LQDatabase> LQDatabase::databaseWithPath(std::optional<std::string> path) {
@@ -129,7 +129,7 @@ int LQDatabase::changes() {
 
 std::string LQDatabase::pathDescription() const { return databasePath_ ? *databasePath_ : "(null)"; }
 
-LQDatabase::Prepared LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation) {
+std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation) {
   if (shouldCacheStatements_) {
     LQStatement* cached = lastCachedStatement_;
     // Statements are usually run again and again: the last one found is
@@ -153,7 +153,7 @@ LQDatabase::Prepared LQDatabase::prepare(std::string_view sql, NSErrorPtr* error
     if (busy.exhausted()) {
       logDatabaseBusy(operation, __LINE__, pathDescription());
       inUse_ = false;
-      return {};
+      return std::nullopt;
     }
     busy.pause();
   }
@@ -165,7 +165,7 @@ LQDatabase::Prepared LQDatabase::prepare(std::string_view sql, NSErrorPtr* error
     if (error) *error = NSError::errorWithDomain(lastErrorMessage(), result);
     sqlite3_finalize(handle);
     inUse_ = false;
-    return {};
+    return std::nullopt;
   }
   return Prepared{nullptr, handle};
 }
@@ -219,18 +219,20 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeQuery: %@", this, sql);
 
-  Prepared prepared = prepare(sql, nullptr, __func__);
+  std::optional<Prepared> prepared = prepare(sql, nullptr, __func__);
   if (!prepared) return nullptr;
-  if (!bindAll(prepared.handle, array, list)) {
+  if (prepared->handle && !bindAll(prepared->handle, array, list)) {
     NSLog("Error: the bind count is not correct for the # of variables (executeQuery)");
-    discard(prepared);
+    discard(*prepared);
     return nullptr;
   }
 
-  std::shared_ptr<LQStatement> statement = prepared.cached ? prepared.cached->self<LQStatement>() : nullptr;
+  std::shared_ptr<LQStatement> statement = prepared->cached ? prepared->cached->self<LQStatement>() : nullptr;
   if (!statement) {
-    statement = std::make_shared<LQStatement>(prepared.handle);
-    if (cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
+    // A text with no statement in it answers a result set without rows; it
+    // is not cached, since there is nothing to reuse.
+    statement = std::make_shared<LQStatement>(prepared->handle);
+    if (prepared->handle && cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
     else statement->setQuery(std::string(sql));
   }
   auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(statement, this);
@@ -252,19 +254,24 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeUpdate: %@", this, sql);
 
-  Prepared prepared = prepare(sql, error, __func__);
+  std::optional<Prepared> prepared = prepare(sql, error, __func__);
   if (!prepared) return false;
-  if (!bindAll(prepared.handle, array, list)) {
+  if (!prepared->handle) {
+    // Nothing to run: the text held no statement, so nothing changes.
+    inUse_ = false;
+    return true;
+  }
+  if (!bindAll(prepared->handle, array, list)) {
     NSLog("Error: the bind count is not correct for the # of variables (%@) (executeUpdate)", sql);
-    discard(prepared);
+    discard(*prepared);
     return false;
   }
 
   LQBusyRetry busy(busyRetryTimeout_);
   int result;
-  while (isBusyAnswer(result = sqlite3_step(prepared.handle))) {
+  while (isBusyAnswer(result = sqlite3_step(prepared->handle))) {
     if (result == SQLITE_LOCKED) {
-      int reset = sqlite3_reset(prepared.handle);
+      int reset = sqlite3_reset(prepared->handle);
       if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) eu", reset);
     }
     if (busy.exhausted()) {
@@ -283,17 +290,17 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
     NSLog("DB Query: %@", sql);
   }
 
-  if (!prepared.cached && cacheWantsStatement(sql)) {
-    auto statement = std::make_shared<LQStatement>(prepared.handle);
+  if (!prepared->cached && cacheWantsStatement(sql)) {
+    auto statement = std::make_shared<LQStatement>(prepared->handle);
     setCachedStatementForQuery(statement, sql);
-    prepared.cached = statement.get();
+    prepared->cached = statement.get();
   }
   int closing;
-  if (prepared.cached) {
-    prepared.cached->setUseCount(prepared.cached->useCount() + 1);
-    closing = sqlite3_reset(prepared.handle);
+  if (prepared->cached) {
+    prepared->cached->setUseCount(prepared->cached->useCount() + 1);
+    closing = sqlite3_reset(prepared->handle);
   } else {
-    closing = sqlite3_finalize(prepared.handle);
+    closing = sqlite3_finalize(prepared->handle);
   }
   inUse_ = false;
   return closing == SQLITE_OK;

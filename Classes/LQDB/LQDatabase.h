@@ -84,7 +84,8 @@ class LQDatabase : public NSObject {
   void setTraceExecution(bool trace) { traceExecution_ = trace; }
 
   // Queries: a result set before its first row, or none on an error. The
-  // values after the SQL text fill its "?" parameters in order.
+  // values after the SQL text fill its "?" parameters in order. Text with no
+  // statement in it (blank, a comment, ";") answers a result set without rows.
   template <class... Values>
   std::shared_ptr<LQResultSet> executeQuery(std::string_view sql, const Values&... values) {
     const std::array<LQValue, sizeof...(Values)> list{LQValue(values)...};
@@ -102,7 +103,8 @@ class LQDatabase : public NSObject {
   std::shared_ptr<LQResultSet> executeQueryWithArgumentsInArrayOrVAList(std::string_view sql, const NSArray* array,
                                                                         std::span<const LQValue> list);
 
-  // Updates: YES when the statement ran.
+  // Updates: YES when the statement ran. Text with no statement in it runs
+  // nothing and answers YES.
   template <class... Values>
   bool executeUpdate(std::string_view sql, const Values&... values) {
     const std::array<LQValue, sizeof...(Values)> list{LQValue(values)...};
@@ -205,9 +207,10 @@ class LQDatabase : public NSObject {
   std::shared_ptr<LQResultSet> executeQueryWithFormatList(std::string_view format, FormatList values);
   bool executeUpdateWithFormatList(std::string_view format, FormatList values);
 
-  // The statement for the SQL text, cached or newly prepared; empty (with
-  // `inUse` cleared) when preparing failed.
-  Prepared prepare(std::string_view sql, NSErrorPtr* error, const char* operation);
+  // The statement for the SQL text, cached or newly prepared; none (with
+  // `inUse` cleared) when preparing failed. A text with no statement in it
+  // (blank, only a comment or ";") prepares to no handle.
+  std::optional<Prepared> prepare(std::string_view sql, NSErrorPtr* error, const char* operation);
   // Binds the values; false when fewer values came than the statement has
   // parameters.
   bool bindAll(sqlite3_stmt* statement, const NSArray* array, std::span<const LQValue> list) const;

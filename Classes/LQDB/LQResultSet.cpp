@@ -57,6 +57,11 @@ LQResultSet::~LQResultSet() { close(); }
 
 bool LQResultSet::next() {
   sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  if (statement_ && !handle) {
+    // The query's text held no statement: there are no rows to step to.
+    close();
+    return false;
+  }
   LQBusyRetry busy(parentDB_ ? parentDB_->busyRetryTimeout() : 0);
   int result;
   bool gaveUp = false;

@@ -20,6 +20,11 @@ constexpr CGFloat kLandscapePhoneToolbarHeight = 30;
 constexpr CGFloat kToolbarButtonWidth = 27;
 constexpr CGFloat kSpinnerSize = 20;
 
+void makeAccessible(UIBarButtonItem& item, std::string label) {
+  item.setIsAccessibilityElement(true);
+  item.setAccessibilityLabel(std::move(label));
+}
+
 }  // namespace
 
 ORVBrowserViewController::~ORVBrowserViewController() {
@@ -95,6 +100,7 @@ std::shared_ptr<UIBarButtonItem> ORVBrowserViewController::buttonWithImage(const
                                              std::move(action));
   item->setWidth(width);
   item->setEnabled(enabled);
+  makeAccessible(*item, name);
   return item;
 }
 
@@ -112,16 +118,20 @@ void ORVBrowserViewController::createToolbarButtons() {
   spinner_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
   spinnerContainingButton_ = UIBarButtonItem::itemWithCustomView(spinner_);
   spinnerContainingButton_->setWidth(kSpinnerSize);
+  makeAccessible(*spinnerContainingButton_, "Spinner");
 
   reloadButton_ = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemRefresh, self,
                                                       &ORVBrowserViewController::reload);
   reloadButton_->setWidth(kToolbarButtonWidth);
+  makeAccessible(*reloadButton_, "Reload");
   safariButton_ = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemAction, self,
                                                       &ORVBrowserViewController::openInSafari);
   safariButton_->setWidth(kToolbarButtonWidth);
   safariButton_->setEnabled(false);
+  makeAccessible(*safariButton_, "View in Safari");
   doneButton_ = UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemDone, self, &ORVBrowserViewController::done);
   doneButton_->setStyle(UIBarButtonItemStyleDone);
+  makeAccessible(*doneButton_, "Done");
 }
 
 void ORVBrowserViewController::refreshToolbar() {

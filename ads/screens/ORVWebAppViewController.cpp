@@ -117,6 +117,7 @@ void ORVWebAppViewController::setUpOnFirstAppearance() {
   closeButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
   closeButton_->setImage(ORVIntrinsicImages::sharedInstance()->closeButton(), UIControlStateNormal);
   closeButton_->setEnabled(true);
+  closeButton_->setAccessibilityLabel("Close Advertisement");
 
   auto view = this->view();
   webView_->setFrame(view->bounds());

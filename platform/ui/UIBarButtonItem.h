@@ -10,6 +10,7 @@
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/ui/UIAccessibility.h"
 #include "platform/ui/UIView.h"
 
 class UIImage;
@@ -47,7 +48,7 @@ enum UIBarButtonSystemItem : long {
   UIBarButtonSystemItemPageCurl = 23,
 };
 
-class UIBarButtonItem : public NSObject {
+class UIBarButtonItem : public NSObject, public UIAccessibility {
  public:
   // Called with the item as sender.
   using Action = std::function<void(const id& sender)>;

@@ -21,6 +21,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGeometry.h"
+#include "platform/ui/UIAccessibility.h"
 #include "platform/ui/UIResponder.h"
 
 class UIView;
@@ -74,7 +75,7 @@ enum UIViewAnimationCurve : int {
   UIViewAnimationCurveLinear,
 };
 
-class UIView : public UIResponder {
+class UIView : public UIResponder, public UIAccessibility {
  public:
   explicit UIView(CGRect frame = CGRectZero);
   ~UIView() override;

@@ -94,6 +94,24 @@ TEST_F(ContentStoreTest, FailingSeedStatementStoresNothing) {
   EXPECT_EQ(count("select count(*) from VersionControl"), 1);
 }
 
+// An entry whose text holds no statement changes nothing, and the rest of
+// the seed still goes in.
+TEST_F(ContentStoreTest, BlankSeedEntriesAreSkippedOver) {
+  std::vector<std::string> schema = kSchema;
+  schema.insert(schema.begin() + 1, "");
+  schema.push_back("  ;  ");
+  ASSERT_TRUE(resources.writePropertyList("db", *seedList(schema)));
+  ASSERT_TRUE(resources.writePropertyList(
+      "dbdata", *seedList({"-- no rows yet", "INSERT INTO content (serverid) VALUES (4);", ""})));
+  {
+    LogCapture log;
+    DBClass::installDB();
+    EXPECT_FALSE(log.contains("Seeding the content store failed; nothing was stored."));
+  }
+  EXPECT_EQ(count("select count(*) from content"), 1);
+  EXPECT_EQ(count("select count(*) from VersionControl"), 1);
+}
+
 TEST_F(ContentStoreTest, SavingKeepsOneRowPerServerIdentifier) {
   installEmptyStore();
   auto items = NSArray::arrayWithObjects({item(5, "a", NSArray::arrayWithObjects({NSStr("x")})),

@@ -81,6 +81,14 @@ void BarItemView::tap() {
   else if (item_) item_->performAction();
 }
 
+bool BarItemView::isAccessibilityElement() const {
+  return item_ ? item_->isAccessibilityElement() : UIView::isAccessibilityElement();
+}
+
+std::string BarItemView::accessibilityLabel() const {
+  return item_ ? item_->accessibilityLabel() : UIView::accessibilityLabel();
+}
+
 void BarItemView::touchesBegan(const UITouchSet&, UIEvent*) {
   if (enabled()) setAlpha(kPressedAlpha);
 }

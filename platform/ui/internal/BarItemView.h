@@ -44,6 +44,10 @@ class BarItemView : public UIView {
   // What a tap does.
   void tap();
 
+  // The view speaks for its item: it answers the item's accessibility.
+  bool isAccessibilityElement() const override;
+  std::string accessibilityLabel() const override;
+
   void layoutSubviews() override;
   void drawRect(CGRect rect) override;
   void touchesBegan(const UITouchSet& touches, UIEvent* event) override;

@@ -158,6 +158,46 @@ TEST_F(DatabaseTest, MalformedStatementFailsWithTheLibrarysMessage) {
   EXPECT_TRUE(db->goodConnection());
 }
 
+// Text with no statement in it runs nothing; it must not keep the connection
+// busy, or every later statement, COMMIT and ROLLBACK included, is refused.
+TEST_F(DatabaseTest, TextWithoutAStatementRunsNothingAndLeavesTheConnectionFree) {
+  run("create table t (a)");
+  const std::string blanks[] = {"", "   ", "\n\t", ";", " ; ;", "-- only a comment", "/* a comment */"};
+  int inserted = 0;
+  for (bool caching : {false, true}) {
+    db->setShouldCacheStatements(caching);
+    for (const std::string& blank : blanks) {
+      SCOPED_TRACE((caching ? "cached: '" : "'") + blank + "'");
+      LogCapture log;
+      ASSERT_TRUE(db->beginTransaction());
+      EXPECT_TRUE(db->executeUpdate(blank));
+      NSErrorPtr error;
+      EXPECT_TRUE(db->updateErrorBind(blank, &error, LQValue(), 1));
+      EXPECT_FALSE(error);
+
+      auto rs = db->executeQuery(blank);
+      ASSERT_TRUE(rs);
+      EXPECT_FALSE(rs->next());
+      EXPECT_EQ(db->openResultSetCount(), 0u);
+      EXPECT_FALSE(db->stringForQuery(blank));
+      EXPECT_EQ(db->cachedStatementForQuery(blank), nullptr);
+
+      EXPECT_TRUE(db->executeUpdate("insert into t values (?)", ++inserted));
+      EXPECT_TRUE(db->commit());
+      EXPECT_FALSE(db->inUse());
+
+      ASSERT_TRUE(db->beginTransaction());
+      EXPECT_TRUE(db->executeUpdate(blank));
+      EXPECT_TRUE(db->executeUpdate("insert into t values (0)"));
+      EXPECT_TRUE(db->rollback());
+      EXPECT_FALSE(db->inUse());
+      EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    }
+  }
+  EXPECT_EQ(db->intForQuery("select count(*) from t"), inserted);
+  EXPECT_EQ(db->intForQuery("select count(*) from t where a = 0"), 0);
+}
+
 TEST_F(DatabaseTest, StepFailuresAreLoggedAndAnsweredNo) {
   run("create table t (id integer primary key, v not null)");
   run("insert into t values (1, 'a')");

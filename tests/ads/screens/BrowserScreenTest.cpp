@@ -105,6 +105,36 @@ TEST_F(BrowserScreen, TheToolbarFollowsTheLoad) {
   EXPECT_FALSE(root->presentedViewController());
 }
 
+// Each toolbar control is named for assistive technology, and the views the
+// toolbar shows for its buttons carry those names.
+TEST_F(BrowserScreen, TheToolbarButtonsAreNamed) {
+  auto browser = ORVBrowserViewController::init();
+  present(browser);
+  browser->toolbar()->layoutIfNeeded();
+  struct {
+    std::shared_ptr<UIBarButtonItem> item;
+    const char* label;
+    bool shownAsButton;  // the spinner shows as itself, and only while loading
+  } cases[] = {{browser->backButton(), "Back", true},
+               {browser->forwardButton(), "Forward", true},
+               {browser->spinnerContainingButton(), "Spinner", false},
+               {browser->reloadButton(), "Reload", true},
+               {browser->safariButton(), "View in Safari", true},
+               {browser->doneButton(), "Done", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(c.item);
+    EXPECT_TRUE(c.item->isAccessibilityElement());
+    EXPECT_EQ(c.item->accessibilityLabel(), c.label);
+    if (!c.shownAsButton) continue;
+    auto view = browser->toolbar()->viewForItem(c.item.get());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isAccessibilityElement());
+    EXPECT_EQ(view->accessibilityLabel(), c.label);
+  }
+  close(browser);
+}
+
 TEST_F(BrowserScreen, TheWebViewEndsWhereTheToolbarBegins) {
   struct {
     UIInterfaceOrientation orientation;

@@ -88,6 +88,22 @@ TEST_F(WebAppScreen, CustomCloseHidesTheImageButKeepsTheButtonWorking) {
   EXPECT_FALSE(root->presentedViewController());
 }
 
+// The close control is found by its name, with or without its image.
+TEST_F(WebAppScreen, TheCloseButtonIsNamedForAssistiveTechnology) {
+  for (bool customClose : {false, true}) {
+    SCOPED_TRACE(customClose);
+    auto screen = ORVWebAppViewController::init();
+    screen->setUseCustomClose(customClose);
+    present(screen);
+    std::shared_ptr<UIView> named;
+    for (const auto& view : screen->view()->subviews()) {
+      if (view->accessibilityLabel() == "Close Advertisement") named = view;
+    }
+    EXPECT_EQ(named, screen->closeButton());
+    close(screen);
+  }
+}
+
 TEST_F(WebAppScreen, ALoadAskedForBeforeTheFirstAppearanceRunsThen) {
   auto screen = ORVWebAppViewController::init();
   screen->loadHTMLBaseURL(NSStr("<p>hello</p>"), NSURL::URLWithString("http://app.example.test/"));
