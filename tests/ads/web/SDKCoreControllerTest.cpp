@@ -277,6 +277,25 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
 }
 
+// The page of one ad speaks through the bridge of every ad web view: its
+// visibility and its unload ping reach its web view, and once the ping went
+// the page is let go instead of being kept for it.
+TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
+  auto page = controller->nextSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  page->webView()->stringByEvaluatingJavaScriptFromString(
+      "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }));
+  EXPECT_TRUE(page->webView()->activeViewVisibility());
+  controller->finishedUsingSDKCoreWebView(page);
+  EXPECT_TRUE(controller->activeViewSDKCoreWebViews().empty());
+
+  // A page whose ping has not gone yet is kept until it has.
+  auto running = controller->nextSDKCoreWebView();
+  controller->finishedUsingSDKCoreWebView(running);
+  EXPECT_EQ(controller->activeViewSDKCoreWebViews(), std::vector<std::shared_ptr<ORVSDKCoreWebView>>{running});
+}
+
 TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
   auto page = controller->nextSDKCoreWebView();
   ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
