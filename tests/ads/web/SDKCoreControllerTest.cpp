@@ -96,14 +96,17 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
     EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
     EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
   };
-  // The page's load never ends, or fails without naming the page.
-  for (auto response : {AdServer::neverAnswers(), AdServer::brokenConnection()}) {
-    ads.server.setSDKCorePageResponse(response);
-    page->setState(ORVSDKCoreWebViewStateFailed);  // load again
-    expectFailedInTime(response.neverAnswer ? "never answers" : "broken");
-  }
-  // A page whose load never ended is loaded again by the next request.
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);
+  // The page's load never ends: the load goes on.
+  ads.server.setSDKCorePageResponse(AdServer::neverAnswers());
+  page->setState(ORVSDKCoreWebViewStateFailed);  // load again
+  expectFailedInTime("never answers");
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
+  EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
+  // The load fails without naming the page: the next request loads it again.
+  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
+  page->setState(ORVSDKCoreWebViewStateFailed);
+  expectFailedInTime("broken");
+  EXPECT_TRUE(runMainLoopUntil([&] { return controller->lastWebViewRefreshTimestamp() == 0; }));
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -121,6 +124,35 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   auto next = ask();
   ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }));
   EXPECT_EQ(next->calls.back(), "loadAdURL");
+}
+
+// On a slow network the requests run out of time while the page loads; the
+// load must go on, or no request would ever be served.
+TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
+  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), 2500));
+  controller->setRequestTimeLimit(0.2);
+  auto page = controller->activeSDKCoreWebView();
+  auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
+  // The page's age is counted from a time that a cleared one differs from.
+  ASSERT_TRUE(runMainLoopUntil([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }));
+
+  auto first = ask();
+  const unsigned long long loadBegan = controller->lastWebViewRefreshTimestamp();
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageRequests() == 1 && first->answered(); }));
+  EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
+  // The server is taking its time over the page.
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan) << "an hour-old process would load it again";
+  auto second = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }));
+  EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan);
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
+
+  auto served = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }));
+  EXPECT_EQ(served->calls.back(), "loadAdURL");
 }
 
 TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {
