@@ -149,9 +149,12 @@ void ORVSDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(const std::sh
         failed.push_back(request.delegate);
       }
     }
-    // A page that never loaded, or whose load ended without the page (its
-    // failure did not name the page), is loaded again by the next request.
-    if (!page->hasSDKCoreLoadedAtLeastOnce() || page->state() == ORVSDKCoreWebViewStateLoading) {
+    // A load that ended without the page (its failure did not name the
+    // page) is started again by the next request: the page counts as older
+    // than its maximum age, however young the clock is.
+    if (page->state() == ORVSDKCoreWebViewStateLoading) {
+      lastWebViewRefreshTimestamp_ = ORVAbsoluteTime::absoluteTimeInMilliseconds() - kPageMaximumAgeMilliseconds - 1;
+    } else if (!page->hasSDKCoreLoadedAtLeastOnce()) {
       lastWebViewRefreshTimestamp_ = 0;
     }
     stillWaiting = !pendingActiveWebViewLoadDelegates_.empty();

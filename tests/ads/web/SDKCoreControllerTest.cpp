@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVTiming.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
+#include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNumber.h"
@@ -102,11 +103,10 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   expectFailedInTime("never answers");
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
   EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
-  // The load fails without naming the page: the next request loads it again.
+  // The load fails without naming the page.
   ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
   page->setState(ORVSDKCoreWebViewStateFailed);
   expectFailedInTime("broken");
-  EXPECT_TRUE(runMainLoopUntil([&] { return controller->lastWebViewRefreshTimestamp() == 0; }));
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -153,6 +153,29 @@ TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
   auto served = ask();
   ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }));
   EXPECT_EQ(served->calls.back(), "loadAdURL");
+}
+
+// Without a reload such a page kept every request waiting for as long as the
+// process was less than an hour old.
+TEST_F(SDKCoreControllerTest, APageWhoseLoadEndedWithoutItIsLoadedAgainByTheNextRequest) {
+  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
+  auto page = controller->activeSDKCoreWebView();
+  bool loadFailed = false;
+  auto token = ORVNotificationCenter::defaultCenter()->addObserverForName(
+      kORVWebViewDidFailLoadNotification, page->webView().get(), [&](const NSNotificationPtr&) { loadFailed = true; });
+  auto first = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return loadFailed; }));
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading) << "the failure does not name the page";
+  EXPECT_FALSE(first->answered());
+
+  ads.server.setSDKCorePageResponse(std::nullopt);
+  auto second = ask();
+  // Both are served by the new load, well before their time is up.
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, 30));
+  EXPECT_EQ(first->calls.back(), "loadAdURL");
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+  ORVNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {
