@@ -86,8 +86,6 @@ void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& dele
 
 void buildAdURL(const std::shared_ptr<ORVSlot>& slot) { ORVSDKCoreController::sharedInstance()->buildAdURL(slot); }
 
-std::shared_ptr<NSDictionary> rectangleParameter(CGRect) { return nullptr; }
-
 void trackURLs(const std::vector<NSURLPtr>& urls) { ORVClickTrackerCollection::sharedInstance()->trackURLs(urls); }
 
 }  // namespace ORVSlotCollaborators

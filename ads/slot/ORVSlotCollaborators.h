@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "ads/slot/ORVAdType.h"
-#include "platform/graphics/CGGeometry.h"
-#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/ui/UIViewController.h"
 
@@ -56,8 +54,6 @@ void setAutoClickProtected(const std::shared_ptr<ORVBannerWebViewDelegate>& dele
 
 // Asks the shared SDK-core controller for the slot's ad URL.
 void buildAdURL(const std::shared_ptr<ORVSlot>& slot);
-// The rectangle as the request parameters carry it.
-std::shared_ptr<NSDictionary> rectangleParameter(CGRect rect);
 
 // Pings each URL once through the shared click trackers.
 void trackURLs(const std::vector<NSURLPtr>& urls);

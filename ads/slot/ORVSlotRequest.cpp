@@ -5,6 +5,7 @@
 #include "ads/screens/ORVPublisherToolbarCredentials.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotCollaborators.h"
+#include "ads/web/ORVActiveViewOMSGHandler.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -110,8 +111,8 @@ void ORVSlot::addPlacementParameters(NSMutableDictionary& parameters) {
     }
     const std::optional<CGRect> frame = owner ? owner->frame() : std::nullopt;
     const std::optional<CGRect> bounds = owner ? owner->bounds() : std::nullopt;
-    parameters.setObjectForKey(ORVSlotCollaborators::rectangleParameter(frame ? *frame : webView_->frame()), "ad_frame");
-    parameters.setObjectForKey(ORVSlotCollaborators::rectangleParameter(bounds ? *bounds : webView_->bounds()), "ad_bounds");
+    parameters.setObjectForKey(ORVActiveViewDictionaryFromRect(frame ? *frame : webView_->frame()), "ad_frame");
+    parameters.setObjectForKey(ORVActiveViewDictionaryFromRect(bounds ? *bounds : webView_->bounds()), "ad_bounds");
   }
   const std::uint64_t flags = adType_ ? adType_->adSize().flags : 0;
   if (flags & kORVAdSizeFlagFullWidth) {

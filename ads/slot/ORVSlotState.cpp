@@ -13,6 +13,11 @@ std::shared_ptr<NSNumber> nowInMilliseconds() {
   return NSNumber::numberWithUnsignedLongLong(ORVAbsoluteTime::absoluteTimeInMilliseconds());
 }
 
+// The owner is always told why a load failed.
+std::shared_ptr<NSError> errorOrInternalError(const std::shared_ptr<NSError>& error) {
+  return error ? error : ORVRequestError::errorWithCode(kORVErrorInternalError);
+}
+
 }  // namespace
 
 void ORVSlot::setState(long state) {
@@ -32,7 +37,7 @@ void ORVSlot::willRequestAdURL() {
 
 void ORVSlot::didFailToRetrieveSDKCoreWithError(const std::shared_ptr<NSError>& error) {
   setState(ORVSlotStateSDKCoreFailed);
-  adFailedToReceiveContentWithError(error);
+  adFailedToReceiveContentWithError(errorOrInternalError(error));
 }
 
 void ORVSlot::didReceiveAdURL() { setState(ORVSlotStateReceivedAdURL); }
@@ -73,7 +78,7 @@ void ORVSlot::didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingAct
   ORVApplication::sharedApplication()->didNotSendAdStatistics(pendingAdStatistics_);
   if (shouldReloadTimer) scheduleAdReloadTimer();
   if (shouldCancelPendingActions) cancelPendingActions();
-  adFailedToReceiveContentWithError(error ? error : ORVRequestError::errorWithCode(kORVErrorInternalError));
+  adFailedToReceiveContentWithError(errorOrInternalError(error));
 }
 
 void ORVSlot::didReceiveValidAd() {

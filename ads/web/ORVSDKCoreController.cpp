@@ -149,8 +149,14 @@ void ORVSDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(const std::sh
         failed.push_back(request.delegate);
       }
     }
-    // A page that never loaded is loaded again by the next request.
-    if (!page->hasSDKCoreLoadedAtLeastOnce()) lastWebViewRefreshTimestamp_ = 0;
+    // A load that ended without the page (its failure did not name the
+    // page) is started again by the next request: the page counts as older
+    // than its maximum age, however young the clock is.
+    if (page->state() == ORVSDKCoreWebViewStateLoading) {
+      lastWebViewRefreshTimestamp_ = ORVAbsoluteTime::absoluteTimeInMilliseconds() - kPageMaximumAgeMilliseconds - 1;
+    } else if (!page->hasSDKCoreLoadedAtLeastOnce()) {
+      lastWebViewRefreshTimestamp_ = 0;
+    }
     stillWaiting = !pendingActiveWebViewLoadDelegates_.empty();
   });
   for (const auto& delegate : failed) scheduleAnswer(delegate, &ORVSDKCoreControllerDelegate::failedJavaScriptFile);
@@ -329,10 +335,6 @@ void ORVSDKCoreController::requestRanOutOfTime(std::uint64_t ticket) {
       pendingBuildAdURLDelegates_.erase(sent);
       break;
     }
-    if (!delegate) return;
-    // A load that never ended is started again by the next request.
-    long long state = activeSDKCoreWebView_->state();
-    if (state == ORVSDKCoreWebViewStateLoading || state == ORVSDKCoreWebViewStateNew) lastWebViewRefreshTimestamp_ = 0;
   });
   if (delegate) scheduleAnswer(delegate, &ORVSDKCoreControllerDelegate::failedJavaScriptFile);
 }

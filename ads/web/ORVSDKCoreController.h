@@ -11,8 +11,11 @@
 // naming its address, or never answers the request would otherwise leave
 // the client waiting for ever, so a request still unanswered after
 // requestTimeLimit seconds is answered failedJavaScriptFile (which the slot
-// reports as a network error) and the page is reloaded on the next request
-// if its load never ended.
+// reports as a network error). The page's load is left alone: on a slow
+// network restarting it would keep every later request from being served.
+// The page is loaded again by the next request only once its load has
+// failed or has ended without the page; an answer that comes after its
+// request's time is up finds no request and is dropped.
 //
 // The serial queue "com.orvane.orvmob.sdk-core-controller" is the lock; the
 // page's own lock is only ever taken inside it. Scripts run in the page

@@ -3,7 +3,7 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVNotification.h"
 #include "ads/foundation/ORVServerHosts.h"
-#include "ads/web/ORVSDKCoreMessageBridge.h"
+#include "ads/web/ORVWebViewDelegate.h"
 
 std::shared_ptr<ORVSDKCoreWebView> ORVSDKCoreWebView::init() {
   auto page = std::make_shared<ORVSDKCoreWebView>();
@@ -14,7 +14,7 @@ std::shared_ptr<ORVSDKCoreWebView> ORVSDKCoreWebView::init() {
 ORVSDKCoreWebView::ORVSDKCoreWebView()
     : lockQueue_(dispatch_queue_create("com.orvane.orvmob.sdk-core-web-view", DISPATCH_QUEUE_SERIAL)) {
   ORVMacros::runSynchronouslyOnMainThreadWithBlock([this] { webView_ = ORVWebView::initWithFrame(CGRectZero); });
-  webViewDelegate_ = std::make_shared<ORVSDKCoreMessageBridge>();
+  webViewDelegate_ = ORVWebViewDelegate::init();
 }
 
 ORVSDKCoreWebView::~ORVSDKCoreWebView() {

@@ -1,9 +1,11 @@
 #pragma once
 // One hidden ad web view holding the SDK-core page from the ad server. It
 // tracks the page's load state, lets through only the page itself and, once
-// loaded, its bridge messages, forwards the web view's callbacks to a plain
-// message bridge, and tells each waiting observer once when a load ends
-// (finished or failed: observers read the state to tell which).
+// loaded, its bridge messages, forwards the web view's callbacks to the
+// message bridge of every ad web view (so the page's messages reach the same
+// handlers and notifications as an ad's), and tells each waiting observer
+// once when a load ends (finished or failed: observers read the state to
+// tell which).
 //
 // States: 0 new, 1 loading, 2 loaded, 3 failed. The state, the loaded-once
 // flag and the observer list live under the page's serial queue; observers
@@ -19,6 +21,7 @@
 #include "platform/web/UIWebViewDelegate.h"
 
 class ORVSDKCoreWebView;
+class ORVWebViewDelegate;
 
 class ORVSDKCoreWebViewNotification {
  public:
@@ -67,8 +70,8 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   void setHasSDKCoreLoadedAtLeastOnce(bool loaded);
   const std::shared_ptr<ORVWebView>& webView() const { return webView_; }
   void setWebView(std::shared_ptr<ORVWebView> webView) { webView_ = std::move(webView); }
-  const std::shared_ptr<UIWebViewDelegate>& webViewDelegate() const { return webViewDelegate_; }
-  void setWebViewDelegate(std::shared_ptr<UIWebViewDelegate> d) { webViewDelegate_ = std::move(d); }
+  const std::shared_ptr<ORVWebViewDelegate>& webViewDelegate() const { return webViewDelegate_; }
+  void setWebViewDelegate(std::shared_ptr<ORVWebViewDelegate> d) { webViewDelegate_ = std::move(d); }
   const dispatch_queue_t& lockQueue() const { return lockQueue_; }
   std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers() const;
 
@@ -77,6 +80,6 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   bool hasSDKCoreLoadedAtLeastOnce_ = false;
   std::shared_ptr<ORVWebView> webView_;
   dispatch_queue_t lockQueue_;
-  std::shared_ptr<UIWebViewDelegate> webViewDelegate_;
+  std::shared_ptr<ORVWebViewDelegate> webViewDelegate_;
   std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers_;
 };

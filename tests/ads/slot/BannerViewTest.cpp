@@ -207,6 +207,30 @@ TEST(BannerView, EachSlotEventIsOneDelegateCall) {
   EXPECT_FALSE(banner->delegate());
 }
 
+TEST(BannerView, AFailureWithoutAnErrorReachesTheDelegateAsAnInternalError) {
+  auto banner = ORVBannerView::initWithAdSize(kORVAdSizeBanner);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  banner->setDelegate(delegate);
+  auto slot = banner->slot();
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+  } cases[] = {
+      {"SDK-core page failed", [&] { slot->didFailToRetrieveSDKCoreWithError(nullptr); }},
+      {"load failed",
+       [&] { slot->didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(nullptr, false, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate->errors.clear();
+    c.fail();
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    ASSERT_TRUE(delegate->errors[0]);
+    EXPECT_EQ(delegate->errors[0]->domain(), ORVRequestErrorDomain);
+    EXPECT_EQ(delegate->errors[0]->code(), kORVErrorInternalError);
+  }
+}
+
 TEST(BannerView, RootViewControllerReachesTheWebViewOnlyWhenItChanges) {
   auto banner = ORVBannerView::initWithAdSize(kORVAdSizeBanner);
   auto controller = std::make_shared<UIViewController>();

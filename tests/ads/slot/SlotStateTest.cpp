@@ -144,14 +144,27 @@ TEST_F(SlotState, FailureReachesTheOwnerOnceWithTheStateOfItsCancelFlag) {
 }
 
 TEST_F(SlotState, MissingErrorsBecomeInternalErrors) {
-  slot->didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(nullptr, false, false);
-  slot->didFailToRetrieveSDKCoreWithError(nullptr);
-  ASSERT_EQ(owner->events.size(), 2u);
-  EXPECT_EQ(owner->events[0].error->code(), kORVErrorInternalError);
-  EXPECT_EQ(owner->events[0].error->domain(), ORVRequestErrorDomain);
-  // The core page's own failure is passed on as it comes.
-  EXPECT_EQ(owner->events[1].error, nullptr);
-  EXPECT_EQ(owner->events[1].stateThen, ORVSlotStateSDKCoreFailed);
+  const struct {
+    const char* name;
+    std::function<void(ORVSlot&)> fail;
+    long stateSeen;
+  } cases[] = {
+      {"load failed",
+       [](ORVSlot& s) { s.didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(nullptr, false, false); },
+       ORVSlotStateFailed},
+      {"SDK-core page failed", [](ORVSlot& s) { s.didFailToRetrieveSDKCoreWithError(nullptr); },
+       ORVSlotStateSDKCoreFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner->events.clear();
+    c.fail(*slot);
+    ASSERT_EQ(owner->events.size(), 1u);
+    ASSERT_NE(owner->events[0].error, nullptr);
+    EXPECT_EQ(owner->events[0].error->code(), kORVErrorInternalError);
+    EXPECT_EQ(owner->events[0].error->domain(), ORVRequestErrorDomain);
+    EXPECT_EQ(owner->events[0].stateThen, c.stateSeen);
+  }
 }
 
 TEST_F(SlotState, FailureGivesThePendingStatisticsBack) {

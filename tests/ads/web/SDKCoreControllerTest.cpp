@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVTiming.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
+#include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNumber.h"
@@ -96,14 +97,16 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
     EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
     EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
   };
-  // The page's load never ends, or fails without naming the page.
-  for (auto response : {AdServer::neverAnswers(), AdServer::brokenConnection()}) {
-    ads.server.setSDKCorePageResponse(response);
-    page->setState(ORVSDKCoreWebViewStateFailed);  // load again
-    expectFailedInTime(response.neverAnswer ? "never answers" : "broken");
-  }
-  // A page whose load never ended is loaded again by the next request.
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);
+  // The page's load never ends: the load goes on.
+  ads.server.setSDKCorePageResponse(AdServer::neverAnswers());
+  page->setState(ORVSDKCoreWebViewStateFailed);  // load again
+  expectFailedInTime("never answers");
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
+  EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
+  // The load fails without naming the page.
+  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
+  page->setState(ORVSDKCoreWebViewStateFailed);
+  expectFailedInTime("broken");
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -121,6 +124,58 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   auto next = ask();
   ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }));
   EXPECT_EQ(next->calls.back(), "loadAdURL");
+}
+
+// On a slow network the requests run out of time while the page loads; the
+// load must go on, or no request would ever be served.
+TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
+  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), 2500));
+  controller->setRequestTimeLimit(0.2);
+  auto page = controller->activeSDKCoreWebView();
+  auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
+  // The page's age is counted from a time that a cleared one differs from.
+  ASSERT_TRUE(runMainLoopUntil([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }));
+
+  auto first = ask();
+  const unsigned long long loadBegan = controller->lastWebViewRefreshTimestamp();
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageRequests() == 1 && first->answered(); }));
+  EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
+  // The server is taking its time over the page.
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan) << "an hour-old process would load it again";
+  auto second = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }));
+  EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
+  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan);
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
+
+  auto served = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }));
+  EXPECT_EQ(served->calls.back(), "loadAdURL");
+}
+
+// Without a reload such a page kept every request waiting for as long as the
+// process was less than an hour old.
+TEST_F(SDKCoreControllerTest, APageWhoseLoadEndedWithoutItIsLoadedAgainByTheNextRequest) {
+  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
+  auto page = controller->activeSDKCoreWebView();
+  bool loadFailed = false;
+  auto token = ORVNotificationCenter::defaultCenter()->addObserverForName(
+      kORVWebViewDidFailLoadNotification, page->webView().get(), [&](const NSNotificationPtr&) { loadFailed = true; });
+  auto first = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return loadFailed; }));
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading) << "the failure does not name the page";
+  EXPECT_FALSE(first->answered());
+
+  ads.server.setSDKCorePageResponse(std::nullopt);
+  auto second = ask();
+  // Both are served by the new load, well before their time is up.
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, 30));
+  EXPECT_EQ(first->calls.back(), "loadAdURL");
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+  ORVNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {
@@ -275,6 +330,25 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
   ASSERT_TRUE(runMainLoopUntil([&] { return weak.expired(); }));
   runMainLoopFor(0.05);
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
+}
+
+// The page of one ad speaks through the bridge of every ad web view: its
+// visibility and its unload ping reach its web view, and once the ping went
+// the page is let go instead of being kept for it.
+TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
+  auto page = controller->nextSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  page->webView()->stringByEvaluatingJavaScriptFromString(
+      "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }));
+  EXPECT_TRUE(page->webView()->activeViewVisibility());
+  controller->finishedUsingSDKCoreWebView(page);
+  EXPECT_TRUE(controller->activeViewSDKCoreWebViews().empty());
+
+  // A page whose ping has not gone yet is kept until it has.
+  auto running = controller->nextSDKCoreWebView();
+  controller->finishedUsingSDKCoreWebView(running);
+  EXPECT_EQ(controller->activeViewSDKCoreWebViews(), std::vector<std::shared_ptr<ORVSDKCoreWebView>>{running});
 }
 
 TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads/foundation/ORVNotificationCenter.h"
+#include "ads/web/ORVWebViewDelegate.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
 #include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -22,6 +27,13 @@ class CountingObserver : public ORVSDKCoreWebViewNotification {
 
 std::shared_ptr<NSURLRequest> requestFor(const std::string& url) {
   return NSURLRequest::requestWithURL(NSURL::URLWithString(url));
+}
+
+// A script that makes the page send a bridge message, as its own script does:
+// a frame navigating to the message's URL. The query is script text.
+std::string sendMessageScript(const std::string& name, const std::string& queryExpression) {
+  return "(function(){var f=document.createElement('iframe');f.src='omsg://sdk-core/" + name + "?'+" +
+         queryExpression + ";document.documentElement.appendChild(f);})();";
 }
 
 class SDKCoreWebViewTest : public ::testing::Test {
@@ -138,6 +150,44 @@ TEST_F(SDKCoreWebViewTest, LetsThroughOnlyThePageAndOnceLoadedItsMessages) {
   runMainLoopFor(0.05);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "loadAdURL"), 1);
   ORVNotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(SDKCoreWebViewTest, ThePageSpeaksThroughTheBridgeOfEveryAdWebView) {
+  const NSObject* webView = page->webView().get();
+  std::vector<std::string> webActions;
+  auto actionsToken = NSNotificationCenter::defaultCenter()->addObserverForName(
+      kORVDidReceiveWebActionNotification, webView, [&](const NSNotificationPtr& n) {
+        auto action = n->userInfo() ? n->userInfo()->objectForKey("a") : nullptr;
+        webActions.push_back(action ? action->description() : n->userInfo()->objectForKey("u")->description());
+      });
+  int finishedLoads = 0;
+  auto loadsToken = ORVNotificationCenter::defaultCenter()->addObserverForName(
+      kORVWebViewDidFinishLoadNotification, webView, [&](const NSNotificationPtr&) { ++finishedLoads; });
+
+  page->refreshSDKCore();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  EXPECT_EQ(finishedLoads, 1);
+  EXPECT_EQ(webActions, std::vector<std::string>{ORVSDKCoreWebView::SDKCorePageURL()});
+  // The page is told its window orientation, as every loaded ad page is.
+  EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("String(window.orientation)"), "0");
+
+  // Its messages reach the handlers: the log and the tracking pings.
+  LogCapture log;
+  const std::string trackURL = ads.server.httpOrigin() + AdServer::kImpressionPath + "?from=sdk-core";
+  page->webView()->stringByEvaluatingJavaScriptFromString(
+      sendMessageScript("log", "'string='+encodeURIComponent('core page says hello')"));
+  page->webView()->stringByEvaluatingJavaScriptFromString(
+      sendMessageScript("httpTrack", "'u='+encodeURIComponent('" + trackURL + "')"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("core page says hello"); }));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    auto pings = ads.server.requestsTo(AdServer::kImpressionPath);
+    return std::any_of(pings.begin(), pings.end(), [](const auto& r) { return r.target.find("from=sdk-core") != std::string::npos; });
+  }));
+  EXPECT_EQ(std::count(webActions.begin(), webActions.end(), "log"), 1);
+  EXPECT_EQ(std::count(webActions.begin(), webActions.end(), "httpTrack"), 1);
+
+  NSNotificationCenter::defaultCenter()->removeObserver(actionsToken);
+  ORVNotificationCenter::defaultCenter()->removeObserver(loadsToken);
 }
 
 }  // namespace
