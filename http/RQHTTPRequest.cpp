@@ -228,6 +228,7 @@ void RQHTTPRequest::runRequests() {
 void RQHTTPRequest::main() {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
   try {
+    beginBackgroundTask();
     if (error()) {
       complete_ = true;
       markAsFinished();
@@ -239,7 +240,12 @@ void RQHTTPRequest::main() {
       failWithError(shared().unableToCreateRequestError);
       return;
     }
-    if (!mainRequest_) buildPostBody();
+    if (!mainRequest_) {
+      buildPostBody();
+      // A body that could not be built has ended the request: neither part
+      // of it nor the request without it goes out.
+      if (complete_) return;
+    }
     if (requestMethod_ != "GET") downloadCache_ = nullptr;
 
     if (!createRequestMessage()) {
@@ -346,10 +352,17 @@ bool RQHTTPRequest::isResponseCompressed() const {
 }
 
 std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
-  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
-    return RQDataDecompressor::uncompressData(rawResponseData_.get(), nullptr);
+  if (!isResponseCompressed() || !shouldWaitToInflateCompressedResponses_) return rawResponseData_;
+  std::lock_guard<std::mutex> lock(inflationLock_);
+  auto raw = rawResponseData_;
+  // Inflated again only when the body is another one (a new attempt) or has
+  // grown since.
+  if (!raw || raw != inflatedFrom_ || raw->length() != inflatedFromLength_) {
+    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), nullptr);
+    inflatedFrom_ = raw;
+    inflatedFromLength_ = raw ? raw->length() : 0;
   }
-  return rawResponseData_;
+  return inflatedResponseData_;
 }
 
 std::shared_ptr<NSString> RQHTTPRequest::responseString() const {

@@ -31,6 +31,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/ui/UIApplication.h"
 
 class NSOperationQueue;
 class HTTPMessage;
@@ -187,8 +188,8 @@ class RQHTTPRequest : public NSOperation {
   bool downloadComplete() const { return downloadComplete_; }
   bool didUseCachedResponse() const { return didUseCachedResponse_; }
 
-  // The body as sent, inflated when it came gzip-compressed (anew on every
-  // call); nil when a compressed body cannot be inflated.
+  // The body as sent, inflated when it came gzip-compressed (once, and kept
+  // for later calls); nil when a compressed body cannot be inflated.
   std::shared_ptr<NSData> responseData() const;
   // The body decoded with the response's encoding; nil without a body or
   // when the bytes are not valid in that encoding.
@@ -201,8 +202,11 @@ class RQHTTPRequest : public NSOperation {
   NSErrorPtr error() const;
   bool isSynchronous() const { return isSynchronous_; }
   const std::string& runLoopMode() const { return runLoopMode_; }
+  // While such a request works it holds a background task of the
+  // application; when the background time runs out, it is cancelled.
   bool shouldContinueWhenAppEntersBackground() const { return shouldContinueWhenAppEntersBackground_; }
   void setShouldContinueWhenAppEntersBackground(bool on) { shouldContinueWhenAppEntersBackground_ = on; }
+  static bool isMultitaskingSupported();
 
   void start() override;
   void main() override;
@@ -329,6 +333,10 @@ class RQHTTPRequest : public NSOperation {
   static Shared& shared();
   static void runRequests();
   void cancelOnRequestThread();
+  void beginBackgroundTask();
+  // Main thread. YES when a task was held.
+  bool endBackgroundTask();
+  void endBackgroundTaskOnMainQueue();
   void setError(NSErrorPtr error);
   bool bodyIsPresent() const;
 
@@ -420,6 +428,11 @@ class RQHTTPRequest : public NSOperation {
   int responseStatusCode_ = 0;
   std::string responseStatusMessage_;
   std::shared_ptr<NSMutableData> rawResponseData_;
+  // The inflation of a compressed body, with the bytes it was made from.
+  mutable std::mutex inflationLock_;
+  mutable std::shared_ptr<NSData> inflatedResponseData_;
+  mutable std::shared_ptr<NSMutableData> inflatedFrom_;
+  mutable std::size_t inflatedFromLength_ = 0;
   std::vector<std::uint8_t> readBuffer_;
   std::uint64_t contentLength_ = 0;
   std::uint64_t partialDownloadSize_ = 0;
@@ -450,6 +463,7 @@ class RQHTTPRequest : public NSOperation {
   std::shared_ptr<NSTimer> statusTimer_;
   std::shared_ptr<NSDate> lastActivityTime_;
   bool shouldContinueWhenAppEntersBackground_ = false;
+  std::atomic<UIBackgroundTaskIdentifier> backgroundTask_{UIBackgroundTaskInvalid};
   std::shared_ptr<HTTPMessage> request_;
 
   // Time-outs, retries, redirects.

@@ -73,7 +73,17 @@ void RQHTTPRequest::buildPostBody() {
   if (!postBodyFilePath_.empty()) {
     if (postBodyWriteStream_) {
       postBodyWriteStream_->close();
+      // A write that failed (a full disk, a file that could not be made)
+      // leaves the file short of the body: it must not go out as if whole.
+      NSErrorPtr writeError =
+          postBodyWriteStream_->streamStatus() == NSStreamStatusError ? postBodyWriteStream_->streamError() : nullptr;
       postBodyWriteStream_.reset();
+      if (writeError) {
+        failWithError(RQHTTPRequestErrorMake(
+            RQFileManagementError, stringWithFormat("Failed to write to file at path '%@'", postBodyFilePath_),
+            writeError));
+        return;
+      }
     }
     std::string sentFile = postBodyFilePath_;
     if (shouldCompressRequestBody_) {

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
@@ -27,7 +31,9 @@ namespace {
 constexpr std::size_t kSmallRead = 16384;
 constexpr std::size_t kMediumRead = 65536;
 constexpr std::size_t kLargeRead = 262144;
-constexpr std::uint64_t kLargestReservation = 1ull << 30;
+// A larger body grows as its bytes arrive: an announced length is only the
+// server's word, and reserving it would let a header decide the memory.
+constexpr std::uint64_t kLargestReservation = 16ull << 20;
 constexpr double kIndicatorHideDelay = 0.5;
 constexpr unsigned kStreamEvents =
     HTTPReadStream::HasBytesAvailable | HTTPReadStream::ErrorOccurred | HTTPReadStream::EndEncountered;
@@ -39,11 +45,16 @@ std::size_t readSizeFor(std::uint64_t contentLength) {
 }
 
 // Reserves room for an announced body. A large body is backed by huge pages
-// where the system offers them: touching tens of megabytes of fresh memory
-// one small page at a time costs more than receiving the bytes.
+// where the system offers them: touching megabytes of fresh memory one small
+// page at a time costs more than receiving the bytes.
 void reserveForBody(NSMutableData& data, std::uint64_t length) {
   auto& bytes = data.mutableVector();
-  bytes.reserve(std::min<std::uint64_t>(length, kLargestReservation));
+  try {
+    bytes.reserve(std::min<std::uint64_t>(length, kLargestReservation));
+  } catch (const std::bad_alloc&) {
+    // Room is only a head start: the body grows as its bytes arrive.
+    return;
+  }
   constexpr std::uintptr_t kHugePage = 2u << 20;
   if (bytes.capacity() < 2 * kHugePage) return;
   // Only the untouched, whole pages of the reservation are advised.
@@ -54,6 +65,25 @@ void reserveForBody(NSMutableData& data, std::uint64_t length) {
   end &= ~(pageSize - 1);
   // Advice only: where it is refused, the memory works as before.
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A "Content-Length" value: a decimal count that fits, surrounded by
+// nothing but blanks. Anything else ("-1", "12abc", a count beyond any
+// body) leaves the length unknown.
+std::optional<std::uint64_t> contentLengthFromHeader(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, status] = std::from_chars(text.data(), end, value);
+  if (status != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// HEAD, 204 and 304 answers carry no body, whatever length they announce.
+bool responseHasBody(const std::string& method, int statusCode) {
+  return method != "HEAD" && statusCode != 204 && statusCode != 304 && statusCode / 100 != 1;
 }
 
 std::string lowercase(std::string text) {
@@ -222,16 +252,18 @@ void RQHTTPRequest::readResponseHeaders() {
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*responseCookies_, url_, nullptr);
   }
 
-  if (auto length = headers->objectForKey("Content-Length")) {
-    // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
-    std::uint64_t value = std::strtoull(length->description().c_str(), nullptr, 10);
+  auto length = headers->objectForKey("Content-Length");
+  // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
+  if (auto value = length ? contentLengthFromHeader(length->description()) : std::nullopt) {
     if (mainRequest_) {
-      mainRequest_->contentLength_ = value;
+      mainRequest_->contentLength_ = *value;
     } else {
-      contentLength_ = value;
+      contentLength_ = *value;
       // Room for the announced body at once instead of growing by copies;
       // reserving commits no memory until bytes arrive.
-      if (rawResponseData_ && rawResponseData_->length() == 0) reserveForBody(*rawResponseData_, value);
+      if (rawResponseData_ && rawResponseData_->length() == 0 && responseHasBody(requestMethod_, responseStatusCode_)) {
+        reserveForBody(*rawResponseData_, *value);
+      }
     }
   }
   if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);
@@ -423,7 +455,7 @@ void RQHTTPRequest::useDataFromCache() {
     }
     auto ownHeaders = responseHeaders();
     auto length = ownHeaders ? ownHeaders->objectForKey("Content-Length") : nullptr;
-    receiver->contentLength_ = length ? std::strtoull(length->description().c_str(), nullptr, 10) : 0;
+    receiver->contentLength_ = length ? contentLengthFromHeader(length->description()).value_or(0) : 0;
     receiver->totalBytesRead_ = contentLength_;
     receiver->parseStringEncodingFromHeaders();
     receiver->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
@@ -479,6 +511,7 @@ void RQHTTPRequest::markAsFinished() {
     finished_ = true;
   }
   if (!wasFinished) didChangeValueForKey("isFinished");
+  endBackgroundTaskOnMainQueue();
 }
 
 bool RQHTTPRequest::removeTemporaryFile(std::string* path) {

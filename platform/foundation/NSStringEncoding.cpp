@@ -111,6 +111,12 @@ std::optional<std::string> IANACharSetNameForEncoding(NSStringEncoding encoding)
 }
 
 std::shared_ptr<NSString> stringWithBytes(const void* bytes, std::size_t length, NSStringEncoding encoding) {
+  if (length == 0) {
+    // No bytes are the empty text in every known encoding; they need no
+    // conversion (and an empty buffer may have no storage to convert).
+    bool known = entryFor(encoding) || encoding == NSNonLossyASCIIStringEncoding;
+    return known ? NSString::string("") : nullptr;
+  }
   const auto* data = static_cast<const unsigned char*>(bytes);
   switch (encoding) {
     case NSUTF8StringEncoding:

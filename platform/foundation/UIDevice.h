@@ -62,6 +62,8 @@ class UIDevice : public NSObject {
   std::string systemName() const;
   std::string systemVersion() const;
   UIUserInterfaceIdiom userInterfaceIdiom() const;
+  // The application keeps running while it is not in front.
+  bool isMultitaskingSupported() const { return true; }
   // The hardware name of the kernel's uname record ("x86_64" and the like).
   static std::string machine();
 

@@ -59,6 +59,19 @@ TEST(StringEncoding, DecodesValidBytesAndRefusesInvalidOnes) {
   EXPECT_FALSE(stringWithBytes("abc", 3, 999));
 }
 
+TEST(StringEncoding, NoBytesAreTheEmptyStringInEveryEncoding) {
+  // An empty buffer may have no storage at all, hence the null pointer.
+  for (NSStringEncoding encoding : {NSUTF8StringEncoding, NSASCIIStringEncoding, NSISOLatin1StringEncoding,
+                                    NSUTF16StringEncoding, NSChineseGBKStringEncoding}) {
+    for (const char* bytes : {static_cast<const char*>(nullptr), ""}) {
+      auto text = stringWithBytes(bytes, 0, encoding);
+      ASSERT_TRUE(text) << encoding << (bytes ? " empty" : " null");
+      EXPECT_EQ(text->str(), "") << encoding;
+    }
+  }
+  EXPECT_FALSE(stringWithBytes("", 0, 999));
+}
+
 TEST(StringEncoding, EncodesAndReportsUnwritableCharacters) {
   auto latin1 = dataUsingEncoding("caf\xC3\xA9", NSISOLatin1StringEncoding);
   ASSERT_TRUE(latin1);
