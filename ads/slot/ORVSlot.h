@@ -301,6 +301,12 @@ class ORVSlot : public NSObject,
   void setUpAfterCreation();
   // The only way the state changes; also moves the MRAID interceptor's count.
   void setState(long state);
+  // A creative whose page never finishes loading (a hung or endless page)
+  // fails the load after this long instead of holding the slot for ever.
+  static constexpr double kRenderTimeoutSeconds = 30;
+  void startRenderTimeout();
+  void stopRenderTimeout();
+  void renderTimedOut();
   void forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*));
   // --- request road and rendering ---
   bool isAwaitingAdURL() const { return state_ == ORVSlotStateRequestingAdURL; }
@@ -329,6 +335,7 @@ class ORVSlot : public NSObject,
   std::vector<std::shared_ptr<ORVStatisticDictionary>> pendingAdStatistics_;
   double reloadInterval_ = 0;
   std::shared_ptr<NSTimer> reloadTimer_;
+  std::shared_ptr<NSTimer> renderTimeoutTimer_;
   bool reloadable_ = true;
   std::optional<std::string> requestID_;
   std::weak_ptr<NSObject> interstitial_;

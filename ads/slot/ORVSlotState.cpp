@@ -28,6 +28,11 @@ void ORVSlot::setState(long state) {
     ORVMRAIDInterceptor::disableCanInitWithRequest();
   }
   state_ = state;
+  if (state == ORVSlotStateRenderingAd) {
+    startRenderTimeout();
+  } else {
+    stopRenderTimeout();
+  }
 }
 
 void ORVSlot::willRequestAdURL() {

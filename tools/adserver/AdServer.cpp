@@ -116,7 +116,7 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   }
   if (path == kLandingPath) return htmlPage(adServerFixture("landing.html"));
   if (path == kImpressionPath || path == kClickPath || path == kActiveViewPath || path == kNavigationBlockedPath ||
-      path == kBadAdReportPath) {
+      path == kBadAdReportPath || path == kCreativeReportPath) {
     return noContent();
   }
   Response missing = Response::text("not found");
@@ -197,6 +197,15 @@ AdServer::Response AdServer::htmlAd(const std::string& fixture) {
   response.headers.emplace_back("X-Orma-Tracking-Urls", "{{HTTP_ORIGIN}}/pagead/imp?ad={{AD_ID}}");
   response.headers.emplace_back("X-Orma-Click-Tracking-Urls", "{{HTTP_ORIGIN}}/pagead/click?ad={{AD_ID}}");
   response.headers.emplace_back("X-Orma-Debug-Dialog", "Loopback test ad {{AD_ID}}");
+  return response;
+}
+
+AdServer::Response AdServer::htmlAd(const std::string& fixture,
+                                     const std::vector<std::pair<std::string, std::string>>& fills) {
+  Response response = htmlAd(fixture);
+  for (auto& piece : response.pieces) {
+    for (const auto& [placeholder, value] : fills) piece = replacingAll(std::move(piece), placeholder, value);
+  }
   return response;
 }
 

@@ -37,6 +37,8 @@ class AdServer {
   static constexpr const char* kActiveViewPath = "/pagead/activeview";
   static constexpr const char* kNavigationBlockedPath = "/pagead/blocked";
   static constexpr const char* kBadAdReportPath = "/s/reportAd";
+  // Where the test creatives report what their scripts managed to do.
+  static constexpr const char* kCreativeReportPath = "/creative/report";
 
   // How the SDK-core page answers "ORMA_buildAdURL".
   enum class PageAnswer {
@@ -90,6 +92,8 @@ class AdServer {
   // An HTML ad from a fixture, with impression and click tracking URLs on
   // this server and a debug text.
   static Response htmlAd(const std::string& fixture = "banner.html");
+  // The same with the fixture's own placeholders filled in as well.
+  static Response htmlAd(const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& fills);
   static Response status(int code);
   // 200 with an HTML content type and no body.
   static Response emptyBody();

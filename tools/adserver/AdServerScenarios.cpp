@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "tools/adserver/AdServerText.h"
+
 namespace {
 
 // The number after "prefix:", when the name is that and nothing else.
@@ -25,6 +27,10 @@ std::optional<AdServer::Response> adServerScenario(const std::string& name, cons
   if (name == "never") return AdServer::neverAnswers();
   if (auto code = numberAfter(name, "status"); code && *code >= 100 && *code <= 599) return AdServer::status(*code);
   if (auto delay = numberAfter(name, "slow")) return AdServer::slow(normal, *delay);
+  if (name.rfind("creative:", 0) == 0) {
+    const std::string fixture = name.substr(9) + ".html";
+    if (fixture.find('/') == std::string::npos && !adServerFixture(fixture).empty()) return AdServer::htmlAd(fixture);
+  }
   return std::nullopt;
 }
 

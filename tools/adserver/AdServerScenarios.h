@@ -7,6 +7,7 @@
 //   "broken"      the connection closes without an answer
 //   "cut"         the normal answer stops half-way and the connection closes
 //   "never"       the connection stays open and silent
+//   "creative:F"  the HTML ad of fixture F.html (the hostile ones among them)
 
 #include <optional>
 #include <string>

@@ -28,7 +28,7 @@ int usage(const std::string& problem) {
   std::cerr << "quorlin-adserver: " << problem << "\n"
             << "usage: quorlin-adserver [--state-dir DIR] [--ad SCENARIO] [--page SCENARIO]\n"
             << "                        [--page-answer url|invalid|errors|silent] [--refresh-rate SECONDS]\n"
-            << "scenarios: ok, status:N, empty, slow:MS, broken, cut, never\n";
+            << "scenarios: ok, status:N, empty, slow:MS, broken, cut, never, creative:FIXTURE\n";
   return 2;
 }
 

@@ -182,6 +182,10 @@ TEST(AdServerScenarios, NamesMapToAnswers) {
     EXPECT_EQ(response->neverAnswer, c.never) << c.name;
   }
   EXPECT_EQ(adServerScenario("empty", normal)->body(), "");
+  ASSERT_TRUE(adServerScenario("creative:hostile-omsg-flood", normal));
+  EXPECT_NE(adServerScenario("creative:hostile-omsg-flood", normal)->body().find("omsg://flood/"), std::string::npos);
+  EXPECT_FALSE(adServerScenario("creative:no-such-creative", normal));
+  EXPECT_FALSE(adServerScenario("creative:../CMakeLists", normal)) << "fixtures only";
   EXPECT_EQ(adServerPageAnswer("silent"), AdServer::PageAnswer::Silent);
   EXPECT_FALSE(adServerPageAnswer("loud"));
 }

@@ -1,0 +1,157 @@
+// How long the main loop stalls while a banner's creative floods the bridge
+// with 10,000 "omsg" messages in one burst (goal: under 100 ms), beside an
+// ordinary banner on a cold and on a warm web engine. A repeating timer
+// ticks every 5 ms on the main loop; a stall is how late a tick comes.
+// The banners are the real ones, served by the loopback ad server.
+//
+// Run from build/bench/ with a display: xvfb-run -a ./HostileCreativeStallBenchmark
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ads/foundation/ORVServerHosts.h"
+#include "ads/slot/ORVBannerView.h"
+#include "ads/web/ORVWebViewDelegate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "tools/adserver/AdServer.h"
+
+namespace {
+
+constexpr double kTickSeconds = 0.005;
+constexpr double kStallGoalMilliseconds = 100;
+constexpr double kLoadDeadlineSeconds = 120;
+// The flood is over once no message has reached the bridge for this long.
+constexpr double kQuietSeconds = 1.0;
+const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
+  auto loop = NSRunLoop::mainRunLoop();
+  const double deadline = now() + seconds;
+  while (!condition() && now() < deadline) {
+    loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(0.01));
+  }
+}
+
+// The longest lateness of a repeating main-loop timer since the last reset.
+class StallMeter {
+ public:
+  StallMeter() {
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(kTickSeconds, true, [this](NSTimer*) { tick(); });
+  }
+  ~StallMeter() { timer_->invalidate(); }
+  void reset() {
+    longest_ = 0;
+    last_ = now();
+  }
+  double longestMilliseconds() const { return longest_ * 1000; }
+
+ private:
+  void tick() {
+    const double time = now();
+    longest_ = std::max(longest_, time - last_ - kTickSeconds);
+    last_ = time;
+  }
+  std::shared_ptr<NSTimer> timer_;
+  double last_ = now();
+  double longest_ = 0;
+};
+
+class LoadOutcome : public ORVBannerViewDelegate {
+ public:
+  void adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>&) override { outcome = "loaded"; }
+  void adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBannerView>&,
+                                         const std::shared_ptr<NSError>&) override {
+    outcome = "failed";
+  }
+  std::string outcome;
+};
+
+struct Run {
+  double longestStallMilliseconds = 0;
+  std::string outcome = "no answer";
+  long messages = 0;
+  double messageSeconds = 0;
+};
+
+// Loads one banner with the server's current ad and measures until its load
+// has ended and its page has gone quiet on the bridge.
+Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& meter) {
+  auto delegate = std::make_shared<LoadOutcome>();
+  auto banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 518));
+  banner->setAdUnitID(std::string(kAdUnitID));
+  banner->setDelegate(delegate);
+  banner->setRootViewController(screen);
+  screen->view()->addSubview(banner);
+
+  Run run;
+  double firstMessage = 0, lastMessage = 0;
+  const NSObject* page = banner->webView().get();
+  id token = NSNotificationCenter::defaultCenter()->addObserverForName(
+      kORVDidReceiveWebActionNotification, page, [&](const NSNotificationPtr&) {
+        lastMessage = now();
+        if (run.messages++ == 0) firstMessage = lastMessage;
+      });
+
+  meter.reset();
+  banner->loadRequest(ORVRequest::request());
+  runMainLoopUntil([&] { return !delegate->outcome.empty(); }, kLoadDeadlineSeconds);
+  const double ended = now();
+  runMainLoopUntil([&] { return now() - std::max(lastMessage, ended) > kQuietSeconds; }, kLoadDeadlineSeconds);
+  run.longestStallMilliseconds = meter.longestMilliseconds();
+  if (!delegate->outcome.empty()) run.outcome = delegate->outcome;
+  run.messageSeconds = run.messages ? lastMessage - firstMessage : 0;
+
+  NSNotificationCenter::defaultCenter()->removeObserver(token);
+  banner->setDelegate(nullptr);
+  banner->removeFromSuperview();
+  return run;
+}
+
+void print(const char* what, const Run& run) {
+  std::printf("  %-34s longest stall %8.1f ms   banner %-9s bridge messages %6ld in %.2f s\n", what,
+              run.longestStallMilliseconds, run.outcome.c_str(), run.messages, run.messageSeconds);
+}
+
+}  // namespace
+
+int main() {
+  AdServer server;
+  ORVServerHosts::setAdServerHost(server.host());
+  ORVServerHosts::setAdEventHost(server.plainHost());
+  ORVServerHosts::setBadAdReportHost(server.host());
+  ORVServerHosts::setTrustedCertificatePEM(server.certificatePEM());
+
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  auto screen = std::make_shared<UIViewController>();
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  StallMeter meter;
+
+  server.setAdResponse(AdServer::htmlAd());
+  const Run cold = measureBanner(screen, meter);
+  const Run warm = measureBanner(screen, meter);
+  server.setAdResponse(AdServer::htmlAd("hostile-omsg-flood.html"));
+  const Run flood = measureBanner(screen, meter);
+
+  std::printf("Main loop stalls (a %.0f ms timer's lateness), real banners from the loopback ad server\n",
+              kTickSeconds * 1000);
+  print("ordinary banner, cold web engine", cold);
+  print("ordinary banner, warm web engine", warm);
+  print("10,000-message flood", flood);
+  std::printf("  flood goal: longest stall under %.0f ms: %s\n", kStallGoalMilliseconds,
+              flood.longestStallMilliseconds < kStallGoalMilliseconds ? "met" : "NOT met");
+  std::fflush(stdout);
+  std::_Exit(flood.longestStallMilliseconds < kStallGoalMilliseconds ? 0 : 1);
+}
