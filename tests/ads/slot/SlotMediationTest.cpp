@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVServerHosts.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/slot/ORVSlot.h"
 #include "tests/ads/slot/SlotRoadTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/servers/HTTPTestServer.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ class SlotMediation : public ::testing::Test {
     slot->setAdTypeAndReloadRequest(ORVAdType::bannerAdTypeForSize(kORVAdSizeBanner), false);
     slot->setAdUnitID(std::string("ov-app-pub-1/2"));
   }
+  void TearDown() override { ORVServerHosts::resetToEnvironment(); }
 
   std::shared_ptr<SlotRoadOwner> owner = std::make_shared<SlotRoadOwner>();
   std::shared_ptr<ORVSlot> slot;
@@ -106,6 +109,22 @@ TEST_F(SlotMediation, TheMediatedNetworkLearnsTheTargetingOfThePublishersRequest
   EXPECT_EQ(as<NSString>(learned.keywords->objectAtIndex(0))->str(), "maps");
   ASSERT_TRUE(learned.childDirected);
   EXPECT_TRUE(learned.childDirected->boolValue());
+}
+
+TEST_F(SlotMediation, AnEmptyNetworkListPingsNoFillToTheConfiguredEventHost) {
+  HTTPTestServer eventHost;
+  eventHost.setFallback([](const auto&) { return HTTPTestServer::Response::text(""); });
+  ORVServerHosts::setAdEventHost("127.0.0.1:" + std::to_string(eventHost.port()));
+
+  slot->loadRequestAutoRefresh(readyMadeAdRequest(R"({"ad_type": "banner", "ad_networks": []})", kMediationHeaders),
+                               false);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !eventHost.requests().empty(); }, 5));
+
+  const auto ping = eventHost.requests().front();
+  EXPECT_EQ(ping.path, "/nofill");
+  EXPECT_EQ(ping.target.rfind("/nofill?ad_loc=ov-app-pub-1/2&", 0), 0u) << ping.target;
+  ASSERT_FALSE(owner->events.empty());
+  EXPECT_EQ(owner->events[0].error->code(), kORVErrorMediationNoFill);
 }
 
 }  // namespace
