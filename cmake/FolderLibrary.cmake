@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/LayeringReport.cmake)
+
 # One static library per source folder; every .cpp of the folder and of its
 # internal/ folder (not of other subfolders) belongs to it, so adding a file
 # needs no edit here. DEPS are what the library's public headers stand on
@@ -24,6 +26,12 @@ function(folder_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  # Web views load in WebKit's own process, which the program's connection
+  # guard does not reach: programs with web views carry the web one too.
+  quorlin_link_closure(${name} closure)
+  if(platform_web IN_LIST closure)
+    target_link_libraries(${name} PRIVATE web_test_support)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QUORLIN_TEST=1")

@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVSession.h"
+#include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/mediation/ORVMUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
@@ -61,7 +62,7 @@ std::shared_ptr<ORVMAdNetworkConfig> ORVMAdManager::dequeueAdNetworkConfig() {
     adNetworkConfigQueue_->removeObjectAtIndex(0);
     auto delegate = this->delegate();
     if (delegate) delegate->startTimingAdapter();
-    if (network && network->adapterClass()) return network;
+    if (network && ORVMAdNetworkAdapter::classIsAdapterClass(network->adapterClass())) return network;
     if (delegate) delegate->endTimingAdapterWithExitCode(4);
   }
   return nullptr;

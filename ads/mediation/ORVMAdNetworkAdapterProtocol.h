@@ -1,15 +1,14 @@
 #pragma once
 // How an ad network takes part in mediation: the adapter protocol that a
-// network's adapter class adopts (its class registers the protocol name
-// kORVMAdNetworkAdapterProtocol and the selector "getBannerWithSize:"), and
-// the connector protocol through which the adapter asks its questions and
-// reports its events.
+// network's adapter class adopts (and registers with
+// ORVM_REGISTER_ADAPTER_CLASS, see ORVMAdNetworkAdapter.h), and the connector
+// protocol through which the adapter asks its questions and reports its
+// events.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/mediation/ORVMAdType.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
@@ -18,6 +17,9 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
+
+// The protocol's name, as class registrations and conformance checks use it.
+inline constexpr const char kORVMAdNetworkAdapterProtocol[] = "ORVMAdNetworkAdapter";
 
 class ORVMAdNetworkConnectorProtocol;
 class ORVMAdNetworkAdapterProtocol;
@@ -61,6 +63,10 @@ class ORVMAdNetworkConnectorProtocol {
   virtual void adapterWillLeaveApplication(ORVMAdNetworkAdapterProtocol* adapter) = 0;
 };
 
+// Besides these operations an adapter class T answers on its class side:
+//   static std::string adapterVersion();
+//   static std::optional<std::string> networkExtrasClass();  (optional) the
+//     name of the extras class its publishers register for the network.
 class ORVMAdNetworkAdapterProtocol {
  public:
   virtual ~ORVMAdNetworkAdapterProtocol() = default;

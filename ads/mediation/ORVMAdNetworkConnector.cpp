@@ -2,6 +2,7 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/mediation/ORVMAdManager.h"
+#include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSString.h"
 
@@ -26,9 +27,7 @@ ORVMAdNetworkConnector::~ORVMAdNetworkConnector() {
 }
 
 void ORVMAdNetworkConnector::createAdapter() {
-  const NSClass* adapterClass = networkConfig_ ? networkConfig_->adapterClass() : nullptr;
-  if (!adapterClass) return;
-  adapter_ = std::dynamic_pointer_cast<ORVMAdNetworkAdapterProtocol>(adapterClass->createInstance());
+  adapter_ = ORVMAdNetworkAdapter::adapterOfClass(networkConfig_ ? networkConfig_->adapterClass() : nullptr);
   if (adapter_) adapter_->initWithORVMAdNetworkConnector(self<ORVMAdNetworkConnector>());
 }
 

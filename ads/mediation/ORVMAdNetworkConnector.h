@@ -17,7 +17,7 @@ class ORVMAdManager;
 class ORVMAdNetworkConnector : public NSObject, public ORVMAdNetworkConnectorProtocol {
  public:
   // A connector of class C with its adapter made from the network's adapter
-  // class (no adapter when the class cannot make an adapter).
+  // class (no adapter when the network has no adapter class).
   template <class C>
   static std::shared_ptr<C> initWithConfigNetworkConfig(const std::shared_ptr<ORVMConfig>& config,
                                                         const std::shared_ptr<ORVMAdNetworkConfig>& networkConfig) {

@@ -15,6 +15,7 @@
 
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/foundation/ORVStatistics.h"
+#include "ads/mediation/ORVMTargetingSource.h"
 #include "ads/slot/ORVAd.h"
 #include "ads/slot/ORVAdFetcher.h"
 #include "ads/slot/ORVAdType.h"
@@ -38,7 +39,8 @@ class UIGestureRecognizer;
 class ORVSlot : public NSObject,
                 public ORVSlotProtocol,
                 public ORVAdFetcherDelegate,
-                public ORVSDKCoreControllerDelegate {
+                public ORVSDKCoreControllerDelegate,
+                public ORVMTargetingSource {
  public:
   // The first slot made in the process runs the client's early activities.
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
@@ -107,6 +109,15 @@ class ORVSlot : public NSObject,
   std::string jsBuildAdURL() const;
   void mediatedAdNetworkAutoRefreshed() override { hasAutoRefreshed_ = true; }
   std::shared_ptr<UIViewController> ownerRootViewController() const override;
+
+  // --- what mediated networks learn of the current request ---
+  bool requestIsATestDevice() const override;
+  id requestAdNetworkExtrasFor(const std::string& extrasClassName) const override;
+  long long requestGender() const override;
+  std::shared_ptr<NSDate> requestBirthday() const override;
+  std::shared_ptr<ORVLocation> requestLocation() const override;
+  std::shared_ptr<NSArray> requestKeywords() const override;
+  std::shared_ptr<NSNumber> requestChildDirectedTreatment() const override;
 
   // --- viewability hooks ---
   void bannerWillMoveToWindow(const std::shared_ptr<UIWindow>& window);

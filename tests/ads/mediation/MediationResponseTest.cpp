@@ -159,6 +159,9 @@ TEST(MediationResponse, AdapterChoiceAndItsMessages) {
        "<Orvane> Ad network adapter OldStyleAdapter implements an old API. Please update the adapter. No valid "
        "adapters found for this ad network."},
       {R"(["NonConformingAdapter"])", nullptr, "Cannot find an ad network adapter with the name(s): "},
+      // Registering the protocol's name does not make a class an adapter.
+      {R"(["PretendAdapter"])", nullptr, "Cannot find an ad network adapter with the name(s): "},
+      {R"(["PretendAdapter", "ScriptedAdapter"])", "ScriptedAdapter", nullptr},
       {R"(null)", nullptr, "Cannot find an ad network adapter with the name(s): (null). Remember to link"},
   };
   for (const auto& c : cases) {

@@ -7,7 +7,8 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSJSONSerialization.h"
 
-NS_REGISTER_CLASS(NSClassDescription::of<ScriptedAdapter>()
+ORVM_REGISTER_ADAPTER_CLASS(ScriptedAdapter);
+NS_REGISTER_CLASS(NSClassDescription::of<PretendAdapter>()
                       .protocols({kORVMAdNetworkAdapterProtocol})
                       .instanceSelectors({"getBannerWithSize:"}));
 

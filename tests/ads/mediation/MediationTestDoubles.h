@@ -32,6 +32,7 @@ class TargetingSlot : public RecordingSlot, public ORVMTargetingSource {
 class ScriptedAdapter : public NSObject, public ORVMAdNetworkAdapterProtocol {
  public:
   NS_DECLARE_CLASS(ScriptedAdapter)
+  static std::string adapterVersion() { return "1.0.0"; }
   // Every adapter made since the last clear, oldest first.
   static std::vector<std::weak_ptr<ScriptedAdapter>>& made();
   static std::shared_ptr<ScriptedAdapter> last();
@@ -64,6 +65,13 @@ class ScriptedAdapter : public NSObject, public ORVMAdNetworkAdapterProtocol {
  private:
   std::string behaviour() const;
   std::weak_ptr<ORVMAdNetworkConnectorProtocol> connector_;
+};
+
+// A class that registered the adapter protocol's name and the banner
+// selector by hand, but is no adapter: nothing can make an adapter of it.
+class PretendAdapter : public NSObject {
+ public:
+  NS_DECLARE_CLASS(PretendAdapter)
 };
 
 // Collects the mediation pings instead of sending them.

@@ -3,6 +3,7 @@
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/mediation/ORVMToORVGlue.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/ads/mediation/MediationTestDoubles.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -154,6 +155,17 @@ TEST_F(Waterfall, NoFillPingCarriesTheExitCodesOfEveryNetwork) {
   EXPECT_EQ(queryValue(pings.urls[0], "e"), "1,2");
   EXPECT_FALSE(queryValue(pings.urls[0], "s").empty());
   EXPECT_EQ(slot->lastError->code(), kORVErrorMediationNoFill);
+}
+
+TEST_F(Waterfall, ANetworkNamingNoAdapterClassIsSkippedAtOnce) {
+  LogCapture log;
+  mediate(R"({"ad_type": "banner", "ad_networks": [{"id": "n1", "adapters": ["PretendAdapter"]}]})");
+  EXPECT_TRUE(log.contains("Cannot find an ad network adapter with the name(s): "));
+  // No network was asked, so no time-out is waited for.
+  ASSERT_EQ(slot->events, std::vector<std::string>{"didFail"});
+  EXPECT_EQ(slot->lastError->code(), kORVErrorMediationNoFill);
+  ASSERT_EQ(pings.urls.size(), 1u);
+  EXPECT_EQ(queryValue(pings.urls[0], "aec"), "4");
 }
 
 TEST_F(Waterfall, ATemplateThatIsNoURLPingsNothing) {

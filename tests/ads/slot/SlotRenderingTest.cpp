@@ -144,7 +144,8 @@ TEST_F(SlotRendering, CustomRenderingGoesToTheOwnerOrFallsBackToHTML) {
 TEST_F(SlotRendering, MediationResponseWithoutAValidTypeMediatesForTheSlotsType) {
   auto log = std::make_shared<LogRecorder>();
   ORVMacros::setLogChecker(log);
-  load(readyMadeAdRequest(R"({"ad_networks": [], "settings": {"refresh": 45}})",
+  // An empty no-fill list: the exhausted waterfall pings nobody.
+  load(readyMadeAdRequest(R"({"ad_networks": [], "settings": {"refresh": 45, "nofill_urls": []}})",
                           {{"X-Orma-Mediation", "1"}, {"Content-Type", "application/json"}}));
   ASSERT_TRUE(runMainLoopUntil([&] { return slot->isMediating(); }, 5));
   ORVMacros::setLogChecker(nullptr);
