@@ -8,8 +8,11 @@
 
 #include "json/JSONCategories.h"
 #include "json/VJJSON.h"
+#include "platform/foundation/LogCapture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The categories log every failure's trace; kept quiet, it is still written.
+  const LogCapture quiet;
   const NSString text(std::string(reinterpret_cast<const char*>(data), size));
   VJJSON json;
   NSErrorPtr error;

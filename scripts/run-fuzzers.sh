@@ -4,9 +4,9 @@
 # its seed corpus, which holds the regression cases of faults found before.
 # Fails when any target crashes, hangs, leaks or runs out of memory.
 #
-#   FUZZ_SECONDS  time per target (default 10; all targets stay within three
-#                 minutes together)
-#   FUZZ_JOBS     targets run at once (default 1)
+#   FUZZ_SECONDS  time per target (default 10)
+#   FUZZ_JOBS     targets run at once (default 2; with the defaults all
+#                 targets together take about a minute and a half)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +31,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" --target fuzzers --parallel "$(nproc)"
 
 seconds=${FUZZ_SECONDS:-10}
-jobs=${FUZZ_JOBS:-1}
+jobs=${FUZZ_JOBS:-2}
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 else
