@@ -23,17 +23,38 @@ std::shared_ptr<NSError> NSError::underlyingError() const {
   return std::dynamic_pointer_cast<NSError>(userInfo_->objectForKey(NSUnderlyingErrorKey));
 }
 
-std::string NSError::description() const {
-  std::string out = "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" + localizedDescription() +
-                    "\" UserInfo={";
+namespace {
+// Underlying errors are written into the same text: an error at the end of
+// a long chain (a parser's trace of a deeply nested failure) costs its own
+// length, not that length again for every error above it.
+void appendDescription(const NSError& error, std::string& out) {
+  out += "Error Domain=";
+  out += error.domain();
+  out += " Code=";
+  out += std::to_string(error.code());
+  out += " \"";
+  out += error.localizedDescription();
+  out += "\" UserInfo={";
   bool first = true;
-  for (const auto& entry : *userInfo_) {
+  for (const auto& entry : *error.userInfo()) {
     if (!first) out += ", ";
     first = false;
-    out += (entry.key ? entry.key->description() : "(null)") + "=" +
-           (entry.value ? entry.value->description() : "(null)");
+    out += entry.key ? entry.key->description() : "(null)";
+    out += '=';
+    if (auto* underlying = dynamic_cast<const NSError*>(entry.value.get())) {
+      appendDescription(*underlying, out);
+    } else {
+      out += entry.value ? entry.value->description() : "(null)";
+    }
   }
-  return out + "}";
+  out += '}';
+}
+}  // namespace
+
+std::string NSError::description() const {
+  std::string out;
+  appendDescription(*this, out);
+  return out;
 }
 
 bool NSError::isEqual(const NSObject* other) const {

@@ -3,8 +3,27 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/foundation/NSDecimalNumber.h"
+
+namespace {
+// A cast of a floating-point value that the integer type cannot hold is
+// undefined; such values (read from files and servers) saturate instead,
+// and infinities and NaN read as 0, as does a negative value unsigned.
+long long integerPart(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value >= 0x1p63) return std::numeric_limits<long long>::max();
+  if (value < -0x1p63) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(value);
+}
+
+unsigned long long unsignedIntegerPart(double value) {
+  if (!std::isfinite(value) || value <= 0) return 0;
+  if (value >= 0x1p64) return std::numeric_limits<unsigned long long>::max();
+  return static_cast<unsigned long long>(value);
+}
+}  // namespace
 
 std::shared_ptr<NSNumber> NSNumber::numberWithBool(bool value) {
   static auto yes = std::make_shared<NSNumber>(Kind::Bool, 1, 1, 1.0);
@@ -27,14 +46,11 @@ std::shared_ptr<NSNumber> NSNumber::numberWithUnsignedLongLong(unsigned long lon
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithFloat(float value) {
-  return std::make_shared<NSNumber>(Kind::Float, static_cast<long long>(value),
-                                    static_cast<unsigned long long>(value), value);
+  return std::make_shared<NSNumber>(Kind::Float, integerPart(value), unsignedIntegerPart(value), value);
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double value) {
-  return std::make_shared<NSNumber>(Kind::Double, std::isfinite(value) ? static_cast<long long>(value) : 0,
-                                    std::isfinite(value) && value >= 0 ? static_cast<unsigned long long>(value) : 0,
-                                    value);
+  return std::make_shared<NSNumber>(Kind::Double, integerPart(value), unsignedIntegerPart(value), value);
 }
 
 std::string NSNumber::className() const { return kind_ == Kind::Bool ? "__NSCFBoolean" : "__NSCFNumber"; }

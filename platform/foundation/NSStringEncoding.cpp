@@ -98,7 +98,10 @@ std::optional<std::string> convert(const char* bytes, std::size_t length, const 
 std::optional<NSStringEncoding> encodingForIANACharSetName(std::string_view name) {
   name = trimmed(name);
   for (const auto& entry : kNames) {
-    if (g_ascii_strncasecmp(entry.ianaName, name.data(), name.size()) == 0 && entry.ianaName[name.size()] == '\0') {
+    // The lengths first: a received name may hold NUL bytes, and the known
+    // name must not be read past its end.
+    const std::string_view known(entry.ianaName);
+    if (known.size() == name.size() && g_ascii_strncasecmp(known.data(), name.data(), name.size()) == 0) {
       return entry.encoding;
     }
   }

@@ -15,45 +15,15 @@ namespace {
 constexpr std::size_t kHighWater = 8 << 20;
 constexpr std::size_t kLowWater = 4 << 20;
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 HTTPTransfer& transferOf(void* userData) { return *static_cast<HTTPTransfer*>(userData); }
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t length = size * count;
-  std::string_view line = trim(std::string_view(data, length));
-  bool completed = false;
+  bool completed;
   {
     std::lock_guard guard(transfer.lock);
-    if (transfer.headerComplete) return length;  // trailers after a chunked body
-    if (line.starts_with("HTTP/")) {
-      // A new status line: an interim (1xx) response ends here.
-      transfer.fields.clear();
-      transfer.statusLine = std::string(line);
-      auto space = line.find(' ');
-      transfer.version = std::string(line.substr(0, space));
-      transfer.statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1)).c_str());
-    } else if (line.empty()) {
-      if (transfer.statusCode >= 200 || transfer.statusCode == 0) {
-        transfer.response = HTTPMessage::responseMessage(transfer.statusCode, transfer.statusLine,
-                                                         transfer.version, transfer.fields);
-        transfer.headerComplete = true;
-        completed = true;
-      }
-    } else if (length > 0 && (data[0] == ' ' || data[0] == '\t')) {
-      // A folded line continues the previous field.
-      if (!transfer.fields.empty()) {
-        auto [name, value] = transfer.fields.fields().back();
-        transfer.fields.set(name, value + " " + std::string(line));
-      }
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      transfer.fields.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
-    }
+    completed = transfer.readHeaderLine(std::string_view(data, length));
   }
   if (completed) transfer.announce();
   return length;

@@ -2,6 +2,7 @@
 
 #include "json/JSONCategories.h"
 #include "json/VJJSON.h"
+#include "json/VJJsonParser.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -81,6 +82,26 @@ TEST(CategoriesTest, ParsingLogsOneLinePerFailure) {
   EXPECT_EQ(JSONFragmentValue(NSString("[")), nullptr);
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_NE(log.lines()[1].find("-JSONFragmentValue failed. Error trace is: "), std::string::npos);
+}
+
+TEST(CategoriesTest, DeeplyNestedFailureLogsItsWholeTraceAsOneLine) {
+  // Arrays nested almost to the parser's limit around a bad value: every
+  // level gives up with its own error, whose chain leads back to the cause.
+  const NSString text(std::string(500, '[') + "x");
+  VJJsonParser parser;
+  EXPECT_EQ(parser.objectWithString(&text), nullptr);
+  const std::size_t traceLength = parser.errorTrace()->count();
+  ASSERT_GT(traceLength, 500u);
+
+  LogCapture log;
+  EXPECT_EQ(JSONValue(text), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  const std::string line = log.lines()[0];
+  EXPECT_EQ(line.rfind("-JSONValue failed. Error trace is: (", 0), 0u) << line.substr(0, 200);
+  const std::string cause = "Code=3 \"Unrecognised leading character\"";
+  std::size_t causes = 0;
+  for (auto at = line.find(cause); at != std::string::npos; at = line.find(cause, at + 1)) ++causes;
+  EXPECT_EQ(causes, traceLength);
 }
 
 TEST(CategoriesTest, WritingLogsOneLinePerFailure) {

@@ -1,5 +1,9 @@
 // Binary property list reading ("bplist00"). Every offset and count is
 // checked against the buffer, and a container that contains itself is refused.
+// A file may refer to one object many times; the tree read holds no more
+// objects than the file has bytes, so containers that share containers
+// cannot make a small file stand for a huge tree. Immutable leaves referred
+// to again are the same object.
 #include <cstring>
 #include <vector>
 
@@ -35,6 +39,8 @@ class BinaryReader {
       offsets_.push_back(static_cast<std::size_t>(offset));
     }
     visiting_.assign(offsets_.size(), false);
+    shared_.assign(offsets_.size(), nullptr);
+    objectsLeft_ = s_.size();
     id root = object(top, 0);
     if (!root) return fail(problem, problem_.empty() ? "malformed binary property list" : problem_);
     return root;
@@ -47,6 +53,9 @@ class BinaryReader {
   unsigned refSize_ = 0;
   std::vector<std::size_t> offsets_;
   std::vector<bool> visiting_;
+  // Immutable leaves already read, by index.
+  std::vector<id> shared_;
+  std::size_t objectsLeft_ = 0;
   std::string problem_;
 
   id fail(std::string& problem, std::string reason) {
@@ -84,6 +93,30 @@ class BinaryReader {
   id object(std::uint64_t index, int depth) {
     if (index >= offsets_.size()) return bad("bad object reference");
     if (depth > kMaxDepth) return bad("nesting too deep");
+    if (objectsLeft_ == 0) return bad("more objects than the file can hold");
+    --objectsLeft_;
+    if (shared_[index]) return shared_[index];
+    id result = readObject(index, depth);
+    if (result && isImmutableLeaf(byte(offsets_[index]) >> 4)) shared_[index] = result;
+    return result;
+  }
+
+  bool isImmutableLeaf(unsigned kind) const {
+    switch (kind) {
+      case 0x4:
+      case 0x5:
+      case 0x6:
+        return !options_.mutableLeaves;
+      case 0xA:
+      case 0xC:
+      case 0xD:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  id readObject(std::uint64_t index, int depth) {
     std::size_t at = offsets_[index];
     unsigned marker = byte(at);
     unsigned low = marker & 0x0F;

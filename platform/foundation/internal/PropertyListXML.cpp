@@ -1,7 +1,9 @@
 // XML property list reading and writing.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NSArray.h"
@@ -299,7 +301,7 @@ class XMLReader {
     char tail = 0;
     std::string copy(text);
     if (std::sscanf(copy.c_str(), "%d-%d-%dT%d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 7 ||
-        tail != 'Z' || copy.back() != 'Z' || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        tail != 'Z' || copy.back() != 'Z' || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
         minute > 59 || second > 60)
       return error("bad date"), nullptr;
     std::tm parts{};
@@ -351,6 +353,22 @@ bool isIntegral(const NSNumber& number) {
   return false;
 }
 
+// "2001-01-01T00:00:00Z"; nothing for a date whose year has no four digits
+// (or that is no number at all), as dates read from elsewhere may be.
+std::optional<std::string> dateText(const NSDate& date) {
+  constexpr double kFirstSecond = -62135596800.0;  // 0001-01-01T00:00:00Z
+  constexpr double kEndSecond = 253402300800.0;    // 10000-01-01T00:00:00Z
+  const double seconds = std::floor(date.timeIntervalSince1970());
+  if (!(seconds >= kFirstSecond && seconds < kEndSecond)) return std::nullopt;
+  const auto whole = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  if (!gmtime_r(&whole, &parts)) return std::nullopt;
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return std::string(buffer);
+}
+
 class XMLWriter {
  public:
   explicit XMLWriter(std::string& out) : out_(out) {}
@@ -373,12 +391,9 @@ class XMLWriter {
         out_ += "<real>" + realText(number->doubleValue()) + "</real>\n";
       }
     } else if (auto* date = dynamic_cast<const NSDate*>(value)) {
-      std::time_t seconds = static_cast<std::time_t>(std::floor(date->timeIntervalSince1970()));
-      std::tm parts{};
-      gmtime_r(&seconds, &parts);
-      char buffer[32];
-      std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-      out_ += std::string("<date>") + buffer + "</date>\n";
+      auto text = dateText(*date);
+      if (!text) return fail("a date outside the years 1 to 9999");
+      out_ += "<date>" + *text + "</date>\n";
     } else if (auto* data = dynamic_cast<const NSData*>(value)) {
       out_ += "<data>" + data->base64EncodedString() + "</data>\n";
     } else if (auto* array = dynamic_cast<const NSArray*>(value)) {

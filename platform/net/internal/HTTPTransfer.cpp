@@ -1,14 +1,52 @@
 #include "platform/net/internal/HTTPTransfer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/net/NSURLError.h"
 
+namespace {
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+}  // namespace
+
 HTTPTransfer::~HTTPTransfer() {
   if (easy) curl_easy_cleanup(easy);
   if (headerList) curl_slist_free_all(headerList);
+}
+
+bool HTTPTransfer::readHeaderLine(std::string_view received) {
+  if (headerComplete) return false;  // trailers after a chunked body
+  std::string_view line = trim(received);
+  if (line.starts_with("HTTP/")) {
+    // A new status line: an interim (1xx) response ends here.
+    fields.clear();
+    statusLine = std::string(line);
+    auto space = line.find(' ');
+    version = std::string(line.substr(0, space));
+    statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1)).c_str());
+  } else if (line.empty()) {
+    if (statusCode >= 200 || statusCode == 0) {
+      response = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
+      headerComplete = true;
+      return true;
+    }
+  } else if (received.front() == ' ' || received.front() == '\t') {
+    // A folded line continues the previous field.
+    if (!fields.empty()) {
+      auto [name, value] = fields.fields().back();
+      fields.set(name, value + " " + std::string(line));
+    }
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    fields.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return false;
 }
 
 void HTTPTransfer::append(const char* data, std::size_t length) {

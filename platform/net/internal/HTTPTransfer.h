@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/HTTPMessage.h"
@@ -57,6 +58,10 @@ struct HTTPTransfer {
   std::string version;
   HTTPHeaderFields fields;
 
+  // Takes one received header line, line end included; true when it ends
+  // the final response header, which `response` then holds. Call with
+  // `lock` held.
+  bool readHeaderLine(std::string_view received);
   std::size_t buffered() const { return bufferedBytes; }
   void append(const char* data, std::size_t length);
   std::size_t take(std::uint8_t* into, std::size_t maxLength);

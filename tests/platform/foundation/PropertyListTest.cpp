@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"
@@ -149,6 +150,51 @@ const unsigned char kBinary[] = {
     0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8d};
 
+TEST(PropertyList, XMLDatesHaveYearsOneTo9999) {
+  auto read = [](const std::string& text) {
+    return as<NSDate>(parse("<plist version=\"1.0\"><date>" + text + "</date></plist>"));
+  };
+  auto first = read("0001-01-01T00:00:00Z");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->timeIntervalSince1970(), -62135596800.0);
+  auto last = read("9999-12-31T23:59:59Z");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->timeIntervalSince1970(), 253402300799.0);
+  for (const char* text : {"0000-01-01T00:00:00Z", "10000-01-01T00:00:00Z", "-2147483648-01-01T00:00:00Z",
+                           "2147483647-01-01T00:00:00Z"}) {
+    EXPECT_FALSE(read(text)) << text;
+  }
+}
+
+TEST(PropertyList, WriterRefusesDatesOutsideTheYearsItCanWrite) {
+  struct Case {
+    double secondsSince1970;
+    const char* written;  // nothing when refused
+  } cases[] = {
+      {-62135596800.0, "<date>0001-01-01T00:00:00Z</date>"},
+      {253402300799.0, "<date>9999-12-31T23:59:59Z</date>"},
+      {-62135596801.0, nullptr},
+      {253402300800.0, nullptr},
+      {1e300, nullptr},
+      {-1e300, nullptr},
+      {std::numeric_limits<double>::infinity(), nullptr},
+      {std::numeric_limits<double>::quiet_NaN(), nullptr},
+  };
+  for (const auto& c : cases) {
+    auto plist = NSArray::arrayWithObjects({NSDate::dateWithTimeIntervalSince1970(c.secondsSince1970)});
+    NSErrorPtr error;
+    auto data = NSPropertyListSerialization::dataWithPropertyList(plist.get(), NSPropertyListXMLFormat_v1_0, 0, &error);
+    if (c.written) {
+      ASSERT_TRUE(data) << c.secondsSince1970;
+      EXPECT_NE(data->toString().find(c.written), std::string::npos) << data->toString();
+    } else {
+      EXPECT_FALSE(data) << c.secondsSince1970 << ": " << data->toString();
+      ASSERT_TRUE(error) << c.secondsSince1970;
+      EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+    }
+  }
+}
+
 TEST(PropertyList, ReadsBinary) {
   NSPropertyListFormat format{};
   auto value = NSPropertyListSerialization::propertyListWithData(NSData(kBinary, sizeof kBinary), 0, &format);
@@ -187,6 +233,73 @@ TEST(PropertyList, DamagedBinaryGivesNothing) {
   auto looped = bytes;
   looped[0x13] = 0x00;
   EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(NSData(looped.data(), looped.size())));
+}
+
+// A binary property list of the given objects (already encoded, references
+// one byte wide) with the first as its root.
+std::vector<unsigned char> binaryPropertyList(const std::vector<std::vector<unsigned char>>& objects) {
+  std::vector<unsigned char> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  std::vector<std::size_t> offsets;
+  for (const auto& object : objects) {
+    offsets.push_back(bytes.size());
+    bytes.insert(bytes.end(), object.begin(), object.end());
+  }
+  const std::size_t table = bytes.size();
+  const unsigned offsetSize = table < 256 ? 1 : 2;
+  for (std::size_t offset : offsets) {
+    if (offsetSize == 2) bytes.push_back(static_cast<unsigned char>(offset >> 8));
+    bytes.push_back(static_cast<unsigned char>(offset));
+  }
+  auto append64 = [&](std::uint64_t value) {
+    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(value >> shift));
+  };
+  bytes.insert(bytes.end(), 6, 0);
+  bytes.push_back(static_cast<unsigned char>(offsetSize));
+  bytes.push_back(1);
+  append64(objects.size());
+  append64(0);
+  append64(table);
+  return bytes;
+}
+
+// Forty arrays, each holding the next one twice: a small file that stands
+// for a tree of 2^40 leaves.
+std::vector<unsigned char> arraysSharingArrays() {
+  std::vector<std::vector<unsigned char>> objects;
+  for (unsigned char next = 1; next <= 40; ++next) objects.push_back({0xA2, next, next});
+  objects.push_back({0x10, 0x01});
+  return binaryPropertyList(objects);
+}
+
+TEST(PropertyList, BinaryObjectsSharedByReference) {
+  // Three references to one string, and to one array.
+  const auto shared = binaryPropertyList({{0xA4, 1, 1, 2, 2}, {0x51, 'k'}, {0xA1, 1}});
+  const NSData data(shared.data(), shared.size());
+  for (unsigned options : {NSPropertyListImmutable, NSPropertyListMutableContainersAndLeaves}) {
+    auto array = as<NSArray>(NSPropertyListSerialization::propertyListWithData(data, options));
+    ASSERT_TRUE(array) << options;
+    ASSERT_EQ(array->count(), 4u);
+    EXPECT_EQ(array->objectAtIndex(1)->description(), "k");
+    auto inner = as<NSArray>(array->objectAtIndex(3));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->objectAtIndex(0)->description(), "k");
+  }
+  // Mutable results are each their own object.
+  auto array = as<NSArray>(NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainersAndLeaves));
+  ASSERT_TRUE(array);
+  EXPECT_NE(array->objectAtIndex(0), array->objectAtIndex(1));
+  EXPECT_NE(array->objectAtIndex(2), array->objectAtIndex(3));
+
+  // Containers that share containers: a tree far larger than the file is
+  // refused, however it is read.
+  const auto exploding = arraysSharingArrays();
+  const NSData explodingData(exploding.data(), exploding.size());
+  for (unsigned options : {NSPropertyListImmutable, NSPropertyListMutableContainersAndLeaves}) {
+    NSErrorPtr error;
+    EXPECT_FALSE(NSPropertyListSerialization::propertyListWithData(explodingData, options, nullptr, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+  }
 }
 
 TEST(PropertyList, Files) {

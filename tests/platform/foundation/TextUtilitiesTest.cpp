@@ -44,6 +44,17 @@ TEST(StringEncoding, IANANamesAndAliases) {
   EXPECT_EQ(IANACharSetNameForEncoding(12345), std::nullopt);
 }
 
+TEST(StringEncoding, NamesHoldingNULBytesAreNoKnownName) {
+  // As a server may send them in a Content-Type charset.
+  for (std::string known : {"utf-8", "gb2312", "l1", "koi8-r"}) {
+    for (std::size_t nuls = 1; nuls <= 24; ++nuls) {
+      const std::string name = known + std::string(nuls, '\0');
+      EXPECT_EQ(encodingForIANACharSetName(name), std::nullopt) << known << " and " << nuls << " NUL bytes";
+    }
+    EXPECT_EQ(encodingForIANACharSetName(std::string(1, '\0') + known), std::nullopt) << known;
+  }
+}
+
 TEST(StringEncoding, DecodesValidBytesAndRefusesInvalidOnes) {
   auto latin1 = stringWithBytes("caf\xE9", 4, NSISOLatin1StringEncoding);
   ASSERT_TRUE(latin1);

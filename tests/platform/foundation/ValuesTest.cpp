@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/foundation/Foundation.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -68,6 +71,35 @@ TEST(NSNumberTest, BooleansHaveTypeCodeC) {
   EXPECT_STREQ(NSNumber::numberWithInt(3)->objCType(), "i");
   EXPECT_EQ(NSNumber::numberWithDouble(0.5)->stringValue(), "0.5");
   EXPECT_TRUE(NSNumber::numberWithInt(1)->isEqual(NSNumber::numberWithDouble(1.0).get()));
+}
+
+TEST(NSNumberTest, FloatingPointValuesBeyondIntegerRangeSaturate) {
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  constexpr long long kMin = std::numeric_limits<long long>::min();
+  constexpr unsigned long long kUnsignedMax = std::numeric_limits<unsigned long long>::max();
+  struct Case {
+    double value;
+    long long integer;
+    unsigned long long unsignedInteger;
+  } cases[] = {
+      {1.74043e+188, kMax, kUnsignedMax},
+      {0x1p63, kMax, 1ull << 63},
+      {0x1p64, kMax, kUnsignedMax},
+      {-1e30, kMin, 0},
+      {-2.5, -2, 0},
+      {std::numeric_limits<double>::infinity(), 0, 0},
+      {-std::numeric_limits<double>::infinity(), 0, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto number = NSNumber::numberWithDouble(c.value);
+    EXPECT_EQ(number->longLongValue(), c.integer) << c.value;
+    EXPECT_EQ(number->unsignedLongLongValue(), c.unsignedInteger) << c.value;
+    if (!std::isnan(c.value)) EXPECT_EQ(number->doubleValue(), c.value) << "the value itself is kept";
+    if (std::isfinite(static_cast<float>(c.value)) || std::isinf(c.value)) {
+      EXPECT_EQ(NSNumber::numberWithFloat(static_cast<float>(c.value))->longLongValue(), c.integer) << c.value;
+    }
+  }
 }
 
 TEST(NSDictionaryTest, KeepsInsertionOrderAndReplacesInPlace) {

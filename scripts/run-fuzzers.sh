@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
+# sanitizers) into build-fuzz/ and runs each one for a short fixed time over
+# its seed corpus, which holds the regression cases of faults found before.
+# Fails when any target crashes, hangs, leaks or runs out of memory.
+#
+#   FUZZ_SECONDS  time per target (default 10)
+#   FUZZ_JOBS     targets run at once (default 2; with the defaults all
+#                 targets together take about a minute and a half)
+#   FUZZ_TARGETS  the targets to run, blank-separated (default all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORLIN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target fuzzers --parallel "$(nproc)"
+
+seconds=${FUZZ_SECONDS:-10}
+jobs=${FUZZ_JOBS:-2}
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  targets=()
+  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
+
+# Whatever a target writes (user defaults, caches, crash inputs) stays in a
+# scratch folder; new inputs it finds are not kept.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" TMPDIR="$scratch/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_target() {
+  local target=$1 log="$scratch/$1.log"
+  local found="$scratch/found-$1"
+  mkdir -p "$found"
+  if "$root/$build/fuzz/$target" "$found" "$root/fuzz/corpus/$target" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+      -artifact_prefix="$scratch/$target-" -print_final_stats=1 >"$log" 2>&1; then
+    echo "fuzz $target: passed ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz $target: FAILED"
+    tail -n 60 "$log"
+    for artifact in "$scratch/$target"-*; do
+      [ -e "$artifact" ] && echo "input: $(basename "$artifact") (base64) $(base64 -w0 "$artifact")"
+    done
+    return 1
+  fi
+}
+
+start=$SECONDS
+failed=0
+pids=()
+for target in "${targets[@]}"; do
+  [ -x "$build/fuzz/$target" ] || { echo "fuzz $target: no such target"; failed=1; continue; }
+  run_target "$target" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+echo "fuzzing took $((SECONDS - start)) s"
+exit $failed
