@@ -19,7 +19,22 @@ set -a
 . "$work/adserver/environment"
 set +a
 
-"$app" --tour "$work/shots" > "$work/out.txt" 2>&1
+# Runs the application with its output in a file; when it fails, shows
+# that output and the ad server's log before the work folder goes.
+run_app() {
+  local out="$1"; shift
+  local status=0
+  "$app" "$@" > "$out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "the application exited with status $status: $*"
+    cat "$out"
+    echo "--- ad server log"
+    cat "$work/adserver.log"
+    exit 1
+  fi
+}
+
+run_app "$work/out.txt" --tour "$work/shots"
 for shot in 01-list 02-picker 03-category 04-detail 05-detail-scrolled 06-back; do
   test -s "$work/shots/$shot.png" || { echo "missing $shot.png"; cat "$work/out.txt"; exit 1; }
 done
@@ -32,14 +47,16 @@ for path in /mads/gma /pagead/imp; do
 done
 
 printf 'wait 0.1\nshot first\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touches.txt"
-"$app" --tour "$work/mine" --touches "$work/touches.txt" > "$work/mine.txt" 2>&1
-test -s "$work/mine/01-first.png" && test -s "$work/mine/02-picker.png"
+run_app "$work/mine.txt" --tour "$work/mine" --touches "$work/touches.txt"
+for shot in 01-first 02-picker; do
+  test -s "$work/mine/$shot.png" || { echo "missing $shot.png"; cat "$work/mine.txt"; exit 1; }
+done
 
 for bad in 'jump 1 2' 'until 5' 'until 5 text | '; do
   printf '%s\n' "$bad" > "$work/bad.txt"
   if "$app" --tour "$work/bad" --touches "$work/bad.txt" > "$work/bad-out.txt" 2>&1; then
     echo "an unreadable tour file was accepted: $bad"; exit 1
   fi
-  grep -qF "line 1" "$work/bad-out.txt"
+  grep -qF "line 1" "$work/bad-out.txt" || { echo "no line number for: $bad"; cat "$work/bad-out.txt"; exit 1; }
 done
 echo "tour ok"
