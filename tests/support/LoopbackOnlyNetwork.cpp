@@ -6,6 +6,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -63,7 +66,17 @@ bool isLoopbackName(std::string_view name) {
          name == "ip6-loopback" || (name.size() > kSuffix.size() && name.ends_with(kSuffix));
 }
 
+std::atomic<int> expectedRefusals{0};
+
 }  // namespace
+
+void LoopbackOnlyNetwork::reportRefusal(const std::string& message) {
+  NSLog("%@", message);
+  if (expectedRefusals.load() == 0) ADD_FAILURE() << message;
+}
+
+LoopbackOnlyNetwork::RefusalsExpected::RefusalsExpected() { ++expectedRefusals; }
+LoopbackOnlyNetwork::RefusalsExpected::~RefusalsExpected() { --expectedRefusals; }
 
 void LoopbackOnlyNetwork::install() {
   realConnect();
@@ -73,7 +86,7 @@ void LoopbackOnlyNetwork::install() {
 extern "C" int connect(int socket, const sockaddr* address, socklen_t length) {
   std::string shown;
   if (address && !staysOnThisMachine(address, length, &shown)) {
-    NSLog("Refused a connection to %@: tests reach only the loopback.", shown);
+    LoopbackOnlyNetwork::reportRefusal("Refused a connection to " + shown + ": tests reach only the loopback.");
     errno = ECONNREFUSED;
     return -1;
   }
@@ -89,7 +102,8 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
     numeric.ai_flags |= AI_NUMERICHOST;
     int status = realGetAddrInfo()(node, service, &numeric, result);
     if (status == 0 || status != EAI_NONAME) return status;
-    NSLog("Refused to look up the host %@: tests reach only the loopback.", std::string(node));
+    LoopbackOnlyNetwork::reportRefusal("Refused to look up the host " + std::string(node) +
+                                       ": tests reach only the loopback.");
     return EAI_NONAME;
   }
   return realGetAddrInfo()(node, service, hints, result);

@@ -3,6 +3,7 @@
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/web/UIWebView.h"
+#include "tests/support/LoopbackOnlyNetwork.h"
 #include "tests/support/servers/WebTestServer.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEST(LoopbackOnlyWebView, PagesBeyondTheLoopbackAreRefused) {
   ASSERT_TRUE(loadEnded(webView, server.url("/page.html"), *local));
   EXPECT_TRUE(local->finished);
 
+  LoopbackOnlyNetwork::RefusalsExpected expected;
   LogCapture log;
   auto remote = std::make_shared<LoadOutcome>();
   webView->setDelegate(remote);

@@ -19,6 +19,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/ui/GtkStartup.h"
 #include "platform/web/internal/WebKitSharedContext.h"
+#include "tests/support/LoopbackOnlyNetwork.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ void refuseForever(int listener) {
   for (;;) {
     int connection = accept(listener, nullptr, nullptr);
     if (connection < 0) continue;
-    NSLog("Refused a web view's request for %@: tests reach only the loopback.", requestTarget(connection));
+    LoopbackOnlyNetwork::reportRefusal("Refused a web view's request for " + requestTarget(connection) +
+                                       ": tests reach only the loopback.");
     close(connection);
   }
 }
