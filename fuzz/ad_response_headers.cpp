@@ -12,7 +12,7 @@
 #include "platform/foundation/NSRunLoop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const NSURLPtr url = NSURL::URLWithString("http://ads.example.com/ad");
+  static const NSURLPtr url = NSURL::URLWithString("http://127.0.0.1/ad");
   auto response = receivedHTTPResponse(data, size, url);
   if (!response) return 0;
   auto ad = std::make_shared<ORVAd>();

@@ -8,7 +8,7 @@
 #include "fuzz/support/ReceivedResponse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const NSURLPtr url = NSURL::URLWithString("http://ads.example.com/ad");
+  static const NSURLPtr url = NSURL::URLWithString("http://127.0.0.1/ad");
   if (auto response = receivedHTTPResponse(data, size, url)) orv_expirationDate(*response);
   return 0;
 }

@@ -26,7 +26,7 @@ std::string fieldText(const NSDictionary& fields, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const NSURLPtr url = NSURL::URLWithString("http://www.example.com/list/page.html");
+  static const NSURLPtr url = NSURL::URLWithString("http://127.0.0.1/list/page.html");
   auto response = receivedHTTPResponse(data, size, url);
   if (!response) return 0;
   response->suggestedFilename();

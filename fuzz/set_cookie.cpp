@@ -9,7 +9,7 @@
 #include "platform/net/NSHTTPCookie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const NSURLPtr url = NSURL::URLWithString("https://shop.example.com/catalogue/item");
+  static const NSURLPtr url = NSURL::URLWithString("https://localhost/catalogue/item");
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto cookie = NSHTTPCookie::cookieFromSetCookieValue(text, url)) {
     cookie->description();
