@@ -593,4 +593,7 @@ void RQHTTPRequest::destroyReadStream() {
   // A reusable connection's stream stays open, held by its pool record.
   if (!connectionCanBeReused_) readStream_->close();
   readStream_.reset();
+  // Ended requests are often kept for their answers: only a transfer in
+  // progress needs room to read into.
+  std::vector<std::uint8_t>().swap(readBuffer_);
 }
