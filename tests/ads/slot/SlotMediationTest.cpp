@@ -66,10 +66,7 @@ const Headers kMediationHeaders = {{"X-Orma-Mediation", "1"}, {"Content-Type", "
 class SlotMediation : public ::testing::Test {
  protected:
   void SetUp() override {
-    slot = ORVSlot::initWithFrame(CGRectMake(0, 0, 320, 50));
-    owner->own(*slot, owner);
-    slot->setAdTypeAndReloadRequest(ORVAdType::bannerAdTypeForSize(kORVAdSizeBanner), false);
-    slot->setAdUnitID(std::string("ov-app-pub-1/2"));
+    slot = bannerSlotOwnedBy(owner);
   }
   void TearDown() override { ORVServerHosts::resetToEnvironment(); }
 

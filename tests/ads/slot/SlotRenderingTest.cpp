@@ -17,10 +17,7 @@ class LogRecorder : public ORVLogChecker {
 class SlotRendering : public ::testing::Test {
  protected:
   void SetUp() override {
-    slot = ORVSlot::initWithFrame(CGRectMake(0, 0, 320, 50));
-    owner->own(*slot, owner);
-    slot->setAdTypeAndReloadRequest(ORVAdType::bannerAdTypeForSize(kORVAdSizeBanner), false);
-    slot->setAdUnitID(std::string("ov-app-pub-1/2"));
+    slot = bannerSlotOwnedBy(owner);
   }
 
   void load(const std::shared_ptr<ORVRequest>& request) { slot->loadRequestAutoRefresh(request, false); }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "ads/slot/ORVAdSize.h"
+#include "ads/slot/ORVAdType.h"
 #include "ads/slot/ORVNetworkExtras.h"
 #include "platform/foundation/NSString.h"
 #include "tests/ads/slot/SlotTestOwner.h"
@@ -37,6 +39,15 @@ class SlotRoadOwner : public SlotTestOwner {
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A standard banner slot with an ad unit, owned by `owner`.
+inline std::shared_ptr<ORVSlot> bannerSlotOwnedBy(const std::shared_ptr<SlotRoadOwner>& owner) {
+  auto slot = ORVSlot::initWithFrame(CGRectMake(0, 0, 320, 50));
+  owner->own(*slot, owner);
+  slot->setAdTypeAndReloadRequest(ORVAdType::bannerAdTypeForSize(kORVAdSizeBanner), false);
+  slot->setAdUnitID(std::string("ov-app-pub-1/2"));
+  return slot;
+}
 
 inline std::shared_ptr<NSDictionary> headerDictionary(const Headers& headers) {
   auto dictionary = NSMutableDictionary::dictionary();
