@@ -292,3 +292,32 @@ TEST_F(WebViewDelegateTest, EveryScriptedMessageOfAPageArrivesAndNoneOpensAnythi
 }
 
 }  // namespace
+
+// A burst of more frames than the web engine keeps: every message whose frame
+// the engine made reaches the bridge once, in the page's order.
+TEST_F(WebViewDelegateTest, EveryMessageOfAFloodWhoseFrameExistsArrivesInOrder) {
+  LogCapture capture;
+  loadPage(
+      "<html><body><script>"
+      "for (var i = 0; i < 1500; i++) {"
+      "  var frame = document.createElement('iframe'); frame.style.display = 'none';"
+      "  frame.src = 'omsg://core/log?string=flood-' + i; document.body.appendChild(frame);"
+      "}"
+      "</script></body></html>");
+  const int frames = std::stoi("0" + webView->stringByEvaluatingJavaScriptFromString("window.frames.length"));
+  ASSERT_GT(frames, 0);
+  auto floodLines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& line : capture.lines()) {
+      if (line.find("flood-") != std::string::npos) lines.push_back(line.substr(line.find("flood-")));
+    }
+    return lines;
+  };
+  ASSERT_TRUE(spinMainContextUntil([&] { return floodLines().size() >= static_cast<std::size_t>(frames); },
+                                   kDeadlineSeconds))
+      << floodLines().size() << " of " << frames << " messages arrived";
+  drainMainQueue();
+  const auto lines = floodLines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) EXPECT_EQ(lines[i], "flood-" + std::to_string(i));
+}
