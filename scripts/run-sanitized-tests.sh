@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything with the address and undefined-behaviour sanitizers into
+# build-asan/ and runs every test there, with leak detection. A report in the
+# project's code fails the test that raised it; the reports that come from
+# third-party libraries are silenced by the files in sanitizers/, each entry
+# with its reason.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=build-asan
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DQUORLIN_SANITIZERS=address;undefined" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+# The sanitizers' options; the test programs (and what they start) inherit them.
+# Allocation stacks are unwound fully, not by frame pointers: the third-party
+# libraries have none, and a suppression can only match a frame it sees.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/sanitizers/leak.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+export UBSAN_OPTIONS="suppressions=$root/sanitizers/undefined.supp:print_stacktrace=1:halt_on_error=1"
+
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 900
