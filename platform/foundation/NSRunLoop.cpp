@@ -121,8 +121,6 @@ NSRunLoop::NSRunLoop(std::unique_ptr<Context> context, bool isMain)
       commonModes_{NSDefaultRunLoopMode, UITrackingRunLoopMode},
       performs_(std::make_shared<PerformQueue>(this)) {
   attachInput(performs_, NSDefaultRunLoopMode);
-  std::lock_guard guard(lock_);
-  registrations_[performs_.get()]->anyMode = true;
 }
 
 NSRunLoop::~NSRunLoop() { tearDown(); }
@@ -372,6 +370,10 @@ bool NSRunLoop::attachInput(const std::shared_ptr<RunLoopInput>& input, const NS
   registration->loop = this;
   registration->input = input;
   registration->modes.insert(mode);
+  // The loop's own queue of performs serves every mode, from the start: the
+  // main loop may be made on another thread while the main thread already
+  // runs GLib's default context.
+  registration->anyMode = input == performs_;
   GSource* source = g_source_new(Context::gatedFuncs(), sizeof(RunLoopGatedSource));
   auto* gated = reinterpret_cast<RunLoopGatedSource*>(source);
   registration->source = source;

@@ -198,6 +198,18 @@ TEST(RunLoopThreads, LoopsMadeOnSeveralThreadsAtOnceServeTheirPerforms) {
   EXPECT_EQ(served, kThreads);
 }
 
+// The main loop made on a worker while the main thread runs GLib's default
+// context directly, as GTK's own loop does, serves what the worker queued.
+// The main thread must not ask for the main loop itself before: that would
+// wait for the worker to finish making it.
+TEST(RunLoopThreads, MainLoopMadeOnAWorkerWhileTheMainContextRuns) {
+  bool ran = false;
+  std::thread worker([&] { NSRunLoop::mainRunLoop()->performBlock([&] { ran = true; }); });
+  while (!ran) g_main_context_iteration(nullptr, TRUE);
+  worker.join();
+  EXPECT_TRUE(ran);
+}
+
 // Timers that the main thread schedules on a worker's loop and invalidates
 // while the worker waits in that loop are each let go, and the loop goes on
 // serving. The worker's loop looks at each timer's source while the main
