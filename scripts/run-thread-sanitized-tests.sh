@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the tests of the foundation and network libraries and of the HTTP
-# client with the thread sanitizer (gcc) into build-tsan/ and runs them: the
-# run loops, threads, dispatch and operation queues, streams, connections
-# and the HTTP client's network thread. A sanitizer report stops its test
-# at once and fails the run. None of these programs shows a window, so no
+# Builds the tests of the foundation and network libraries, of the HTTP
+# client and of the ads' statistics tables with the thread sanitizer (gcc)
+# into build-tsan/ and runs them: the run loops, threads, dispatch and
+# operation queues, streams, connections, the HTTP client's network thread
+# and the tables written on their serial queues. A sanitizer report stops its
+# test at once and fails the run. None of these tests shows a window, so no
 # display is needed. Stands on the packages that scripts/setup.sh installs.
 #
 #   TSAN_JOBS  tests run at once (default: the number of cores)
@@ -12,9 +13,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 build=build-tsan
-# Each program with the test folder that registers its tests.
-programs=(platform_foundation_tests platform_net_tests http_tests)
-folders=(tests/platform/foundation tests/platform/net tests/http)
+# Each program with the test folder that registers its tests and the tests
+# run from it (blank: all). Of the ads' foundation only the tests of the
+# statistics tables run, the part of it that works across threads.
+programs=(platform_foundation_tests platform_net_tests http_tests adsfoundation_tests)
+folders=(tests/platform/foundation tests/platform/net tests/http tests/ads/foundation)
+filters=("" "" "" "Statistic")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS
@@ -38,8 +42,9 @@ status=0 ran=0 failed=0 reports=0
 for i in "${!programs[@]}"; do
   program=${programs[$i]}
   log="$scratch/$program.log"
-  if ctest --test-dir "$build/${folders[$i]}" --no-tests=error --output-on-failure --parallel "$jobs" \
-      --timeout 300 >"$log" 2>&1; then
+  filter=${filters[$i]}
+  if ctest --test-dir "$build/${folders[$i]}" ${filter:+-R "$filter"} --no-tests=error --output-on-failure \
+      --parallel "$jobs" --timeout 300 >"$log" 2>&1; then
     tail -n 1 "$log"
   else
     status=1
