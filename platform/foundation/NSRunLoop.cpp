@@ -36,9 +36,14 @@ struct NSRunLoop::Context {
 
   // The callbacks of every input's source, the same for every loop.
   static GSourceFuncs* gatedFuncs();
-  static std::shared_ptr<Registration>& registrationOf(GSource* source) {
-    return *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<RunLoopGatedSource*>(source)->registration);
-  }
+  // An input's source is made on the thread that adds the input, asked on
+  // the loop's thread, and finalized on whichever thread lets go of it last
+  // (a timer invalidated from another thread). GLib orders these under its
+  // context's lock, which the thread sanitizer cannot see; this lock, held
+  // only to set, read or take a source's registration, orders them where it
+  // looks. The callbacks work on a reference of their own.
+  static std::mutex& registrationLock();
+  static std::shared_ptr<Registration> registrationOf(GSource* source);
   static gboolean prepareSource(GSource* source, int* timeout);
   static gboolean checkSource(GSource* source);
   static gboolean dispatchSource(GSource* source, GSourceFunc, void*);
@@ -116,8 +121,6 @@ NSRunLoop::NSRunLoop(std::unique_ptr<Context> context, bool isMain)
       commonModes_{NSDefaultRunLoopMode, UITrackingRunLoopMode},
       performs_(std::make_shared<PerformQueue>(this)) {
   attachInput(performs_, NSDefaultRunLoopMode);
-  std::lock_guard guard(lock_);
-  registrations_[performs_.get()]->anyMode = true;
 }
 
 NSRunLoop::~NSRunLoop() { tearDown(); }
@@ -291,8 +294,18 @@ void NSRunLoop::wakeUp() { g_main_context_wakeup(context_->main); }
 
 // --- inputs ---
 
+std::mutex& NSRunLoop::Context::registrationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::shared_ptr<NSRunLoop::Registration> NSRunLoop::Context::registrationOf(GSource* source) {
+  std::lock_guard guard(registrationLock());
+  return *static_cast<std::shared_ptr<Registration>*>(reinterpret_cast<RunLoopGatedSource*>(source)->registration);
+}
+
 gboolean NSRunLoop::Context::prepareSource(GSource* source, int* timeout) {
-  auto& registration = registrationOf(source);
+  auto registration = registrationOf(source);
   bool active = registration->anyMode || registration->loop->isServing(registration->modes);
   if (active != registration->active) {
     registration->active = active;
@@ -306,7 +319,7 @@ gboolean NSRunLoop::Context::prepareSource(GSource* source, int* timeout) {
 }
 
 gboolean NSRunLoop::Context::checkSource(GSource* source) {
-  auto& registration = registrationOf(source);
+  auto registration = registrationOf(source);
   if (!registration->active) return FALSE;
   return registration->input->check(g_get_monotonic_time());
 }
@@ -321,8 +334,12 @@ gboolean NSRunLoop::Context::dispatchSource(GSource* source, GSourceFunc, void*)
 
 void NSRunLoop::Context::finalizeSource(GSource* source) {
   auto* gated = reinterpret_cast<RunLoopGatedSource*>(source);
-  delete static_cast<std::shared_ptr<Registration>*>(gated->registration);
-  gated->registration = nullptr;
+  std::unique_ptr<std::shared_ptr<Registration>> registration;
+  {
+    std::lock_guard guard(registrationLock());
+    registration.reset(static_cast<std::shared_ptr<Registration>*>(gated->registration));
+    gated->registration = nullptr;
+  }
 }
 
 // Filled once, on first use, safely when loops are made on several threads
@@ -353,14 +370,21 @@ bool NSRunLoop::attachInput(const std::shared_ptr<RunLoopInput>& input, const NS
   registration->loop = this;
   registration->input = input;
   registration->modes.insert(mode);
+  // The loop's own queue of performs serves every mode, from the start: the
+  // main loop may be made on another thread while the main thread already
+  // runs GLib's default context.
+  registration->anyMode = input == performs_;
   GSource* source = g_source_new(Context::gatedFuncs(), sizeof(RunLoopGatedSource));
   auto* gated = reinterpret_cast<RunLoopGatedSource*>(source);
-  gated->registration = new std::shared_ptr<Registration>(registration);
   registration->source = source;
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_can_recurse(source, input->canRecurse());
   input->sourceCreated(RunLoopInputSource(gated));
   registrations_[input.get()] = registration;
+  {
+    std::lock_guard registrationGuard(Context::registrationLock());
+    gated->registration = new std::shared_ptr<Registration>(registration);
+  }
   g_source_attach(source, context_->main);
   return true;
 }

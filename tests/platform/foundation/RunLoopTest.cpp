@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <latch>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
@@ -173,6 +177,64 @@ TEST(RunLoopThreads, RunModeOfAnotherThreadsLoopIsRefused) {
   });
   EXPECT_TRUE(runMainLoopUntil([&] { return result != -1; }));
   EXPECT_EQ(result, 0);
+}
+
+// Loops made on several threads at once each serve what is queued for them:
+// the callbacks their sources share are set up once, whichever comes first.
+TEST(RunLoopThreads, LoopsMadeOnSeveralThreadsAtOnceServeTheirPerforms) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::atomic<int> served{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      auto loop = NSRunLoop::currentRunLoop();
+      loop->performBlock([&] { served++; });
+      loop->runMode(NSDefaultRunLoopMode, NSDate::distantFuture());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(served, kThreads);
+}
+
+// The main loop made on a worker while the main thread runs GLib's default
+// context directly, as GTK's own loop does, serves what the worker queued.
+// The main thread must not ask for the main loop itself before: that would
+// wait for the worker to finish making it.
+TEST(RunLoopThreads, MainLoopMadeOnAWorkerWhileTheMainContextRuns) {
+  bool ran = false;
+  std::thread worker([&] { NSRunLoop::mainRunLoop()->performBlock([&] { ran = true; }); });
+  while (!ran) g_main_context_iteration(nullptr, TRUE);
+  worker.join();
+  EXPECT_TRUE(ran);
+}
+
+// Timers that the main thread schedules on a worker's loop and invalidates
+// while the worker waits in that loop are each let go, and the loop goes on
+// serving. The worker's loop looks at each timer's source while the main
+// thread drops it, so the sanitized run also checks that hand-over.
+TEST(RunLoopThreads, TimersInvalidatedFromAnotherThreadAreLetGo) {
+  std::atomic<bool> stop{false}, stopped{false};
+  auto worker = NSThread::detachNewThread([&] {
+    auto loop = NSRunLoop::currentRunLoop();
+    loop->addSource(RunLoopSource::keepAliveSource(), NSDefaultRunLoopMode);
+    while (!stop) loop->runMode(NSDefaultRunLoopMode, NSDate::distantFuture());
+    stopped = true;
+  });
+  auto loop = worker->runLoop();
+  std::vector<std::weak_ptr<NSTimer>> invalidated;
+  for (int i = 0; i < 200; ++i) {
+    auto timer = NSTimer::timerWithTimeInterval(1000, false, [](NSTimer*) {});
+    loop->addTimer(timer, NSDefaultRunLoopMode);
+    timer->invalidate();
+    invalidated.push_back(timer);
+  }
+  EXPECT_TRUE(runMainLoopUntil([&] {
+    return std::all_of(invalidated.begin(), invalidated.end(), [](const auto& timer) { return timer.expired(); });
+  }));
+  loop->performBlock([&] { stop = true; });
+  EXPECT_TRUE(runMainLoopUntil([&] { return stopped.load(); }));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the tests of the foundation and network libraries, of the HTTP
+# client and of the ads' statistics tables with the thread sanitizer (gcc)
+# into build-tsan/ and runs them: the run loops, threads, dispatch and
+# operation queues, streams, connections, the HTTP client's network thread
+# and the tables written on their serial queues. A sanitizer report stops its
+# test at once and fails the run. None of these tests shows a window, so no
+# display is needed. Stands on the packages that scripts/setup.sh installs.
+#
+#   TSAN_JOBS  tests run at once (default: the number of cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=build-tsan
+# Each program with the test folder that registers its tests and the tests
+# run from it (blank: all). Of the ads' foundation only the tests of the
+# statistics tables run, the part of it that works across threads.
+programs=(platform_foundation_tests platform_net_tests http_tests adsfoundation_tests)
+folders=(tests/platform/foundation tests/platform/net tests/http tests/ads/foundation)
+filters=("" "" "" "Statistic")
+jobs=${TSAN_JOBS:-$(nproc)}
+
+start=$SECONDS
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLIN_SANITIZERS=thread >/dev/null
+cmake --build "$build" --target "${programs[@]}" --parallel "$(nproc)"
+built=$((SECONDS - start))
+
+# Whatever the tests write outside their own temporary homes stays in a
+# scratch folder.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
+# A longer history than the default keeps the stack of a race's earlier
+# access in the report while threads are busy; the memory it takes stays
+# small enough for a test per core.
+export TSAN_OPTIONS="suppressions=$root/sanitizers/thread.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
+
+# CTest run in a program's own test folder lists that program's tests only,
+# and none of the placeholders of the programs not built here.
+status=0 ran=0 failed=0 reports=0
+for i in "${!programs[@]}"; do
+  program=${programs[$i]}
+  log="$scratch/$program.log"
+  filter=${filters[$i]}
+  if ctest --test-dir "$build/${folders[$i]}" ${filter:+-R "$filter"} --no-tests=error --output-on-failure \
+      --parallel "$jobs" --timeout 300 >"$log" 2>&1; then
+    tail -n 1 "$log"
+  else
+    status=1
+    cat "$log"
+  fi
+  count=$(grep -Eo 'tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' || echo 0)
+  lost=$(grep -Eo '[0-9]+ tests failed out of' "$log" | grep -Eo '^[0-9]+' || echo 0)
+  found=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
+  echo "$program: $count tests, $lost failed, $found sanitizer reports"
+  ran=$((ran + count)) failed=$((failed + lost)) reports=$((reports + found))
+done
+
+echo "thread sanitizer: $ran tests, $failed failed, $reports sanitizer reports;" \
+  "build ${built} s, tests $((SECONDS - start - built)) s"
+if [ "$ran" -eq 0 ]; then
+  echo "no test ran"
+  exit 1
+fi
+echo "tsan: $((ran - failed)) passed, $failed failed"
+exit "$status"
