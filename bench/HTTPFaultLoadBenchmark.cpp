@@ -8,15 +8,17 @@
 //   - requests that ended exactly once (all),
 //   - wrong successes: a spoilt request reported as finished, or a body that
 //     is not the one the server sent for that request (none),
-//   - file descriptors, threads and resident memory at start, after a
-//     warm-up that starts the network thread, and after the run (back to
-//     the warm-up figures), each taken once idle kept-alive connections
-//     have expired.
+//   - file descriptors, threads, heap in use and resident memory at start,
+//     after a warm-up that starts the network thread, and after the run
+//     (back to the warm-up figures), each taken once idle kept-alive
+//     connections have expired and the allocator has given its free pages
+//     back, so that what stays is what the process still holds.
 // The server runs in a child process, so its sockets and threads stay out
 // of the figures. Run from build/bench/: ./HTTPFaultLoadBenchmark
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -219,12 +221,16 @@ std::uint16_t startServerProcess(pid_t& child) {
 struct Footprint {
   int fileDescriptors = 0;
   int threads = 0;
+  long heapKiB = 0;
   long residentKiB = 0;
 };
 
 Footprint footprint() {
   RQHTTPRequest::expirePersistentConnections();
+  ::malloc_trim(0);
   Footprint figures;
+  const struct mallinfo2 heap = ::mallinfo2();
+  figures.heapKiB = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
   if (DIR* fds = ::opendir("/proc/self/fd")) {
     while (dirent* entry = ::readdir(fds)) {
       if (entry->d_name[0] != '.') ++figures.fileDescriptors;
@@ -246,7 +252,9 @@ Footprint footprint() {
 struct Outcome {
   int endings = 0;
   bool succeeded = false;
-  std::string body;
+  // Judged as the request ends rather than kept, so that the figures taken
+  // after the run count what the client holds, not the bodies it delivered.
+  bool bodyAcceptable = false;
 };
 
 void runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
@@ -268,11 +276,13 @@ std::vector<std::shared_ptr<RQHTTPRequest>> startRequests(std::uint16_t port, in
     request->setPersistentConnectionTimeoutSeconds(kKeepAliveSeconds);
     RQHTTPRequest* raw = request.get();
     Outcome* outcome = &outcomes[static_cast<std::size_t>(number)];
-    request->setCompletionBlock([raw, outcome] {
+    request->setCompletionBlock([raw, outcome, number] {
       ++outcome->endings;
       outcome->succeeded = true;
       auto data = raw->responseData();
-      outcome->body = data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : "";
+      const std::string body = data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : "";
+      const auto acceptable = acceptableBodyOf(number);
+      outcome->bodyAcceptable = acceptable && body == *acceptable;
     });
     request->setFailedBlock([outcome] { ++outcome->endings; });
     request->startAsynchronous();
@@ -323,8 +333,7 @@ int main() {
     if (outcome.endings == 0) ++neverEnded;
     if (outcome.endings > 1) ++endedMoreThanOnce;
     const Fault fault = faultOf(number);
-    const auto acceptable = acceptableBodyOf(number);
-    const bool wrong = outcome.succeeded && (!acceptable || outcome.body != *acceptable);
+    const bool wrong = outcome.succeeded && !outcome.bodyAcceptable;
     wrongSuccesses += wrong;
     if (fault == Fault::None && !outcome.succeeded) ++cleanFailures;
     byFault[fault][outcome.succeeded ? (wrong ? 2 : 1) : 0]++;
@@ -343,6 +352,8 @@ int main() {
   }
   printFootprintLine("file descriptors", start.fileDescriptors, warm.fileDescriptors, end.fileDescriptors);
   printFootprintLine("threads", start.threads, warm.threads, end.threads);
+  printFootprintLine("heap in use", static_cast<int>(start.heapKiB), static_cast<int>(warm.heapKiB),
+                     static_cast<int>(end.heapKiB), " KiB");
   printFootprintLine("resident memory", static_cast<int>(start.residentKiB), static_cast<int>(warm.residentKiB),
                      static_cast<int>(end.residentKiB), " KiB");
 
