@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/LoopbackSockets.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
 
@@ -29,15 +30,7 @@ class BodyServer {
  public:
   BodyServer() : body_(kBodySize) {
     for (std::size_t i = 0; i < body_.size(); ++i) body_[i] = static_cast<char>('a' + i % 23);
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener_, 16);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = openLoopbackListener(16, port_);
     std::thread([this] { acceptLoop(); }).detach();
   }
 
@@ -72,16 +65,6 @@ class BodyServer {
         return;
       }
     }
-  }
-
-  static bool sendAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t count = ::send(fd, data, size, MSG_NOSIGNAL);
-      if (count <= 0) return false;
-      data += count;
-      size -= static_cast<std::size_t>(count);
-    }
-    return true;
   }
 
   std::vector<char> body_;

@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/MainLoop.h"
+#include "bench/support/LoopbackSockets.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -107,16 +109,6 @@ std::optional<std::string> acceptableBodyOf(int number) {
 }
 
 // --- the spoiling server, in its own process ---
-
-bool sendAll(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t count = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return false;
-    sent += static_cast<std::size_t>(count);
-  }
-  return true;
-}
 
 // Closing with a zero linger sends a reset instead of an orderly end.
 void resetConnection(int fd) {
@@ -200,20 +192,12 @@ void serve(int fd) {
 
 // Listens on a loopback port and forks the server; answers the port.
 std::uint16_t startServerProcess(pid_t& child) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  int reuse = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-  ::listen(listener, 512);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::uint16_t port = 0;
+  const int listener = openLoopbackListener(512, port);
   child = ::fork();
   if (child == 0) runServer(listener);
   ::close(listener);
-  return ntohs(address.sin_port);
+  return port;
 }
 
 // --- the process's own figures ---
@@ -256,14 +240,6 @@ struct Outcome {
   // after the run count what the client holds, not the bodies it delivered.
   bool bodyAcceptable = false;
 };
-
-void runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
-  auto loop = NSRunLoop::mainRunLoop();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition() && std::chrono::steady_clock::now() < deadline) {
-    loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(0.01));
-  }
-}
 
 // Starts requests first..first+count-1; each ending is written down.
 std::vector<std::shared_ptr<RQHTTPRequest>> startRequests(std::uint16_t port, int first, int count,

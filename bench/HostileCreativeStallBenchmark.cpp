@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/MainLoop.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/slot/ORVBannerView.h"
 #include "ads/web/ORVWebViewDelegate.h"
@@ -39,14 +40,6 @@ const char* const kFloodFixture = "hostile-omsg-flood.html";
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
-  auto loop = NSRunLoop::mainRunLoop();
-  const double deadline = now() + seconds;
-  while (!condition() && now() < deadline) {
-    loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(0.01));
-  }
 }
 
 // The longest lateness of a repeating main-loop timer since the last reset.

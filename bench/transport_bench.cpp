@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/LoopbackSockets.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -25,15 +26,7 @@ constexpr std::size_t kBodySize = 64u << 20;
 class BodyServer {
  public:
   BodyServer() : body_(kBodySize, 'b') {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = openLoopbackListener(16, port_);
     std::thread([this] {
       for (;;) {
         int fd = ::accept(listener_, nullptr, nullptr);
@@ -59,15 +52,6 @@ class BodyServer {
       if (!sendAll(fd, head) || !sendAll(fd, body_)) break;
     }
     ::close(fd);
-  }
-  static bool sendAll(int fd, const std::string& data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-      long n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
   }
   std::string body_;
   int listener_ = -1;
