@@ -6,7 +6,10 @@
 // messages, the slot's state and the banner's delegate. Beside each phase the
 // same step is done directly in the same run: the SDK-core page in a bare web
 // view, its "ORMA_buildAdURL" called there, the ad URL fetched with libcurl,
-// the ad's HTML loaded into a bare web view.
+// the ad's HTML loaded into a bare web view. The direct steps run after the
+// banner of their column, on the engine the banner left warm: their page
+// load reuses its process and TLS connection. The cold banner's page answer
+// comes after "ORMA_getSdkConstants", which is asked first after a load.
 //
 // Run from build/bench/ with a display: xvfb-run -a ./AdRoadBenchmark
 
@@ -39,8 +42,13 @@ constexpr double kColdGoalSeconds = 1.0;
 constexpr double kWarmGoalSeconds = 0.3;
 constexpr double kDeadlineSeconds = 30;
 // The first banner is asked for as in the application: some time after its
-// launch, once the user has found an article (the tour takes 2 s for it).
+// launch, once the user has found an article (the tour takes 3 s for it).
 constexpr double kLaunchToFirstRequestSeconds = 1.0;
+// Between two measured steps, as between two screens in the application
+// (a push and the detail screen's 0.1 s delay): web views let go are still
+// being closed in the shared web process for some tens of milliseconds, and
+// a page loaded at once would wait for that.
+constexpr double kBetweenScreensSeconds = 0.5;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
 
 double now() {
@@ -66,6 +74,7 @@ std::string textOf(const NSNotificationPtr& notification, const char* key) {
 
 // Moments of one banner's road, in seconds from its request (0 = not seen).
 struct Road {
+  double pageAsked = 0;        // the page's request reached the server
   double pageLoaded = 0;       // the SDK-core page's first finished load
   double pageAnswered = 0;     // the page's "loadAdURL" message reached the bridge
   double answerDelivered = 0;  // the slot holds the answer (state: received ad URL)
@@ -95,14 +104,19 @@ class ServerClock {
  public:
   explicit ServerClock(AdServer& server) {
     server.setRequestObserver([this](const AdServer::RecordedRequest& recorded) {
-      if (recorded.request.path != AdServer::kAdPath) return;
       std::lock_guard guard(lock_);
-      if (!adRequest_) adRequest_ = now();
+      if (recorded.request.path == AdServer::kSDKCorePagePath && !pageRequest_) pageRequest_ = now();
+      if (recorded.request.path == AdServer::kAdPath && !adRequest_) adRequest_ = now();
     });
   }
   void reset() {
     std::lock_guard guard(lock_);
     adRequest_.reset();
+    pageRequest_.reset();
+  }
+  double pageRequest() const {
+    std::lock_guard guard(lock_);
+    return pageRequest_.value_or(0);
   }
   double adRequest() const {
     std::lock_guard guard(lock_);
@@ -112,6 +126,7 @@ class ServerClock {
  private:
   mutable std::mutex lock_;
   std::optional<double> adRequest_;
+  std::optional<double> pageRequest_;
 };
 
 Road measureBanner(const std::shared_ptr<UIViewController>& screen, ServerClock& server) {
@@ -158,6 +173,7 @@ Road measureBanner(const std::shared_ptr<UIViewController>& screen, ServerClock&
   for (const auto& token : tokens) center->removeObserver(token);
 
   auto since = [started](double moment) { return moment ? moment - started : 0; };
+  road.pageAsked = since(server.pageRequest());
   road.pageLoaded = since(pageLoaded);
   road.pageAnswered = since(pageAnswered);
   road.answerDelivered = since(answerDelivered);
@@ -283,6 +299,7 @@ void printRoad(const char* title, const Road& road, const Direct& direct, double
   std::printf("%s (outcome: %s)\n", title, road.outcome.c_str());
   std::printf("  %-44s %10s %10s\n", "phase", "banner", "direct");
   printRow("SDK-core page load", road.pageLoaded, direct.pageLoad);
+  printRow("  ...of which until the server had the request", road.pageAsked, 0);
   printRow("ORMA_buildAdURL answer (page's message)", road.pageAnswered - askedFrom, direct.buildAdURL);
   printRow("  ...answer handed to the slot", road.answerDelivered - road.pageAnswered, 0);
   printRow("ad fetch (answer to HTML in the web view)", road.fetched - road.answerDelivered, direct.fetch);
@@ -309,10 +326,16 @@ int main() {
   window->setRootViewController(screen);
   window->makeKeyAndVisible();
 
-  NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(kLaunchToFirstRequestSeconds));
+  auto runMainLoopFor = [](double seconds) {
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));
+  };
+  runMainLoopFor(kLaunchToFirstRequestSeconds);
   const Road cold = measureBanner(screen, serverClock);
+  runMainLoopFor(kBetweenScreensSeconds);
   const Direct coldDirect = measureDirect(server, screen, cold.adURL);
+  runMainLoopFor(kBetweenScreensSeconds);
   const Road warm = measureBanner(screen, serverClock);
+  runMainLoopFor(kBetweenScreensSeconds);
   const Direct warmDirect = measureDirect(server, screen, warm.adURL);
 
   std::printf("One banner ad from the loopback ad server, phase by phase\n");
