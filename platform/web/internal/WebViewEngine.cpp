@@ -7,6 +7,7 @@
 
 #include "platform/ui/GtkStartup.h"
 #include "platform/foundation/MainContextSpin.h"
+#include "platform/web/internal/SharedWebProcess.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
 #include "platform/web/internal/WebSubresourceInterception.h"
@@ -132,10 +133,13 @@ struct WebViewEngine::Callbacks {
 
 WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observer) {
   if (!ensureGtkStarted()) return;
-  WebKitWebContext* context = sharedWebContext();
+  // Related to the shared page, a view works in its web process (and so in
+  // the shared context); its settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
-  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          contentManager, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
+                                          settings, "user-content-manager", contentManager, nullptr));
+  g_object_unref(settings);
   g_object_unref(contentManager);
   g_object_ref_sink(webView_);
   window_ = gtk_offscreen_window_new();

@@ -130,6 +130,22 @@ TEST_F(WebViewTest, DisabledScrollingHidesTheOverflowOfLaterDocuments) {
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "visible");
 }
 
+// Web views share one web engine process; what is set on one stays its own.
+TEST_F(WebViewTest, ScrollingTurnedOffInAnotherViewLeavesThisOneScrolling) {
+  const std::string page = "<html><body><div style='height:2000px'>tall</div></body></html>";
+  auto other = std::make_shared<UIWebView>();
+  auto otherDelegate = std::make_shared<RecordingDelegate>();
+  other->setDelegate(otherDelegate);
+  other->setScrollEnabled(false);
+  other->loadHTMLString(page, NSURL::URLWithString("http://ads.example.test/"));
+  ASSERT_TRUE(waitFor([&] { return otherDelegate->count("finish") > 0; }));
+
+  loadHTML(page, "http://ads.example.test/");
+  const std::string overflow = "getComputedStyle(document.documentElement).overflow";
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(overflow), "visible");
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString(overflow), "hidden");
+}
+
 TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
   WebTestServer server;
   server.serveFixture("/links.html", "text/html", "webview-links.html");
