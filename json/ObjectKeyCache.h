@@ -6,18 +6,30 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/NSString.h"
 
 class ObjectKeyCache {
  public:
-  // The cached key with this text, or a new one that replaces whatever shared
-  // its slot; the cache never holds more than a fixed number of keys.
+  // The cached key with this text, or a new one that takes the place of the
+  // oldest key of its set; the cache never holds more than a fixed number.
   std::shared_ptr<NSString> keyWithText(std::string&& text);
-  void clear() { slots_.fill(nullptr); }
+  // The same for a key taken straight from the input: bytes that hold no
+  // escape, quotation mark or control character. Only a key not yet cached
+  // costs a string.
+  std::shared_ptr<NSString> keyWithBytes(std::string_view bytes);
+  void clear() { sets_.fill({}); }
 
  private:
-  static constexpr std::size_t kSlots = 256;
+  // Each text has a set of two places, so two keys that happen to share one
+  // do not push each other out.
+  using Set = std::array<std::shared_ptr<NSString>, 2>;
+  static constexpr std::size_t kSets = 128;
   static constexpr std::size_t kLongestCachedKey = 64;
-  std::array<std::shared_ptr<NSString>, kSlots> slots_;
+
+  Set& setFor(std::string_view text);
+  static std::shared_ptr<NSString> find(Set& set, std::string_view text);
+
+  std::array<Set, kSets> sets_;
 };

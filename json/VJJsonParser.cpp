@@ -195,13 +195,11 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
       return false;
     }
     ++c;
-    std::string keyText;
-    if (!scanRestOfString(keyText)) {
+    std::shared_ptr<NSString> key = scanRestOfKey();
+    if (!key) {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
       return false;
     }
-    // Keys are immutable: a key changed after insertion would be lost to lookups.
-    auto key = keys.keyWithText(std::move(keyText));
     skipWhitespace();
     if (*c != ':') {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected ':' separating key and value");
@@ -239,6 +237,19 @@ id VJJsonParser::makeDictionary(std::size_t first) {
   }
   pending.resize(first);
   return dictionary;
+}
+
+std::shared_ptr<NSString> VJJsonParser::scanRestOfKey() {
+  // Keys are immutable: a key changed after insertion would be lost to lookups.
+  const char* runEnd = findJsonStringStop(c, end);
+  if (*runEnd == '"') {  // no escape: the common case, looked up without a copy
+    auto key = keys.keyWithBytes(std::string_view(c, static_cast<std::size_t>(runEnd - c)));
+    c = runEnd + 1;
+    return key;
+  }
+  std::string text;
+  if (!scanRestOfString(text)) return nullptr;
+  return keys.keyWithText(std::move(text));
 }
 
 bool VJJsonParser::scanRestOfString(std::string& text) {

@@ -33,6 +33,9 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   bool scanRestOfDictionary(id& value);
   // Appends the string's characters, as UTF-8, to `text`.
   bool scanRestOfString(std::string& text);
+  // An object key, the cursor just after its opening quotation mark; nothing
+  // (with the string's errors in the trace) when it is broken.
+  std::shared_ptr<NSString> scanRestOfKey();
   bool scanEscape(std::string& text);
   bool scanNumber(id& value);
   bool scanUnicodeChar(char32_t& codePoint);

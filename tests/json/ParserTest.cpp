@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
 #include "platform/foundation/NSArray.h"
@@ -34,6 +36,10 @@ TEST(ParserTest, AcceptedTextsAndTheValuesTheyGive) {
       {"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
       {" \t\r\n\v\f{ \"a\" : [ true , false , null ] } \n", "{\"a\":[true,false,null]}"},
       {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
+      // A key is the same key however it is spelt.
+      {"{\"a\":1,\"\\u0061\":2}", "{\"a\":2}"},
+      {"{\"\\u0061\":1,\"a\":2}", "{\"a\":2}"},
+      {"{\"a\xFF\":1}", "{\"a\xEF\xBF\xBD\":1}"},
       {"[[],{}]", "[[],{}]"},
       {"-0", "-0"},
       {"0.5", "0.5"},
@@ -164,5 +170,25 @@ TEST(ParserTest, FailuresLeaveOneErrorPerLevelThatGivesUp) {
     VJJsonParser parser;
     EXPECT_EQ(parseFragment(parser, c.input), nullptr) << c.input;
     EXPECT_EQ(traceOf(parser), c.trace) << c.input;
+  }
+}
+
+TEST(ParserTest, EveryObjectGetsItsOwnKeysWhenAllTheirSpellingsRepeat) {
+  // More distinct keys than the parser keeps at hand, in two objects, so keys
+  // met again are partly ones it still holds and partly ones it dropped.
+  std::string object = "{";
+  for (int i = 0; i < 600; ++i) object += (i ? ",\"key" : "\"key") + std::to_string(i) + "\":" + std::to_string(i);
+  object += "}";
+  VJJsonParser parser;
+  auto list = as<NSArray>(parser.objectWithString(NSStr("[" + object + "," + object + "]").get()));
+  ASSERT_NE(list, nullptr);
+  for (const id& element : *list) {
+    auto dictionary = as<NSDictionary>(element);
+    ASSERT_EQ(dictionary->count(), 600u);
+    for (int i = 0; i < 600; ++i) {
+      auto number = as<NSNumber>(dictionary->objectForKey("key" + std::to_string(i)));
+      ASSERT_NE(number, nullptr) << i;
+      EXPECT_EQ(number->stringValue(), std::to_string(i));
+    }
   }
 }
