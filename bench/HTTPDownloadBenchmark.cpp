@@ -1,6 +1,9 @@
 // Downloads of a 64 MiB body from a loopback server: the request into
 // memory and into a file, beside the curl command fetching the same URL.
-// Compare the bytes_per_second of the request runs with the curl run.
+// Compare the bytes_per_second of each request run with its curl run: the
+// download into memory with curl throwing the body away (the command line
+// has no memory to keep it in, so that is its fastest road), the download
+// into a file with curl writing the same kind of file in the same folder.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -118,8 +121,8 @@ void BM_RequestIntoFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
-void BM_CurlCommand(benchmark::State& state) {
-  std::string command = "curl -s -o /dev/null " + server().url();
+void runCurl(benchmark::State& state, const std::string& output) {
+  const std::string command = "curl -s -o " + output + " " + server().url();
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("curl failed");
@@ -129,9 +132,18 @@ void BM_CurlCommand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
+void BM_CurlCommandDiscarding(benchmark::State& state) { runCurl(state, "/dev/null"); }
+
+void BM_CurlCommandIntoFile(benchmark::State& state) {
+  const std::string destination = NSTemporaryDirectory() + "bench-download-curl";
+  runCurl(state, destination);
+  std::remove(destination.c_str());
+}
+
 }  // namespace
 
 BENCHMARK(BM_RequestIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RequestIntoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlCommandDiscarding)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlCommandIntoFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -2,20 +2,17 @@
 // events, the response header, the body into memory or a file, and the end
 // of the response. Everything here runs on the request's thread.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "http/ResponseBodyRoom.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/foundation/NSFileManager.h"
@@ -31,9 +28,6 @@ namespace {
 constexpr std::size_t kSmallRead = 16384;
 constexpr std::size_t kMediumRead = 65536;
 constexpr std::size_t kLargeRead = 262144;
-// A larger body grows as its bytes arrive: an announced length is only the
-// server's word, and reserving it would let a header decide the memory.
-constexpr std::uint64_t kLargestReservation = 16ull << 20;
 constexpr double kIndicatorHideDelay = 0.5;
 constexpr unsigned kStreamEvents =
     HTTPReadStream::HasBytesAvailable | HTTPReadStream::ErrorOccurred | HTTPReadStream::EndEncountered;
@@ -42,29 +36,6 @@ std::size_t readSizeFor(std::uint64_t contentLength) {
   if (contentLength > kLargeRead) return kLargeRead;
   if (contentLength > kMediumRead) return kMediumRead;
   return kSmallRead;
-}
-
-// Reserves room for an announced body. A large body is backed by huge pages
-// where the system offers them: touching megabytes of fresh memory one small
-// page at a time costs more than receiving the bytes.
-void reserveForBody(NSMutableData& data, std::uint64_t length) {
-  auto& bytes = data.mutableVector();
-  try {
-    bytes.reserve(std::min<std::uint64_t>(length, kLargestReservation));
-  } catch (const std::bad_alloc&) {
-    // Room is only a head start: the body grows as its bytes arrive.
-    return;
-  }
-  constexpr std::uintptr_t kHugePage = 2u << 20;
-  if (bytes.capacity() < 2 * kHugePage) return;
-  // Only the untouched, whole pages of the reservation are advised.
-  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  auto begin = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
-  auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity());
-  begin = (begin + pageSize - 1) & ~(pageSize - 1);
-  end &= ~(pageSize - 1);
-  // Advice only: where it is refused, the memory works as before.
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // A "Content-Length" value: a decimal count that fits, surrounded by
@@ -317,9 +288,9 @@ void RQHTTPRequest::handleBytesAvailable() {
     passOnReceivedData(inflated ? inflated : std::make_shared<NSData>(bytes, length));
   } else if (downloadDestinationPath_.empty()) {
     if (inflated) {
-      rawResponseData_->appendData(*inflated);
+      appendToBody(*rawResponseData_, inflated->bytes(), inflated->length());
     } else {
-      rawResponseData_->appendBytes(bytes, length);
+      appendToBody(*rawResponseData_, bytes, length);
     }
   } else {
     writeToDownloadFile(bytes, length, inflated);
