@@ -35,6 +35,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tools/adserver/AdServer.h"
+#include "bench/support/MainLoop.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ constexpr double kLaunchToFirstRequestSeconds = 1.0;
 // a page loaded at once would wait for that.
 constexpr double kBetweenScreensSeconds = 0.5;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Runs the main loop one source at a time until the condition holds; the
-// observer is asked after every turn, so what it sees is timed to the turn.
-void runMainLoopUntil(const std::function<bool()>& condition, const std::function<void()>& observer = {}) {
-  auto loop = NSRunLoop::mainRunLoop();
-  const double deadline = now() + kDeadlineSeconds;
-  while (!condition() && now() < deadline) {
-    loop->runMode(NSDefaultRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(0.01));
-    if (observer) observer();
-  }
-}
 
 std::string textOf(const NSNotificationPtr& notification, const char* key) {
   auto info = notification->userInfo();
@@ -164,7 +150,7 @@ Road measureBanner(const std::shared_ptr<UIViewController>& screen, ServerClock&
   const double started = now();
   banner->loadRequest(ORVRequest::request());
   auto slot = banner->slot();
-  runMainLoopUntil([&] { return !outcome->outcome.empty(); },
+  runMainLoopUntil([&] { return !outcome->outcome.empty(); }, kDeadlineSeconds,
                    [&] {
                      const long state = slot->state();
                      if (!answerDelivered && state >= ORVSlotStateReceivedAdURL) answerDelivered = now();
@@ -222,13 +208,13 @@ void measureBarePage(const AdServer& server, const std::shared_ptr<UIViewControl
   screen->view()->addSubview(webView);
   double started = now();
   webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.sdkCorePageURL())));
-  runMainLoopUntil([&] { return delegate->finished || delegate->failed; });
+  runMainLoopUntil([&] { return delegate->finished || delegate->failed; }, kDeadlineSeconds);
   direct.pageLoad = delegate->finished ? delegate->finished - started : 0;
 
   started = now();
   webView->stringByEvaluatingJavaScriptFromString(
       "ORMA_buildAdURL('{\"slotname\":\"" + std::string(kAdUnitID) + "\",\"request_id\":\"1\"}');");
-  runMainLoopUntil([&] { return delegate->answered != 0; });
+  runMainLoopUntil([&] { return delegate->answered != 0; }, kDeadlineSeconds);
   direct.buildAdURL = delegate->answered ? delegate->answered - started : 0;
   webView->setDelegate(nullptr);
   webView->removeFromSuperview();
@@ -264,7 +250,7 @@ void measureBareRender(const std::string& html, const std::string& baseURL,
   screen->view()->addSubview(webView);
   const double started = now();
   webView->loadHTMLString(html, NSURL::URLWithString(baseURL));
-  runMainLoopUntil([&] { return delegate->finished || delegate->failed; });
+  runMainLoopUntil([&] { return delegate->finished || delegate->failed; }, kDeadlineSeconds);
   direct.render = delegate->finished ? delegate->finished - started : 0;
   webView->setDelegate(nullptr);
   webView->removeFromSuperview();

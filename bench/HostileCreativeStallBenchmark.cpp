@@ -38,10 +38,6 @@ constexpr double kQuietSeconds = 1.0;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
 const char* const kFloodFixture = "hostile-omsg-flood.html";
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The longest lateness of a repeating main-loop timer since the last reset.
 class StallMeter {
  public:
