@@ -13,7 +13,7 @@ engine="libwebkit2gtk-4.1.so"
 
 # The line number of the first line holding both texts, or nothing.
 first_line_with() {
-  grep -nF "$2" "$1" | grep -F "$3" | head -1 | cut -d: -f1
+  awk -v one="$2" -v other="$3" 'index($0, one) && index($0, other) { print NR; exit }' "$1"
 }
 
 printf 'shot list\n' > "$work/list.tour"
@@ -23,7 +23,8 @@ if [ -z "$(first_line_with "$work/headless.txt" "tour: screenshot" "01-list.png"
   echo "no list drawn without a display"; cat "$work/headless.txt"; exit 1
 fi
 if [ -n "$(first_line_with "$work/headless.txt" "file=" "$engine")" ]; then
-  echo "the web engine was loaded without a display"; grep -F "$engine" "$work/headless.txt"; exit 1
+  echo "the web engine was loaded without a display:"
+  sed -n "$(first_line_with "$work/headless.txt" "file=" "$engine")p" "$work/headless.txt"; exit 1
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
