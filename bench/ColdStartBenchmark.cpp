@@ -65,14 +65,16 @@ struct Phase {
   const char* endsAt;
 };
 const Phase kPhases[] = {
-    {"process start, libraries, main, launch scheduled", "目录创建"},
+    {"process start, libraries loaded, main", "目录创建"},
     {"documents folder", "/Documents"},
     {"window, list controller, its view loaded", "self.contentTypeId="},
     {"orientation read, catalogue asked for", "contentTypeId="},
     // The next line, whatever it says: the orientation, read again as the
     // list's view appears.
     {"catalogue read, list filled", ""},
-    {"first layout, text drawn, PNG written", "tour: screenshot"},
+    // What the application does once launched, before the first frame,
+    // falls in here too: the observers of its launch run first.
+    {"launch observers, layout, drawing, PNG written", "tour: screenshot"},
 };
 constexpr std::size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
