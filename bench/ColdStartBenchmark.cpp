@@ -35,11 +35,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +96,6 @@ struct Launch {
   std::vector<Line> lines;
 };
 
-// The environment of this program, without a display when `headless`.
 // The environment of this program, without a display when `headless`, with
 // the application's home in the benchmark's own folder.
 std::vector<std::string> childEnvironment(bool headless, const std::string& home) {
@@ -139,15 +141,26 @@ std::optional<Launch> launch(std::vector<std::string> arguments, std::vector<std
     return std::nullopt;
   }
 
+  // Its end is told by waitpid, not by the pipe: processes it started (the
+  // web engine's) may hold the pipe open after it has gone.
   Launch result;
   std::string pending;
   char buffer[4096];
-  pollfd reader{pipeEnds[0], POLLIN, 0};
-  while (secondsSince(start) < kLaunchDeadlineSeconds && poll(&reader, 1, 100) >= 0) {
-    if (reader.revents == 0) continue;
+  int status = 0;
+  const int exitWatch = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (exitWatch < 0) {
+    std::fprintf(stderr, "cannot watch the end of %s: %s\n", argv[0], std::strerror(errno));
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(pipeEnds[0]);
+    return std::nullopt;
+  }
+  pollfd watched[2] = {{pipeEnds[0], POLLIN, 0}, {exitWatch, POLLIN, 0}};
+  // Reads what the pipe holds; false at its end.
+  auto readArrived = [&] {
     const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-    if (count <= 0) break;
     const double at = secondsSince(start);
+    if (count <= 0) return false;
     pending.append(buffer, static_cast<std::size_t>(count));
     for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       result.lines.push_back({at, pending.substr(0, end)});
@@ -156,11 +169,24 @@ std::optional<Launch> launch(std::vector<std::string> arguments, std::vector<std
       }
       pending.erase(0, end + 1);
     }
+    return true;
+  };
+  while (result.exited == 0) {
+    const double left = kLaunchDeadlineSeconds - secondsSince(start);
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    if (poll(watched, 2, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    // The pipe first: what the program wrote comes before its end.
+    if (watched[0].revents != 0 && !readArrived()) watched[0].fd = -1;  // poll ignores it from now on
+    if (watched[0].revents == 0 && watched[1].revents != 0 && waitpid(pid, &status, 0) == pid) {
+      result.exited = secondsSince(start);
+    }
   }
+  close(exitWatch);
   close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exited = secondsSince(start);
   if (result.firstFrame == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s did not draw its frame (exit status %d); its output:\n", argv[0], status);
     for (const auto& line : result.lines) std::fprintf(stderr, "  %s\n", line.text.c_str());
