@@ -22,9 +22,10 @@
 // Headless: both programs are launched without DISPLAY and WAYLAND_DISPLAY.
 // GTK then cannot start; the application draws with cairo and pango alone
 // and starts no web engine process. When the benchmark itself has a display
-// (xvfb-run -a ./ColdStartBenchmark), both are launched again with it: GTK
-// starts, and the application starts its shared web engine process once it
-// has launched, which must not delay the first frame.
+// (xvfb-run -a ./ColdStartBenchmark), both are launched again with it: the
+// bare program starts GTK there, and the application starts GTK and its
+// shared web engine process once it has launched, which must not delay the
+// first frame.
 //
 // "Cold" means a new process: the files the programs read are in the page
 // cache after the first, uncounted launch of each.
@@ -308,7 +309,7 @@ int main(int argc, char* argv[]) {
   const char* display = std::getenv("DISPLAY");
   if (ok && display && *display) {
     const std::string title = std::string("With the display ") + display +
-                              " (GTK started; the application starts its shared web engine process)";
+                              " (GTK can start; the application starts its shared web engine once launched)";
     ok = report(title.c_str(), application, bare, childEnvironment(false, home), runs);
   } else if (ok) {
     std::printf("\n(no display here: run under xvfb-run -a to time the start with GTK and the web engine too)\n");
