@@ -9,13 +9,19 @@
 
 namespace {
 
+gboolean startProcess(gpointer) {
+  if (ensureGtkStarted()) sharedWebProcessPage();
+  return G_SOURCE_REMOVE;
+}
+
 // The process is started once the application has launched, so the first
-// page the user opens later finds it running.
+// page the user opens later finds it running; but only when the main loop
+// has nothing more urgent to do, so that loading the engine does not hold
+// back the application's first frame.
 [[maybe_unused]] const bool startsAfterLaunch = [] {
-  NSNotificationCenter::defaultCenter()->addObserverForName(UIApplicationDidFinishLaunchingNotification, nullptr,
-                                                            [](const NSNotificationPtr&) {
-                                                              if (ensureGtkStarted()) sharedWebProcessPage();
-                                                            });
+  NSNotificationCenter::defaultCenter()->addObserverForName(
+      UIApplicationDidFinishLaunchingNotification, nullptr,
+      [](const NSNotificationPtr&) { g_idle_add_full(G_PRIORITY_LOW, startProcess, nullptr, nullptr); });
   return true;
 }();
 
