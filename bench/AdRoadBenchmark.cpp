@@ -24,7 +24,6 @@
 #include <string>
 
 #include "ads/foundation/ORVNotificationCenter.h"
-#include "ads/foundation/ORVServerHosts.h"
 #include "ads/slot/ORVBannerView.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVSDKCoreController.h"
@@ -32,10 +31,11 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
-#include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tools/adserver/AdServer.h"
+#include "bench/support/AdServerHosts.h"
 #include "bench/support/MainLoop.h"
+#include "bench/support/ShownScreen.h"
 
 namespace {
 
@@ -300,17 +300,12 @@ void printRoad(const char* title, const Road& road, const Direct& direct, double
 
 int main() {
   AdServer server;
-  ORVServerHosts::setAdServerHost(server.host());
-  ORVServerHosts::setAdEventHost(server.plainHost());
-  ORVServerHosts::setBadAdReportHost(server.host());
-  ORVServerHosts::setTrustedCertificatePEM(server.certificatePEM());
+  pointAdsClientAt(server);
   ServerClock serverClock(server);
 
   UIApplicationLaunch(nullptr, nullptr, nullptr);
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
-  auto screen = std::make_shared<UIViewController>();
-  window->setRootViewController(screen);
-  window->makeKeyAndVisible();
+  const ShownScreen shown = showScreen();
+  const auto& screen = shown.screen;
 
   auto runMainLoopFor = [](double seconds) {
     NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));

@@ -15,15 +15,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/AdServerHosts.h"
 #include "bench/support/MainLoop.h"
-#include "ads/foundation/ORVServerHosts.h"
+#include "bench/support/ShownScreen.h"
 #include "ads/slot/ORVBannerView.h"
 #include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIViewController.h"
-#include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tools/adserver/AdServer.h"
 #include "tools/adserver/AdServerText.h"
@@ -194,15 +194,10 @@ void print(const char* what, const Run& run) {
 
 int main() {
   AdServer server;
-  ORVServerHosts::setAdServerHost(server.host());
-  ORVServerHosts::setAdEventHost(server.plainHost());
-  ORVServerHosts::setBadAdReportHost(server.host());
-  ORVServerHosts::setTrustedCertificatePEM(server.certificatePEM());
+  pointAdsClientAt(server);
 
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
-  auto screen = std::make_shared<UIViewController>();
-  window->setRootViewController(screen);
-  window->makeKeyAndVisible();
+  const ShownScreen shown = showScreen();
+  const auto& screen = shown.screen;
   StallMeter meter;
 
   server.setAdResponse(AdServer::htmlAd());
