@@ -117,6 +117,31 @@ TEST(NSDictionaryTest, KeepsInsertionOrderAndReplacesInPlace) {
   EXPECT_FALSE(d->objectForKey("k1"));
 }
 
+TEST(NSDictionaryTest, BuiltFromEntriesKeepsTheirOrderLookupsAndTheLastValueOfARepeatedKey) {
+  // Below and above the size at which lookups go through an index.
+  for (int size : {3, 40}) {
+    std::vector<NSDictionary::Entry> entries;
+    for (int i = 0; i < size; ++i) {
+      auto key = NSStr("k" + std::to_string(i));
+      std::size_t hash = key->hash();
+      entries.push_back({std::move(key), NSNumber::numberWithInt(i), hash});
+    }
+    auto repeated = NSStr("k1");
+    std::size_t hash = repeated->hash();
+    entries.push_back({std::move(repeated), NSNumber::numberWithInt(-1), hash});
+    auto d = std::make_shared<NSMutableDictionary>(std::move(entries));
+    ASSERT_EQ(d->count(), static_cast<std::size_t>(size)) << size;
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(as<NSString>(d->entries()[i].key)->str(), "k" + std::to_string(i)) << size;
+      EXPECT_EQ(as<NSNumber>(d->objectForKey("k" + std::to_string(i)))->intValue(), i == 1 ? -1 : i) << size;
+      EXPECT_TRUE(d->objectForKey(NSStr("k" + std::to_string(i)))) << size;
+    }
+    EXPECT_FALSE(d->objectForKey("k" + std::to_string(size))) << size;
+    d->setObjectForKey(NSNumber::numberWithInt(7), "new");
+    EXPECT_EQ(as<NSNumber>(d->objectForKey("new"))->intValue(), 7) << size;
+  }
+}
+
 TEST(DescriptionTest, CollectionsAndErrorsDescribeThemselves) {
   auto array = NSArray::arrayWithObjects({NSStr("a b"), NSNumber::numberWithInt(1), NSNull::null()});
   EXPECT_EQ(array->description(), "(\n    \"a b\",\n    1,\n    <null>\n)");
