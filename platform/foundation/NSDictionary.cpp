@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/foundation/ReleaseAhead.h"
+
 namespace {
 // A scan comparing stored hashes beats an index for small dictionaries, and
 // skips its allocation; most parsed objects have fewer members than this.
@@ -26,6 +28,11 @@ NSDictionary::NSDictionary(std::vector<Entry> entries) {
     return;
   }
   rebuildTable();
+}
+
+NSDictionary::~NSDictionary() {
+  // Keys are mostly shared between dictionaries, so only values are fetched ahead.
+  releaseAhead(entries_, [](Entry& entry) -> id& { return entry.value; });
 }
 
 bool NSDictionary::hasRepeatedKey() const {

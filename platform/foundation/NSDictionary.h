@@ -31,6 +31,7 @@ class NSDictionary : public NSObject {
   // met again keeps its first place and its last value. Built this way, a
   // dictionary read in one go is allocated once at its final size.
   explicit NSDictionary(std::vector<Entry> entries);
+  ~NSDictionary() override;
   static std::shared_ptr<NSDictionary> dictionary() { return std::make_shared<NSDictionary>(); }
   // String keys, the common case: {{"a", value}, ...}.
   // An immutable dictionary holding the other's entries, in its order.

@@ -142,6 +142,27 @@ TEST(NSDictionaryTest, BuiltFromEntriesKeepsTheirOrderLookupsAndTheLastValueOfAR
   }
 }
 
+TEST(CollectionTest, FreeingACollectionReleasesEachMemberOnceAndSparesSharedOnes) {
+  for (std::size_t size : {0u, 1u, 3u, 40u}) {
+    std::vector<id> members;
+    std::vector<std::weak_ptr<NSObject>> watched;
+    for (std::size_t i = 0; i < size; ++i) {
+      members.push_back(NSStr("m" + std::to_string(i)));
+      watched.push_back(members.back());
+    }
+    id kept = size ? members.front() : nullptr;
+    auto array = std::make_shared<NSMutableArray>(members);
+    auto dictionary = NSMutableDictionary::dictionary();
+    for (std::size_t i = 0; i < size; ++i) dictionary->setObjectForKey(members[i], "k" + std::to_string(i));
+    members.clear();
+    array.reset();
+    for (std::size_t i = 0; i < size; ++i) EXPECT_FALSE(watched[i].expired()) << size << " still in the dictionary";
+    dictionary.reset();
+    for (std::size_t i = 0; i < size; ++i) EXPECT_EQ(watched[i].expired(), i != 0) << size << " member " << i;
+    if (kept) EXPECT_EQ(as<NSString>(kept)->str(), "m0");
+  }
+}
+
 TEST(DescriptionTest, CollectionsAndErrorsDescribeThemselves) {
   auto array = NSArray::arrayWithObjects({NSStr("a b"), NSNumber::numberWithInt(1), NSNull::null()});
   EXPECT_EQ(array->description(), "(\n    \"a b\",\n    1,\n    <null>\n)");
