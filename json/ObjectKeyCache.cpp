@@ -18,27 +18,33 @@ std::size_t slotHash(std::string_view text) {
 
 ObjectKeyCache::Set& ObjectKeyCache::setFor(std::string_view text) { return sets_[slotHash(text) % kSets]; }
 
-std::shared_ptr<NSString> ObjectKeyCache::find(Set& set, std::string_view text) {
+const ObjectKeyCache::Key* ObjectKeyCache::find(const Set& set, std::string_view text) {
   for (const auto& key : set) {
-    if (key && key->str() == text) return key;
+    if (key.string && key.string->str() == text) return &key;
   }
   return nullptr;
 }
 
-std::shared_ptr<NSString> ObjectKeyCache::keyWithText(std::string&& text) {
-  if (text.size() > kLongestCachedKey) return std::make_shared<NSString>(std::move(text));
+ObjectKeyCache::Key ObjectKeyCache::makeKey(std::string&& text) {
+  auto string = std::make_shared<NSString>(std::move(text));
+  std::size_t hash = string->hash();
+  return {std::move(string), hash};
+}
+
+ObjectKeyCache::Key ObjectKeyCache::keyWithText(std::string&& text) {
+  if (text.size() > kLongestCachedKey) return makeKey(std::move(text));
   Set& set = setFor(text);
-  if (auto cached = find(set, text)) return cached;
+  if (const Key* cached = find(set, text)) return *cached;
   // Two keys that share a set alternate in many documents (width, height):
   // the newest takes the first place and the one it displaces stays second.
-  set[1] = std::exchange(set[0], std::make_shared<NSString>(std::move(text)));
+  set[1] = std::exchange(set[0], makeKey(std::move(text)));
   return set[0];
 }
 
-std::shared_ptr<NSString> ObjectKeyCache::keyWithBytes(std::string_view bytes) {
+ObjectKeyCache::Key ObjectKeyCache::keyWithBytes(std::string_view bytes) {
   // Cached text is well-formed UTF-8, so bytes equal to it need no check.
   if (bytes.size() <= kLongestCachedKey) {
-    if (auto cached = find(setFor(bytes), bytes)) return cached;
+    if (const Key* cached = find(setFor(bytes), bytes)) return *cached;
   }
   std::string text;
   appendUtf8Run(text, bytes.data(), bytes.size());

@@ -12,24 +12,31 @@
 
 class ObjectKeyCache {
  public:
+  // A key with its hash() worked out once, for the dictionary it goes into.
+  struct Key {
+    std::shared_ptr<NSString> string;
+    std::size_t hash = 0;
+  };
+
   // The cached key with this text, or a new one that takes the place of the
   // oldest key of its set; the cache never holds more than a fixed number.
-  std::shared_ptr<NSString> keyWithText(std::string&& text);
+  Key keyWithText(std::string&& text);
   // The same for a key taken straight from the input: bytes that hold no
   // escape, quotation mark or control character. Only a key not yet cached
   // costs a string.
-  std::shared_ptr<NSString> keyWithBytes(std::string_view bytes);
+  Key keyWithBytes(std::string_view bytes);
   void clear() { sets_.fill({}); }
 
  private:
   // Each text has a set of two places, so two keys that happen to share one
   // do not push each other out.
-  using Set = std::array<std::shared_ptr<NSString>, 2>;
+  using Set = std::array<Key, 2>;
   static constexpr std::size_t kSets = 128;
   static constexpr std::size_t kLongestCachedKey = 64;
 
   Set& setFor(std::string_view text);
-  static std::shared_ptr<NSString> find(Set& set, std::string_view text);
+  static const Key* find(const Set& set, std::string_view text);
+  static Key makeKey(std::string&& text);
 
   std::array<Set, kSets> sets_;
 };

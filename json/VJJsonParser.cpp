@@ -56,6 +56,8 @@ void VJJsonParser::releaseScratch() {
   constexpr std::size_t kRetainedCapacity = 4096;
   pending.clear();
   if (pending.capacity() > kRetainedCapacity) std::vector<id>().swap(pending);
+  pendingMembers.clear();
+  if (pendingMembers.capacity() > kRetainedCapacity) std::vector<NSDictionary::Entry>().swap(pendingMembers);
   keys.clear();
 }
 
@@ -177,7 +179,7 @@ bool VJJsonParser::scanRestOfArray(id& value) {
 
 bool VJJsonParser::scanRestOfDictionary(id& value) {
   if (!enterContainer()) return false;
-  std::size_t first = pending.size();
+  std::size_t first = pendingMembers.size();
   if (*c == '\0') {
     addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
     return false;
@@ -195,8 +197,8 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
       return false;
     }
     ++c;
-    std::shared_ptr<NSString> key = scanRestOfKey();
-    if (!key) {
+    ObjectKeyCache::Key key = scanRestOfKey();
+    if (!key.string) {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
       return false;
     }
@@ -208,11 +210,10 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
     ++c;
     id member;
     if (!scanValue(member)) {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, stringWithFormat("Object value expected for key: %@", key));
+      addErrorWithCode(VJJsonErrorUnexpectedToken, stringWithFormat("Object value expected for key: %@", key.string));
       return false;
     }
-    pending.push_back(std::move(key));
-    pending.push_back(std::move(member));
+    pendingMembers.push_back({std::move(key.string), std::move(member), key.hash});
     skipWhitespace();
     if (*c == ',') {
       ++c;
@@ -230,16 +231,15 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
 }
 
 id VJJsonParser::makeDictionary(std::size_t first) {
-  auto dictionary = NSMutableDictionary::dictionaryWithCapacity((pending.size() - first) / 2);
-  // Setting the members in text order lets a repeated key keep its last value.
-  for (std::size_t i = first; i < pending.size(); i += 2) {
-    dictionary->setObjectForKey(std::move(pending[i + 1]), std::move(pending[i]));
-  }
-  pending.resize(first);
+  auto begin = pendingMembers.begin() + static_cast<std::ptrdiff_t>(first);
+  // Members in text order let a repeated key keep its last value.
+  auto dictionary = std::make_shared<NSMutableDictionary>(std::vector<NSDictionary::Entry>(
+      std::make_move_iterator(begin), std::make_move_iterator(pendingMembers.end())));
+  pendingMembers.erase(begin, pendingMembers.end());
   return dictionary;
 }
 
-std::shared_ptr<NSString> VJJsonParser::scanRestOfKey() {
+ObjectKeyCache::Key VJJsonParser::scanRestOfKey() {
   // Keys are immutable: a key changed after insertion would be lost to lookups.
   const char* runEnd = findJsonStringStop(c, end);
   if (*runEnd == '"') {  // no escape: the common case, looked up without a copy
@@ -248,7 +248,7 @@ std::shared_ptr<NSString> VJJsonParser::scanRestOfKey() {
     return key;
   }
   std::string text;
-  if (!scanRestOfString(text)) return nullptr;
+  if (!scanRestOfString(text)) return {};
   return keys.keyWithText(std::move(text));
 }
 

@@ -11,6 +11,7 @@
 #include "json/ObjectKeyCache.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
+#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSString.h"
 
 class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
@@ -33,9 +34,9 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   bool scanRestOfDictionary(id& value);
   // Appends the string's characters, as UTF-8, to `text`.
   bool scanRestOfString(std::string& text);
-  // An object key, the cursor just after its opening quotation mark; nothing
-  // (with the string's errors in the trace) when it is broken.
-  std::shared_ptr<NSString> scanRestOfKey();
+  // An object key, the cursor just after its opening quotation mark; no
+  // string (with the string's errors in the trace) when it is broken.
+  ObjectKeyCache::Key scanRestOfKey();
   bool scanEscape(std::string& text);
   bool scanNumber(id& value);
   bool scanUnicodeChar(char32_t& codePoint);
@@ -43,7 +44,7 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   bool scanIsAtEnd();
   bool scanLiteralRest(const char* rest, const char* failure);
   void skipWhitespace();
-  // A dictionary of the keys and values pending from `first` on, which it takes.
+  // A dictionary of the members pending from `first` on, which it takes.
   id makeDictionary(std::size_t first);
   void releaseScratch();
 
@@ -52,9 +53,10 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   const char* c = nullptr;
   // The terminator itself, so that block-wise searches stay inside the input.
   const char* end = nullptr;
-  // Held only while a call runs: the elements, or keys and values, of the
-  // containers still open, so that each container is made once at its final
-  // size; and the keys met so far.
+  // Held only while a call runs: the elements of the arrays and the members
+  // of the objects still open, so that each container is made once at its
+  // final size; and the keys met so far.
   std::vector<id> pending;
+  std::vector<NSDictionary::Entry> pendingMembers;
   ObjectKeyCache keys;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/ReleaseAhead.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ std::string describeObject(const NSObject* object, int indentLevel) {
     return out + pad + "}";
   }
   return object->description();
+}
+
+NSArray::~NSArray() {
+  releaseAhead(objects_, [](id& object) -> id& { return object; });
 }
 
 std::string NSArray::description() const { return describeObject(this, 0); }

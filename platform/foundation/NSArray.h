@@ -15,6 +15,7 @@ class NSArray : public NSObject {
  public:
   NSArray() = default;
   explicit NSArray(std::vector<id> objects) : objects_(std::move(objects)) {}
+  ~NSArray() override;
   static std::shared_ptr<NSArray> array() { return std::make_shared<NSArray>(); }
   static std::shared_ptr<NSArray> arrayWithObjects(std::initializer_list<id> objects) {
     return std::make_shared<NSArray>(std::vector<id>(objects));

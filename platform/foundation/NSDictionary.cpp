@@ -1,6 +1,10 @@
 #include "platform/foundation/NSDictionary.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+
+#include "platform/foundation/ReleaseAhead.h"
 
 namespace {
 // A scan comparing stored hashes beats an index for small dictionaries, and
@@ -13,6 +17,46 @@ std::size_t hashOf(const NSObject* key) { return key ? key->hash() : 0; }
 
 NSDictionary::NSDictionary(std::initializer_list<std::pair<id, id>> pairs) {
   for (const auto& [key, value] : pairs) set(key, value);
+}
+
+NSDictionary::NSDictionary(std::vector<Entry> entries) {
+  entries_ = std::move(entries);
+  if (hasRepeatedKey()) {
+    std::vector<Entry> given = std::exchange(entries_, {});
+    entries_.reserve(given.size());
+    for (auto& entry : given) set(std::move(entry.key), std::move(entry.value));
+    return;
+  }
+  rebuildTable();
+}
+
+NSDictionary::~NSDictionary() {
+  // Keys are mostly shared between dictionaries, so only values are fetched ahead.
+  releaseAhead(entries_, [](Entry& entry) -> id& { return entry.value; });
+}
+
+bool NSDictionary::hasRepeatedKey() const {
+  auto sameKey = [](const Entry& a, const Entry& b) {
+    return a.hash == b.hash && (a.key == b.key || a.key->isEqual(b.key.get()));
+  };
+  if (entries_.size() <= kLinearLimit) {
+    for (std::size_t i = 1; i < entries_.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (sameKey(entries_[i], entries_[j])) return true;
+      }
+    }
+    return false;
+  }
+  std::vector<const Entry*> byHash;
+  byHash.reserve(entries_.size());
+  for (const auto& entry : entries_) byHash.push_back(&entry);
+  std::sort(byHash.begin(), byHash.end(), [](const Entry* a, const Entry* b) { return a->hash < b->hash; });
+  for (std::size_t i = 0; i < byHash.size(); ++i) {
+    for (std::size_t j = i + 1; j < byHash.size() && byHash[j]->hash == byHash[i]->hash; ++j) {
+      if (sameKey(*byHash[i], *byHash[j])) return true;
+    }
+  }
+  return false;
 }
 
 std::shared_ptr<NSDictionary> NSDictionary::withStringKeys(std::initializer_list<std::pair<std::string, id>> pairs) {

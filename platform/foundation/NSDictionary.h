@@ -26,6 +26,12 @@ class NSDictionary : public NSObject {
   NSDictionary() = default;
   // Pairs of (key, value).
   NSDictionary(std::initializer_list<std::pair<id, id>> pairs);
+  // Takes over entries whose keys are set and whose hashes are their keys'
+  // hash(), in order; a key
+  // met again keeps its first place and its last value. Built this way, a
+  // dictionary read in one go is allocated once at its final size.
+  explicit NSDictionary(std::vector<Entry> entries);
+  ~NSDictionary() override;
   static std::shared_ptr<NSDictionary> dictionary() { return std::make_shared<NSDictionary>(); }
   // String keys, the common case: {{"a", value}, ...}.
   // An immutable dictionary holding the other's entries, in its order.
@@ -68,6 +74,7 @@ class NSDictionary : public NSObject {
   std::size_t find(std::size_t hash, Equal&& equal) const;
   void rebuildTable();
   void insertIntoTable(std::size_t entryIndex);
+  bool hasRepeatedKey() const;
 
   std::vector<Entry> entries_;
   // Open-addressed index into entries_ (index + 1, 0 = empty); kept only once

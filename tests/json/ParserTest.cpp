@@ -36,6 +36,7 @@ TEST(ParserTest, AcceptedTextsAndTheValuesTheyGive) {
       {"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
       {" \t\r\n\v\f{ \"a\" : [ true , false , null ] } \n", "{\"a\":[true,false,null]}"},
       {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
+      {"{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}"},  // a repeated key keeps its first place
       // A key is the same key however it is spelt.
       {"{\"a\":1,\"\\u0061\":2}", "{\"a\":2}"},
       {"{\"\\u0061\":1,\"a\":2}", "{\"a\":2}"},
@@ -170,6 +171,22 @@ TEST(ParserTest, FailuresLeaveOneErrorPerLevelThatGivesUp) {
     VJJsonParser parser;
     EXPECT_EQ(parseFragment(parser, c.input), nullptr) << c.input;
     EXPECT_EQ(traceOf(parser), c.trace) << c.input;
+  }
+}
+
+TEST(ParserTest, ARepeatedKeyInALargeObjectKeepsItsFirstPlaceAndLastValue) {
+  std::string text = "{";
+  for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k\\u0037\":\"again\"}";  // "k7", spelt with an escape
+  VJJsonParser parser;
+  auto dictionary = as<NSDictionary>(parser.objectWithString(NSStr(text).get()));
+  ASSERT_NE(dictionary, nullptr);
+  ASSERT_EQ(dictionary->count(), 40u);
+  EXPECT_EQ(as<NSString>(dictionary->entries()[7].key)->str(), "k7");
+  EXPECT_EQ(as<NSString>(dictionary->objectForKey("k7"))->str(), "again");
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(as<NSString>(dictionary->entries()[i].key)->str(), "k" + std::to_string(i));
+    if (i != 7) EXPECT_EQ(as<NSNumber>(dictionary->objectForKey("k" + std::to_string(i)))->intValue(), i);
   }
 }
 

@@ -117,6 +117,52 @@ TEST(NSDictionaryTest, KeepsInsertionOrderAndReplacesInPlace) {
   EXPECT_FALSE(d->objectForKey("k1"));
 }
 
+TEST(NSDictionaryTest, BuiltFromEntriesKeepsTheirOrderLookupsAndTheLastValueOfARepeatedKey) {
+  // Below and above the size at which lookups go through an index.
+  for (int size : {3, 40}) {
+    std::vector<NSDictionary::Entry> entries;
+    for (int i = 0; i < size; ++i) {
+      auto key = NSStr("k" + std::to_string(i));
+      std::size_t hash = key->hash();
+      entries.push_back({std::move(key), NSNumber::numberWithInt(i), hash});
+    }
+    auto repeated = NSStr("k1");
+    std::size_t hash = repeated->hash();
+    entries.push_back({std::move(repeated), NSNumber::numberWithInt(-1), hash});
+    auto d = std::make_shared<NSMutableDictionary>(std::move(entries));
+    ASSERT_EQ(d->count(), static_cast<std::size_t>(size)) << size;
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(as<NSString>(d->entries()[i].key)->str(), "k" + std::to_string(i)) << size;
+      EXPECT_EQ(as<NSNumber>(d->objectForKey("k" + std::to_string(i)))->intValue(), i == 1 ? -1 : i) << size;
+      EXPECT_TRUE(d->objectForKey(NSStr("k" + std::to_string(i)))) << size;
+    }
+    EXPECT_FALSE(d->objectForKey("k" + std::to_string(size))) << size;
+    d->setObjectForKey(NSNumber::numberWithInt(7), "new");
+    EXPECT_EQ(as<NSNumber>(d->objectForKey("new"))->intValue(), 7) << size;
+  }
+}
+
+TEST(CollectionTest, FreeingACollectionReleasesEachMemberOnceAndSparesSharedOnes) {
+  for (std::size_t size : {0u, 1u, 3u, 40u}) {
+    std::vector<id> members;
+    std::vector<std::weak_ptr<NSObject>> watched;
+    for (std::size_t i = 0; i < size; ++i) {
+      members.push_back(NSStr("m" + std::to_string(i)));
+      watched.push_back(members.back());
+    }
+    id kept = size ? members.front() : nullptr;
+    auto array = std::make_shared<NSMutableArray>(members);
+    auto dictionary = NSMutableDictionary::dictionary();
+    for (std::size_t i = 0; i < size; ++i) dictionary->setObjectForKey(members[i], "k" + std::to_string(i));
+    members.clear();
+    array.reset();
+    for (std::size_t i = 0; i < size; ++i) EXPECT_FALSE(watched[i].expired()) << size << " still in the dictionary";
+    dictionary.reset();
+    for (std::size_t i = 0; i < size; ++i) EXPECT_EQ(watched[i].expired(), i != 0) << size << " member " << i;
+    if (kept) EXPECT_EQ(as<NSString>(kept)->str(), "m0");
+  }
+}
+
 TEST(DescriptionTest, CollectionsAndErrorsDescribeThemselves) {
   auto array = NSArray::arrayWithObjects({NSStr("a b"), NSNumber::numberWithInt(1), NSNull::null()});
   EXPECT_EQ(array->description(), "(\n    \"a b\",\n    1,\n    <null>\n)");
