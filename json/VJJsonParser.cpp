@@ -62,6 +62,7 @@ void VJJsonParser::releaseScratch() {
   pendingMembers.clear();
   if (pendingMembers.capacity() > kRetainedCapacity) std::vector<NSDictionary::Entry>().swap(pendingMembers);
   keys.clear();
+  arena.close();
 }
 
 id VJJsonParser::objectWithString(const NSString* string) {
@@ -93,7 +94,7 @@ bool VJJsonParser::scanValue(id& value) {
     case '"': {
       std::string text;
       if (!scanRestOfString(text)) return false;
-      value = std::make_shared<NSMutableString>(std::move(text));
+      value = std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena), std::move(text));
       return true;
     }
     case '[': return scanRestOfArray(value);
@@ -154,7 +155,7 @@ bool VJJsonParser::scanRestOfArray(id& value) {
     if (*c == ']') {
       ++c;
       leaveContainer();
-      value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first));
+      value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
       pending.resize(first);
       return true;
     }
@@ -233,7 +234,7 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
 
 id VJJsonParser::makeDictionary(std::size_t first) {
   // Members in text order let a repeated key keep its last value.
-  auto dictionary = PackedMutableDictionary::withEntriesMovedFrom(std::span(pendingMembers).subspan(first));
+  auto dictionary = PackedMutableDictionary::withEntriesMovedFrom(std::span(pendingMembers).subspan(first), arena);
   pendingMembers.resize(first);
   return dictionary;
 }
@@ -388,7 +389,8 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  auto number = NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)));
+  auto number =
+      NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)), arena);
   if (!number) {
     addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
     return false;

@@ -13,8 +13,8 @@ id* moveInto(void* room, std::span<id> objects) {
 
 }  // namespace
 
-std::shared_ptr<NSMutableArray> PackedMutableArray::withObjectsMovedFrom(std::span<id> objects) {
-  TrailingRoom room(sizeof(id) * objects.size());
+std::shared_ptr<NSMutableArray> PackedMutableArray::withObjectsMovedFrom(std::span<id> objects, ObjectArena& arena) {
+  TrailingRoom room(sizeof(id) * objects.size(), arena);
   return std::allocate_shared<PackedMutableArray>(TrailingAllocator<PackedMutableArray>(room), ConstructionKey{},
                                                   room, objects);
 }

@@ -14,7 +14,7 @@ class PackedMutableArray final : public NSMutableArray {
 
  public:
   // Moves the objects out of `objects`.
-  static std::shared_ptr<NSMutableArray> withObjectsMovedFrom(std::span<id> objects);
+  static std::shared_ptr<NSMutableArray> withObjectsMovedFrom(std::span<id> objects, ObjectArena& arena);
 
   PackedMutableArray(ConstructionKey, const TrailingRoom& room, std::span<id> objects);
 };

@@ -14,8 +14,9 @@ Entry* moveInto(void* room, std::span<Entry> entries) {
 
 }  // namespace
 
-std::shared_ptr<NSMutableDictionary> PackedMutableDictionary::withEntriesMovedFrom(std::span<Entry> entries) {
-  TrailingRoom room(sizeof(Entry) * entries.size());
+std::shared_ptr<NSMutableDictionary> PackedMutableDictionary::withEntriesMovedFrom(std::span<Entry> entries,
+                                                                                ObjectArena& arena) {
+  TrailingRoom room(sizeof(Entry) * entries.size(), arena);
   return std::allocate_shared<PackedMutableDictionary>(TrailingAllocator<PackedMutableDictionary>(room),
                                                        ConstructionKey{}, room, entries);
 }

@@ -14,7 +14,8 @@ class PackedMutableDictionary final : public NSMutableDictionary {
 
  public:
   // Moves the entries out of `entries`; a repeated key keeps its first place and its last value.
-  static std::shared_ptr<NSMutableDictionary> withEntriesMovedFrom(std::span<NSDictionary::Entry> entries);
+  static std::shared_ptr<NSMutableDictionary> withEntriesMovedFrom(std::span<NSDictionary::Entry> entries,
+                                                                   ObjectArena& arena);
 
   PackedMutableDictionary(ConstructionKey, const TrailingRoom& room, std::span<NSDictionary::Entry> entries);
 };

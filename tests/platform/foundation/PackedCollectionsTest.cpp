@@ -31,6 +31,7 @@ NSDictionary::Entry entry(const std::string& key, int value) {
 }  // namespace
 
 TEST(PackedMutableArrayTest, IsAMutableArrayThatTakesEveryChangeAsAPlainOneDoes) {
+  ObjectArena arena;
   struct Case {
     const char* name;
     std::function<void(NSMutableArray&)> change;
@@ -57,7 +58,7 @@ TEST(PackedMutableArrayTest, IsAMutableArrayThatTakesEveryChangeAsAPlainOneDoes)
   for (const auto& c : cases) {
     auto members = strings({"b", "a", "c"});
     auto plain = std::make_shared<NSMutableArray>(members);
-    auto packed = PackedMutableArray::withObjectsMovedFrom(members);
+    auto packed = PackedMutableArray::withObjectsMovedFrom(members, arena);
     for (const auto& moved : members) EXPECT_FALSE(moved) << c.name;
     c.change(*plain);
     c.change(*packed);
@@ -70,6 +71,7 @@ TEST(PackedMutableArrayTest, IsAMutableArrayThatTakesEveryChangeAsAPlainOneDoes)
 }
 
 TEST(PackedMutableArrayTest, FreesEachObjectOnceWhetherOrNotAChangeMovedThem) {
+  ObjectArena arena;
   for (bool changed : {false, true}) {
     for (std::size_t size : {0u, 1u, 9u}) {
       std::vector<id> members;
@@ -79,7 +81,7 @@ TEST(PackedMutableArrayTest, FreesEachObjectOnceWhetherOrNotAChangeMovedThem) {
         watched.push_back(members.back());
       }
       id kept = size ? members.back() : nullptr;
-      auto packed = PackedMutableArray::withObjectsMovedFrom(members);
+      auto packed = PackedMutableArray::withObjectsMovedFrom(members, arena);
       if (changed) packed->addObject(NSStr("added"));
       for (const auto& member : watched) EXPECT_FALSE(member.expired()) << size;
       packed.reset();
@@ -89,12 +91,13 @@ TEST(PackedMutableArrayTest, FreesEachObjectOnceWhetherOrNotAChangeMovedThem) {
 }
 
 TEST(PackedMutableDictionaryTest, KeepsOrderAndTheLastValueOfARepeatedKeyAndTakesChanges) {
+  ObjectArena arena;
   // Below and above the size at which lookups go through an index.
   for (int size : {0, 3, 40}) {
     std::vector<NSDictionary::Entry> entries;
     for (int i = 0; i < size; ++i) entries.push_back(entry("k" + std::to_string(i), i));
     if (size) entries.push_back(entry("k1", -1));
-    auto packed = PackedMutableDictionary::withEntriesMovedFrom(entries);
+    auto packed = PackedMutableDictionary::withEntriesMovedFrom(entries, arena);
     EXPECT_EQ(packed->className(), "__NSDictionaryM");
     ASSERT_EQ(packed->count(), static_cast<std::size_t>(size)) << size;
     for (int i = 0; i < size; ++i) {
@@ -118,10 +121,11 @@ TEST(PackedMutableDictionaryTest, KeepsOrderAndTheLastValueOfARepeatedKeyAndTake
 }
 
 TEST(PackedMutableDictionaryTest, FreesEachValueOnceWhetherOrNotAChangeMovedThem) {
+  ObjectArena arena;
   for (bool changed : {false, true}) {
     std::vector<NSDictionary::Entry> entries{entry("a", 1), entry("b", 2)};
     std::weak_ptr<NSObject> first = entries[0].value, second = entries[1].value;
-    auto packed = PackedMutableDictionary::withEntriesMovedFrom(entries);
+    auto packed = PackedMutableDictionary::withEntriesMovedFrom(entries, arena);
     if (changed) packed->setObjectForKey(NSNumber::numberWithInt(3), "c");
     EXPECT_FALSE(first.expired());
     packed.reset();
