@@ -8,14 +8,12 @@
 
 namespace {
 
-// A block larger than this gets a chunk of its own, so that a big block does
-// not waste the rest of a shared chunk.
+// A block larger than this that does not fit in the current chunk gets a
+// chunk of its own, so that the current chunk is not retired half used.
 constexpr std::size_t kLargestSharedBlock = 8 * 1024;
 // Added to an open chunk's count so that blocks freed while it is still cut
 // from never bring it to zero; taken off, less the blocks cut, on retiring.
 constexpr std::uint32_t kOpenChunkHold = 1u << 30;
-// Each block is preceded by the address of its chunk.
-constexpr std::size_t kBlockHeader = sizeof(void*);
 constexpr std::size_t kChunkHeader = 16;
 static_assert(kChunkHeader % ObjectArena::kAlignment == 0);
 
@@ -67,18 +65,11 @@ struct ObjectArena::Chunk {
   }
 };
 
-void* ObjectArena::allocate(std::size_t bytes) {
-  std::size_t needed = kBlockHeader + roundUp(bytes);
-  if (needed > kLargestSharedBlock) return allocateAlone(bytes);
-  if (static_cast<std::size_t>(limit_ - next_) < needed) {
-    retireChunk();
-    openChunk();
-  }
-  std::byte* header = next_;
-  next_ += needed;
-  ++blocksCut_;
-  *reinterpret_cast<Chunk**>(header) = chunk_;
-  return header + kBlockHeader;
+void* ObjectArena::allocateInNewChunk(std::size_t bytes) {
+  if (kBlockHeader + roundUp(bytes) > kLargestSharedBlock) return allocateAlone(bytes);
+  retireChunk();
+  openChunk();
+  return allocate(bytes);
 }
 
 void ObjectArena::openChunk() {

@@ -7,6 +7,8 @@
 //
 // Only one thread at a time may allocate from an arena. A block kept long
 // keeps its whole chunk: the price of not paying the heap for every object.
+// A thread that frees blocks may keep one emptied chunk until it frees a
+// block of another chunk or ends.
 
 #include <atomic>
 #include <cstddef>
@@ -22,7 +24,15 @@ class ObjectArena {
   ObjectArena& operator=(const ObjectArena&) = delete;
   ~ObjectArena() { close(); }
 
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes) {
+    std::size_t needed = kBlockHeader + (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    if (needed > static_cast<std::size_t>(limit_ - next_)) return allocateInNewChunk(bytes);
+    std::byte* header = next_;
+    next_ += needed;
+    ++blocksCut_;
+    *reinterpret_cast<Chunk**>(header) = chunk_;
+    return header + kBlockHeader;
+  }
   // Frees a block of any arena, on any thread.
   static void deallocate(void* block);
   // Lets the current chunk go once its blocks are freed; the next block
@@ -34,6 +44,10 @@ class ObjectArena {
   static constexpr std::size_t kFirstChunkBytes = 1024;
   static constexpr std::size_t kLargestChunkBytes = 64 * 1024;
 
+  // Each block is preceded by the address of its chunk.
+  static constexpr std::size_t kBlockHeader = sizeof(void*);
+
+  void* allocateInNewChunk(std::size_t bytes);
   void openChunk();
   void retireChunk();
   void* allocateAlone(std::size_t bytes);
@@ -41,7 +55,7 @@ class ObjectArena {
   Chunk* chunk_ = nullptr;
   std::byte* next_ = nullptr;
   std::byte* limit_ = nullptr;
-  // Blocks cut from the current chunk; added to its count when it is closed,
+  // Blocks cut from the current chunk; added to its count when it is retired,
   // so that cutting one needs no atomic operation.
   std::uint32_t blocksCut_ = 0;
   std::size_t nextChunkBytes_ = kFirstChunkBytes;
