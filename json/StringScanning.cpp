@@ -1,6 +1,7 @@
 #include "json/StringScanning.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -21,6 +22,11 @@ constexpr std::array<bool, 256> kStopBytes = [] {
   return table;
 }();
 
+std::uint32_t littleEndian(std::uint32_t word) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
+  return word;
+}
+
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -31,6 +37,19 @@ bool isWellFormedUtf8(const unsigned char* p, const unsigned char* e) {
       std::memcpy(&word, p, sizeof word);
       if ((word & 0x8080808080808080ull) == 0) {
         p += 8;
+        continue;
+      }
+    }
+    if (e - p >= 4) {
+      // Most text outside ASCII is in the three-byte range, as CJK is: one
+      // masked comparison takes a whole character unless its lead byte is one
+      // of the two whose second byte has a narrower range.
+      std::uint32_t word;
+      std::memcpy(&word, p, sizeof word);
+      word = littleEndian(word);
+      std::uint32_t lead3 = word & 0xFF;
+      if ((word & 0xC0C0F0u) == 0x8080E0u && lead3 != 0xE0 && lead3 != 0xED) {
+        p += 3;
         continue;
       }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "json/StringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -9,6 +10,8 @@
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PackedMutableArray.h"
+#include "platform/foundation/PackedMutableDictionary.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ void VJJsonParser::releaseScratch() {
   pendingMembers.clear();
   if (pendingMembers.capacity() > kRetainedCapacity) std::vector<NSDictionary::Entry>().swap(pendingMembers);
   keys.clear();
+  arena.close();
 }
 
 id VJJsonParser::objectWithString(const NSString* string) {
@@ -90,7 +94,7 @@ bool VJJsonParser::scanValue(id& value) {
     case '"': {
       std::string text;
       if (!scanRestOfString(text)) return false;
-      value = std::make_shared<NSMutableString>(std::move(text));
+      value = std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena), std::move(text));
       return true;
     }
     case '[': return scanRestOfArray(value);
@@ -151,10 +155,8 @@ bool VJJsonParser::scanRestOfArray(id& value) {
     if (*c == ']') {
       ++c;
       leaveContainer();
-      auto begin = pending.begin() + static_cast<std::ptrdiff_t>(first);
-      value = std::make_shared<NSMutableArray>(
-          std::vector<id>(std::make_move_iterator(begin), std::make_move_iterator(pending.end())));
-      pending.erase(begin, pending.end());
+      value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
+      pending.resize(first);
       return true;
     }
     id element;
@@ -231,11 +233,9 @@ bool VJJsonParser::scanRestOfDictionary(id& value) {
 }
 
 id VJJsonParser::makeDictionary(std::size_t first) {
-  auto begin = pendingMembers.begin() + static_cast<std::ptrdiff_t>(first);
   // Members in text order let a repeated key keep its last value.
-  auto dictionary = std::make_shared<NSMutableDictionary>(std::vector<NSDictionary::Entry>(
-      std::make_move_iterator(begin), std::make_move_iterator(pendingMembers.end())));
-  pendingMembers.erase(begin, pendingMembers.end());
+  auto dictionary = PackedMutableDictionary::withEntriesMovedFrom(std::span(pendingMembers).subspan(first), arena);
+  pendingMembers.resize(first);
   return dictionary;
 }
 
@@ -389,7 +389,8 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  auto number = NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)));
+  auto number =
+      NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)), arena);
   if (!number) {
     addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
     return false;

@@ -13,6 +13,7 @@
 #include "json/VJJsonProtocols.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/ObjectArena.h"
 
 class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
  public:
@@ -59,4 +60,7 @@ class VJJsonParser : public VJJsonBase, public VJJsonParserProtocol {
   std::vector<id> pending;
   std::vector<NSDictionary::Entry> pendingMembers;
   ObjectKeyCache keys;
+  // The parsed values' blocks: a document's values are mostly made and freed
+  // together, so they share a few chunks instead of a heap block each.
+  ObjectArena arena;
 };

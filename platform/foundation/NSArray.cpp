@@ -58,7 +58,7 @@ std::string describeObject(const NSObject* object, int indentLevel) {
 }
 
 NSArray::~NSArray() {
-  releaseAhead(objects_, [](id& object) -> id& { return object; });
+  releaseAhead(objects_.members(), [](id& object) -> id& { return object; });
 }
 
 std::string NSArray::description() const { return describeObject(this, 0); }
@@ -101,7 +101,7 @@ std::string NSArray::componentsJoinedByString(std::string_view separator) const 
 
 std::shared_ptr<NSArray> NSArray::sortedArrayUsingComparator(
     const std::function<NSComparisonResult(const id&, const id&)>& comparator) const {
-  std::vector<id> sorted = objects_;
+  std::vector<id> sorted(begin(), end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](const id& a, const id& b) { return comparator(a, b) == NSOrderedAscending; });
   return std::make_shared<NSArray>(std::move(sorted));
@@ -111,29 +111,39 @@ std::shared_ptr<NSArray> NSArray::copy() const {
   return std::const_pointer_cast<NSArray>(std::static_pointer_cast<const NSArray>(shared_from_this()));
 }
 
-std::shared_ptr<NSMutableArray> NSArray::mutableCopy() const { return std::make_shared<NSMutableArray>(objects_); }
+std::shared_ptr<NSMutableArray> NSArray::mutableCopy() const {
+  return std::make_shared<NSMutableArray>(std::vector<id>(begin(), end()));
+}
 
 void NSMutableArray::insertObjectAtIndex(id object, std::size_t index) {
-  objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(std::min(index, objects_.size())), std::move(object));
+  objects_.change([&](std::vector<id>& objects) {
+    objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(std::min(index, objects.size())), std::move(object));
+  });
 }
 
 void NSMutableArray::removeObjectAtIndex(std::size_t index) {
-  if (index < objects_.size()) objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index >= objects_.size()) return;
+  objects_.change(
+      [&](std::vector<id>& objects) { objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(index)); });
 }
 
 void NSMutableArray::removeObject(const NSObject* object) {
-  std::erase_if(objects_, [&](const id& o) { return o.get() == object || (o && o->isEqual(object)); });
+  objects_.change([&](std::vector<id>& objects) {
+    std::erase_if(objects, [&](const id& o) { return o.get() == object || (o && o->isEqual(object)); });
+  });
 }
 
 void NSMutableArray::removeObjectIdenticalTo(const NSObject* object) {
-  std::erase_if(objects_, [&](const id& o) { return o.get() == object; });
+  objects_.change(
+      [&](std::vector<id>& objects) { std::erase_if(objects, [&](const id& o) { return o.get() == object; }); });
 }
 
 void NSMutableArray::replaceObjectAtIndex(std::size_t index, id object) {
-  if (index < objects_.size()) objects_[index] = std::move(object);
+  if (index < objects_.size()) objects_.members()[index] = std::move(object);
 }
 
 void NSMutableArray::sortUsingComparator(const std::function<NSComparisonResult(const id&, const id&)>& comparator) {
-  std::stable_sort(objects_.begin(), objects_.end(),
+  auto objects = objects_.members();
+  std::stable_sort(objects.begin(), objects.end(),
                    [&](const id& a, const id& b) { return comparator(a, b) == NSOrderedAscending; });
 }

@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/MemberStorage.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
 
@@ -41,15 +43,19 @@ class NSArray : public NSObject {
   std::shared_ptr<NSArray> sortedArrayUsingComparator(
       const std::function<NSComparisonResult(const id&, const id&)>& comparator) const;
 
-  const std::vector<id>& objects() const { return objects_; }
-  std::vector<id>::const_iterator begin() const { return objects_.begin(); }
-  std::vector<id>::const_iterator end() const { return objects_.end(); }
+  std::span<const id> objects() const { return objects_.view(); }
+  const id* begin() const { return objects_.begin(); }
+  const id* end() const { return objects_.end(); }
 
   virtual std::shared_ptr<NSArray> copy() const;
   std::shared_ptr<NSMutableArray> mutableCopy() const;
 
  protected:
-  std::vector<id> objects_;
+  // Takes over `count` objects constructed at `objects`, in the array's own
+  // memory block.
+  NSArray(id* objects, std::size_t count) : objects_(objects, count) {}
+
+  MemberStorage<id> objects_;
 };
 
 class NSMutableArray : public NSArray {
@@ -58,27 +64,33 @@ class NSMutableArray : public NSArray {
   static std::shared_ptr<NSMutableArray> array() { return std::make_shared<NSMutableArray>(); }
   static std::shared_ptr<NSMutableArray> arrayWithCapacity(std::size_t capacity) {
     auto a = std::make_shared<NSMutableArray>();
-    a->objects_.reserve(capacity);
+    a->objects_.change([&](std::vector<id>& objects) { objects.reserve(capacity); });
     return a;
   }
   NS_DECLARE_CLASS_NAMED("__NSArrayM")
 
-  void addObject(id object) { objects_.push_back(std::move(object)); }
+  void addObject(id object) {
+    objects_.change([&](std::vector<id>& objects) { objects.push_back(std::move(object)); });
+  }
   void addObjectsFromArray(const NSArray& other) {
-    objects_.insert(objects_.end(), other.objects().begin(), other.objects().end());
+    objects_.change([&](std::vector<id>& objects) { objects.insert(objects.end(), other.begin(), other.end()); });
   }
   void insertObjectAtIndex(id object, std::size_t index);
   void removeObjectAtIndex(std::size_t index);
   void removeObject(const NSObject* object);
   void removeObjectIdenticalTo(const NSObject* object);
   void removeLastObject() {
-    if (!objects_.empty()) objects_.pop_back();
+    if (!objects_.empty()) objects_.change([](std::vector<id>& objects) { objects.pop_back(); });
   }
-  void removeAllObjects() { objects_.clear(); }
+  void removeAllObjects() {
+    objects_.change([](std::vector<id>& objects) { objects.clear(); });
+  }
   void replaceObjectAtIndex(std::size_t index, id object);
   void sortUsingComparator(const std::function<NSComparisonResult(const id&, const id&)>& comparator);
-  std::vector<id>& mutableObjects() { return objects_; }
-  std::shared_ptr<NSArray> copy() const override { return std::make_shared<NSArray>(objects_); }
+  std::span<id> mutableObjects() { return objects_.members(); }
+  std::shared_ptr<NSArray> copy() const override {
+    return std::make_shared<NSArray>(std::vector<id>(begin(), end()));
+  }
 };
 
 // Describes any object at a nesting level, quoting strings as collections do.

@@ -4,28 +4,70 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// The double nearest to digits x 10^exponent when both the digits and the
-// power of ten are exact doubles, so one multiplication or division rounds
-// correctly; NaN when the value needs the full conversion.
-double nearestDouble(std::string_view digits, int exponent, bool negative) {
+// The double nearest to mantissa x 10^exponent when both the mantissa (at
+// most 15 digits) and the power of ten are exact doubles, so one
+// multiplication or division rounds correctly; NaN when the value needs the
+// full conversion.
+double nearestDouble(std::uint64_t mantissa, int digitCount, int exponent, bool negative) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestExactPower = 22;
-  if (digits.size() > 15 || exponent > kLargestExactPower || exponent < -kLargestExactPower) return std::nan("");
-  std::uint64_t mantissa = 0;
-  for (char digit : digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+  if (digitCount > 15 || exponent > kLargestExactPower || exponent < -kLargestExactPower) return std::nan("");
   double value = static_cast<double>(mantissa);
   value = exponent >= 0 ? value * kPowersOfTen[exponent] : value / kPowersOfTen[-exponent];
   return negative ? -value : value;
 }
 
+// Room for the digits and source text of most numbers, so that they are put
+// together once, in place.
+constexpr std::size_t kShortStorage = 32;
+static_assert(kShortStorage >= 2 * 15 + 1);
+
 }  // namespace
 
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text) {
+  return withText(text, std::make_shared<NSDecimalNumber>(ConstructionKey{}));
+}
+
+std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text, ObjectArena& arena) {
+  return withText(text,
+                  std::allocate_shared<NSDecimalNumber>(ArenaAllocator<NSDecimalNumber>(arena), ConstructionKey{}));
+}
+
+bool NSDecimalNumber::setPlainInteger(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 15 || digits[0] == '0') return false;
+  std::uint64_t mantissa = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  std::size_t kept = digits.size();
+  int exponent = 0;
+  for (; digits[kept - 1] == '0'; --kept, ++exponent) mantissa /= 10;
+  char storage[kShortStorage];
+  std::memcpy(storage, digits.data(), kept);
+  std::memcpy(storage + kept, text.data(), text.size());
+  storage_.assign(storage, kept + text.size());
+  kind_ = Kind::Double;
+  digitCount_ = static_cast<std::uint8_t>(kept);
+  exponent_ = exponent;
+  negative_ = negative;
+  d_ = nearestDouble(mantissa, static_cast<int>(kept), exponent, negative);
+  return true;
+}
+
+std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text,
+                                                           std::shared_ptr<NSDecimalNumber> number) {
+  // Most numbers of documents are plain integers, which need none of the
+  // general scan's cases.
+  if (number->setPlainInteger(text)) return number;
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -65,7 +107,6 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::s
   }
   if (i != text.size()) return nullptr;
 
-  auto number = std::make_shared<NSDecimalNumber>(ConstructionKey{});
   number->kind_ = Kind::Double;
   if (significant == 0) {  // zero keeps its sign-less value
     number->storage_ = std::string(text);
@@ -94,13 +135,26 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::s
     ++exponent;
   }
   if (exponent < kMinExponent || exponent > kMaxExponent) return nullptr;
-  number->storage_.reserve(static_cast<std::size_t>(kept) + (exact ? text.size() : 0));
-  number->storage_.assign(digits, static_cast<std::size_t>(kept));
+  auto digitCount = static_cast<std::size_t>(kept);
+  std::size_t storageBytes = digitCount + (exact ? text.size() : 0);
+  if (storageBytes <= kShortStorage) {
+    char storage[kShortStorage];
+    std::memcpy(storage, digits, digitCount);
+    if (exact) std::memcpy(storage + digitCount, text.data(), text.size());
+    number->storage_.assign(storage, storageBytes);
+  } else {
+    number->storage_.reserve(storageBytes);
+    number->storage_.assign(digits, digitCount);
+    if (exact) number->storage_.append(text);
+  }
   number->digitCount_ = static_cast<std::uint8_t>(kept);
-  if (exact) number->storage_.append(text);
   number->exponent_ = static_cast<int>(exponent);
   number->negative_ = negative;
-  number->d_ = nearestDouble(number->digitView(), number->exponent_, negative);
+  std::uint64_t mantissa = 0;
+  if (kept <= 15) {
+    for (int k = 0; k < kept; ++k) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digits[k] - '0');
+  }
+  number->d_ = nearestDouble(mantissa, kept, number->exponent_, negative);
   if (std::isnan(number->d_)) number->d_ = std::strtod(number->plainText().c_str(), nullptr);
   return number;
 }

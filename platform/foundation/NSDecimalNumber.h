@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/ObjectArena.h"
 
 // An exact decimal number of up to 38 significant digits with a decimal
 // exponent from -128 to 127. A number made from decimal text keeps that text
@@ -19,6 +20,8 @@ class NSDecimalNumber : public NSNumber {
   // Accepts an optional sign, digits with an optional point and an optional
   // exponent; nothing when the text is not a number or is out of range.
   static std::shared_ptr<NSDecimalNumber> decimalNumberWithString(std::string_view text);
+  // The same, the number's block taken from `arena`.
+  static std::shared_ptr<NSDecimalNumber> decimalNumberWithString(std::string_view text, ObjectArena& arena);
   static std::shared_ptr<NSDecimalNumber> zero();
   static std::shared_ptr<NSDecimalNumber> one();
 
@@ -46,6 +49,11 @@ class NSDecimalNumber : public NSNumber {
   explicit NSDecimalNumber(ConstructionKey) {}
 
  private:
+  // Sets `number` to the value of `text`; nothing when the text is not a number.
+  static std::shared_ptr<NSDecimalNumber> withText(std::string_view text, std::shared_ptr<NSDecimalNumber> number);
+  // Sets the number to the value of an optionally negative integer of at most
+  // 15 digits without a leading zero; false, untouched, for any other text.
+  bool setPlainInteger(std::string_view text);
   std::string plainText() const;
   std::string_view digitView() const { return std::string_view(storage_).substr(0, digitCount_); }
   // Empty when a digit had to be dropped.

@@ -19,11 +19,17 @@ NSDictionary::NSDictionary(std::initializer_list<std::pair<id, id>> pairs) {
   for (const auto& [key, value] : pairs) set(key, value);
 }
 
-NSDictionary::NSDictionary(std::vector<Entry> entries) {
-  entries_ = std::move(entries);
+NSDictionary::NSDictionary(std::vector<Entry> entries) : entries_(std::move(entries)) { indexTakenEntries(); }
+
+NSDictionary::NSDictionary(Entry* entries, std::size_t count) : entries_(entries, count) { indexTakenEntries(); }
+
+void NSDictionary::indexTakenEntries() {
   if (hasRepeatedKey()) {
-    std::vector<Entry> given = std::exchange(entries_, {});
-    entries_.reserve(given.size());
+    std::vector<Entry> given;
+    entries_.change([&](std::vector<Entry>& entries) {
+      given.swap(entries);
+      entries.reserve(given.size());
+    });
     for (auto& entry : given) set(std::move(entry.key), std::move(entry.value));
     return;
   }
@@ -32,7 +38,7 @@ NSDictionary::NSDictionary(std::vector<Entry> entries) {
 
 NSDictionary::~NSDictionary() {
   // Keys are mostly shared between dictionaries, so only values are fetched ahead.
-  releaseAhead(entries_, [](Entry& entry) -> id& { return entry.value; });
+  releaseAhead(entries_.members(), [](Entry& entry) -> id& { return entry.value; });
 }
 
 bool NSDictionary::hasRepeatedKey() const {
@@ -118,10 +124,10 @@ void NSDictionary::set(id key, id value) {
   const NSObject* raw = key.get();
   std::size_t at = find(hash, [&](const NSObject* k) { return k == raw || k->isEqual(raw); });
   if (at != kNotFound) {
-    entries_[at].value = std::move(value);
+    entries_.members()[at].value = std::move(value);
     return;
   }
-  entries_.push_back({std::move(key), std::move(value), hash});
+  entries_.change([&](std::vector<Entry>& entries) { entries.push_back({std::move(key), std::move(value), hash}); });
   if (entries_.size() > kLinearLimit) {
     if (table_.size() < entries_.size() * 2) {
       rebuildTable();
@@ -135,7 +141,8 @@ void NSDictionary::remove(const NSObject* key) {
   if (!key) return;
   std::size_t at = find(key->hash(), [&](const NSObject* k) { return k == key || k->isEqual(key); });
   if (at == kNotFound) return;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  entries_.change(
+      [&](std::vector<Entry>& entries) { entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at)); });
   rebuildTable();
 }
 
@@ -167,7 +174,7 @@ bool NSDictionary::isEqual(const NSObject* other) const {
 
 std::shared_ptr<NSDictionary> NSDictionary::dictionaryWithDictionary(const NSDictionary& other) {
   auto copy = std::make_shared<NSDictionary>();
-  copy->entries_ = other.entries_;
+  copy->entries_.change([&](std::vector<Entry>& entries) { entries.assign(other.begin(), other.end()); });
   copy->rebuildTable();
   return copy;
 }

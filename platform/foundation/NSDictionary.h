@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/MemberStorage.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
@@ -53,21 +55,27 @@ class NSDictionary : public NSObject {
   id operator[](std::string_view key) const { return objectForKey(key); }
   std::shared_ptr<NSArray> allKeys() const;
   std::shared_ptr<NSArray> allValues() const;
-  const std::vector<Entry>& entries() const { return entries_; }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  std::span<const Entry> entries() const { return entries_.view(); }
+  const Entry* begin() const { return entries_.begin(); }
+  const Entry* end() const { return entries_.end(); }
 
   virtual std::shared_ptr<NSDictionary> copy() const;
   std::shared_ptr<NSMutableDictionary> mutableCopy() const;
 
  protected:
+  // Takes over `count` entries constructed at `entries`, in the dictionary's
+  // own memory block, as the constructor from a vector of entries does.
+  NSDictionary(Entry* entries, std::size_t count);
+
   void set(id key, id value);
   void remove(const NSObject* key);
   void removeAll() {
-    entries_.clear();
+    entries_.change([](std::vector<Entry>& entries) { entries.clear(); });
     table_.clear();
   }
-  void reserveEntries(std::size_t n) { entries_.reserve(n); }
+  void reserveEntries(std::size_t n) {
+    entries_.change([&](std::vector<Entry>& entries) { entries.reserve(n); });
+  }
 
  private:
   template <class Equal>
@@ -75,8 +83,11 @@ class NSDictionary : public NSObject {
   void rebuildTable();
   void insertIntoTable(std::size_t entryIndex);
   bool hasRepeatedKey() const;
+  // The entries taken over are in place; sets a repeated key's last value
+  // in its first place.
+  void indexTakenEntries();
 
-  std::vector<Entry> entries_;
+  MemberStorage<Entry> entries_;
   // Open-addressed index into entries_ (index + 1, 0 = empty); kept only once
   // the dictionary outgrows a linear scan.
   std::vector<std::uint32_t> table_;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include "platform/foundation/NSObject.h"
 
@@ -26,7 +26,7 @@ inline void fetch(const NSObject* object) {
 
 // Releases the objects that `held(item)` names for every item, in order.
 template <class Item, class Held>
-void releaseAhead(std::vector<Item>& items, Held held) {
+void releaseAhead(std::span<Item> items, Held held) {
   constexpr std::size_t kDistance = 4;
   std::size_t count = items.size();
   for (std::size_t i = 0; i < count && i < kDistance; ++i) release_ahead::fetch(held(items[i]).get());

@@ -96,6 +96,32 @@ TEST(ParserTest, MalformedUtf8InStringsBecomesReplacementCharacters) {
   EXPECT_TRUE(isValidUtf8(text->str()));
 }
 
+// Three-byte characters, the most common beyond ASCII, with the lead bytes
+// whose second byte has a narrower range, in the middle of longer text.
+TEST(ParserTest, ThreeByteCharactersAreKeptOnlyWhenWellFormed) {
+  struct Case {
+    const char* bytes;
+    bool wellFormed;
+  } cases[] = {
+      {"\xE4\xB8\xAD\xE6\x96\x87", true},   // CJK
+      {"\xE0\xA0\x80", true},               // the first three-byte character
+      {"\xED\x9F\xBF", true},               // the last one before the surrogates
+      {"\xEF\xBF\xBD", true},               // the replacement character itself
+      {"\xE0\x80\x80", false},              // overlong
+      {"\xED\xA0\x80", false},              // a surrogate
+      {"\xE4\xB8\x41", false},              // a broken continuation
+      {"\xE4\x41\xAD", false},
+  };
+  VJJsonParser parser;
+  for (const auto& c : cases) {
+    std::string inner = std::string("x") + c.bytes + "yz";
+    auto text = as<NSString>(parseFragment(parser, "\"" + inner + "\""));
+    ASSERT_NE(text, nullptr) << inner;
+    EXPECT_EQ(text->str() == inner, c.wellFormed) << inner;
+    EXPECT_TRUE(isValidUtf8(text->str())) << inner;
+  }
+}
+
 TEST(ParserTest, ScalarsAreFragmentsButNotObjects) {
   for (const char* scalar : {"42", "\"text\"", "true", "false", "null"}) {
     VJJsonParser parser;

@@ -25,3 +25,35 @@ TEST(NSDecimalNumberConversionTest, NinesBeyondThirtyEightDigitsRoundUpToAPowerO
   EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->digits(), "12");
   EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->exponent(), -4);
 }
+
+TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFromTheDigits) {
+  struct Case {
+    const char* text;
+    const char* digits;
+    int exponent;
+    bool negative;
+  } cases[] = {
+      {"7", "7", 0, false},
+      {"-120", "12", 1, true},
+      {"1000", "1", 3, false},
+      {"123456789012345", "123456789012345", 0, false},
+      {"1234567890123456", "1234567890123456", 0, false},
+      {"-900000000000000000", "9", 17, true},
+      {"0", "", 0, false},
+      {"007", "7", 0, false},
+      {"+5", "5", 0, false},
+  };
+  for (const auto& c : cases) {
+    auto number = NSDecimalNumber::decimalNumberWithString(c.text);
+    ASSERT_NE(number, nullptr) << c.text;
+    EXPECT_EQ(number->digits(), c.digits) << c.text;
+    EXPECT_EQ(number->exponent(), c.exponent) << c.text;
+    EXPECT_EQ(number->isNegative(), c.negative) << c.text;
+    EXPECT_EQ(number->stringValue(), c.text) << c.text;
+    EXPECT_EQ(number->doubleValue(), std::strtod(c.text, nullptr)) << c.text;
+    EXPECT_EQ(number->longLongValue(), std::strtoll(c.text, nullptr, 10)) << c.text;
+  }
+  for (const char* broken : {"-", "12a", "1-2", ""}) {
+    EXPECT_EQ(NSDecimalNumber::decimalNumberWithString(broken), nullptr) << broken;
+  }
+}
