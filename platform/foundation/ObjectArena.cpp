@@ -66,8 +66,11 @@ struct ObjectArena::Chunk {
 };
 
 void* ObjectArena::allocateInNewChunk(std::size_t bytes) {
-  if (kBlockHeader + roundUp(bytes) > kLargestSharedBlock) return allocateAlone(bytes);
+  std::size_t needed = kBlockHeader + roundUp(bytes);
+  if (needed > kLargestSharedBlock) return allocateAlone(bytes);
   retireChunk();
+  // A block too big for the chunk that is due skips to a size that holds it.
+  while (kChunkHeader + needed > nextChunkBytes_) nextChunkBytes_ *= 2;
   openChunk();
   return allocate(bytes);
 }
@@ -97,40 +100,62 @@ void* ObjectArena::allocateAlone(std::size_t bytes) {
 
 namespace {
 
-// Blocks of one chunk tend to be freed one after the other, as a document's
-// values are; a thread counts them and releases them from the chunk together,
-// instead of paying an atomic operation for each. It holds back the count of
-// one chunk at most, until it frees a block of another chunk or ends.
+// A document's values are freed one after the other, mostly chunk by chunk:
+// a thread counts the blocks it frees of one chunk and releases them from it
+// together, instead of paying an atomic operation for each. It holds back the
+// count of one chunk at most, until it frees a block of another chunk or ends.
+//
+// The count is plain thread-local data, which stays usable while the thread
+// ends; destructors that free blocks after the count's last release (other
+// thread-local objects) release their blocks one by one.
 template <class Chunk>
-class HeldBackRelease {
- public:
-  ~HeldBackRelease() { flush(); }
+struct HeldBackRelease {
+  Chunk* chunk;
+  std::uint32_t blocks;
+  bool releasesAtThreadEnd;
+  bool threadEnding;
 
-  void add(Chunk* chunk) {
-    if (chunk != chunk_) {
-      flush();
-      chunk_ = chunk;
-    }
-    ++blocks_;
+  void releaseHeld() {
+    if (chunk) chunk->release(blocks);
+    chunk = nullptr;
+    blocks = 0;
   }
-
- private:
-  void flush() {
-    if (chunk_) chunk_->release(blocks_);
-    chunk_ = nullptr;
-    blocks_ = 0;
-  }
-
-  Chunk* chunk_ = nullptr;
-  std::uint32_t blocks_ = 0;
 };
+
+template <class Chunk>
+thread_local HeldBackRelease<Chunk> heldBack{};
+
+template <class Chunk>
+struct ReleaseAtThreadEnd {
+  bool armed = false;
+  ~ReleaseAtThreadEnd() {
+    heldBack<Chunk>.releaseHeld();
+    heldBack<Chunk>.threadEnding = true;
+  }
+};
+
+template <class Chunk>
+thread_local ReleaseAtThreadEnd<Chunk> releaseAtThreadEnd;
 
 }  // namespace
 
 void ObjectArena::deallocate(void* block) {
-  thread_local HeldBackRelease<Chunk> heldBack;
   auto* header = static_cast<std::byte*>(block) - kBlockHeader;
-  heldBack.add(*reinterpret_cast<Chunk**>(header));
+  Chunk* chunk = *reinterpret_cast<Chunk**>(header);
+  auto& held = heldBack<Chunk>;
+  if (held.threadEnding) {
+    chunk->release(1);
+    return;
+  }
+  if (!held.releasesAtThreadEnd) {
+    releaseAtThreadEnd<Chunk>.armed = true;  // its first use has it run when the thread ends
+    held.releasesAtThreadEnd = true;
+  }
+  if (chunk != held.chunk) {
+    held.releaseHeld();
+    held.chunk = chunk;
+  }
+  ++held.blocks;
 }
 
 void ObjectArena::retireChunk() {

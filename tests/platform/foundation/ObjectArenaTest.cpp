@@ -94,3 +94,20 @@ TEST(ObjectArenaTest, ObjectsFreedOnOtherThreadsWhileTheArenaGoesOn) {
   b.join();
   EXPECT_TRUE(handed.empty());
 }
+
+// A thread-local object made before the thread first freed a block is
+// destroyed after the thread's held-back count was released; the blocks it
+// frees then must still be released, or their chunk would never be freed
+// (the leak checker of the sanitizer build watches).
+TEST(ObjectArenaTest, BlocksFreedAsAThreadEndsAreStillReleased) {
+  ObjectArena arena;
+  id early = stringIn(arena, "freed first on the thread");
+  id late = stringIn(arena, "freed by a thread-local object as the thread ends");
+  std::weak_ptr<NSObject> watched = late;
+  std::thread([&] {
+    thread_local std::vector<id> keptUntilTheThreadEnds;
+    keptUntilTheThreadEnds.push_back(std::move(late));
+    early.reset();
+  }).join();
+  EXPECT_TRUE(watched.expired());
+}
