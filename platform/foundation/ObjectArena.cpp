@@ -108,9 +108,8 @@ namespace {
 // The count is plain thread-local data, which stays usable while the thread
 // ends; destructors that free blocks after the count's last release (other
 // thread-local objects) release their blocks one by one.
-template <class Chunk>
 struct HeldBackRelease {
-  Chunk* chunk;
+  ObjectArena::Chunk* chunk;
   std::uint32_t blocks;
   bool releasesAtThreadEnd;
   bool threadEnding;
@@ -122,40 +121,36 @@ struct HeldBackRelease {
   }
 };
 
-template <class Chunk>
-thread_local HeldBackRelease<Chunk> heldBack{};
+thread_local HeldBackRelease heldBack{};
 
-template <class Chunk>
 struct ReleaseAtThreadEnd {
   bool armed = false;
   ~ReleaseAtThreadEnd() {
-    heldBack<Chunk>.releaseHeld();
-    heldBack<Chunk>.threadEnding = true;
+    heldBack.releaseHeld();
+    heldBack.threadEnding = true;
   }
 };
 
-template <class Chunk>
-thread_local ReleaseAtThreadEnd<Chunk> releaseAtThreadEnd;
+thread_local ReleaseAtThreadEnd releaseAtThreadEnd;
 
 }  // namespace
 
 void ObjectArena::deallocate(void* block) {
   auto* header = static_cast<std::byte*>(block) - kBlockHeader;
   Chunk* chunk = *reinterpret_cast<Chunk**>(header);
-  auto& held = heldBack<Chunk>;
-  if (held.threadEnding) {
+  if (heldBack.threadEnding) {
     chunk->release(1);
     return;
   }
-  if (!held.releasesAtThreadEnd) {
-    releaseAtThreadEnd<Chunk>.armed = true;  // its first use has it run when the thread ends
-    held.releasesAtThreadEnd = true;
+  if (!heldBack.releasesAtThreadEnd) {
+    releaseAtThreadEnd.armed = true;  // its first use has it run when the thread ends
+    heldBack.releasesAtThreadEnd = true;
   }
-  if (chunk != held.chunk) {
-    held.releaseHeld();
-    held.chunk = chunk;
+  if (chunk != heldBack.chunk) {
+    heldBack.releaseHeld();
+    heldBack.chunk = chunk;
   }
-  ++held.blocks;
+  ++heldBack.blocks;
 }
 
 void ObjectArena::retireChunk() {

@@ -39,8 +39,10 @@ class ObjectArena {
   // starts a new chunk, small again.
   void close();
 
- private:
+  // A chunk's count of live blocks; its layout is the arena's own.
   struct Chunk;
+
+ private:
   static constexpr std::size_t kFirstChunkBytes = 1024;
   static constexpr std::size_t kLargestChunkBytes = 64 * 1024;
 
