@@ -97,8 +97,7 @@ TEST(ObjectArenaTest, ObjectsFreedOnOtherThreadsWhileTheArenaGoesOn) {
 
 // A thread-local object made before the thread first freed a block is
 // destroyed after the thread's held-back count was released; the blocks it
-// frees then must still be released, or their chunk would never be freed
-// (the leak checker of the sanitizer build watches).
+// frees then are released one by one.
 TEST(ObjectArenaTest, BlocksFreedAsAThreadEndsAreStillReleased) {
   ObjectArena arena;
   id early = stringIn(arena, "freed first on the thread");
