@@ -8,8 +8,12 @@
 
 namespace {
 
+// Nothing for an address that is no URL: no class is asked about a request
+// without one.
 std::shared_ptr<NSURLRequest> requestOf(const URLProtocolQuestion& question) {
-  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(question.url));
+  NSURLPtr url = NSURL::URLWithString(question.url);
+  if (!url) return nullptr;
+  auto request = NSMutableURLRequest::requestWithURL(url);
   if (!question.method.empty()) request->setHTTPMethod(question.method);
   if (!question.referer.empty()) request->setValueForHTTPHeaderField(question.referer, "Referer");
   if (!question.pageURL.empty()) request->setMainDocumentURL(NSURL::URLWithString(question.pageURL));
@@ -88,6 +92,7 @@ class CollectingClient : public NSURLProtocolClient {
 
 std::string claimSubresource(const URLProtocolQuestion& question) {
   std::shared_ptr<NSURLRequest> request = requestOf(question);
+  if (!request) return {};
   std::shared_ptr<const NSURLProtocol::Class> protocolClass = NSURLProtocol::classForRequest(request);
   if (!protocolClass) return {};
   return addressOfClaim({protocolClass->canonicalRequestForRequest(request), protocolClass});

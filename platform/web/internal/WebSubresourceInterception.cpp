@@ -34,7 +34,10 @@ void finishWithAnswer(WebKitURISchemeRequest* request, const SubresourceAnswer& 
 void serveClaimedRequest(WebKitURISchemeRequest* request, gpointer) {
   std::optional<ClaimedSubresource> claim = takeClaim(webkit_uri_scheme_request_get_uri(request));
   if (!claim) {
-    finishWithAnswer(request, SubresourceAnswer{.failed = true, .failureMessage = "Unknown resource."});
+    SubresourceAnswer unknown;
+    unknown.failed = true;
+    unknown.failureMessage = "Unknown resource.";
+    finishWithAnswer(request, unknown);
     return;
   }
   g_object_ref(request);
