@@ -21,7 +21,8 @@
 // the page's.
 //
 // Not seen: the navigations of the page itself (the document that a load or
-// a link brings, and its redirects), addresses of the engine's own (about:,
+// a link brings, and its redirects; so also a request for the address the
+// page itself was loaded from), addresses of the engine's own (about:,
 // data:, blob:), and requests while no class is registered (the web process
 // then does not even ask). A request that a server redirects to an address
 // that a class claims fails: the engine does not follow a redirect from the
