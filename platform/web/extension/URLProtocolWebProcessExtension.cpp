@@ -25,7 +25,8 @@ namespace {
 constexpr timeval kAnswerPatience{10, 0};
 
 int querySocket = -1;
-const std::uint32_t* registrationFlag = nullptr;
+// Mapped for reading only; the application writes it.
+std::uint32_t* registrationFlag = nullptr;
 
 int connectToApplication(const std::string& abstractName) {
   sockaddr_un address{};
@@ -43,15 +44,14 @@ int connectToApplication(const std::string& abstractName) {
   return connection;
 }
 
-const std::uint32_t* mapRegistrationFlag(int file) {
+std::uint32_t* mapRegistrationFlag(int file) {
   void* mapped = mmap(nullptr, sizeof(std::uint32_t), PROT_READ, MAP_SHARED, file, 0);
   close(file);
-  return mapped == MAP_FAILED ? nullptr : static_cast<const std::uint32_t*>(mapped);
+  return mapped == MAP_FAILED ? nullptr : static_cast<std::uint32_t*>(mapped);
 }
 
 bool anyProtocolRegistered() {
-  return registrationFlag &&
-         std::atomic_ref<std::uint32_t>(*const_cast<std::uint32_t*>(registrationFlag)).load(std::memory_order_acquire) != 0;
+  return registrationFlag && std::atomic_ref<std::uint32_t>(*registrationFlag).load(std::memory_order_acquire) != 0;
 }
 
 void dropConnection() {
