@@ -19,6 +19,8 @@ void finishWithAnswer(WebKitURISchemeRequest* request, const SubresourceAnswer& 
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
   webkit_uri_scheme_response_set_status(response, answer.statusCode, nullptr);
   std::string contentType = answer.MIMEType.empty() ? "application/octet-stream" : answer.MIMEType;
+  // Text is decoded as the protocol says, not as the page is.
+  if (!answer.textEncodingName.empty()) contentType += "; charset=" + answer.textEncodingName;
   webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
   if (!answer.headers.empty()) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

@@ -59,31 +59,38 @@ struct ProtocolLog {
   std::vector<std::thread::id> loadingThreads;
 };
 
+// What the protocol answers the requests it claims with.
+struct ScriptAnswer {
+  bool fails = false;
+  std::string script = kClaimedScript;
+  std::string textEncodingName;
+};
+
 // Answers the requests it claims with a script, or fails them, as a script
 // interceptor does.
 class ScriptProtocol : public NSURLProtocol {
  public:
   ScriptProtocol(std::shared_ptr<NSURLRequest> request, std::shared_ptr<NSURLProtocolClient> client,
-                 std::shared_ptr<ProtocolLog> log, bool fails)
-      : NSURLProtocol(std::move(request), std::move(client)), log_(std::move(log)), fails_(fails) {}
+                 std::shared_ptr<ProtocolLog> log, ScriptAnswer answer)
+      : NSURLProtocol(std::move(request), std::move(client)), log_(std::move(log)), answer_(std::move(answer)) {}
 
   void startLoading() override {
     log_->started();
-    if (fails_) {
+    if (answer_.fails) {
       client()->URLProtocolDidFailWithError(*this, NSError::errorWithDomain(NSCocoaErrorDomain, -1000));
       return;
     }
-    const std::string script = kClaimedScript;
     auto response = std::make_shared<NSURLResponse>(request()->URL(), "application/javascript",
-                                                    static_cast<long long>(script.size()), "");
+                                                    static_cast<long long>(answer_.script.size()),
+                                                    answer_.textEncodingName);
     client()->URLProtocolDidReceiveResponse(*this, response, NSURLCacheStorageAllowed);
-    client()->URLProtocolDidLoadData(*this, NSData::dataWithString(script));
+    client()->URLProtocolDidLoadData(*this, NSData::dataWithString(answer_.script));
     client()->URLProtocolDidFinishLoading(*this);
   }
 
  private:
   std::shared_ptr<ProtocolLog> log_;
-  bool fails_;
+  ScriptAnswer answer_;
 };
 
 class LoadCounter : public UIWebViewDelegate {
@@ -135,7 +142,7 @@ class URLProtocolWebViewTest : public testing::Test {
   }
 
   // Claims the requests whose last path component is one of the names.
-  void registerScriptProtocol(bool fails = false, std::vector<std::string> claimedNames = {"mraid.js"}) {
+  void registerScriptProtocol(ScriptAnswer answer = {}, std::vector<std::string> claimedNames = {"mraid.js"}) {
     NSURLProtocol::registerClass(NSURLProtocol::Class{
         kIdentity,
         [log = log, claimedNames](const std::shared_ptr<NSURLRequest>& request) {
@@ -146,9 +153,9 @@ class URLProtocolWebViewTest : public testing::Test {
           return std::find(claimedNames.begin(), claimedNames.end(), name) != claimedNames.end();
         },
         &NSURLProtocol::canonicalRequestForRequest,
-        [log = log, fails](std::shared_ptr<NSURLRequest> request, std::shared_ptr<NSURLProtocolClient> client) {
+        [log = log, answer](std::shared_ptr<NSURLRequest> request, std::shared_ptr<NSURLProtocolClient> client) {
           return std::static_pointer_cast<NSURLProtocol>(
-              std::make_shared<ScriptProtocol>(std::move(request), std::move(client), log, fails));
+              std::make_shared<ScriptProtocol>(std::move(request), std::move(client), log, answer));
         }});
   }
 
@@ -222,12 +229,32 @@ TEST_F(URLProtocolWebViewTest, ClaimedScriptAddedByThePageRunsFromTheProtocol) {
 }
 
 TEST_F(URLProtocolWebViewTest, FailedProtocolLoadFiresTheScriptsErrorEvent) {
-  registerScriptProtocol(/*fails=*/true);
+  ScriptAnswer failure;
+  failure.fails = true;
+  registerScriptProtocol(failure);
   loadAdPage(false, server.url("/ad/page.html"));
 
   EXPECT_EQ(scriptOutcomes(), "mraid:error,other:load");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("typeof window.scriptFrom"), "undefined");
   EXPECT_TRUE(serverRequestsFor("/ad/sub/mraid.js").empty());
+}
+
+// The page is UTF-8; the claimed script is decoded as its protocol says.
+TEST_F(URLProtocolWebViewTest, ClaimedScriptIsDecodedInTheProtocolsTextEncoding) {
+  ScriptAnswer latin1;
+  latin1.script = "window.scriptFrom = 'caf\xe9';";
+  latin1.textEncodingName = "iso-8859-1";
+  registerScriptProtocol(latin1);
+  const int endedBefore = loads->ended;
+  webView->loadHTMLString("<html><head><meta charset='utf-8'></head><body>" + kAdPage.substr(12),
+                          NSURL::URLWithString(server.url("/ad/page.html")));
+  ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > endedBefore; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") == "2"; },
+      kDeadlineSeconds));
+
+  EXPECT_EQ(scriptOutcomes(), "mraid:load,other:load");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scriptFrom"), "caf\xc3\xa9");
 }
 
 TEST_F(URLProtocolWebViewTest, ProtocolsAreAskedAndStartedOffTheMainThread) {
@@ -246,7 +273,7 @@ TEST_F(URLProtocolWebViewTest, ProtocolsAreAskedAndStartedOffTheMainThread) {
 // A page is not taken from its own navigation: a class that would claim the
 // page's address still leaves the document to the network.
 TEST_F(URLProtocolWebViewTest, ThePagesOwnDocumentIsNotAsked) {
-  registerScriptProtocol(false, {"mraid.js", "moved.html", "page.html"});
+  registerScriptProtocol({}, {"mraid.js", "moved.html", "page.html"});
   loadAdPage(false, server.url("/ad/moved.html"));
 
   EXPECT_TRUE(log->questionsAbout(server.url("/ad/moved.html")).empty());
