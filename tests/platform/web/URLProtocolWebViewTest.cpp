@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -159,18 +160,30 @@ class URLProtocolWebViewTest : public testing::Test {
         }});
   }
 
-  // Loads the ad page and waits until both of its scripts have loaded or failed.
-  void loadAdPage(bool fromText, const std::string& address) {
+  // Loads and waits until the load has ended and the page's scripts have
+  // reported as many outcomes.
+  void load(const std::function<void()>& start, int outcomes) {
     const int endedBefore = loads->ended;
-    if (fromText) {
-      webView->loadHTMLString(kAdPage, NSURL::URLWithString(address));
-    } else {
-      webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(address)));
-    }
+    start();
     ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > endedBefore; }, kDeadlineSeconds));
     ASSERT_TRUE(spinMainContextUntil(
-        [&] { return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") == "2"; },
+        [&] {
+          return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") ==
+                 std::to_string(outcomes);
+        },
         kDeadlineSeconds));
+  }
+
+  void loadHTML(const std::string& html, const std::string& baseURL, int outcomes) {
+    load([&] { webView->loadHTMLString(html, NSURL::URLWithString(baseURL)); }, outcomes);
+  }
+
+  void loadAdPage(bool fromText, const std::string& address) {
+    if (fromText) {
+      loadHTML(kAdPage, address, 2);
+    } else {
+      load([&] { webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(address))); }, 2);
+    }
   }
 
   std::string scriptOutcomes() { return webView->stringByEvaluatingJavaScriptFromString("results.sort().join()"); }
@@ -245,13 +258,7 @@ TEST_F(URLProtocolWebViewTest, ClaimedScriptIsDecodedInTheProtocolsTextEncoding)
   latin1.script = "window.scriptFrom = 'caf\xe9';";
   latin1.textEncodingName = "iso-8859-1";
   registerScriptProtocol(latin1);
-  const int endedBefore = loads->ended;
-  webView->loadHTMLString("<html><head><meta charset='utf-8'></head><body>" + kAdPage.substr(12),
-                          NSURL::URLWithString(server.url("/ad/page.html")));
-  ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > endedBefore; }, kDeadlineSeconds));
-  ASSERT_TRUE(spinMainContextUntil(
-      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") == "2"; },
-      kDeadlineSeconds));
+  loadHTML("<html><head><meta charset='utf-8'></head><body>" + kAdPage.substr(12), server.url("/ad/page.html"), 2);
 
   EXPECT_EQ(scriptOutcomes(), "mraid:load,other:load");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scriptFrom"), "caf\xc3\xa9");
@@ -289,18 +296,14 @@ TEST_F(URLProtocolWebViewTest, ThePagesOwnDocumentIsNotAsked) {
 TEST_F(URLProtocolWebViewTest, ScriptRedirectedToAClaimedAddressIsClaimedAndNeverFetched) {
   server.route("/ad/hop.js", [this](const auto&) { return redirectTo(server.url("/ad/sub/mraid.js")); });
   registerScriptProtocol();
-  const int endedBefore = loads->ended;
-  webView->loadHTMLString(R"(<html><body><script>
+  loadHTML(R"(<html><body><script>
 window.results = [];
 var script = document.createElement('script');
 script.onload = function () { results.push('load'); };
 script.onerror = function () { results.push('error'); };
 script.src = 'hop.js';
 document.body.appendChild(script);
-</script></body></html>)", NSURL::URLWithString(server.url("/ad/page.html")));
-  ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > endedBefore; }, kDeadlineSeconds));
-  ASSERT_TRUE(spinMainContextUntil(
-      [&] { return webView->stringByEvaluatingJavaScriptFromString("results.join()") != ""; }, kDeadlineSeconds));
+</script></body></html>)", server.url("/ad/page.html"), 1);
 
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("results.join()"), "error");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("typeof window.scriptFrom"), "undefined");
