@@ -115,8 +115,10 @@ gboolean sendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIRe
   if (!anyProtocolRegistered() || !isAskedAbout(url)) return FALSE;
   const char* pageURL = webkit_web_page_get_uri(page);
   const char* method = webkit_uri_request_get_http_method(request);
-  std::string referer = headerOf(request, "Referer");
-  if (referer.empty() && pageURL) referer = pageURL;
+  // The page's full address, whatever the engine would send: a page's
+  // referrer policy cuts a cross-origin "Referer" to the origin, and the
+  // classes tell ad pages apart by the whole address.
+  std::string referer = pageURL ? pageURL : headerOf(request, "Referer");
   std::string replacement = askApplication({method ? method : "GET", url, referer, pageURL ? pageURL : ""});
   if (!replacement.empty()) webkit_uri_request_set_uri(request, replacement.c_str());
   return FALSE;

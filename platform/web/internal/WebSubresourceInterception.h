@@ -15,10 +15,10 @@
 // it (the HTML, scripts that add elements later, style sheets, fetches), of
 // pages loaded from text with a base URL and from the network (after the
 // redirects that brought them too), and each request again at the address a
-// server redirects it to. The request carries the engine's own "Referer"
-// where the engine sends one (which the page's referrer policy may cut to
-// the page's origin), the page's URL otherwise; its main document URL is
-// the page's.
+// server redirects it to. The request the classes see names the page's
+// full URL as its "Referer", also where the engine would send only the
+// page's origin (a cross-origin request under the default referrer policy);
+// its main document URL is the page's.
 //
 // Not seen: the navigations of the page itself (the document that a load or
 // a link brings, and its redirects; so also a request for the address the

@@ -241,6 +241,28 @@ TEST_F(URLProtocolWebViewTest, ClaimedScriptAddedByThePageRunsFromTheProtocol) {
   EXPECT_TRUE(serverRequestsFor("/ad/sub/mraid.js").empty());
 }
 
+// The engine would name only the page's origin to another origin; the
+// classes still see the page's whole address, which tells ad pages apart.
+TEST_F(URLProtocolWebViewTest, ClaimedScriptOfAnotherOriginSeesThePagesWholeAddressAsReferer) {
+  HTTPTestServer scriptHost;
+  const std::string scriptURL = scriptHost.url("/elsewhere/mraid.js");
+  const std::string page = "<html><body><script>window.results = [];"
+                           "var script = document.createElement('script');"
+                           "script.onload = function () { results.push('mraid:load'); };"
+                           "script.onerror = function () { results.push('mraid:error'); };"
+                           "script.src = '" + scriptURL + "'; document.body.appendChild(script);"
+                           "</script></body></html>";
+  server.route("/ad/cross.html", [page](const auto&) { return HTTPTestServer::Response::text(page, "text/html"); });
+  registerScriptProtocol();
+  const std::string pageURL = server.url("/ad/cross.html");
+  load([&] { webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(pageURL))); }, 1);
+
+  EXPECT_EQ(scriptOutcomes(), "mraid:load");
+  std::vector<ProtocolLog::Question> asked = log->questionsAbout(scriptURL);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back().referer, pageURL);
+}
+
 TEST_F(URLProtocolWebViewTest, FailedProtocolLoadFiresTheScriptsErrorEvent) {
   ScriptAnswer failure;
   failure.fails = true;
