@@ -1,4 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/LayeringReport.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WebExtension.cmake)
 
 # One static library per source folder; every .cpp of the folder and of its
 # internal/ folder (not of other subfolders) belongs to it, so adding a file
@@ -31,6 +32,7 @@ function(folder_tests name)
   quorlin_link_closure(${name} closure)
   if(platform_web IN_LIST closure)
     target_link_libraries(${name} PRIVATE web_test_support)
+    quorlin_place_web_extension(${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/foundation/NSNotificationCenter.h"
+
+const char* const NSURLProtocolRegisteredClassesDidChangeNotification =
+    "NSURLProtocolRegisteredClassesDidChangeNotification";
+
 namespace {
 
 std::mutex registryMutex;
@@ -20,12 +25,21 @@ bool NSURLProtocol::registerClass(Class protocolClass) {
     std::erase_if(classes, [&](const auto& existing) { return existing->identity == protocolClass.identity; });
     classes.insert(classes.begin(), std::make_shared<const Class>(std::move(protocolClass)));
   }
+  NSNotificationCenter::defaultCenter()->postNotificationName(NSURLProtocolRegisteredClassesDidChangeNotification);
   return true;
 }
 
 void NSURLProtocol::unregisterClass(const std::string& identity) {
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::erase_if(registeredClasses(), [&](const auto& existing) { return existing->identity == identity; });
+  }
+  NSNotificationCenter::defaultCenter()->postNotificationName(NSURLProtocolRegisteredClassesDidChangeNotification);
+}
+
+bool NSURLProtocol::hasRegisteredClasses() {
   std::lock_guard<std::mutex> lock(registryMutex);
-  std::erase_if(registeredClasses(), [&](const auto& existing) { return existing->identity == identity; });
+  return !registeredClasses().empty();
 }
 
 std::shared_ptr<const NSURLProtocol::Class> NSURLProtocol::classForRequest(const std::shared_ptr<NSURLRequest>& request) {

@@ -5,10 +5,10 @@
 // the first that answers yes gets an instance made for that one request,
 // which reports what it loads to its client.
 //
-// Web views consult the registry for the subresources written in the HTML
-// they are given, with the page's base URL in the "Referer" header (see
-// WebSubresourceInterception.h for what is and is not seen). `startLoading`
-// runs on a loading thread of its own, never on the main thread, so a
+// Web views consult the registry for every request of their pages, with the
+// page named in the "Referer" header (see WebSubresourceInterception.h for
+// what is and is not seen). `canInitWithRequest` is asked, and
+// `startLoading` runs, on loading threads, never on the main thread, so a
 // protocol may block there (for example to read its answer from a server).
 
 #include <functional>
@@ -23,6 +23,10 @@
 #include "platform/net/NSURLResponse.h"
 
 class NSURLProtocol;
+
+// Posted, on the thread that registered or unregistered a class, after the
+// set of registered classes changed.
+extern const char* const NSURLProtocolRegisteredClassesDidChangeNotification;
 
 // Where the URL loading system may keep a response it was handed.
 enum NSURLCacheStoragePolicy : unsigned {
@@ -86,6 +90,7 @@ class NSURLProtocol : public NSObject {
   static bool registerClass(Class protocolClass);
   static void unregisterClass(const std::string& identity);
 
+  static bool hasRegisteredClasses();
   // The class that claims the request, if any.
   static std::shared_ptr<const Class> classForRequest(const std::shared_ptr<NSURLRequest>& request);
 

@@ -3,17 +3,20 @@
 #include <glib.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
-
-#include "platform/net/NSURLProtocol.h"
-#include "platform/web/internal/WebSubresourceInterception.h"
 
 namespace {
 
-std::shared_ptr<NSURLRequest> subresourceRequest(const std::string& url, const std::string& referer) {
-  auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
-  if (!referer.empty() && referer != "about:blank") request->setValueForHTTPHeaderField(referer, "Referer");
-  request->setMainDocumentURL(NSURL::URLWithString(referer));
+// Nothing for an address that is no URL: no class is asked about a request
+// without one.
+std::shared_ptr<NSURLRequest> requestOf(const URLProtocolQuestion& question) {
+  NSURLPtr url = NSURL::URLWithString(question.url);
+  if (!url) return nullptr;
+  auto request = NSMutableURLRequest::requestWithURL(url);
+  if (!question.method.empty()) request->setHTTPMethod(question.method);
+  if (!question.referer.empty()) request->setValueForHTTPHeaderField(question.referer, "Referer");
+  if (!question.pageURL.empty()) request->setMainDocumentURL(NSURL::URLWithString(question.pageURL));
   return request;
 }
 
@@ -48,10 +51,8 @@ class CollectingClient : public NSURLProtocolClient {
   void URLProtocolDidFinishLoading(NSURLProtocol&) override { end(std::nullopt); }
 
   void URLProtocolDidFailWithError(NSURLProtocol&, const NSErrorPtr& error) override {
-    fail(error ? error->localizedDescription() : std::string("The load failed."));
+    end(error ? error->localizedDescription() : std::string("The load failed."));
   }
-
-  void fail(std::string message) { end(std::move(message)); }
 
  private:
   void end(std::optional<std::string> failure) {
@@ -87,34 +88,21 @@ class CollectingClient : public NSURLProtocolClient {
   bool ended_ = false;
 };
 
-class URLProtocolSubresourceHandler : public SubresourceHandler {
- public:
-  bool claims(const std::string& url, const std::string& referer) override {
-    return NSURLProtocol::classForRequest(subresourceRequest(url, referer)) != nullptr;
-  }
-
-  void load(const std::string& url, const std::string& referer,
-            std::function<void(SubresourceAnswer)> answer) override {
-    std::thread([url, referer, answer = std::move(answer)]() mutable {
-      std::shared_ptr<NSURLRequest> request = subresourceRequest(url, referer);
-      auto client = std::make_shared<CollectingClient>(std::move(answer));
-      std::shared_ptr<const NSURLProtocol::Class> protocolClass = NSURLProtocol::classForRequest(request);
-      if (!protocolClass) {
-        // The class was unregistered since the page was given.
-        client->fail("No URL protocol claims the request any more.");
-        return;
-      }
-      std::shared_ptr<NSURLProtocol> protocol =
-          protocolClass->make(protocolClass->canonicalRequestForRequest(request), client);
-      client->keepAlive(protocol);
-      protocol->startLoading();
-    }).detach();
-  }
-};
-
 }  // namespace
 
-void installURLProtocolSubresourceHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] { setSubresourceHandler(std::make_shared<URLProtocolSubresourceHandler>()); });
+std::string claimSubresource(const URLProtocolQuestion& question) {
+  std::shared_ptr<NSURLRequest> request = requestOf(question);
+  if (!request) return {};
+  std::shared_ptr<const NSURLProtocol::Class> protocolClass = NSURLProtocol::classForRequest(request);
+  if (!protocolClass) return {};
+  return addressOfClaim({protocolClass->canonicalRequestForRequest(request), protocolClass});
+}
+
+void loadClaimedSubresource(ClaimedSubresource claim, std::function<void(SubresourceAnswer)> answer) {
+  std::thread([claim = std::move(claim), answer = std::move(answer)]() mutable {
+    auto client = std::make_shared<CollectingClient>(std::move(answer));
+    std::shared_ptr<NSURLProtocol> protocol = claim.protocolClass->make(claim.request, client);
+    client->keepAlive(protocol);
+    protocol->startLoading();
+  }).detach();
 }

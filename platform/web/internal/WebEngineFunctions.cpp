@@ -132,6 +132,12 @@ void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gch
   WEB_ENGINE_FUNCTION(webkit_web_context_register_uri_scheme)
   (context, scheme, callback, user_data, user_data_destroy_func);
 }
+void webkit_web_context_set_web_extensions_directory(WebKitWebContext* context, const gchar* directory) {
+  WEB_ENGINE_FUNCTION(webkit_web_context_set_web_extensions_directory)(context, directory);
+}
+void webkit_web_context_set_web_extensions_initialization_user_data(WebKitWebContext* context, GVariant* user_data) {
+  WEB_ENGINE_FUNCTION(webkit_web_context_set_web_extensions_initialization_user_data)(context, user_data);
+}
 gboolean webkit_web_view_can_go_back(WebKitWebView* web_view) {
   return WEB_ENGINE_FUNCTION(webkit_web_view_can_go_back)(web_view);
 }

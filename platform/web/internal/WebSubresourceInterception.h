@@ -1,32 +1,41 @@
 #pragma once
-// Lets the process answer some of a page's subresource requests itself
-// (the URL protocols registered with the URL loading system).
+// Lets the URL protocols registered with the URL loading system answer the
+// requests of web pages.
 //
-// WebKit gives the application no say over the http and https loads of a
-// page, so claimed requests are redirected: before a page's HTML reaches
-// WebKit (loadHTML, and loadData of "text/html"), the "src" of its elements
-// and the "href" of its <link> elements are resolved against the base URL
-// (and any <base href>), and each address that the handler claims, with the
-// page's base URL as the referer, is replaced by an address of the internal
-// scheme "x-urlprotocol". WebKit then asks the process for it and the
-// handler's answer is served.
+// WebKit loads a page's http and https resources in a process of its own,
+// where the application has no say. So the web process carries an extension
+// of ours (platform/web/extension) that, before each request of a page goes
+// out, asks the application over a private socket (URLProtocolQueryServer.h)
+// whether a registered class claims it; the classes are asked on the
+// server's thread, never on the main thread. A claimed request is sent to
+// an address of the internal scheme "x-urlprotocol" instead, which the
+// handler registered here serves from the claiming class's instance.
 //
-// Limits: only addresses written in the HTML that the web view is given are
-// seen. Subresources that scripts add later, the subresources of pages
-// loaded from the network (loadRequest, links, redirects) and those named
-// in style sheets or srcset attributes go to the network untouched. A
-// claimed element's "src" reads as the internal address inside the page.
-
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+// Seen: every request of every page of the shared web process, whatever made
+// it (the HTML, scripts that add elements later, style sheets, fetches), of
+// pages loaded from text with a base URL and from the network (after the
+// redirects that brought them too), and each request again at the address a
+// server redirects it to. The request the classes see names the page's
+// full URL as its "Referer", also where the engine would send only the
+// page's origin (a cross-origin request under the default referrer policy);
+// its main document URL is the page's.
+//
+// Not seen: the navigations of the page itself (the document that a load or
+// a link brings, and its redirects; so also a request for the address the
+// page itself was loaded from), addresses of the engine's own (about:,
+// data:, blob:), and requests while no class is registered (the web process
+// then does not even ask). A request that a server redirects to an address
+// that a class claims fails: the engine does not follow a redirect from the
+// network to the internal scheme, and the class's instance is never made.
+// A claimed element still shows its own address to the page.
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
-inline constexpr const char* kSubresourceInterceptionScheme = "x-urlprotocol";
+#include <string>
+#include <utility>
+#include <vector>
 
-// What a handler delivers for a claimed request.
+// What a claimed request is answered with.
 struct SubresourceAnswer {
   bool failed = false;
   std::string failureMessage;
@@ -36,20 +45,5 @@ struct SubresourceAnswer {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 };
-
-class SubresourceHandler {
- public:
-  virtual ~SubresourceHandler() = default;
-  virtual bool claims(const std::string& url, const std::string& referer) = 0;
-  // Calls `answer` exactly once, now or later on the main thread.
-  virtual void load(const std::string& url, const std::string& referer,
-                    std::function<void(SubresourceAnswer)> answer) = 0;
-};
-
-// The process has one handler; nothing is claimed without one.
-void setSubresourceHandler(std::shared_ptr<SubresourceHandler> handler);
-
-// The HTML with every claimed subresource address replaced.
-std::string rewriteClaimedSubresources(const std::string& html, const std::string& baseURL);
 
 void registerSubresourceInterceptionScheme(WebKitWebContext* context);

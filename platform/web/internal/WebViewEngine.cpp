@@ -10,7 +10,6 @@
 #include "platform/web/internal/SharedWebProcess.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
-#include "platform/web/internal/WebSubresourceInterception.h"
 
 namespace {
 
@@ -204,7 +203,7 @@ void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL
   if (!webView_) return;
   cancelTimeout();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
-  webkit_web_view_load_html(webView_, rewriteClaimedSubresources(html, base).c_str(), base.c_str());
+  webkit_web_view_load_html(webView_, html.c_str(), base.c_str());
 }
 
 void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
@@ -212,9 +211,7 @@ void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::
   if (!webView_) return;
   cancelTimeout();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
-  std::string content(bytes.begin(), bytes.end());
-  if (MIMEType == "text/html") content = rewriteClaimedSubresources(content, base);
-  GBytes* data = g_bytes_new(content.data(), content.size());
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
   webkit_web_view_load_bytes(webView_, data, MIMEType.empty() ? nullptr : MIMEType.c_str(),
                              textEncodingName.empty() ? nullptr : textEncodingName.c_str(), base.c_str());
   g_bytes_unref(data);
