@@ -19,6 +19,7 @@ const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationW
 const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 const char* const UIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
+const char* const UIApplicationDidChangeStatusBarFrameNotification = "UIApplicationDidChangeStatusBarFrameNotification";
 
 NS_REGISTER_CLASS(NSClassDescription::of<UIApplication>());
 
@@ -173,8 +174,18 @@ bool UIApplication::isStatusBarHidden() const {
 }
 
 void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
-  std::lock_guard<std::mutex> guard(lock_);
-  statusBarHidden_ = hidden;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (statusBarHidden_ == hidden) return;
+    statusBarHidden_ = hidden;
+  }
+  statusBarFrameChanged();
+}
+
+void UIApplication::statusBarFrameChanged() {
+  // Outside the lock: observers read the status bar back.
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidChangeStatusBarFrameNotification,
+                                                              shared_from_this());
 }
 
 UIStatusBarStyle UIApplication::statusBarStyle() const {
@@ -193,8 +204,12 @@ UIInterfaceOrientation UIApplication::statusBarOrientation() const {
 }
 
 void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation) {
-  std::lock_guard<std::mutex> guard(lock_);
-  statusBarOrientation_ = orientation;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (statusBarOrientation_ == orientation) return;
+    statusBarOrientation_ = orientation;
+  }
+  statusBarFrameChanged();
 }
 
 bool UIApplication::isIdleTimerDisabled() const {

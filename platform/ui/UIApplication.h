@@ -53,6 +53,9 @@ extern const char* const UIApplicationDidEnterBackgroundNotification;
 extern const char* const UIApplicationWillEnterForegroundNotification;
 extern const char* const UIApplicationWillTerminateNotification;
 extern const char* const UIApplicationDidReceiveMemoryWarningNotification;
+// Posted with the application as object whenever the status bar's frame
+// changes: when it is hidden or shown, and when it turns with the interface.
+extern const char* const UIApplicationDidChangeStatusBarFrameNotification;
 
 // Every operation is optional: the defaults do nothing (and launching
 // answers YES). A delegate class derives from NSObject as well, so the
@@ -116,6 +119,9 @@ class UIApplication : public NSObject {
   std::vector<UIWindow*> windows() const;
 
   // --- process-wide settings ---
+  // Changes of the status bar's hidden state and orientation post
+  // UIApplicationDidChangeStatusBarFrameNotification; setting the value it
+  // already has posts nothing.
   bool isStatusBarHidden() const;
   void setStatusBarHidden(bool hidden, UIStatusBarAnimation animation = UIStatusBarAnimationNone);
   UIStatusBarStyle statusBarStyle() const;
@@ -149,6 +155,7 @@ class UIApplication : public NSObject {
   // Tells the delegate through `step`, then posts the notification.
   void announce(const char* notification, void (UIApplicationDelegate::*step)(UIApplication*));
   void setState(UIApplicationState state);
+  void statusBarFrameChanged();
   // Follows the device into an interface orientation that the key
   // window's root view controller allows, telling it before and after.
   void deviceOrientationChanged();

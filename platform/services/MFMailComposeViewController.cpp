@@ -1,0 +1,91 @@
+#include "platform/services/MFMailComposeViewController.h"
+
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/services/internal/ComposedMessageURL.h"
+#include "platform/services/internal/ComposerSheet.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+
+const char* const MFMailComposeErrorDomain = "MFMailComposeErrorDomain";
+
+namespace {
+
+constexpr char kCanSendMailKey[] = "QuorlinCanSendMail";
+
+}  // namespace
+
+bool MFMailComposeViewController::canSendMail() {
+  return NSUserDefaults::standardUserDefaults()->boolForKey(kCanSendMailKey);
+}
+
+std::shared_ptr<MFMailComposeViewController> MFMailComposeViewController::init() {
+  if (!canSendMail()) return nullptr;
+  return std::make_shared<MFMailComposeViewController>(PassKey());
+}
+
+MFMailComposeViewController::MFMailComposeViewController(PassKey) {}
+
+void MFMailComposeViewController::setToRecipients(std::vector<std::string> recipients) {
+  toRecipients_ = std::move(recipients);
+  showFields();
+}
+
+void MFMailComposeViewController::setCcRecipients(std::vector<std::string> recipients) {
+  ccRecipients_ = std::move(recipients);
+  showFields();
+}
+
+void MFMailComposeViewController::setBccRecipients(std::vector<std::string> recipients) {
+  bccRecipients_ = std::move(recipients);
+  showFields();
+}
+
+void MFMailComposeViewController::setSubject(std::string subject) {
+  subject_ = std::move(subject);
+  showFields();
+}
+
+void MFMailComposeViewController::setMessageBody(std::string body, bool isHTML) {
+  messageBody_ = std::move(body);
+  messageBodyIsHTML_ = isHTML;
+  showFields();
+}
+
+void MFMailComposeViewController::loadView() {
+  auto self = this->self<MFMailComposeViewController>();
+  sheet_ = std::make_shared<ComposerSheet>(UIScreen::mainScreen()->bounds(), self,
+                                           UIBarButtonItem::actionFor(self, &MFMailComposeViewController::cancel),
+                                           UIBarButtonItem::actionFor(self, &MFMailComposeViewController::send));
+  setView(sheet_);
+  showFields();
+}
+
+void MFMailComposeViewController::showFields() {
+  if (!sheet_) return;
+  sheet_->setTitle(subject_.empty() ? "New Message" : subject_);
+  sheet_->showFields({{"To", toRecipients_}, {"Cc", ccRecipients_}, {"Bcc", bccRecipients_}, {"Subject", {subject_}}},
+                     messageBody_);
+}
+
+void MFMailComposeViewController::cancel(const id&) { finish(MFMailComposeResultCancelled, nullptr); }
+
+void MFMailComposeViewController::send(const id&) {
+  auto url = mailtoURL({toRecipients_, ccRecipients_, bccRecipients_, subject_, messageBody_});
+  if (url && UIApplication::sharedApplication()->openURL(url)) {
+    finish(MFMailComposeResultSent, nullptr);
+    return;
+  }
+  finish(MFMailComposeResultFailed,
+         NSError::errorWithDomain(MFMailComposeErrorDomain, MFMailComposeErrorCodeSendFailed,
+                                  NSDictionary::withStringKeys(
+                                      {{NSLocalizedDescriptionKey, NSStr("No mail application took the message.")}})));
+}
+
+void MFMailComposeViewController::finish(MFMailComposeResult result, const NSErrorPtr& error) {
+  // A second tap while the delegate dismisses the screen must not send or
+  // report again.
+  sheet_->disableButtons();
+  if (auto delegate = mailComposeDelegate()) {
+    delegate->mailComposeControllerDidFinishWithResult(self<MFMailComposeViewController>(), result, error);
+  }
+}
