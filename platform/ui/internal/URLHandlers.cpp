@@ -4,6 +4,14 @@
 
 namespace {
 
+bool desktopHandlesScheme(const std::string& lowercaseScheme) {
+  if (lowercaseScheme == "http" || lowercaseScheme == "https") return true;
+  GAppInfo* application = g_app_info_get_default_for_uri_scheme(lowercaseScheme.c_str());
+  if (!application) return false;
+  g_object_unref(application);
+  return true;
+}
+
 bool openWithDesktop(const NSURLPtr& url) {
   GError* error = nullptr;
   bool opened = g_app_info_launch_default_for_uri(url->absoluteString().c_str(), nullptr, &error);
@@ -19,13 +27,21 @@ URLHandlers& URLHandlers::shared() {
 }
 
 bool URLHandlers::handlesScheme(const std::string& lowercaseScheme) const {
-  std::lock_guard guard(lock_);
-  return schemes_.count(lowercaseScheme) > 0;
+  {
+    std::lock_guard guard(lock_);
+    if (schemes_) return schemes_->count(lowercaseScheme) > 0;
+  }
+  return desktopHandlesScheme(lowercaseScheme);
 }
 
 void URLHandlers::setSchemes(std::set<std::string> lowercaseSchemes) {
   std::lock_guard guard(lock_);
   schemes_ = std::move(lowercaseSchemes);
+}
+
+void URLHandlers::useDesktopSchemes() {
+  std::lock_guard guard(lock_);
+  schemes_.reset();
 }
 
 bool URLHandlers::open(const NSURLPtr& url) const {

@@ -1,11 +1,13 @@
 #pragma once
 // How this machine opens URLs, as UIApplication answers for it: the schemes
-// some application handles (web addresses only unless set otherwise), and
-// who opens a URL (the desktop's application for its scheme unless another
-// opener stands in). Any thread.
+// some application handles (web addresses, and every scheme the desktop has
+// a default application for, unless a set is given), and who opens a URL
+// (the desktop's application for its scheme unless another opener stands
+// in). Any thread.
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,6 +21,8 @@ class URLHandlers {
 
   bool handlesScheme(const std::string& lowercaseScheme) const;
   void setSchemes(std::set<std::string> lowercaseSchemes);
+  // Back to the web and the desktop's schemes.
+  void useDesktopSchemes();
   // Whether the opener took the URL.
   bool open(const NSURLPtr& url) const;
   // None puts the desktop back.
@@ -26,6 +30,6 @@ class URLHandlers {
 
  private:
   mutable std::mutex lock_;
-  std::set<std::string> schemes_ = {"http", "https"};
+  std::optional<std::set<std::string>> schemes_;
   Opener opener_;
 };
