@@ -120,6 +120,22 @@ TEST_F(SlotMRAID, VisibilityAndScreenReachOnlyAnMRAIDCreative) {
   }
 }
 
+// The ad's own SDK-core page judges visibility from the samples it gets; its
+// verdict reaches the MRAID creative through the slot.
+TEST_F(SlotMRAID, VisibilityReportedByTheAdsSDKCorePageReachesTheCreative) {
+  scene.controller->setActiveViewMonitorRefreshIntervals(ViewabilityScene::intervalsOf({0.2, 0.5, 1}));
+  ASSERT_TRUE(loadCreative(true));
+  ASSERT_TRUE(slot->SDKCoreWebView());
+  EXPECT_EQ(slot->SDKCoreWebView()->webView()->activeViewObserver(), slot);
+  std::vector<std::string> events;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        events = pageEvents();
+        return std::count(events.begin(), events.end(), R"(onAdVisibilityChanged {"visible":"1"})") > 0;
+      },
+      kViewabilityDeadline));
+}
+
 TEST_F(SlotMRAID, OnlyARotationThatMovesTheCreativeSendsItsScreen) {
   ASSERT_TRUE(loadCreative(true));
   ASSERT_EQ(eventsAfterReady(1).size(), 3u);
