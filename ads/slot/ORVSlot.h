@@ -198,7 +198,7 @@ class ORVSlot : public NSObject,
   // Measures the web view in its window and announces a changed rectangle.
   void didChangeDeviceOrientation();
 
-  // --- swipe to the store sheet, still to come ---
+  // --- creative messages ---
   // Stores into the swipe configuration of the ad on display.
   void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override;
   // Only the flag: the gesture itself comes later.
