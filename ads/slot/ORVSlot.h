@@ -28,6 +28,7 @@
 #include "ads/web/ORVSlotProtocol.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIWindow.h"
 
@@ -36,11 +37,18 @@ class ORVMToORVGlue;
 class ORVSDKCoreWebView;
 class UIGestureRecognizer;
 
+// Posted on the default notification center, with the slot as sender and no
+// user information, when the slot's web view moved or changed size in its
+// window while the slot follows device orientation changes.
+inline constexpr const char kORVSlotCreativeOrientationChangedNotification[] = "orv_slot_creative_orientation_changed";
+
 class ORVSlot : public NSObject,
                 public ORVSlotProtocol,
                 public ORVAdFetcherDelegate,
                 public ORVSDKCoreControllerDelegate,
-                public ORVMTargetingSource {
+                public ORVMTargetingSource,
+                public ORVActiveViewMonitorDelegate,
+                public ORVWebViewActiveViewMonitoring {
  public:
   // The first slot made in the process runs the client's early activities.
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
@@ -140,14 +148,57 @@ class ORVSlot : public NSObject,
   void pingImpressionURLs();
   void pingManualTrackingURLs();
 
-  // --- later features the load road already calls ---
+  // --- viewability reporting ---
+  // Ends the previous run, then, for an ad that asks for it, starts a new
+  // one: a monitor over the ad's view, the next sequence number and a
+  // borrowed SDK-core page that receives every sample.
   void resetActiveViewReporting() override;
+  // Sends the run's last update (marked unloaded) and gives the page back.
   void finishActiveViewReporting();
+  // The ad has an active-view configuration, is MRAID-enabled or can be
+  // swiped to a store product.
+  bool canEnableActiveViewMonitoring() const;
   bool monitoredViewIsSubviewOfDeviceScreen() const override;
-  // The MRAID script was served to the slot's page.
+  void didRefreshActiveViewMonitor(ORVActiveViewMonitor* monitor) override;
+  void activeViewMonitorWillUnload();
+  // The update object {"units": [unit]} from the monitor's last sample.
+  std::shared_ptr<NSDictionary> activeViewParameters(const ORVActiveViewMonitor& monitor, bool unloaded) const;
+  // ORMA_updateActiveView(<compact JSON>); nothing for nothing or for a
+  // dictionary that is no JSON.
+  static std::optional<std::string> activeViewJSCommandWithParams(const std::shared_ptr<NSDictionary>& params);
+  // "interstitial_mb" or "banner_mb".
+  std::string adFormat() const;
+  // "top", "bottom", "left", "right" of the standardized rectangle.
+  static std::shared_ptr<NSDictionary> dictionaryForBounds(CGRect bounds);
+  // The SDK-core page reported a visibility change: the MRAID creative hears it.
+  void webViewDidChangeActiveViewVisibility(ORVWebView* webView) override;
+
+  // --- MRAID events ---
+  // The MRAID script was served to the slot's page: the loading ad and the
+  // one on display become MRAID-enabled.
   void willLoadMRAIDAd();
+  // Follows orientation changes and tells the page its screen, the device's
+  // features and that the client is ready, in that order.
   void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
+  // "onAdVisibilityChanged", only for an MRAID-enabled slot.
+  void notifyMRAIDCreativeWithVisibility(bool visible);
+  // "onScreenInfoChanged", only for an MRAID-enabled slot.
+  void notifyOrientationToMRAIDCreative();
+  void notifyDeviceFeatures();
+  void SDKDidBecomeReady();
+
+  // --- device orientation ---
+  // Both are idempotent, so the device's notification requests stay balanced.
+  void beginListeningToDeviceOrientationChangeEvent();
+  void endListeningToDeviceOrientationChangeEvent();
+  // The observer (held weakly) hears this slot's
+  // kORVSlotCreativeOrientationChangedNotification.
+  void addCreativeOrientationChangeObserver(const std::shared_ptr<NSObject>& observer, NSNotificationHandler handler);
+  // Measures the web view in its window and announces a changed rectangle.
+  void didChangeDeviceOrientation();
+
+  // --- creative messages ---
   // Stores into the swipe configuration of the ad on display.
   void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override;
   // Only the flag: the gesture itself comes later.
@@ -325,6 +376,11 @@ class ORVSlot : public NSObject,
   void addPlacementParameters(NSMutableDictionary& parameters);
   void countRequestScenario(const std::shared_ptr<NSString>& scenario);
   void useBannerWebViewDelegate();
+  // --- viewability reporting ---
+  bool adCanBeSwipedToAStoreProduct() const;
+  // Queues the update in the borrowed page; the sample that produced it has
+  // ended by the time the page runs it.
+  void sendActiveViewUpdate(const ORVActiveViewMonitor& monitor, bool unloaded);
 
   long state_ = ORVSlotStateIdle;
   std::weak_ptr<ORVSlotDelegate> slotDelegate_;

@@ -84,6 +84,14 @@ std::vector<AdServer::Request> AdServer::requestsTo(const std::string& path) con
   return matching;
 }
 
+std::vector<std::string> AdServer::activeViewUpdates() const {
+  std::vector<std::string> updates;
+  for (const auto& request : requestsTo(kActiveViewUpdatePath)) {
+    if (request.method == "POST") updates.push_back(request.body);
+  }
+  return updates;
+}
+
 int AdServer::adsServed() const {
   std::lock_guard guard(lock_);
   return adsServed_;
@@ -115,8 +123,8 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
     return redirect;
   }
   if (path == kLandingPath) return htmlPage(adServerFixture("landing.html"));
-  if (path == kImpressionPath || path == kClickPath || path == kActiveViewPath || path == kNavigationBlockedPath ||
-      path == kBadAdReportPath || path == kCreativeReportPath) {
+  if (path == kImpressionPath || path == kClickPath || path == kActiveViewPath || path == kActiveViewUpdatePath ||
+      path == kNavigationBlockedPath || path == kBadAdReportPath || path == kCreativeReportPath) {
     return noContent();
   }
   Response missing = Response::text("not found");
@@ -183,6 +191,7 @@ std::string AdServer::pageConfigurationJSON() const {
   return std::string("{") + "\"httpOrigin\":" + jsonQuoted(httpOrigin()) +
          ",\"httpsOrigin\":" + jsonQuoted(httpsOrigin()) + ",\"adPath\":" + jsonQuoted(kAdPath) +
          ",\"activeViewPath\":" + jsonQuoted(kActiveViewPath) +
+         ",\"activeViewUpdatePath\":" + jsonQuoted(kActiveViewUpdatePath) +
          ",\"navigationBlockedPath\":" + jsonQuoted(kNavigationBlockedPath) +
          ",\"answer\":" + jsonQuoted(pageAnswerName(script.answer)) +
          ",\"requestScenario\":" + jsonQuoted(script.requestScenario) +

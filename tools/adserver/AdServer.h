@@ -2,9 +2,10 @@
 // The loopback ad server. On 127.0.0.1 it serves, over plain HTTP and over
 // TLS (a self-signed certificate made when it starts), our SDK-core page,
 // HTML ads with their "X-Orma-" headers, the tracking URLs those headers
-// name (recording every ping), a click-through landing page, the bad-ad
-// report endpoint and scripted failures. Both servers answer every path;
-// every request is recorded with the server it came to.
+// name (recording every ping), the viewability updates its pages receive,
+// a click-through landing page, the bad-ad report endpoint and scripted
+// failures. Both servers answer every path; every request is recorded with
+// the server it came to.
 //
 // Ad responses are templates: "{{AD_ID}}" (the number of the ad served,
 // from 1), "{{HTTP_ORIGIN}}" and "{{HTTPS_ORIGIN}}" in their headers and
@@ -35,6 +36,8 @@ class AdServer {
   static constexpr const char* kClickThroughPath = "/aclk";
   static constexpr const char* kLandingPath = "/landing";
   static constexpr const char* kActiveViewPath = "/pagead/activeview";
+  // Where the SDK-core page posts every viewability update it receives.
+  static constexpr const char* kActiveViewUpdatePath = "/pagead/activeview/update";
   static constexpr const char* kNavigationBlockedPath = "/pagead/blocked";
   static constexpr const char* kBadAdReportPath = "/s/reportAd";
   // Where the test creatives report what their scripts managed to do.
@@ -110,6 +113,9 @@ class AdServer {
   std::vector<RecordedRequest> requests() const;
   // Requests whose path is exactly this one, in order of arrival.
   std::vector<Request> requestsTo(const std::string& path) const;
+  // The JSON texts of the viewability updates the SDK-core pages received,
+  // in order of arrival.
+  std::vector<std::string> activeViewUpdates() const;
   // How many ads were served (the last {{AD_ID}}).
   int adsServed() const;
 

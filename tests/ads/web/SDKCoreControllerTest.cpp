@@ -360,4 +360,25 @@ TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
   EXPECT_NE(ads.server.requestsTo(AdServer::kActiveViewPath)[0].target.find("done=u"), std::string::npos);
 }
 
+// The server's page keeps and reports every update as it comes, and only the
+// unloaded one is answered with the unload ping.
+TEST_F(SDKCoreControllerTest, APerAdPageReportsEachUpdateAndPingsAfterTheUnloadedOne) {
+  auto page = controller->nextSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  const std::string updates[] = {
+      R"({"units":[{"isVisible":"1","hashCode":3}]})",
+      R"({"units":[{"isVisible":"0","hashCode":3}]})",
+      R"({"units":[{"isVisible":"0","hashCode":3,"doneReasonCode":"u"}]})",
+  };
+  for (const auto& update : updates) {
+    EXPECT_FALSE(page->webView()->activeViewUnloadPingReceived()) << update;
+    page->webView()->stringByEvaluatingJavaScriptFromString("ORMA_updateActiveView(" + update + ")");
+  }
+  // Reported before the page acts on them, so the server has them all now.
+  EXPECT_EQ(ads.server.activeViewUpdates(), std::vector<std::string>(std::begin(updates), std::end(updates)));
+  EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("window.ORMA_activeViewUpdates.length"), "3");
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }));
+  EXPECT_FALSE(page->webView()->activeViewVisibility());
+}
+
 }  // namespace
