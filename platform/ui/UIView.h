@@ -178,6 +178,10 @@ class UIView : public UIResponder, public UIAccessibility {
   // Draws the view and its subviews into the context, with the view's bounds
   // at the context's current origin (as a snapshot of the view would).
   void renderInContext(CGContext* context);
+  // A new view, the size of this one's bounds, that shows a picture of
+  // this view and its subviews as they are shown now, at the screen's
+  // scale. With `afterUpdates`, pending layout is done first.
+  UIViewPtr snapshotViewAfterScreenUpdates(bool afterUpdates);
 
   // --- coordinates ---
   // A missing view means the window's (screen) coordinates.

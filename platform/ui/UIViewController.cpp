@@ -6,6 +6,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewControllerTransitioningDelegate.h"
 #include "platform/ui/UIWindow.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UIViewController, UIResponder>());
@@ -164,6 +165,11 @@ UIWindow* windowForPresentation(UIViewController& presenter) {
 
 }  // namespace
 
+bool UIViewController::coversPresenter() const {
+  return modalPresentationStyle_ != UIModalPresentationOverFullScreen &&
+         modalPresentationStyle_ != UIModalPresentationCustom;
+}
+
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
   if (!controller) return;
@@ -175,16 +181,24 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     return;
   }
   UIWindow* window = windowForPresentation(*presenter);
+  auto delegate = controller->transitioningDelegate();
+  auto animator = animated && window && delegate
+                      ? delegate->animationControllerForPresentedController(controller.get(), presenter.get(), this)
+                      : nullptr;
   presenter->presented_ = controller;
   controller->presenting_ = presenter;
   controller->beingPresented_ = true;
 
   auto view = controller->view();
   CGRect bounds = window ? window->bounds() : UIScreen::mainScreen()->bounds();
-  const bool coversPresenter = controller->modalPresentationStyle_ != UIModalPresentationOverFullScreen &&
-                               controller->modalPresentationStyle_ != UIModalPresentationCustom;
+  const bool coversPresenter = controller->coversPresenter();
   if (coversPresenter) presenter->beginAppearanceTransition(false, animated);
   controller->beginAppearanceTransition(true, animated);
+  if (animator) {
+    auto interaction = delegate->interactionControllerForPresentation(animator);
+    return presentWithAnimator(presenter, controller, *window, std::move(animator), std::move(interaction),
+                               std::move(completion));
+  }
   view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   if (window) window->addSubview(view);
 
@@ -217,12 +231,20 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
   // Whatever the presented controller presents goes with it.
   if (controller->presented_) controller->dismissViewControllerAnimated(false);
   controller->beingDismissed_ = true;
-  const bool coversPresenter = controller->modalPresentationStyle_ != UIModalPresentationOverFullScreen &&
-                               controller->modalPresentationStyle_ != UIModalPresentationCustom;
+  auto view = controller->view();
+  UIWindow* window = view->window();
+  auto delegate = controller->transitioningDelegate();
+  auto animator =
+      animated && window && delegate ? delegate->animationControllerForDismissedController(controller.get()) : nullptr;
+  const bool coversPresenter = controller->coversPresenter();
   controller->beginAppearanceTransition(false, animated);
   if (coversPresenter) presenter->beginAppearanceTransition(true, animated);
+  if (animator) {
+    auto interaction = delegate->interactionControllerForDismissal(animator);
+    return dismissWithAnimator(presenter, controller, *window, std::move(animator), std::move(interaction),
+                               std::move(completion));
+  }
 
-  auto view = controller->view();
   auto finish = [presenter, controller, view, coversPresenter, completion] {
     view->removeFromSuperview();
     controller->beingDismissed_ = false;
@@ -232,8 +254,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     if (coversPresenter) presenter->endAppearanceTransition();
     if (completion) completion();
   };
-  if (animated && view->window()) {
-    CGRect bounds = view->window()->bounds();
+  if (animated && window) {
+    CGRect bounds = window->bounds();
     UIView::animateWithDuration(kTransitionDuration,
                                 [view, bounds] { view->setFrame(CGRectOffset(bounds, 0, bounds.size.height)); },
                                 [finish](bool) { finish(); });

@@ -23,6 +23,9 @@ class UINavigationItem;
 class UIBarButtonItem;
 class UIWindow;
 class NSBundle;
+class UIViewControllerAnimatedTransitioning;
+class UIViewControllerInteractiveTransitioning;
+class UIViewControllerTransitioningDelegate;
 
 enum UIModalPresentationStyle : long {
   UIModalPresentationFullScreen = 0,
@@ -131,10 +134,20 @@ class UIViewController : public UIResponder {
   // Covers the screen with the controller's view, sliding it up when
   // animated; the completion runs once it is in place. A controller that
   // already presents one presents nothing more (a log line says so).
+  //
+  // Animated, in a window, and with a transitioning delegate that gives an
+  // animator, the animator moves the views instead, inside a container
+  // view laid over the window; when the delegate also gives an interaction
+  // controller, that controller drives the animator. A transition the
+  // driver cancels leaves the screen as it was before it: the controller is
+  // not presented and its view is gone. The completion runs once the
+  // transition has ended either way (presentedViewController tells which).
   void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                              std::function<void()> completion = nullptr);
   // Dismisses what this controller presents; with nothing presented, asks
   // the controller that presented this one (or its container's) to do it.
+  // The presented controller's transitioning delegate may animate and
+  // drive the dismissal as it may the presentation.
   void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
   std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
   // The presenter of this controller or of the closest container that was presented.
@@ -145,6 +158,13 @@ class UIViewController : public UIResponder {
   void setModalPresentationStyle(UIModalPresentationStyle style) { modalPresentationStyle_ = style; }
   UIModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
   void setModalTransitionStyle(UIModalTransitionStyle style) { modalTransitionStyle_ = style; }
+  // Held weakly.
+  std::shared_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate() const {
+    return transitioningDelegate_.lock();
+  }
+  void setTransitioningDelegate(const std::shared_ptr<UIViewControllerTransitioningDelegate>& delegate) {
+    transitioningDelegate_ = delegate;
+  }
 
   // --- appearance ---
   // Starts an appearance change: the will-appear (loading the view first)
@@ -172,7 +192,19 @@ class UIViewController : public UIResponder {
 
   // The outermost container of this controller.
   std::shared_ptr<UIViewController> rootAncestor();
-  void finishPresentation(const std::function<void()>& completion);
+  // Whether this controller's view, once presented, hides its presenter's.
+  bool coversPresenter() const;
+  // The custom transitions, from the presented controller's transitioning delegate.
+  static void presentWithAnimator(const std::shared_ptr<UIViewController>& presenter,
+                                  const std::shared_ptr<UIViewController>& controller, UIWindow& window,
+                                  std::shared_ptr<UIViewControllerAnimatedTransitioning> animator,
+                                  std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction,
+                                  std::function<void()> completion);
+  static void dismissWithAnimator(const std::shared_ptr<UIViewController>& presenter,
+                                  const std::shared_ptr<UIViewController>& controller, UIWindow& window,
+                                  std::shared_ptr<UIViewControllerAnimatedTransitioning> animator,
+                                  std::shared_ptr<UIViewControllerInteractiveTransitioning> interaction,
+                                  std::function<void()> completion);
 
   std::string nibName_;
   std::shared_ptr<NSBundle> nibBundle_;
@@ -194,6 +226,7 @@ class UIViewController : public UIResponder {
   bool beingDismissed_ = false;
   UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationFullScreen;
   UIModalTransitionStyle modalTransitionStyle_ = UIModalTransitionStyleCoverVertical;
+  std::weak_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate_;
 
   // The insets a navigation controller added to the view's scroll insets.
   UIEdgeInsets appliedBarInsets_;

@@ -48,7 +48,7 @@ ViewAnimator& ViewAnimator::shared() {
 
 void ViewAnimator::begin(Settings settings) {
   auto group = std::make_shared<Group>();
-  pending_.push_back({std::move(settings), std::move(group)});
+  pending_.push_back({std::move(settings), std::move(group), capturing_});
 }
 
 ViewAnimator::Settings* ViewAnimator::collecting() { return pending_.empty() ? nullptr : &pending_.back().settings; }
@@ -79,14 +79,17 @@ void ViewAnimator::propertyWillChange(const UIView* view, AnimatedProperty prope
     endTrack(existing - tracks_.begin(), false, &done);
     for (auto& group : done) completeLater(group);
   }
-  auto start = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.delay));
+  auto now = Clock::now();
+  auto start = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.delay));
+  double timelineOffset = current.timeline ? current.timeline->elapsed(now) + settings.delay : 0;
   tracks_.push_back({view, property, std::move(from), std::move(to), start, settings.duration, settings.options,
-                     current.group});
+                     current.group, current.timeline, timelineOffset});
   current.group->remaining++;
-  ensureTimer();
+  if (needsClock()) ensureTimer();
 }
 
 double ViewAnimator::progressOf(const Track& track, Clock::time_point now, bool* ended) const {
+  if (track.timeline) return timelineProgressOf(track, now, ended);
   double t = std::chrono::duration<double>(now - track.start).count() / track.duration;
   *ended = false;
   if (t < 0) return 0;
@@ -103,12 +106,44 @@ double ViewAnimator::progressOf(const Track& track, Clock::time_point now, bool*
   return applyCurve(t, track.options);
 }
 
+// Repeating and reversing are left out here: an interactive transition
+// moves its animations once, from start to end.
+double ViewAnimator::timelineProgressOf(const Track& track, Clock::time_point now, bool* ended) const {
+  const AnimationTimeline& timeline = *track.timeline;
+  double seconds = timeline.elapsed(now);
+  double t = std::clamp((seconds - track.timelineOffset) / track.duration, 0.0, 1.0);
+  if (timeline.isHeld()) {
+    *ended = false;
+  } else if (timeline.runsBackward()) {
+    *ended = seconds <= 0;
+  } else {
+    *ended = t >= 1;
+  }
+  return applyCurve(t, track.options);
+}
+
+bool ViewAnimator::needsClock() const {
+  return std::any_of(tracks_.begin(), tracks_.end(),
+                     [](const Track& t) { return !t.timeline || !t.timeline->isHeld(); });
+}
+
+std::shared_ptr<AnimationTimeline> ViewAnimator::captureInto(std::shared_ptr<AnimationTimeline> timeline) {
+  std::swap(capturing_, timeline);
+  return timeline;
+}
+
+void ViewAnimator::timelineMoved() {
+  UIWindow::setNeedsRedisplayAll();
+  if (needsClock()) ensureTimer();
+}
+
 std::optional<AnimatedValue> ViewAnimator::presentationValue(const UIView* view, AnimatedProperty property) const {
   for (const Track& track : tracks_) {
     if (track.view != view || track.property != property) continue;
     bool ended;
     double progress = progressOf(track, Clock::now(), &ended);
-    if (ended) return std::nullopt;
+    // A timeline run back ends showing where it began, not the model value.
+    if (ended && !track.timeline) return std::nullopt;
     return interpolate(track.from, track.to, progress);
   }
   return std::nullopt;
@@ -159,7 +194,7 @@ void ViewAnimator::tick() {
     }
   }
   UIWindow::setNeedsRedisplayAll();
-  if (tracks_.empty() && timer_) {
+  if (!needsClock() && timer_) {
     timer_->invalidate();
     timer_.reset();
   }

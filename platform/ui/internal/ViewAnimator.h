@@ -2,7 +2,10 @@
 // Keeps the running view animations: for each animated property of a view
 // the value it moves from and to, the timing, and the completion of the
 // group of changes it belongs to. A repeating run-loop timer moves time on,
-// asks the windows to redraw and ends finished animations. Main thread only.
+// asks the windows to redraw and ends finished animations. Groups begun
+// while a timeline is being captured take their time from that timeline
+// instead of the wall clock, so an interactive transition can hold them at
+// a fraction and later let them run on or back. Main thread only.
 
 #include <chrono>
 #include <functional>
@@ -15,6 +18,7 @@
 #include "platform/graphics/CGAffineTransform.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/internal/AnimationTimeline.h"
 
 class NSTimer;
 
@@ -36,6 +40,12 @@ class ViewAnimator {
   void begin(Settings settings);
   void commit();
   Settings* collecting();
+
+  // Groups begun from now on run on the timeline (none: the wall clock).
+  // Answers the timeline captured before, to be put back afterwards.
+  std::shared_ptr<AnimationTimeline> captureInto(std::shared_ptr<AnimationTimeline> timeline);
+  // A timeline was held elsewhere or let go: the screen has to follow.
+  void timelineMoved();
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -66,13 +76,21 @@ class ViewAnimator {
     double duration;
     unsigned options;
     std::shared_ptr<Group> group;
+    // Set for a track that runs on a timeline; it starts `timelineOffset`
+    // seconds into it.
+    std::shared_ptr<AnimationTimeline> timeline;
+    double timelineOffset = 0;
   };
   struct Pending {
     Settings settings;
     std::shared_ptr<Group> group;
+    std::shared_ptr<AnimationTimeline> timeline;
   };
 
   double progressOf(const Track& track, Clock::time_point now, bool* ended) const;
+  double timelineProgressOf(const Track& track, Clock::time_point now, bool* ended) const;
+  // Whether some track moves with the wall clock, so the timer has to run.
+  bool needsClock() const;
   void endTrack(std::size_t index, bool finished, std::vector<std::shared_ptr<Group>>* done);
   void runCompletions(const std::vector<std::shared_ptr<Group>>& done);
   void tick();
@@ -85,5 +103,6 @@ class ViewAnimator {
   // Groups that have ended and wait for the next turn of the loop.
   std::vector<std::shared_ptr<Group>> queued_;
   std::shared_ptr<NSTimer> timer_;
+  std::shared_ptr<AnimationTimeline> capturing_;
   bool enabled_ = true;
 };
