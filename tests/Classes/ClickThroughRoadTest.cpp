@@ -49,9 +49,8 @@ class ClickThroughRoad : public AppRoad {
     AppRoad::TearDown();
   }
 
-  // Opens the first article and waits for its banner's ad; the banner has
-  // then been touched.
-  void showTouchedBanner() {
+  // Opens the first article and waits for its banner's ad.
+  void showBanner() {
     launch();
     tapRow(menu->tableView(), 0);
     detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
@@ -60,6 +59,11 @@ class ClickThroughRoad : public AppRoad {
     ASSERT_TRUE(runMainLoopUntil([&] { return log.contains(kReceived); }, kRoadTimeout))
         << testing::PrintToString(log.lines());
     webView = detail->adBanner()->webView();
+  }
+  // The same, and the banner has then been touched.
+  void showTouchedBanner() {
+    showBanner();
+    if (HasFatalFailure()) return;
     runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
     window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
     ASSERT_TRUE(webView->touched());
@@ -224,6 +228,26 @@ TEST_F(ClickThroughRoad, AnExpandedBannerFillsTheScreenAndCloseBringsItBack) {
   EXPECT_EQ(webView->frame(), frame);
   EXPECT_EQ(banner->webView(), webView);
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.getElementById('ad') ? 'ad' : ''"), "ad");
+}
+
+TEST_F(ClickThroughRoad, AProtectedAdShowsNothingUntilTouchedAndTheSDKCorePageHearsOfTheBlock) {
+  AdServer::PageScript protectedAds;
+  protectedAds.autoClickProtection = true;
+  adServer.setPageScript(protectedAds);
+  showBanner();
+  ASSERT_TRUE(detail->adBanner()->slot()->webView());
+  const std::size_t blockedBefore = requestsTo(AdServer::kNavigationBlockedPath);
+
+  click("browser()");
+  ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo(AdServer::kNavigationBlockedPath) > blockedBefore; },
+                               kRoadTimeout))
+      << "the SDK-core page reports the blocked navigation to its server";
+  settle();
+  EXPECT_FALSE(shownOverTheApp());
+
+  window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+  click("browser()");
+  EXPECT_TRUE(waitForShown<ORVBrowserViewController>()) << "after a touch the same click opens";
 }
 
 }  // namespace
