@@ -10,6 +10,7 @@
 #include "platform/ui/UIApplication.h"
 
 ORVOpener::~ORVOpener() {
+  if (cachedStoreProductViewController_.empty()) return;
   auto application = ORVApplication::sharedApplication();
   for (const auto& [productID, sheet] : cachedStoreProductViewController_) {
     application->finishedUsingStoreProductViewController(sheet, productID);

@@ -125,8 +125,9 @@ void ORVOpenerOMSGHandler::actionOpenApp(const ORVActionArguments& arguments) {
 }
 
 NSURLPtr ORVOpenerOMSGHandler::URLFromParams(const ORVActionArguments& arguments) {
+  // An empty "u" names nothing to open or count.
   auto text = parameter(arguments, "u");
-  return text ? NSURL::URLWithString(*text) : nullptr;
+  return text && !text->empty() ? NSURL::URLWithString(*text) : nullptr;
 }
 
 long ORVOpenerOMSGHandler::orientationFromParams(const ORVActionArguments& arguments) {

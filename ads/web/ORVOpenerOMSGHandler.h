@@ -29,7 +29,7 @@ class ORVOpenerOMSGHandler : public ORVOMSGHandler {
   void actionExpand(const ORVActionArguments& arguments);
   void actionOpenApp(const ORVActionArguments& arguments);
 
-  // The URL of "u"; nothing without one.
+  // The URL of "u"; nothing without one or for an empty one.
   static NSURLPtr URLFromParams(const ORVActionArguments& arguments);
   // "o": "p" portrait, "l" landscape, anything else any orientation.
   static long orientationFromParams(const ORVActionArguments& arguments);

@@ -79,11 +79,14 @@ TEST_F(OpenerMessagesTest, OpenWithoutAScreenOfItsOwnLeavesTheAppWithTheCountedU
   EXPECT_EQ(opened, std::vector<std::string>(4, "myapp://deal?counted=1"));
   EXPECT_EQ(slot->count("adWillLeaveApplication"), 4);
   EXPECT_EQ(slot->count("pingClickURLs"), 4);
-  // Without a URL nothing happens.
+  // Without a URL, or with an empty one, nothing happens: no click is counted.
   send("omsg://h/open?a=app");
   send("omsg://h/open");
+  send("omsg://h/open?a=app&u=");
+  send("omsg://h/open?u=");
   EXPECT_EQ(opened.size(), 4u);
   EXPECT_EQ(slot->countedClicks.size(), 4u);
+  EXPECT_EQ(slot->count("pingClickURLs"), 4);
 }
 
 TEST_F(OpenerMessagesTest, AProtectedOpenerOpensOnlyAfterATouch) {
