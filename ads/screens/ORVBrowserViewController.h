@@ -14,7 +14,9 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIToolbar.h"
 
-class ORVBrowserViewController : public ORVViewController, public ORVBrowserScreenProtocol {
+class ORVBrowserViewController : public ORVViewController,
+                                 public ORVBrowserScreenProtocol,
+                                 public ORVOpenedBrowserScreen {
  public:
   static std::shared_ptr<ORVBrowserViewController> init() { return std::make_shared<ORVBrowserViewController>(); }
   NS_DECLARE_CLASS(ORVBrowserViewController)
@@ -23,7 +25,7 @@ class ORVBrowserViewController : public ORVViewController, public ORVBrowserScre
   void load(const NSURLPtr& url) { loadReferringURL(url, nullptr); }
   // Loads the URL with a "Referer" of the referring URL's host alone (none
   // without one); kept until the screen's web view exists. Nothing for no URL.
-  void loadReferringURL(const NSURLPtr& url, const NSURLPtr& referringURL);
+  void loadReferringURL(const NSURLPtr& url, const NSURLPtr& referringURL) override;
   void refreshToolbar() override;
 
   // --- toolbar actions ---

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "ads/web/ORVAdScreenFactory.h"
 #include "ads/web/ORVAdScreenProtocols.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/ui/UIViewController.h"
@@ -22,22 +23,24 @@ enum ORVSupportedOrientations : long {
   ORVSupportedOrientationsLandscape = 3,
 };
 
-class ORVViewController : public UIViewController, public virtual ORVAdScreenProtocol {
+class ORVViewController : public UIViewController,
+                          public virtual ORVAdScreenProtocol,
+                          public virtual ORVOpenedAdScreen {
  public:
   ORVViewController();
   ~ORVViewController() override;
   NS_DECLARE_CLASS(ORVViewController)
 
   // Shows the screen over the presenter; nothing but a log line without one.
-  void presentFromViewController(const std::shared_ptr<UIViewController>& presenter);
+  void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) override;
   // Leaves the screen: the action of every close, done and back-out control.
   void relinquishScreen() override;
 
   long supportedOrientations() const { return supportedOrientations_; }
   // 0 keeps the earlier value.
-  void setSupportedOrientations(long orientations);
+  void setSupportedOrientations(long orientations) override;
   const std::shared_ptr<ORVSlotProtocol>& slot() const { return slot_; }
-  void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) { slot_ = slot; }
+  void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) override { slot_ = slot; }
   std::shared_ptr<ORVSlotProtocol> adSlot() const override { return slot_; }
   bool viewDidAppear() const override { return viewDidAppear_; }
 

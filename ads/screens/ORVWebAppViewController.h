@@ -18,6 +18,7 @@ class ORVWebAppWebViewDelegate;
 
 class ORVWebAppViewController : public ORVViewController,
                                 public ORVWebAppScreenProtocol,
+                                public ORVOpenedWebAppScreen,
                                 public ORVOpenerDelegate {
  public:
   // With a web view the screen shows it and gives it back when it closes;
@@ -32,9 +33,9 @@ class ORVWebAppViewController : public ORVViewController,
   NS_DECLARE_CLASS(ORVWebAppViewController)
 
   // Nothing for no URL; kept until the screen has a web view.
-  void load(const NSURLPtr& url);
+  void load(const NSURLPtr& url) override;
   // Nothing for no HTML; kept until the screen has a web view.
-  void loadHTMLBaseURL(const std::shared_ptr<NSString>& html, const NSURLPtr& baseURL);
+  void loadHTMLBaseURL(const std::shared_ptr<NSString>& html, const NSURLPtr& baseURL) override;
   // An MRAID ad's close button is 50 x 50 at the top right, any other 32 x 32
   // at the top left.
   CGRect closeButtonFrameForContentFrame(CGRect contentFrame) const;

@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
+#include "ads/screens/ORVAdScreens.h"
 #include "ads/slot/ORVSlotCollaborators.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PerformRequests.h"
@@ -12,7 +13,11 @@
 
 std::shared_ptr<ORVSlot> ORVSlot::initWithFrame(CGRect frame) {
   static std::once_flag classInitialized;
-  std::call_once(classInitialized, [] { ORVApplication::sharedApplication()->runEarlyActivities(); });
+  std::call_once(classInitialized, [] {
+    ORVApplication::sharedApplication()->runEarlyActivities();
+    // Before this slot's ad can be clicked, its opener has screens to show.
+    ORVAdScreens::install();
+  });
   std::shared_ptr<ORVSlot> slot(new ORVSlot(frame));
   slot->setUpAfterCreation();
   return slot;

@@ -114,6 +114,8 @@ class ORVSlot : public NSObject,
   bool isMRAIDEnabled() const override;
   std::shared_ptr<ORVInAppPurchaseDelegate> inAppPurchaseDelegate() const;
   void didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& purchase);
+  void didReceiveInAppPurchase(const std::string& productID, long quantity,
+                               const std::vector<std::string>& reportingURLStringFormats) override;
   std::string jsBuildAdURL() const;
   void mediatedAdNetworkAutoRefreshed() override { hasAutoRefreshed_ = true; }
   std::shared_ptr<UIViewController> ownerRootViewController() const override;

@@ -54,6 +54,15 @@ void ORVSlot::didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& p
   });
 }
 
+void ORVSlot::didReceiveInAppPurchase(const std::string& productID, long quantity,
+                                      const std::vector<std::string>& reportingURLStringFormats) {
+  auto purchase = std::make_shared<ORVInAppPurchase>();
+  purchase->setProductID(productID);
+  purchase->setQuantity(quantity);
+  purchase->setReportingURLStringFormats(reportingURLStringFormats);
+  didReceiveInAppPurchase(purchase);
+}
+
 void ORVSlot::didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) {
   if (auto owner = slotDelegate()) owner->slotDidReceiveAppEventWithInfo(this, name, info);
 }

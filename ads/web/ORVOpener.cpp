@@ -1,15 +1,57 @@
 #include "ads/web/ORVOpener.h"
 
+#include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVMacros.h"
+#include "ads/foundation/ORVNotificationCenter.h"
+#include "ads/web/ORVAdScreenProtocols.h"
+#include "ads/web/ORVSDKCoreController.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/ui/UIApplication.h"
 
+ORVOpener::~ORVOpener() {
+  if (cachedStoreProductViewController_.empty()) return;
+  auto application = ORVApplication::sharedApplication();
+  for (const auto& [productID, sheet] : cachedStoreProductViewController_) {
+    application->finishedUsingStoreProductViewController(sheet, productID);
+  }
+}
+
 bool ORVOpener::shouldPerformOpenAction() {
-  if (auto view = webView()) return view->touched();
-  return !autoClickProtected_;
+  if (!autoClickProtected_) return true;
+  auto view = webView();
+  if (view && view->touched()) return true;
+  tellSDKCorePageNavigationBlocked();
+  return false;
+}
+
+void ORVOpener::tellSDKCorePageNavigationBlocked() const {
+  auto blocked = NSMutableDictionary::dictionary();
+  if (auto view = webView(); view && view->adDebugDialog()) blocked->setObjectForKey(NSStr(*view->adDebugDialog()), "debugDialog");
+  if (navigationURL_) blocked->setObjectForKey(NSStr(*navigationURL_), "navigationURL");
+  auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
+  ORVNotificationCenter::postJSNotification("navigationBlocked", blocked, page ? page->webView() : nullptr);
 }
 
 bool ORVOpener::checkStateWithParamter(bool hasParameter) const { return hasParameter && viewController(); }
+
+std::shared_ptr<UIViewController> ORVOpener::presenter() const {
+  return std::dynamic_pointer_cast<UIViewController>(viewController());
+}
+
+void ORVOpener::didOpen() {
+  if (auto slot = this->slot()) slot->pingClickURLs();
+}
+
+void ORVOpener::didOpenInApp() {
+  didOpen();
+  if (auto delegate = this->delegate()) delegate->didOpenInApplication();
+}
+
+void ORVOpener::didOpenExternalApp() {
+  didOpen();
+  if (auto delegate = this->delegate()) delegate->didLeaveApplication();
+}
 
 void ORVOpener::openApp(const NSURLPtr& url) {
   if (!shouldPerformOpenAction() || !url) return;
@@ -22,32 +64,99 @@ void ORVOpener::openApp(const NSURLPtr& url) {
   NSOperationQueue::mainQueue()->addOperationWithBlock([url] { UIApplication::sharedApplication()->openURL(url); });
 }
 
-void ORVOpener::openBrowserToURLSupportedOrientations(const NSURLPtr& url, long) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
-  // No in-app browser screen exists yet: the page opens outside instead.
-  openApp(url);
+void ORVOpener::openInAppPurchaseQuantityReportingURLStringFormats(
+    const std::string& productID, long quantity, const std::vector<std::string>& reportingURLStringFormats) {
+  if (!shouldPerformOpenAction()) return;
+  if (auto slot = this->slot()) slot->didReceiveInAppPurchase(productID, quantity, reportingURLStringFormats);
+  didOpenInApp();
+  // The purchase takes over from the ad's screen.
+  if (auto screen = std::dynamic_pointer_cast<ORVAdScreenProtocol>(viewController())) screen->relinquishScreen();
 }
 
-void ORVOpener::openEmailComposer(const NSURLPtr& url) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
-  // This platform has no mail composer; the action still counts as leaving.
-  didOpenExternalApp();
+std::shared_ptr<ORVAdScreenFactory> ORVOpener::screenFactory() {
+  auto factory = ORVAdScreenFactory::installedFactory();
+  if (!factory) ORVMacros::pubLog("No full-screen ad screens are available. Cannot open the ad's screen.");
+  return factory;
 }
 
-void ORVOpener::openSmsComposer(const NSURLPtr&) {
-  // This platform cannot send text messages, so there is nothing to show.
-  shouldPerformOpenAction();
+void ORVOpener::openBrowserToURLSupportedOrientations(const NSURLPtr& url, long orientations) {
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  auto factory = screenFactory();
+  if (!factory) return;
+  auto browser = factory->makeBrowser();
+  browser->setSupportedOrientations(orientations);
+  browser->setSlot(slot());
+  browser->loadReferringURL(url, referringURL_);
+  browser->presentFromViewController(presenter());
+  didOpenInApp();
+}
+
+std::shared_ptr<ORVOpenedWebAppScreen> ORVOpener::overlayWithWebViewOrientationsUsingCustomClose(
+    const std::shared_ptr<ORVWebView>& webView, long orientations, bool useCustomClose) {
+  auto factory = screenFactory();
+  if (!factory) return nullptr;
+  auto screen = factory->makeWebApp(webView);
+  screen->setSupportedOrientations(orientations);
+  screen->setSlot(slot());
+  screen->setUseCustomClose(useCustomClose);
+  return screen;
+}
+
+void ORVOpener::presentWebApp(const std::shared_ptr<ORVOpenedWebAppScreen>& screen) {
+  screen->presentFromViewController(presenter());
+  didOpenInApp();
+}
+
+void ORVOpener::openWebAppSupportedOrientationsUsingCustomClose(const NSURLPtr& url, long orientations,
+                                                                bool useCustomClose) {
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  auto screen = overlayWithWebViewOrientationsUsingCustomClose(nullptr, orientations, useCustomClose);
+  if (!screen) return;
+  screen->load(url);
+  presentWebApp(screen);
+}
+
+void ORVOpener::openWebAppWithHTMLSupportedOrientationsUsingCustomClose(const std::shared_ptr<NSString>& html,
+                                                                        long orientations, bool useCustomClose) {
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(html != nullptr)) return;
+  auto screen = overlayWithWebViewOrientationsUsingCustomClose(nullptr, orientations, useCustomClose);
+  if (!screen) return;
+  screen->loadHTMLBaseURL(html, nullptr);
+  presentWebApp(screen);
+}
+
+void ORVOpener::expandToWebAppWithSupportedOrientationsUsingCustomClose(long orientations, bool useCustomClose) {
+  if (!shouldPerformOpenAction()) return;
+  auto view = webView();
+  if (!checkStateWithParamter(view != nullptr)) return;
+  // An ad already shown full screen has nowhere further to expand.
+  if (std::dynamic_pointer_cast<ORVAdScreenProtocol>(viewController())) return;
+  auto screen = overlayWithWebViewOrientationsUsingCustomClose(view, orientations, useCustomClose);
+  if (!screen) return;
+  presentWebApp(screen);
 }
 
 void ORVOpener::openPublisherToolbarWithAdContent(const std::optional<std::string>&, const std::string&) {
   // The publisher toolbar screen does not exist yet.
 }
 
-void ORVOpener::didOpen() {
-  if (auto slot = this->slot()) slot->pingClickURLs();
+void ORVOpener::dismissPresentedScreen() {
+  auto presenter = this->presenter();
+  if (!presenter) return;
+  presenter->dismissViewControllerAnimated(true);
+  presenter->becomeFirstResponder();
 }
 
-void ORVOpener::didOpenExternalApp() {
-  didOpen();
-  if (auto delegate = this->delegate()) delegate->didLeaveApplication();
+void ORVOpener::mailComposeControllerDidFinishWithResult(const std::shared_ptr<MFMailComposeViewController>&,
+                                                         MFMailComposeResult, const NSErrorPtr&) {
+  dismissPresentedScreen();
+}
+
+void ORVOpener::messageComposeViewControllerDidFinishWithResult(const std::shared_ptr<MFMessageComposeViewController>&,
+                                                                MessageComposeResult) {
+  dismissPresentedScreen();
+}
+
+void ORVOpener::productViewControllerDidFinish(const std::shared_ptr<SKStoreProductViewController>&) {
+  dismissPresentedScreen();
 }

@@ -1,21 +1,28 @@
 #pragma once
-// Carries out what an ad asks for when it is clicked: leaving the
-// application for a URL, the in-app browser, composers, the publisher
-// toolbar. Each message bridge owns one and points it at its web view, the
-// screen to present from and the slot.
-//
-// Only the operations the message bridge, its handlers and the banner's
-// click road call are here so far, with the least behaviour they need.
+// Carries out what an ad asks for when it is clicked or when its page asks
+// for an action: leaving the application for a URL, the store's product
+// sheet, the in-app browser, a web-app screen or the ad expanded over the
+// whole screen, a mail or message composer, an in-app purchase. Before each
+// action the auto-click protection has its say; after each the slot's click
+// URLs are pinged and the delegate hears whether the user stayed or left.
+// Each message bridge owns one and points it at its web view, the screen to
+// present from and the slot.
 //
 // Main thread only.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ads/web/ORVAdScreenFactory.h"
 #include "ads/web/ORVSlotProtocol.h"
 #include "platform/foundation/NSURL.h"
+#include "platform/services/MFMailComposeViewController.h"
+#include "platform/services/MFMessageComposeViewController.h"
 #include "platform/ui/UIResponder.h"
+#include "platform/web/SKStoreProductViewController.h"
 
 class ORVWebView;
 
@@ -35,29 +42,79 @@ enum ORVOpenerOrientation : long {
   ORVOpenerOrientationLandscape = 3,
 };
 
-class ORVOpener : public NSObject {
+class ORVOpener : public NSObject,
+                  public MFMailComposeViewControllerDelegate,
+                  public MFMessageComposeViewControllerDelegate,
+                  public SKStoreProductViewControllerDelegate {
  public:
   static std::shared_ptr<ORVOpener> init() { return std::make_shared<ORVOpener>(); }
+  // Prefetched sheets go back to the application record, which may keep
+  // them for the next opener.
+  ~ORVOpener() override;
   NS_DECLARE_CLASS(ORVOpener)
 
-  // Whether an action may go ahead. An opener that serves a web view acts
-  // only once the user has touched that view, protected or not: a creative
-  // cannot open anything by script alone. Without a web view (a screen's own
-  // button) it acts unless auto-click protection is on.
+  // --- gate and outcome ---
+  // Whether an action may go ahead: always when not protected; when
+  // protected only once the user touched the web view. A refusal is told to
+  // the SDK-core page as "navigationBlocked".
   bool shouldPerformOpenAction();
   // Whether there is something to act on and a screen to present from.
   bool checkStateWithParamter(bool hasParameter) const;
+  // Click pings, then the delegate hears that the action stayed in the app.
+  void didOpenInApp();
+  // Click pings, then the delegate hears that the action left the app.
+  void didOpenExternalApp();
+  // The store's product sheet is part of this platform.
+  bool isInAppStoreSupported() const { return true; }
 
+  // --- actions; each passes the gate first ---
   // Leaves the application for the URL, after the click pings and the
-  // slot's leave-application callbacks.
+  // slot's leave-application callbacks. The URL opens after the current event.
   void openApp(const NSURLPtr& url);
-  // The in-app browser on the URL.
+  // Loads a new store sheet for the product and shows it once the product's
+  // page arrived; when it does not, the fallback opens outside.
+  void openInAppStoreFallbackURLString(const std::string& productID, const NSURLPtr& fallbackURL);
+  // Without waiting the prefetched sheet shows at once (no pings, no
+  // delegate call); with waiting as openInAppStoreFallbackURLString.
+  void openInAppStoreWithProductIDFallbackURLStringShouldWaitForFetch(const std::string& productID,
+                                                                     const NSURLPtr& fallbackURL, bool shouldWaitForFetch);
+  // This opener's prefetched sheet for the product, else one the
+  // application record kept, else a new one that starts loading. No gate.
+  std::shared_ptr<SKStoreProductViewController> fetchInAppStoreForProductID(const std::string& productID);
+  // Hands the purchase to the slot; a full-screen ad screen presenting the
+  // ad then goes.
+  void openInAppPurchaseQuantityReportingURLStringFormats(const std::string& productID, long quantity,
+                                                          const std::vector<std::string>& reportingURLStringFormats);
   void openBrowserToURLSupportedOrientations(const NSURLPtr& url, long orientations);
+  void openWebAppSupportedOrientationsUsingCustomClose(const NSURLPtr& url, long orientations, bool useCustomClose);
+  void openWebAppWithHTMLSupportedOrientationsUsingCustomClose(const std::shared_ptr<NSString>& html,
+                                                               long orientations, bool useCustomClose);
+  // The ad's own web view over the whole screen; nothing when the presenter
+  // is a full-screen ad screen already.
+  void expandToWebAppWithSupportedOrientationsUsingCustomClose(long orientations, bool useCustomClose);
+  // "mailto:" address with optional "cc", "bcc", "subject" and "body".
   void openEmailComposer(const NSURLPtr& url);
+  // "sms:" address: numbers separated by ",", optional "body".
   void openSmsComposer(const NSURLPtr& url);
+  // Presents the composer; while the presenter is a full-screen ad screen
+  // that has not appeared yet, tries again every 0.25 s.
+  void presentComposerController(const std::shared_ptr<UIViewController>& composer);
   // The publisher toolbar for the ad unit (the slot's when none is given)
   // with the ad's HTML.
   void openPublisherToolbarWithAdContent(const std::optional<std::string>& adUnitID, const std::string& adContent);
+
+  // A web-app screen with the orientations, the slot and the custom-close
+  // choice, around the web view or with one of its own for none; nothing
+  // without a screen factory.
+  std::shared_ptr<ORVOpenedWebAppScreen> overlayWithWebViewOrientationsUsingCustomClose(
+      const std::shared_ptr<ORVWebView>& webView, long orientations, bool useCustomClose);
+
+  // --- composer and store sheet delegates: the presenter takes them down ---
+  void mailComposeControllerDidFinishWithResult(const std::shared_ptr<MFMailComposeViewController>& controller,
+                                                MFMailComposeResult result, const NSErrorPtr& error) override;
+  void messageComposeViewControllerDidFinishWithResult(const std::shared_ptr<MFMessageComposeViewController>& controller,
+                                                       MessageComposeResult result) override;
+  void productViewControllerDidFinish(const std::shared_ptr<SKStoreProductViewController>& controller) override;
 
   // --- properties ---
   bool didOpenAnotherApplication() const { return didOpenAnotherApplication_; }
@@ -76,11 +133,18 @@ class ORVOpener : public NSObject {
   void setDelegate(const std::shared_ptr<ORVOpenerDelegate>& delegate) { delegate_ = delegate; }
   const std::optional<std::string>& navigationURL() const { return navigationURL_; }
   void setNavigationURL(std::optional<std::string> url) { navigationURL_ = std::move(url); }
+  const std::map<std::string, std::shared_ptr<SKStoreProductViewController>>& cachedStoreProductViewController() const {
+    return cachedStoreProductViewController_;
+  }
 
  private:
-  // Click pings, then the delegate hears of it.
   void didOpen();
-  void didOpenExternalApp();
+  void tellSDKCorePageNavigationBlocked() const;
+  std::shared_ptr<UIViewController> presenter() const;
+  // The screen factory, or nothing (logged) when the screens are not there.
+  static std::shared_ptr<ORVAdScreenFactory> screenFactory();
+  void presentWebApp(const std::shared_ptr<ORVOpenedWebAppScreen>& screen);
+  void dismissPresentedScreen();
 
   bool didOpenAnotherApplication_ = false;
   bool autoClickProtected_ = false;
@@ -90,4 +154,5 @@ class ORVOpener : public NSObject {
   std::weak_ptr<ORVSlotProtocol> slot_;
   std::weak_ptr<ORVOpenerDelegate> delegate_;
   std::optional<std::string> navigationURL_;
+  std::map<std::string, std::shared_ptr<SKStoreProductViewController>> cachedStoreProductViewController_;
 };

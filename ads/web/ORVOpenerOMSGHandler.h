@@ -22,13 +22,19 @@ class ORVOpenerOMSGHandler : public ORVOMSGHandler {
   void didReceiveClickNotification(const ORVActionArguments& arguments);
   void didReceiveOpenNotification(const ORVActionArguments& arguments);
   void fetchInAppStore(const ORVActionArguments& arguments);
+  void actionOpenInAppStore(const ORVActionArguments& arguments);
+  void actionOpenInAppPurchase(const ORVActionArguments& arguments);
   void actionOpenBrowser(const ORVActionArguments& arguments);
+  void actionOpenWebApp(const ORVActionArguments& arguments);
+  void actionExpand(const ORVActionArguments& arguments);
   void actionOpenApp(const ORVActionArguments& arguments);
 
-  // The URL of "u"; nothing without one.
+  // The URL of "u"; nothing without one or for an empty one.
   static NSURLPtr URLFromParams(const ORVActionArguments& arguments);
   // "o": "p" portrait, "l" landscape, anything else any orientation.
   static long orientationFromParams(const ORVActionArguments& arguments);
+  // "custom_close" equal to "1".
+  static bool shouldUseCustomClose(const ORVActionArguments& arguments);
 
  protected:
   void registerActions() override;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVStatisticDictionary.h"
@@ -110,6 +111,10 @@ class ORVSlotProtocol {
   virtual NSURLPtr updateStatsAndReturnSpamClickURL(const NSURLPtr& url) = 0;
   // Pings the displayed ad's click URLs.
   virtual void pingClickURLs() = 0;
+  // An in-app purchase the ad offers, for the owner's purchase delegate:
+  // the product, a quantity of 1 to 10 and the reporting URL templates.
+  virtual void didReceiveInAppPurchase(const std::string& productID, long quantity,
+                                       const std::vector<std::string>& reportingURLStringFormats) = 0;
 
   // --- creative messages relayed to the owner ---
   // An app event of the creative for the slot's owner: dropped unless the

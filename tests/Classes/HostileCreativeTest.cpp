@@ -39,6 +39,9 @@ class HostileCreatives : public AppRoad {
  protected:
   void SetUp() override {
     AppRoad::SetUp();
+    AdServer::PageScript protectedAds;
+    protectedAds.autoClickProtection = true;
+    adServer.setPageScript(protectedAds);
     sentinelPath = NSTemporaryDirectory() + "hostile-creative-sentinel.txt";
     std::ofstream(sentinelPath) << kSentinelText;
     // Every scheme a creative aims at counts as openable, so that any

@@ -77,6 +77,12 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
     return url ? NSURL::URLWithString(url->absoluteString() + (url->query() ? "&" : "?") + "counted=1") : nullptr;
   }
   void pingClickURLs() override { events.push_back("pingClickURLs"); }
+  void didReceiveInAppPurchase(const std::string& productID, long quantity,
+                               const std::vector<std::string>& formats) override {
+    events.push_back("didReceiveInAppPurchase " + productID + " x" + std::to_string(quantity));
+    purchaseReportingURLStringFormats = formats;
+  }
+  std::vector<std::string> purchaseReportingURLStringFormats;
   void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) override {
     appEvents.emplace_back(name, info);
   }

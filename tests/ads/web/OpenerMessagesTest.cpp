@@ -8,12 +8,16 @@
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVOpenerOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/URLOpening.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -66,30 +70,78 @@ class OpenerMessagesTest : public testing::Test {
   std::vector<std::string> opened;
 };
 
-TEST_F(OpenerMessagesTest, OpenLeavesTheAppWithTheCountedURLOnlyAfterATouch) {
-  send("omsg://h/open?u=myapp%3A%2F%2Fdeal");
-  EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(slot->count("pingClickURLs"), 0);
-
-  webView->setTouched(true);
-  // No "a", an unknown one and "app" all leave the application.
+TEST_F(OpenerMessagesTest, OpenWithoutAScreenOfItsOwnLeavesTheAppWithTheCountedURL) {
+  // No "a", an unknown one, "app" and "call" all leave the application; an
+  // opener without protection needs no touch.
   for (const char* action : {"", "&a=unknown", "&a=app", "&a=call"}) {
     send(std::string("omsg://h/open?u=myapp%3A%2F%2Fdeal") + action);
   }
   EXPECT_EQ(opened, std::vector<std::string>(4, "myapp://deal?counted=1"));
   EXPECT_EQ(slot->count("adWillLeaveApplication"), 4);
   EXPECT_EQ(slot->count("pingClickURLs"), 4);
-  // Without a URL nothing happens.
+  // Without a URL, or with an empty one, nothing happens: no click is counted.
   send("omsg://h/open?a=app");
+  send("omsg://h/open");
+  send("omsg://h/open?a=app&u=");
+  send("omsg://h/open?u=");
   EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(slot->countedClicks.size(), 4u);
+  EXPECT_EQ(slot->count("pingClickURLs"), 4);
 }
 
-TEST_F(OpenerMessagesTest, BrowserAndVideoTakeTheSameRoad) {
+TEST_F(OpenerMessagesTest, AProtectedOpenerOpensOnlyAfterATouch) {
+  opener->setAutoClickProtected(true);
+  send("omsg://h/open?u=myapp%3A%2F%2Fdeal");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(slot->count("pingClickURLs"), 0);
   webView->setTouched(true);
-  send("omsg://h/open?a=browser&u=https%3A%2F%2Flanding.test%2Fa");
-  send("omsg://h/open?a=video&u=https%3A%2F%2Flanding.test%2Fb");
-  send("omsg://h/open?a=browser");
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://landing.test/a", "https://landing.test/b"}));
+  send("omsg://h/open?u=myapp%3A%2F%2Fdeal");
+  EXPECT_EQ(opened, std::vector<std::string>{"myapp://deal?counted=1"});
+}
+
+TEST_F(OpenerMessagesTest, InAppPurchasesNeedAProductAndAQuantityFromOneToTen) {
+  struct Case {
+    const char* query;
+    const char* purchase;  // nullptr: nothing reaches the slot
+  };
+  const Case cases[] = {
+      {"product_id=gem&quantity=1", "didReceiveInAppPurchase gem x1"},
+      {"product_id=gem&quantity=10", "didReceiveInAppPurchase gem x10"},
+      {"product_id=gem&quantity=3rd", "didReceiveInAppPurchase gem x3"},
+      {"product_id=gem&quantity=0", nullptr},
+      {"product_id=gem&quantity=11", nullptr},
+      {"product_id=gem&quantity=-1", nullptr},
+      {"product_id=gem&quantity=99999999999999999999", nullptr},
+      {"product_id=gem&quantity=4294967297", nullptr},
+      {"product_id=gem", nullptr},
+      {"quantity=1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    slot->events.clear();
+    send(std::string("omsg://h/open?a=in_app_purchase&") + c.query);
+    if (c.purchase) {
+      EXPECT_EQ(slot->events, (std::vector<std::string>{c.purchase, "pingClickURLs"}));
+    } else {
+      EXPECT_TRUE(slot->events.empty());
+    }
+  }
+}
+
+TEST_F(OpenerMessagesTest, PurchaseReportingTemplatesAreSplitAtWhiteSpace) {
+  send("omsg://h/open?a=in_app_purchase&product_id=gem&quantity=2&report_urls=" +
+       escaped("https://r.test/a?s=@status@") + "%20%20%0A" + escaped("https://r.test/b") + "%09%0D%0A");
+  EXPECT_EQ(slot->purchaseReportingURLStringFormats,
+            (std::vector<std::string>{"https://r.test/a?s=@status@", "https://r.test/b"}));
+}
+
+TEST_F(OpenerMessagesTest, CustomCloseParameter) {
+  const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"true", false}, {"", false}, {" 1", false}};
+  for (const auto& [value, useCustomClose] : cases) {
+    auto note = std::make_shared<ORVNotification>("open", NSDictionary::withStringKeys({{"custom_close", NSStr(value)}}));
+    EXPECT_EQ(ORVOpenerOMSGHandler::shouldUseCustomClose({nullptr, note}), useCustomClose) << value;
+  }
+  EXPECT_FALSE(ORVOpenerOMSGHandler::shouldUseCustomClose({}));
 }
 
 TEST_F(OpenerMessagesTest, OrientationParameter) {
@@ -124,9 +176,75 @@ TEST_F(OpenerMessagesTest, ClicksAndTrackingMessagesPingWebAddressesOnly) {
   EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(OpenerMessagesTest, FetchingTheStoreSheetIsTakenButShowsNothing) {
+TEST_F(OpenerMessagesTest, FetchingTheStoreSheetPrefetchesItAndShowsNothing) {
   EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/fetchAppStore?product_id=12"), webView));
+  EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/fetchAppStore"), webView));
   EXPECT_FALSE(handler->handleRequestWebView(message("omsg://h/log"), webView));
+  ASSERT_EQ(opener->cachedStoreProductViewController().size(), 1u);
+  EXPECT_EQ(opener->cachedStoreProductViewController().begin()->first, "12");
+  EXPECT_EQ(slot->count("pingClickURLs"), 0);
+}
+
+class OpenerStoreMessagesTest : public OpenerMessagesTest {
+ protected:
+  void SetUp() override {
+    OpenerMessagesTest::SetUp();
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    opener->setViewController(root);
+    store.serve("/product", "text/html", "<html><body>Product</body></html>");
+  }
+  void TearDown() override {
+    finishAllAnimations();
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("QuorlinStoreProductPageURL");
+    OpenerMessagesTest::TearDown();
+  }
+  void configureStore(const std::string& address) {
+    NSUserDefaults::standardUserDefaults()->setObjectForKey(NSStr(address), "QuorlinStoreProductPageURL");
+  }
+  std::shared_ptr<SKStoreProductViewController> shownSheet() const {
+    return std::dynamic_pointer_cast<SKStoreProductViewController>(root->presentedViewController());
+  }
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+  WebTestServer store;
+};
+
+TEST_F(OpenerStoreMessagesTest, WaitForFetchDecidesBetweenTheLoadedAndThePrefetchedSheet) {
+  configureStore(store.url("/product"));
+  struct Case {
+    const char* wait;
+    bool waits;
+  };
+  const Case cases[] = {{"", true}, {"&wait_for_fetch=true", true}, {"&wait_for_fetch=false", false},
+                        {"&wait_for_fetch=TRUE", false}, {"&wait_for_fetch=1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    slot->events.clear();
+    send(std::string("omsg://h/open?a=in_app_store&product_id=42&u=myapp%3A%2F%2Ffallback") + c.wait);
+    if (c.waits) {
+      EXPECT_FALSE(shownSheet()) << "shown once the product arrived";
+      ASSERT_TRUE(runMainLoopUntil([&] { return shownSheet() != nullptr; }, 30));
+      EXPECT_EQ(slot->count("pingClickURLs"), 1);
+    } else {
+      EXPECT_TRUE(shownSheet()) << "the prefetched sheet shows at once";
+      EXPECT_EQ(shownSheet(), opener->cachedStoreProductViewController().at("42"));
+      EXPECT_EQ(slot->count("pingClickURLs"), 0);
+    }
+    finishAllAnimations();
+    root->dismissViewControllerAnimated(false);
+    finishAllAnimations();
+  }
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(OpenerStoreMessagesTest, AStoreThatDoesNotAnswerSendsTheClickToTheFallback) {
+  configureStore(store.url("/missing"));
+  send("omsg://h/open?a=in_app_store&product_id=42&u=myapp%3A%2F%2Ffallback");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }, 30));
+  EXPECT_EQ(opened, std::vector<std::string>{"myapp://fallback"});
+  EXPECT_FALSE(shownSheet());
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ TEST_F(WebViewDelegateTest, LinkClicksInMRAIDAdsGoToTheBrowserInstead) {
   EXPECT_TRUE(decide("http://ads.example.test/landing", UIWebViewNavigationTypeOther));
 }
 
-TEST_F(WebViewDelegateTest, OtherApplicationsOpenOnlyAfterTheUserTouchedTheAd) {
+TEST_F(WebViewDelegateTest, OtherApplicationsOfAProtectedAdOpenOnlyAfterTheUserTouchedIt) {
+  bridge->opener()->setAutoClickProtected(true);
   EXPECT_FALSE(decide("tel:12345"));
   EXPECT_FALSE(decide("myapp://deal"));
   drainMainQueue();
@@ -269,7 +270,8 @@ TEST_F(WebViewDelegateTest, OnlyTheFirstFinishedLoadIsAnnouncedButEveryLoadGetsT
 
 // Pages send messages by navigating frames from script; none may be lost,
 // and a flood of them, or of other schemes, opens nothing without a touch.
-TEST_F(WebViewDelegateTest, EveryScriptedMessageOfAPageArrivesAndNoneOpensAnything) {
+TEST_F(WebViewDelegateTest, EveryScriptedMessageOfAProtectedPageArrivesAndNoneOpensAnything) {
+  bridge->opener()->setAutoClickProtected(true);
   LogCapture capture;
   loadPage(
       "<html><body><script>"

@@ -1,0 +1,103 @@
+// The opener's mail and message composers, filled in from "mailto:" and
+// "sms:" addresses.
+#include <string_view>
+
+#include "ads/foundation/ORVURLAdditions.h"
+#include "ads/web/ORVAdScreenProtocols.h"
+#include "ads/web/ORVOpener.h"
+#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIApplication.h"
+
+namespace {
+
+constexpr std::string_view kMailtoPrefix = "mailto:";
+constexpr std::string_view kSmsPrefix = "sms:";
+constexpr double kComposerRetryDelay = 0.25;
+
+struct ComposerAddress {
+  std::string recipients;
+  std::shared_ptr<NSDictionary> parameters = NSDictionary::dictionary();
+};
+
+// The part after the scheme up to the first "?", and the query's parameters
+// (lower-case keys) when there is a "?".
+ComposerAddress splitAddress(const NSURL& url, std::size_t schemeLength) {
+  const std::string& text = url.absoluteString();
+  std::string rest = text.size() > schemeLength ? text.substr(schemeLength) : "";
+  ComposerAddress address;
+  const auto question = rest.find('?');
+  if (question == std::string::npos) {
+    address.recipients = rest;
+    return address;
+  }
+  address.recipients = rest.substr(0, question);
+  if (auto parameters = orv_dictionaryFromQueryParametersAndConvertKeysToLowercase(url, true)) {
+    address.parameters = parameters;
+  }
+  return address;
+}
+
+std::string textParameter(const NSDictionary& parameters, std::string_view key) {
+  auto value = std::dynamic_pointer_cast<NSString>(parameters.objectForKey(key));
+  return value ? value->str() : "";
+}
+
+std::vector<std::string> splitAtCommas(const std::string& text) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = text.find(',', start);
+    pieces.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return pieces;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+void ORVOpener::openEmailComposer(const NSURLPtr& url) {
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  const auto address = splitAddress(*url, kMailtoPrefix.size());
+  if (auto composer = MFMailComposeViewController::init()) {
+    composer->setMailComposeDelegate(self<ORVOpener>());
+    composer->setToRecipients({address.recipients});
+    composer->setCcRecipients(splitAtCommas(textParameter(*address.parameters, "cc")));
+    composer->setBccRecipients(splitAtCommas(textParameter(*address.parameters, "bcc")));
+    composer->setSubject(textParameter(*address.parameters, "subject"));
+    composer->setMessageBody(textParameter(*address.parameters, "body"), false);
+    composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
+    presentComposerController(composer);
+  }
+  didOpenExternalApp();
+}
+
+void ORVOpener::openSmsComposer(const NSURLPtr& url) {
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  auto composer = MFMessageComposeViewController::init();
+  if (!composer) return;
+  const auto address = splitAddress(*url, kSmsPrefix.size());
+  composer->setMessageComposeDelegate(self<ORVOpener>());
+  composer->setRecipients(splitAtCommas(address.recipients));
+  composer->setBody(textParameter(*address.parameters, "body"));
+  composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
+  presentComposerController(composer);
+  didOpenExternalApp();
+}
+
+void ORVOpener::presentComposerController(const std::shared_ptr<UIViewController>& composer) {
+  if (!shouldPerformOpenAction() || !composer) return;
+  auto screen = std::dynamic_pointer_cast<ORVAdScreenProtocol>(viewController());
+  if (screen && !screen->viewDidAppear()) {
+    // A composer presented before the ad's screen is up would be lost.
+    auto self = this->self<ORVOpener>();
+    performAfterDelay(self, "presentComposerController:", kComposerRetryDelay,
+                      [self, composer] { self->presentComposerController(composer); });
+    return;
+  }
+  auto presenter = this->presenter();
+  if (!presenter) return;
+  presenter->presentViewController(composer, true);
+  auto application = UIApplication::sharedApplication();
+  if (application->isStatusBarHidden()) application->setStatusBarHidden(true);
+}
