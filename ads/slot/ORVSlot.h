@@ -145,7 +145,7 @@ class ORVSlot : public NSObject,
   void finishActiveViewReporting();
   bool monitoredViewIsSubviewOfDeviceScreen() const override;
   // The MRAID script was served to the slot's page.
-  void willLoadMRAIDAd();
+  void willLoadMRAIDAd() override;
   void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
   // Stores into the swipe configuration of the ad on display.

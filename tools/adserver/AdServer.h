@@ -2,8 +2,9 @@
 // The loopback ad server. On 127.0.0.1 it serves, over plain HTTP and over
 // TLS (a self-signed certificate made when it starts), our SDK-core page,
 // HTML ads with their "X-Orma-" headers, the tracking URLs those headers
-// name (recording every ping), a click-through landing page, the bad-ad
-// report endpoint and scripted failures. Both servers answer every path;
+// name (recording every ping), a click-through landing page, the MRAID
+// scripts (AdServerMRAID.h), the bad-ad report endpoint and scripted
+// failures. Both servers answer every path;
 // every request is recorded with the server it came to.
 //
 // Ad responses are templates: "{{AD_ID}}" (the number of the ad served,
