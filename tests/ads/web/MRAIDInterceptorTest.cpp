@@ -287,7 +287,8 @@ class MRAIDInterceptorWebViewTest : public MRAIDInterceptorTest {
   std::shared_ptr<ORVWebView> loadSlotPage() {
     auto webView = slotPage(server.url("/ad/page.html"), slot);
     webView->loadHTMLString(
-        "<html><head><script>window.outcome = '';</script>"
+        "<html><head><script>window.outcome = ''; window.scriptErrors = [];"
+        "window.onerror = function (message) { scriptErrors.push(String(message)); };</script>"
         "<script src='mraid.js' onload=\"outcome = 'load'\" onerror=\"outcome = 'error'\"></script>"
         "</head><body>ad</body></html>",
         NSURL::URLWithString(server.url("/ad/page.html")));
@@ -322,7 +323,8 @@ TEST_F(MRAIDInterceptorWebViewTest, AnUnreadableLocationGivesAnEmptyScript) {
   ORVMRAIDInterceptor::setBannerImplementationPath(server.url("/scripts/missing.js"));
   auto webView = loadSlotPage();
   EXPECT_EQ(evaluate(webView, "outcome"), "load");
-  EXPECT_EQ(evaluate(webView, "typeof window.scriptKind"), "undefined") << "the 404 page is no script";
+  EXPECT_EQ(evaluate(webView, "typeof window.scriptKind"), "undefined");
+  EXPECT_EQ(evaluate(webView, "scriptErrors.join()"), "") << "the 404 page is no script";
   EXPECT_EQ(serverRequestsTo("/scripts/missing.js"), 1u);
   EXPECT_EQ(serverRequestsTo("/ad/mraid.js"), 0u);
 }
