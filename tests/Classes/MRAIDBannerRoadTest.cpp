@@ -12,6 +12,7 @@
 
 #include "Classes/DetailViewController.h"
 #include "ads/slot/ORVSlot.h"
+#include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVWebView.h"
 #include "tests/Classes/AppRoadFixture.h"
 #include "tools/adserver/AdServerMRAID.h"
@@ -31,6 +32,14 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 class MRAIDBannerRoad : public AppRoad {
  protected:
+  // Until the SDK-core page's constants name the script locations, the
+  // defaults on the ad script host apply: this server too.
+  void SetUp() override {
+    AppRoad::SetUp();
+    ORVServerHosts::setAdScriptHost(adServer.plainHost());
+    ORVMRAIDInterceptor::resetToDefaultPaths();
+  }
+
   // Serves the creative, opens the first article and waits until its banner
   // has loaded and the creative's mraid object is ready.
   void showCreative(const char* fixture) {
@@ -44,7 +53,14 @@ class MRAIDBannerRoad : public AppRoad {
     webView = detail->adBanner()->webView();
     ASSERT_TRUE(webView);
     ASSERT_TRUE(runMainLoopUntil([&] { return holdsInOrder(events(), {"ready:default"}); }, kRoadTimeout))
-        << "the creative heard " << testing::PrintToString(events());
+        << "the creative heard " << testing::PrintToString(events()) << "; the server saw "
+        << testing::PrintToString(serverPaths());
+  }
+
+  std::vector<std::string> serverPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& recorded : adServer.requests()) paths.push_back(recorded.request.path);
+    return paths;
   }
 
   bool received() const {
