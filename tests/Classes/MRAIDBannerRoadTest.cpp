@@ -1,16 +1,19 @@
 // MRAID banners on the real application's road: the loopback ad server
 // serves an MRAID creative, whose "mraid.js" the client answers with the
 // banner script read from the server's script location; the creative's
-// mraid object becomes ready, resizes within its page and closes back, and
-// refuses malformed properties with "error" events instead of failing.
+// mraid object becomes ready, expands to the whole screen and closes back
+// to its place, resizes within its page and closes back, and refuses
+// malformed properties with "error" events instead of failing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Classes/DetailViewController.h"
+#include "ads/screens/ORVWebAppViewController.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVWebView.h"
@@ -69,6 +72,11 @@ class MRAIDBannerRoad : public AppRoad {
     }
     return false;
   }
+  // The screen shown over the application's screens, if any.
+  std::shared_ptr<UIViewController> shownOverTheApp() const {
+    if (auto shown = detail->presentedViewController()) return shown;
+    return navigation->presentedViewController();
+  }
   std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
   // The MRAID events the creative heard, in order ("stateChange:default").
   std::vector<std::string> events() { return split(evaluate("(window.mraidEvents || []).join('|')"), '|'); }
@@ -115,6 +123,46 @@ INSTANTIATE_TEST_SUITE_P(Creatives, MRAIDCreativeRoad,
                          testing::Values(MRAIDCreative{"Expanding", "mraid-banner-expand.html"},
                                          MRAIDCreative{"Resizing", "mraid-banner-resize.html"}),
                          [](const testing::TestParamInfo<MRAIDCreative>& info) { return std::string(info.param.name); });
+
+// The creative's tap expands the ad's own web view over the whole screen;
+// its own close control puts it back in the banner.
+TEST_F(MRAIDBannerRoad, ExpandsToTheWholeScreenAndClosesBackToItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-expand.html"));
+  UIView* place = webView->superview();
+  const CGRect frame = webView->frame();
+  ASSERT_TRUE(place);
+  const std::size_t before = events().size();
+
+  runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
+  window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+  settle();
+  // The window's tap marks the ad as touched; the page's own click follows.
+  evaluate("document.getElementById('banner').click()");
+  std::shared_ptr<ORVWebAppViewController> screen;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return (screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp())) != nullptr; },
+      kRoadTimeout))
+      << "the creative heard " << testing::PrintToString(events());
+  settle();
+  EXPECT_EQ(screen->webView(), webView) << "the ad's own web view, not a copy";
+  EXPECT_EQ(webView->frame(), screen->view()->bounds());
+  EXPECT_TRUE(screen->useCustomClose());
+  EXPECT_EQ(evaluate("mraid.getState()"), "expanded");
+  EXPECT_EQ(evaluate("document.body.className"), "expanded");
+  const auto shot = std::filesystem::current_path() / "mraid-expanded-banner.png";
+  ASSERT_TRUE(window->writePNG(shot.string()));
+
+  evaluate("document.getElementById('close').click()");
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout));
+  settle();
+  EXPECT_EQ(webView->superview(), place);
+  EXPECT_EQ(webView->frame(), frame);
+  EXPECT_EQ(evaluate("mraid.getState()"), "default");
+
+  const auto heard = events();
+  const std::vector<std::string> road(heard.begin() + static_cast<long>(before), heard.end());
+  EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "stateChange:default"})) << testing::PrintToString(road);
+}
 
 TEST_F(MRAIDBannerRoad, ResizesWithinThePageAndClosesBackToDefault) {
   ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-resize.html"));
