@@ -223,12 +223,17 @@ TEST_F(MRAIDBannerRoad, MalformedPropertiesGiveErrorEventsAndNoCrash) {
       {"mraid.createCalendarEvent({description: 'x'})", "createCalendarEvent"},
   };
   for (const auto& c : cases) {
+    const std::size_t before = events().size();
     const std::string outcome =
         evaluate(std::string("(function () { try { ") + c.call + "; return 'returned'; } catch (e) { return 'threw ' + e; } })()");
     EXPECT_EQ(outcome, "returned") << c.call;
+    // The client's own events (a visibility change) may arrive in between.
     const auto heard = events();
-    ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.back(), std::string("error:") + c.action) << c.call;
+    const std::vector<std::string> after(heard.begin() + static_cast<long>(std::min(before, heard.size())), heard.end());
+    const std::string error = std::string("error:") + c.action;
+    EXPECT_EQ(std::count(after.begin(), after.end(), error), 1) << c.call << ": " << testing::PrintToString(after);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto& e) { return e.rfind("error:", 0) == 0; }), 1)
+        << c.call << ": " << testing::PrintToString(after);
   }
   EXPECT_EQ(evaluate("mraid.getState()"), "default");
   EXPECT_EQ(evaluate("String(mraid.getResizeProperties())"), "null");
