@@ -109,8 +109,7 @@ void ZPProgressHUD::onMainThread(std::function<void()> step) {
     step();
     return;
   }
-  auto self = this->self<ZPProgressHUD>();
-  performOnMainThread([self, step = std::move(step)] { step(); }, false);
+  performOnMainThread([self = this->self<ZPProgressHUD>(), step = std::move(step)] { step(); }, false);
 }
 
 void ZPProgressHUD::setMode(ZPProgressHUDMode mode) {

@@ -141,7 +141,7 @@ class ZPProgressHUD : public UIView {
   void showUsingAnimation(bool animated);
   void hideUsingAnimation(bool animated);
   void done();
-  void launchExecution();
+  static void launchExecution(std::shared_ptr<ZPProgressHUD> hud);
   void cleanUp();
   void deviceOrientationDidChange(const NSNotificationPtr& notification);
   void setTransformForCurrentOrientation(bool animated);

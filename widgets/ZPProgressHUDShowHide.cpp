@@ -100,15 +100,15 @@ void ZPProgressHUD::showWhileExecuting(std::function<void(const id& object)> met
   targetForExecution_ = target;
   objectForExecution_ = object;
   taskInProgress_ = true;
-  auto self = this->self<ZPProgressHUD>();
-  NSThread::detachNewThread([self] { self->launchExecution(); });
+  NSThread::detachNewThread([hud = this->self<ZPProgressHUD>()]() mutable { launchExecution(std::move(hud)); });
   show(animated);
 }
 
-void ZPProgressHUD::launchExecution() {
-  if (methodForExecution_) methodForExecution_(objectForExecution_);
-  auto self = this->self<ZPProgressHUD>();
-  performOnMainThread([self] { self->cleanUp(); }, false);
+// The task's thread passes its hold on the HUD on to the main thread, so the
+// HUD (a view) is never destroyed on the task's thread.
+void ZPProgressHUD::launchExecution(std::shared_ptr<ZPProgressHUD> hud) {
+  if (hud->methodForExecution_) hud->methodForExecution_(hud->objectForExecution_);
+  performOnMainThread([hud = std::move(hud)] { hud->cleanUp(); }, false);
 }
 
 void ZPProgressHUD::cleanUp() {

@@ -186,6 +186,27 @@ TEST_F(ProgressHUDTest, TaskEndingBeforeTheGraceTimeNeverShows) {
   hud->graceTimer()->invalidate();
 }
 
+// A view destroyed on another thread races with everything the main thread
+// does with views (at exit, with the notification centre already gone), so the
+// task's thread must hand its hold on the HUD back to the main thread.
+TEST(ProgressHUDTaskThread, TheLastHoldOnTheHUDEndsOnTheMainThread) {
+  for (int round = 0; round < 200; ++round) {
+    PlainCallbackOnly delegate;
+    std::weak_ptr<ZPProgressHUD> weak;
+    {
+      auto host = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+      auto hud = ZPProgressHUD::initWithView(host);
+      host->addSubview(hud);
+      hud->setDelegate(&delegate);
+      hud->showWhileExecuting([](const id&) {}, nullptr, nullptr, false);
+      hud->removeFromSuperview();
+      weak = hud;
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return delegate.plain == 1; }));
+    ASSERT_TRUE(weak.expired()) << "round " << round << ": the task's thread still holds the HUD";
+  }
+}
+
 TEST_F(ProgressHUDTest, TaskOutlastingTheGraceTimeShowsThenHides) {
   hud->setGraceTime(0.02f);
   std::atomic<bool> release = false;
