@@ -17,10 +17,6 @@ constexpr std::uint32_t kOpenChunkHold = 1u << 30;
 constexpr std::size_t kChunkHeader = 16;
 static_assert(kChunkHeader % ObjectArena::kAlignment == 0);
 
-std::size_t roundUp(std::size_t bytes) {
-  return (bytes + ObjectArena::kAlignment - 1) / ObjectArena::kAlignment * ObjectArena::kAlignment;
-}
-
 // Emptied chunks of the largest size, kept for the next arena that needs one:
 // parsing documents in a row would otherwise give megabytes back to the
 // system and take them again page by page, each page a fault.
@@ -66,7 +62,7 @@ struct ObjectArena::Chunk {
 };
 
 void* ObjectArena::allocateInNewChunk(std::size_t bytes) {
-  std::size_t needed = kBlockHeader + roundUp(bytes);
+  std::size_t needed = blockBytes(bytes);
   if (needed > kLargestSharedBlock) return allocateAlone(bytes);
   retireChunk();
   // A block too big for the chunk that is due skips to a size that holds it.

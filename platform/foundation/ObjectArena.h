@@ -25,7 +25,7 @@ class ObjectArena {
   ~ObjectArena() { close(); }
 
   void* allocate(std::size_t bytes) {
-    std::size_t needed = kBlockHeader + (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    std::size_t needed = blockBytes(bytes);
     if (needed > static_cast<std::size_t>(limit_ - next_)) return allocateInNewChunk(bytes);
     std::byte* header = next_;
     next_ += needed;
@@ -48,6 +48,11 @@ class ObjectArena {
 
   // Each block is preceded by the address of its chunk.
   static constexpr std::size_t kBlockHeader = sizeof(void*);
+
+  // What a block of the asked size takes of a chunk, header and padding included.
+  static constexpr std::size_t blockBytes(std::size_t bytes) {
+    return kBlockHeader + (bytes + kAlignment - 1) / kAlignment * kAlignment;
+  }
 
   void* allocateInNewChunk(std::size_t bytes);
   void openChunk();

@@ -13,6 +13,24 @@ namespace {
 constexpr std::uint32_t kMaximumFieldCount = 8;
 constexpr std::uint32_t kMaximumMessageBytes = 4 * 1024 * 1024;
 
+// One byte of payload with room for one file descriptor in its control data.
+// It points into itself, so it is never copied.
+struct FileCarryingMessage {
+  char byte = 0;
+  iovec payload{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+
+  FileCarryingMessage() {
+    message.msg_iov = &payload;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
+  FileCarryingMessage(const FileCarryingMessage&) = delete;
+  FileCarryingMessage& operator=(const FileCarryingMessage&) = delete;
+};
+
 bool writeAll(int socket, const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t written = send(socket, bytes, size, MSG_NOSIGNAL);
@@ -81,41 +99,27 @@ std::optional<URLProtocolQuestion> questionOfFields(const std::vector<std::strin
 }
 
 bool sendRegistrationFlagFile(int socket, int file) {
-  char byte = 0;
-  iovec payload{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &payload;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  FileCarryingMessage carrier;
+  cmsghdr* header = CMSG_FIRSTHDR(&carrier.message);
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(header), &file, sizeof(int));
   ssize_t sent;
   do {
-    sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    sent = sendmsg(socket, &carrier.message, MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   return sent == 1;
 }
 
 int receiveRegistrationFlagFile(int socket) {
-  char byte = 0;
-  iovec payload{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &payload;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  FileCarryingMessage carrier;
   ssize_t received;
   do {
-    received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    received = recvmsg(socket, &carrier.message, MSG_CMSG_CLOEXEC);
   } while (received < 0 && errno == EINTR);
   if (received != 1) return -1;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  cmsghdr* header = CMSG_FIRSTHDR(&carrier.message);
   if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
       header->cmsg_len != CMSG_LEN(sizeof(int))) {
     return -1;
