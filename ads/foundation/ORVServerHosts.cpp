@@ -48,7 +48,7 @@ std::string fileContent(const std::string& path) {
 // Certificates are trusted per host name, whatever the port.
 std::vector<std::string> hostNamesLocked(const HostSettings& s) {
   return {ORVServerHosts::hostName(s.adServer), ORVServerHosts::hostName(s.OPMAdServer),
-          ORVServerHosts::hostName(s.badAdReport)};
+          ORVServerHosts::hostName(s.badAdReport), ORVServerHosts::hostName(s.adScript)};
 }
 
 void trustInTransportLocked(const HostSettings& s) {

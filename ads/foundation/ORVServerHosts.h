@@ -7,8 +7,9 @@
 //   QUORLIN_BAD_AD_REPORT_HOST     where bad-ad reports go
 //   QUORLIN_AD_EVENT_HOST          where mediation's impression, click and
 //                                  no-fill pings go when a response names none
-//   QUORLIN_AD_SCRIPT_HOST         where the MRAID scripts are read from, over
-//                                  plain HTTP
+//   QUORLIN_AD_SCRIPT_HOST         where the MRAID scripts (over plain HTTP)
+//                                  and the publisher toolbar's script (over
+//                                  https) are read from
 //   QUORLIN_AD_SERVER_CERTIFICATE  a PEM file: the one certificate trusted,
 //                                  beside nothing else, for these hosts
 // Tests set the values directly. Setting a certificate never lowers the

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ads/screens/ORVBrowserViewController.h"
+#include "ads/screens/ORVPublisherToolbarController.h"
 #include "ads/screens/ORVWebAppViewController.h"
 
 void ORVAdScreens::install() {
@@ -14,4 +15,9 @@ std::shared_ptr<ORVOpenedBrowserScreen> ORVAdScreens::makeBrowser() { return ORV
 
 std::shared_ptr<ORVOpenedWebAppScreen> ORVAdScreens::makeWebApp(const std::shared_ptr<ORVWebView>& webView) {
   return ORVWebAppViewController::initWithWebView(webView);
+}
+
+std::shared_ptr<ORVOpenedAdScreen> ORVAdScreens::makePublisherToolbar(const std::optional<std::string>& adContent,
+                                                                      const std::optional<std::string>& adUnitID) {
+  return ORVPublisherToolbarController::initWithAdContentAdUnitID(adContent, adUnitID);
 }

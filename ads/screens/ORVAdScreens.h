@@ -1,7 +1,7 @@
 #pragma once
 // Makes the full-screen screens the opener of the web runtime shows: the
-// in-app browser and the web-app screen. Installed once, by the first ad
-// slot, before any ad can be clicked.
+// in-app browser, the web-app screen and the publisher toolbar. Installed
+// once, by the first ad slot, before any ad can be clicked.
 
 #include <memory>
 
@@ -14,4 +14,6 @@ class ORVAdScreens : public ORVAdScreenFactory {
 
   std::shared_ptr<ORVOpenedBrowserScreen> makeBrowser() override;
   std::shared_ptr<ORVOpenedWebAppScreen> makeWebApp(const std::shared_ptr<ORVWebView>& webView) override;
+  std::shared_ptr<ORVOpenedAdScreen> makePublisherToolbar(const std::optional<std::string>& adContent,
+                                                          const std::optional<std::string>& adUnitID) override;
 };

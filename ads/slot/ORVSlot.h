@@ -16,6 +16,8 @@
 #include "ads/foundation/ORVStatisticDictionary.h"
 #include "ads/foundation/ORVStatistics.h"
 #include "ads/mediation/ORVMTargetingSource.h"
+#include "ads/screens/ORVPercentDrivenUserInteractionAnimationController.h"
+#include "ads/screens/ORVViewControllerFullScreenSwipeAnimation.h"
 #include "ads/slot/ORVAd.h"
 #include "ads/slot/ORVAdFetcher.h"
 #include "ads/slot/ORVAdType.h"
@@ -31,11 +33,13 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/SKStoreProductViewControllerDelegate.h"
 
 class ORVBannerWebViewDelegate;
 class ORVMToORVGlue;
 class ORVSDKCoreWebView;
 class UIGestureRecognizer;
+class UIPanGestureRecognizer;
 
 // Posted on the default notification center, with the slot as sender and no
 // user information, when the slot's web view moved or changed size in its
@@ -48,7 +52,9 @@ class ORVSlot : public NSObject,
                 public ORVSDKCoreControllerDelegate,
                 public ORVMTargetingSource,
                 public ORVActiveViewMonitorDelegate,
-                public ORVWebViewActiveViewMonitoring {
+                public ORVWebViewActiveViewMonitoring,
+                public ORVPercentDrivenUserInteractionAnimationControllerDelegate,
+                public SKStoreProductViewControllerDelegate {
  public:
   // The first slot made in the process runs the client's early activities.
   static std::shared_ptr<ORVSlot> initWithFrame(CGRect frame);
@@ -203,9 +209,33 @@ class ORVSlot : public NSObject,
   // --- creative messages ---
   // Stores into the swipe configuration of the ad on display.
   void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override;
-  // Only the flag: the gesture itself comes later.
+
+  // --- swipe to the store sheet ---
+  // Attaches the pan recognizer to the owner's swipe view (an owner with a
+  // root view controller only) and gives the animation the configured
+  // direction and, for a draggable ad, the swipe view to move.
   void enableSwipeToViewController() override;
+  // Takes the recognizer off again; nothing when not enabled.
   void disableSwipeToViewController() override;
+  // Makes the animation, its interactive controller and the recognizer, once.
+  void setUpAnimationController();
+  // A pan beginning inside a swipeable rectangle pulls the store sheet in
+  // (when there is a product and a root view controller); one beginning
+  // elsewhere is cancelled. The interactive controller follows the rest.
+  void handlePanGesture(UIPanGestureRecognizer* recognizer);
+  // The point (in the view's coordinates; no view: the window's) lies in
+  // one of the configuration's swipeable rectangles of the swipe view.
+  bool shouldProcessTouch(CGPoint point, const UIView* view) const;
+  // A kept sheet for the product, or a new one loading it; the animation
+  // controller becomes its transitioning delegate.
+  void loadStoreProductViewController();
+  void animationControllerDidFinishAnimationTransition(
+      ORVPercentDrivenUserInteractionAnimationController* controller) override;
+  void animationControllerDidCancelAnimationTransition(
+      ORVPercentDrivenUserInteractionAnimationController* controller) override;
+  // The user closed the sheet: it goes, the page hears it and the sheet is
+  // handed back to the application record.
+  void productViewControllerDidFinish(const std::shared_ptr<SKStoreProductViewController>& controller) override;
   // A creative's app event, for an owner that listens for them.
   void didReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info) override;
 
@@ -334,10 +364,10 @@ class ORVSlot : public NSObject,
   void setSwipeToViewControllerAnimationControllerInitialized(bool initialized) {
     swipeToViewControllerAnimationControllerInitialized_ = initialized;
   }
-  const id& animationController() const { return animationController_; }
-  void setAnimationController(id controller) { animationController_ = std::move(controller); }
-  const id& animation() const { return animation_; }
-  void setAnimation(id animation) { animation_ = std::move(animation); }
+  const std::shared_ptr<ORVPercentDrivenUserInteractionAnimationController>& animationController() const {
+    return animationController_;
+  }
+  const std::shared_ptr<ORVViewControllerFullScreenSwipeAnimation>& animation() const { return animation_; }
   const std::shared_ptr<UIViewController>& swipeableStoreProductViewController() const {
     return swipeableStoreProductViewController_;
   }
@@ -380,6 +410,9 @@ class ORVSlot : public NSObject,
   void useBannerWebViewDelegate();
   // --- viewability reporting ---
   bool adCanBeSwipedToAStoreProduct() const;
+  // --- swipe to the store sheet ---
+  // The swipe configuration of the ad on display, if any.
+  std::shared_ptr<ORVSwipeToViewControllerConfigurations> swipeConfigurations() const;
   // Queues the update in the borrowed page; the sample that produced it has
   // ended by the time the page runs it.
   void sendActiveViewUpdate(const ORVActiveViewMonitor& monitor, bool unloaded);
@@ -419,8 +452,8 @@ class ORVSlot : public NSObject,
   std::shared_ptr<NSDictionary> savedParamsForCheckingSwipeToViewController_;
   bool swipeToViewControllerEnabled_ = false;
   bool swipeToViewControllerAnimationControllerInitialized_ = false;
-  id animationController_;
-  id animation_;
+  std::shared_ptr<ORVPercentDrivenUserInteractionAnimationController> animationController_;
+  std::shared_ptr<ORVViewControllerFullScreenSwipeAnimation> animation_;
   std::shared_ptr<UIViewController> swipeableStoreProductViewController_;
   std::shared_ptr<UIGestureRecognizer> swipeGestureRecognizer_;
   std::shared_ptr<ORVSlot> strongSlotForSwipeToViewController_;

@@ -8,6 +8,8 @@
 // Main thread only.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ads/web/ORVSlotProtocol.h"
 #include "platform/foundation/NSString.h"
@@ -52,6 +54,10 @@ class ORVAdScreenFactory {
   // A screen around the given web view (given back when the screen closes),
   // or with a web view of its own for none.
   virtual std::shared_ptr<ORVOpenedWebAppScreen> makeWebApp(const std::shared_ptr<ORVWebView>& webView) = 0;
+  // The publisher toolbar for the ad's markup and ad unit (none leaves the
+  // unit out of what the toolbar's script is told).
+  virtual std::shared_ptr<ORVOpenedAdScreen> makePublisherToolbar(const std::optional<std::string>& adContent,
+                                                                  const std::optional<std::string>& adUnitID) = 0;
 
   // The factory the opener uses; the last one installed.
   static std::shared_ptr<ORVAdScreenFactory> installedFactory();

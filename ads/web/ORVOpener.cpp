@@ -136,8 +136,23 @@ void ORVOpener::expandToWebAppWithSupportedOrientationsUsingCustomClose(long ori
   presentWebApp(screen);
 }
 
-void ORVOpener::openPublisherToolbarWithAdContent(const std::optional<std::string>&, const std::string&) {
-  // The publisher toolbar screen does not exist yet.
+void ORVOpener::openPublisherToolbarWithAdContent(const std::optional<std::string>& adUnitID,
+                                                  const std::string& adContent) {
+  auto factory = screenFactory();
+  if (!factory) return;
+  std::optional<std::string> unit = adUnitID;
+  if (!unit) {
+    if (auto slot = this->slot()) unit = slot->adUnitID();
+  }
+  auto toolbar = factory->makePublisherToolbar(adContent, unit);
+  auto presenter = this->presenter();
+  if (presenter && presenter->presentedViewController()) {
+    // One screen over the presenter at a time: the toolbar takes the place
+    // of what it shows.
+    presenter->dismissViewControllerAnimated(true, [toolbar, presenter] { toolbar->presentFromViewController(presenter); });
+    return;
+  }
+  toolbar->presentFromViewController(presenter);
 }
 
 void ORVOpener::dismissPresentedScreen() {

@@ -2,11 +2,11 @@
 // Carries out what an ad asks for when it is clicked or when its page asks
 // for an action: leaving the application for a URL, the store's product
 // sheet, the in-app browser, a web-app screen or the ad expanded over the
-// whole screen, a mail or message composer, an in-app purchase. Before each
-// action the auto-click protection has its say; after each the slot's click
-// URLs are pinged and the delegate hears whether the user stayed or left.
-// Each message bridge owns one and points it at its web view, the screen to
-// present from and the slot.
+// whole screen, a mail or message composer, an in-app purchase, the
+// publisher toolbar. Before each click action the auto-click protection has
+// its say; after each the slot's click URLs are pinged and the delegate
+// hears whether the user stayed or left. Each message bridge owns one and
+// points it at its web view, the screen to present from and the slot.
 //
 // Main thread only.
 
@@ -100,7 +100,8 @@ class ORVOpener : public NSObject,
   // that has not appeared yet, tries again every 0.25 s.
   void presentComposerController(const std::shared_ptr<UIViewController>& composer);
   // The publisher toolbar for the ad unit (the slot's when none is given)
-  // with the ad's HTML.
+  // with the ad's HTML, in place of whatever the presenter shows. No gate,
+  // no click pings, no delegate call: it is the publisher's, not a click.
   void openPublisherToolbarWithAdContent(const std::optional<std::string>& adUnitID, const std::string& adContent);
 
   // A web-app screen with the orientations, the slot and the custom-close

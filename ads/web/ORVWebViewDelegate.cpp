@@ -22,6 +22,15 @@ std::string lowercase(std::string text) {
   return text;
 }
 
+// Schemes are case-insensitive: a page's own navigation to the toolbar
+// reaches us with the scheme in lower case.
+bool isPublisherToolbarURL(const NSURL& url) {
+  static const auto toolbar = NSURL::URLWithString(kORVPublisherToolbarURLString);
+  return lowercase(url.scheme().value_or("")) == lowercase(toolbar->scheme().value_or("")) &&
+         url.absoluteString().substr(url.scheme().value_or("").size()) ==
+             toolbar->absoluteString().substr(toolbar->scheme().value_or("").size());
+}
+
 // A link to an anchor of the document already shown.
 bool isJumpInsideDocument(const UIWebView& webView, const NSURL& url) {
   if (!url.fragment()) return false;
@@ -62,7 +71,7 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
   const NSURL& url = *request->URL();
   opener_->setNavigationURL(url.absoluteString());
 
-  if (url.absoluteString() == kORVPublisherToolbarURLString) return openPublisherToolbar(webView);
+  if (isPublisherToolbarURL(url)) return openPublisherToolbar(webView);
 
   auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView);
   if (!adWebView) return true;

@@ -115,6 +115,9 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (path == kSDKCorePagePath) return normalSDKCorePage();
   if (path == kAdPath) return adAnswer();
   if (auto script = adServerMRAIDScript(path)) return *script;
+  if (path == kPublisherToolbarScriptPath) {
+    return Response::text(adServerFixture("toolbar-script.js"), "application/javascript");
+  }
   if (path == kClickThroughPath) {
     Response redirect = Response::text("");
     redirect.status = 302;

@@ -4,8 +4,9 @@
 // HTML ads with their "X-Orma-" headers, the tracking URLs those headers
 // name (recording every ping), the viewability updates its pages receive,
 // a click-through landing page, the MRAID scripts (AdServerMRAID.h), the
-// bad-ad report endpoint and scripted failures. Both servers answer every
-// path; every request is recorded with the server it came to.
+// publisher toolbar's script, the bad-ad report endpoint and scripted
+// failures. Both servers answer every path; every request is recorded with
+// the server it came to.
 //
 // Ad responses are templates: "{{AD_ID}}" (the number of the ad served,
 // from 1), "{{HTTP_ORIGIN}}" and "{{HTTPS_ORIGIN}}" in their headers and
@@ -40,6 +41,8 @@ class AdServer {
   static constexpr const char* kActiveViewUpdatePath = "/pagead/activeview/update";
   static constexpr const char* kNavigationBlockedPath = "/pagead/blocked";
   static constexpr const char* kBadAdReportPath = "/s/reportAd";
+  // The publisher toolbar's script, read over https.
+  static constexpr const char* kPublisherToolbarScriptPath = "/toolbar/sdk-publisher-toolbar.js";
   // Where the test creatives report what their scripts managed to do.
   static constexpr const char* kCreativeReportPath = "/creative/report";
 

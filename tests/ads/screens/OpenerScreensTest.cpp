@@ -2,11 +2,14 @@
 // ad slot installs is installed here by hand, as this program has no slot.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ads/foundation/ORVServerHosts.h"
 #include "ads/screens/ORVAdScreens.h"
 #include "ads/screens/ORVBrowserViewController.h"
+#include "ads/screens/ORVPublisherToolbarController.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/web/ORVOpener.h"
 #include "ads/web/ORVOpenerOMSGHandler.h"
@@ -18,6 +21,7 @@
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/ViewAnimations.h"
+#include "tools/adserver/AdServer.h"
 
 namespace {
 
@@ -215,6 +219,42 @@ TEST_F(OpenerScreens, AnInAppPurchaseTakesDownTheAdScreenThatOfferedIt) {
   send("omsg://h/open?a=in_app_purchase&product_id=gem&quantity=2");
   EXPECT_EQ(slot->count("didReceiveInAppPurchase gem x2"), 1);
   EXPECT_FALSE(root->presentedViewController());
+}
+
+// The toolbar is the publisher's, not a click: it replaces what the
+// presenter shows and counts nothing.
+TEST_F(OpenerScreens, ThePublisherToolbarTakesThePlaceOfTheShownScreen) {
+  AdServer scriptHost;
+  ORVServerHosts::setAdScriptHost(scriptHost.host());
+  ORVServerHosts::setTrustedCertificatePEM(scriptHost.certificatePEM());
+  struct Case {
+    const char* name;
+    bool screenShown;
+    std::optional<std::string> adUnitID;
+    const char* expectedAdUnitID;
+  } cases[] = {{"nothing shown, the slot's ad unit", false, std::nullopt, "unit"},
+               {"a browser shown, the given ad unit", true, "page-unit", "page-unit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.screenShown) {
+      auto browser = ORVBrowserViewController::init();
+      browser->presentFromViewController(root);
+      finishAllAnimations();
+      ASSERT_EQ(root->presentedViewController(), browser);
+    }
+    const auto slotEvents = slot->events.size();
+    opener->openPublisherToolbarWithAdContent(c.adUnitID, "<p>ad</p>");
+    finishAllAnimations();
+    auto toolbar = shown<ORVPublisherToolbarController>();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->adUnitID(), c.expectedAdUnitID);
+    EXPECT_EQ(toolbar->adContent(), "<p>ad</p>");
+    EXPECT_EQ(toolbar->slot(), nullptr);
+    EXPECT_EQ(slot->events.size(), slotEvents) << "no click pings";
+    EXPECT_EQ(delegate->inApp + delegate->left, 0);
+    close(toolbar);
+  }
+  ORVServerHosts::resetToEnvironment();
 }
 
 }  // namespace

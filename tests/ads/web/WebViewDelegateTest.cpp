@@ -239,8 +239,13 @@ TEST_F(WebViewDelegateTest, AWebViewOfAnotherKindIsOnlyToldAboutToolbarRequests)
   NotificationRecorder actions("didReceiveWebAction");
   auto request = NSURLRequest::requestWithURL(NSURL::URLWithString("tel:12345"));
   EXPECT_TRUE(bridge->webViewShouldStartLoadWithRequest(plain, request, UIWebViewNavigationTypeLinkClicked));
-  auto toolbar = NSURLRequest::requestWithURL(NSURL::URLWithString(kORVPublisherToolbarURLString));
-  EXPECT_FALSE(bridge->webViewShouldStartLoadWithRequest(plain, toolbar, UIWebViewNavigationTypeOther));
+  // A page's own navigation to the toolbar arrives with its scheme in lower
+  // case, as web engines normalise it.
+  for (const char* address : {kORVPublisherToolbarURLString, "publishertoolbar://toolbar"}) {
+    SCOPED_TRACE(address);
+    auto toolbar = NSURLRequest::requestWithURL(NSURL::URLWithString(address));
+    EXPECT_FALSE(bridge->webViewShouldStartLoadWithRequest(plain, toolbar, UIWebViewNavigationTypeOther));
+  }
   EXPECT_TRUE(actions.received.empty());
 }
 
