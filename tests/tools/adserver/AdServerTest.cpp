@@ -190,4 +190,24 @@ TEST(AdServerScenarios, NamesMapToAnswers) {
   EXPECT_FALSE(adServerPageAnswer("loud"));
 }
 
+TEST(AdServerScenarios, TheInterstitialCreativesAreChosenByTheirOwnNames) {
+  const AdServer::Response normal = AdServer::htmlAd();
+  struct Case {
+    const char* name;
+    const char* inBody;  // nullptr: no such scenario
+  };
+  const Case cases[] = {
+      {"interstitial-plain", "creativeClose"},
+      {"interstitial-transparent", "transparentBackground=1"},
+      {"interstitial-app-open", "Welcome ad"},
+      {"interstitial-none-such", nullptr},
+      {"interstitial-../banner", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto response = adServerScenario(c.name, normal);
+    ASSERT_EQ(response.has_value(), c.inBody != nullptr) << c.name;
+    if (response) EXPECT_NE(response->body().find(c.inBody), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
