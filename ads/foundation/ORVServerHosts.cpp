@@ -19,6 +19,7 @@ struct HostSettings {
   std::string OPMAdServer;
   std::string badAdReport;
   std::string adEvent;
+  std::string adScript;
   std::string certificatePEM;
   // (certificate, host name) pairs the web views already trust.
   std::set<std::pair<std::string, std::string>> trustedInWebViews;
@@ -63,6 +64,7 @@ HostSettings& loadedLocked() {
     s.OPMAdServer = environmentValue("QUORLIN_OPM_AD_SERVER_HOST", "pubads.orvane.com");
     s.badAdReport = environmentValue("QUORLIN_BAD_AD_REPORT_HOST", "adreport.orvane.com");
     s.adEvent = environmentValue("QUORLIN_AD_EVENT_HOST", "events.orvane.com");
+    s.adScript = environmentValue("QUORLIN_AD_SCRIPT_HOST", "media.orvane.com");
     s.certificatePEM = fileContent(environmentValue("QUORLIN_AD_SERVER_CERTIFICATE", ""));
     trustInTransportLocked(s);
   }
@@ -87,10 +89,12 @@ std::string ORVServerHosts::adServerHost() { return read(&HostSettings::adServer
 std::string ORVServerHosts::OPMAdServerHost() { return read(&HostSettings::OPMAdServer); }
 std::string ORVServerHosts::badAdReportHost() { return read(&HostSettings::badAdReport); }
 std::string ORVServerHosts::adEventHost() { return read(&HostSettings::adEvent); }
+std::string ORVServerHosts::adScriptHost() { return read(&HostSettings::adScript); }
 void ORVServerHosts::setAdServerHost(const std::string& host) { write(&HostSettings::adServer, host); }
 void ORVServerHosts::setOPMAdServerHost(const std::string& host) { write(&HostSettings::OPMAdServer, host); }
 void ORVServerHosts::setBadAdReportHost(const std::string& host) { write(&HostSettings::badAdReport, host); }
 void ORVServerHosts::setAdEventHost(const std::string& host) { write(&HostSettings::adEvent, host); }
+void ORVServerHosts::setAdScriptHost(const std::string& host) { write(&HostSettings::adScript, host); }
 
 std::string ORVServerHosts::hostName(const std::string& host) {
   // One colon separates a port; more make an IPv6 address without one.

@@ -7,6 +7,8 @@
 //   QUORLIN_BAD_AD_REPORT_HOST     where bad-ad reports go
 //   QUORLIN_AD_EVENT_HOST          where mediation's impression, click and
 //                                  no-fill pings go when a response names none
+//   QUORLIN_AD_SCRIPT_HOST         where the MRAID scripts are read from, over
+//                                  plain HTTP
 //   QUORLIN_AD_SERVER_CERTIFICATE  a PEM file: the one certificate trusted,
 //                                  beside nothing else, for these hosts
 // Tests set the values directly. Setting a certificate never lowers the
@@ -28,10 +30,12 @@ class ORVServerHosts {
   static std::string OPMAdServerHost();
   static std::string badAdReportHost();
   static std::string adEventHost();
+  static std::string adScriptHost();
   static void setAdServerHost(const std::string& host);
   static void setOPMAdServerHost(const std::string& host);
   static void setBadAdReportHost(const std::string& host);
   static void setAdEventHost(const std::string& host);
+  static void setAdScriptHost(const std::string& host);
 
   // The host without its port: "127.0.0.1:8443" -> "127.0.0.1".
   static std::string hostName(const std::string& host);

@@ -178,7 +178,7 @@ class ORVSlot : public NSObject,
   // --- MRAID events ---
   // The MRAID script was served to the slot's page: the loading ad and the
   // one on display become MRAID-enabled.
-  void willLoadMRAIDAd();
+  void willLoadMRAIDAd() override;
   // Follows orientation changes and tells the page its screen, the device's
   // features and that the client is ready, in that order.
   void didLoadMRAIDAd() override;

@@ -1,49 +1,174 @@
+// The interceptor's class-level state: whether it may claim, the slots'
+// enable count and where the three scripts come from.
 #include <mutex>
+#include <set>
 
+#include "ads/foundation/ORVAdURLStash.h"
+#include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 
-// Where the interceptor's three scripts come from, as the server says.
 namespace {
 
-struct InterceptorSettings {
-  std::mutex lock;
+constexpr const char* kBannerScriptPath = "/mraid/v1/mraid_app_banner.js";
+constexpr const char* kExpandedBannerScriptPath = "/mraid/v1/mraid_app_expanded_banner.js";
+constexpr const char* kInterstitialScriptPath = "/mraid/v1/mraid_app_interstitial.js";
+
+// Allowing the interceptor is one of the client's early activities, so that
+// it is registered before the first ad page loads.
+[[maybe_unused]] const bool registered = (ORVApplication::addEarlyActivity([] { ORVMRAIDInterceptor::allow(); }), true);
+
+struct InterceptorState {
+  std::mutex classLock;
+  bool allowed = false;
+  std::int64_t enableCounter = 0;
   std::optional<std::string> bannerPath;
-  std::optional<std::string> interstitialPath;
   std::optional<std::string> expandedBannerPath;
+  std::optional<std::string> interstitialPath;
+  std::set<std::string> implementationPaths;
 };
 
-InterceptorSettings& settings() {
-  static auto* shared = new InterceptorSettings();
+InterceptorState& state() {
+  // Never destroyed: loading threads may still ask while the process ends.
+  static auto* shared = new InterceptorState();
   return *shared;
 }
 
-std::optional<std::string> read(std::optional<std::string> InterceptorSettings::*field) {
-  std::lock_guard guard(settings().lock);
-  return settings().*field;
+// Called with the lock held.
+void updateImplementationsPaths(InterceptorState& s) {
+  if (!s.bannerPath || !s.expandedBannerPath || !s.interstitialPath) return;
+  s.implementationPaths = {*s.bannerPath, *s.expandedBannerPath, *s.interstitialPath};
 }
 
-void write(std::optional<std::string> InterceptorSettings::*field, const std::optional<std::string>& value) {
-  std::lock_guard guard(settings().lock);
-  settings().*field = value;
+void setPath(std::optional<std::string> InterceptorState::*field, const std::optional<std::string>& path) {
+  InterceptorState& s = state();
+  std::lock_guard guard(s.classLock);
+  if (s.*field == path) return;
+  s.*field = path;
+  updateImplementationsPaths(s);
+}
+
+std::optional<std::string> path(std::optional<std::string> InterceptorState::*field) {
+  InterceptorState& s = state();
+  std::lock_guard guard(s.classLock);
+  return s.*field;
+}
+
+void setDefaultPaths() {
+  const std::string origin = "http://" + ORVServerHosts::adScriptHost();
+  setPath(&InterceptorState::bannerPath, origin + kBannerScriptPath);
+  setPath(&InterceptorState::expandedBannerPath, origin + kExpandedBannerScriptPath);
+  setPath(&InterceptorState::interstitialPath, origin + kInterstitialScriptPath);
+}
+
+void setAllowed(bool allowed) {
+  InterceptorState& s = state();
+  std::lock_guard guard(s.classLock);
+  s.allowed = allowed;
+}
+
+void moveCounter(std::int64_t by) {
+  InterceptorState& s = state();
+  std::lock_guard guard(s.classLock);
+  s.enableCounter += by;
 }
 
 }  // namespace
 
-void ORVMRAIDInterceptor::setBannerImplementationPath(const std::optional<std::string>& path) {
-  write(&InterceptorSettings::bannerPath, path);
+void ORVMRAIDInterceptor::initialize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    setDefaultPaths();
+    NSURLProtocol::registerClass<ORVMRAIDInterceptor>();
+    setAllowed(true);
+  });
 }
-void ORVMRAIDInterceptor::setInterstitialImplementationPath(const std::optional<std::string>& path) {
-  write(&InterceptorSettings::interstitialPath, path);
+
+void ORVMRAIDInterceptor::allow() {
+  initialize();
+  setAllowed(true);
 }
-void ORVMRAIDInterceptor::setExpandedBannerImplementationPath(const std::optional<std::string>& path) {
-  write(&InterceptorSettings::expandedBannerPath, path);
+
+void ORVMRAIDInterceptor::disallow() {
+  initialize();
+  setAllowed(false);
 }
+
+bool ORVMRAIDInterceptor::isAllowed() {
+  initialize();
+  std::lock_guard guard(state().classLock);
+  return state().allowed;
+}
+
+void ORVMRAIDInterceptor::enableCanInitWithRequest() {
+  initialize();
+  moveCounter(+1);
+}
+
+void ORVMRAIDInterceptor::disableCanInitWithRequest() {
+  initialize();
+  moveCounter(-1);
+}
+
+void ORVMRAIDInterceptor::resetCanInitWithRequestCounter() {
+  initialize();
+  std::lock_guard guard(state().classLock);
+  state().enableCounter = 0;
+}
+
+std::int64_t ORVMRAIDInterceptor::canInitWithRequestCounter() {
+  initialize();
+  std::lock_guard guard(state().classLock);
+  return state().enableCounter;
+}
+
+bool ORVMRAIDInterceptor::canInitWithRequestIsEnabled() {
+  initialize();
+  {
+    std::lock_guard guard(state().classLock);
+    if (!state().allowed || state().enableCounter == 0) return false;
+  }
+  return ORVAdURLStash::hasStashedURLs();
+}
+
+void ORVMRAIDInterceptor::setBannerImplementationPath(const std::optional<std::string>& location) {
+  initialize();
+  setPath(&InterceptorState::bannerPath, location);
+}
+
+void ORVMRAIDInterceptor::setExpandedBannerImplementationPath(const std::optional<std::string>& location) {
+  initialize();
+  setPath(&InterceptorState::expandedBannerPath, location);
+}
+
+void ORVMRAIDInterceptor::setInterstitialImplementationPath(const std::optional<std::string>& location) {
+  initialize();
+  setPath(&InterceptorState::interstitialPath, location);
+}
+
 std::optional<std::string> ORVMRAIDInterceptor::bannerImplementationPath() {
-  return read(&InterceptorSettings::bannerPath);
+  initialize();
+  return path(&InterceptorState::bannerPath);
 }
-std::optional<std::string> ORVMRAIDInterceptor::interstitialImplementationPath() {
-  return read(&InterceptorSettings::interstitialPath);
-}
+
 std::optional<std::string> ORVMRAIDInterceptor::expandedBannerImplementationPath() {
-  return read(&InterceptorSettings::expandedBannerPath);
+  initialize();
+  return path(&InterceptorState::expandedBannerPath);
+}
+
+std::optional<std::string> ORVMRAIDInterceptor::interstitialImplementationPath() {
+  initialize();
+  return path(&InterceptorState::interstitialPath);
+}
+
+void ORVMRAIDInterceptor::resetToDefaultPaths() {
+  initialize();
+  setDefaultPaths();
+}
+
+bool ORVMRAIDInterceptor::urlIsAnImplementationPath(const NSURLPtr& url) {
+  initialize();
+  if (!url) return false;
+  std::lock_guard guard(state().classLock);
+  return state().implementationPaths.contains(url->absoluteString());
 }

@@ -55,6 +55,9 @@ class ORVSlotProtocol {
   virtual void didLoadAdHTMLInWebView() = 0;
   virtual void didMakeAdImpression() = 0;
   virtual void willLeaveAppDueToClick() = 0;
+  // The MRAID script is being served to the page of the slot's ad web view:
+  // the ad being loaded and the ad on display are MRAID ads.
+  virtual void willLoadMRAIDAd() = 0;
   // The MRAID creative on display has finished loading: the slot starts
   // following orientation changes and tells the page it is ready.
   virtual void didLoadMRAIDAd() = 0;

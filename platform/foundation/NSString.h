@@ -48,6 +48,12 @@ class NSString : public NSObject {
   bool hasPrefix(std::string_view prefix) const { return text_.starts_with(prefix); }
   bool hasSuffix(std::string_view suffix) const { return text_.ends_with(suffix); }
   bool isEqualToString(std::string_view other) const { return text_ == other; }
+  // The number the text begins with, after white space; 0 when it begins
+  // with none.
+  double doubleValue() const;
+  // YES when the text begins, after white space, a sign and zeros, with
+  // "Y", "y", "T", "t" or a digit 1 to 9.
+  bool boolValue() const;
   // `compare:` without options: UTF-16 code-unit order.
   NSComparisonResult compare(const NSString& other) const;
   NSComparisonResult compare(const NSString& other, unsigned options) const;

@@ -92,6 +92,14 @@ class NSURLConnection : public NSObject {
   static void sendAsynchronousRequest(std::shared_ptr<NSURLRequest> request,
                                       std::shared_ptr<NSOperationQueue> queue, CompletionHandler handler);
 
+  // Loads the request on the URL-loading thread and waits for the whole
+  // answer: the body (empty for an empty one), or nothing with the error.
+  // The response, when one arrived, goes to `response`. For threads that
+  // may block (a URL protocol's loading thread); never on the URL-loading
+  // thread itself, which would wait for itself.
+  static std::shared_ptr<NSData> sendSynchronousRequest(std::shared_ptr<NSURLRequest> request,
+                                                        std::shared_ptr<NSURLResponse>* response, NSErrorPtr* error);
+
   // The stream error mapped into NSURLErrorDomain for the URL.
   static NSErrorPtr URLErrorFromStreamError(const NSErrorPtr& streamError, const std::string& url);
 

@@ -41,6 +41,7 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   void didLoadAdHTMLInWebView() override { events.push_back("didLoadAdHTMLInWebView"); }
   void didMakeAdImpression() override { events.push_back("didMakeAdImpression"); }
   void willLeaveAppDueToClick() override { events.push_back("willLeaveAppDueToClick"); }
+  void willLoadMRAIDAd() override { events.push_back("willLoadMRAIDAd"); }
   void didLoadMRAIDAd() override { events.push_back("didLoadMRAIDAd"); }
   void resetActiveViewReporting() override { events.push_back("resetActiveViewReporting"); }
   bool monitoredViewIsSubviewOfDeviceScreen() const override { return onScreen; }

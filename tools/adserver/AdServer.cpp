@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/adserver/AdServerMRAID.h"
 #include "tools/adserver/AdServerText.h"
 
 namespace {
@@ -113,6 +114,7 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   }
   if (path == kSDKCorePagePath) return normalSDKCorePage();
   if (path == kAdPath) return adAnswer();
+  if (auto script = adServerMRAIDScript(path)) return *script;
   if (path == kClickThroughPath) {
     Response redirect = Response::text("");
     redirect.status = 302;
@@ -173,6 +175,9 @@ std::string AdServer::pageConfigurationJSON() const {
       {"bad_ad_report_path", httpsOrigin() + kBadAdReportPath},
       {"active_view_sampling_intervals", "[0.2,0.5,1,2,5]"},
       {"mraid_disable_redirect", "0"},
+      {"mraid_banner_path", httpOrigin() + kMRAIDBannerScriptPath},
+      {"mraid_expanded_banner_path", httpOrigin() + kMRAIDExpandedBannerScriptPath},
+      {"mraid_interstitial_path", httpOrigin() + kMRAIDInterstitialScriptPath},
   };
   for (const auto& [key, value] : script.constants) {
     auto same = std::find_if(constants.begin(), constants.end(), [&](const auto& entry) { return entry.first == key; });

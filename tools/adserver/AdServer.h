@@ -3,9 +3,9 @@
 // TLS (a self-signed certificate made when it starts), our SDK-core page,
 // HTML ads with their "X-Orma-" headers, the tracking URLs those headers
 // name (recording every ping), the viewability updates its pages receive,
-// a click-through landing page, the bad-ad report endpoint and scripted
-// failures. Both servers answer every path; every request is recorded with
-// the server it came to.
+// a click-through landing page, the MRAID scripts (AdServerMRAID.h), the
+// bad-ad report endpoint and scripted failures. Both servers answer every
+// path; every request is recorded with the server it came to.
 //
 // Ad responses are templates: "{{AD_ID}}" (the number of the ad served,
 // from 1), "{{HTTP_ORIGIN}}" and "{{HTTPS_ORIGIN}}" in their headers and

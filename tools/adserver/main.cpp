@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
                                   "QUORLIN_OPM_AD_SERVER_HOST=" + server.host() + "\n" +
                                   "QUORLIN_BAD_AD_REPORT_HOST=" + server.host() + "\n" +
                                   "QUORLIN_AD_EVENT_HOST=" + server.plainHost() + "\n" +
+                                  "QUORLIN_AD_SCRIPT_HOST=" + server.plainHost() + "\n" +
                                   "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate.string() + "\n";
   if (!writeFile(certificate, server.certificatePEM()) || !writeFile(stateDir / "environment", environment)) {
     std::cerr << "quorlin-adserver: cannot write to " << stateDir << "\n";

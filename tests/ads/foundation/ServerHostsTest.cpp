@@ -26,7 +26,7 @@ class ServerHostsTest : public ::testing::Test {
   }
   static constexpr const char* kVariables[] = {"QUORLIN_AD_SERVER_HOST", "QUORLIN_OPM_AD_SERVER_HOST",
                                                "QUORLIN_BAD_AD_REPORT_HOST", "QUORLIN_AD_EVENT_HOST",
-                                               "QUORLIN_AD_SERVER_CERTIFICATE"};
+                                               "QUORLIN_AD_SCRIPT_HOST", "QUORLIN_AD_SERVER_CERTIFICATE"};
   TemporaryHome home;
 };
 
@@ -35,6 +35,7 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   EXPECT_EQ(ORVServerHosts::OPMAdServerHost(), "pubads.orvane.com");
   EXPECT_EQ(ORVServerHosts::badAdReportHost(), "adreport.orvane.com");
   EXPECT_EQ(ORVServerHosts::adEventHost(), "events.orvane.com");
+  EXPECT_EQ(ORVServerHosts::adScriptHost(), "media.orvane.com");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://mads.orvane.com/mads/static/sdk/native/sdk-core-v40.html");
   EXPECT_EQ(ORVServerHosts::trustedCertificatePEM(), "");
 
@@ -42,6 +43,7 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   setenv("QUORLIN_OPM_AD_SERVER_HOST", "opm.test:81", 1);
   setenv("QUORLIN_BAD_AD_REPORT_HOST", "", 1);  // empty counts as unset
   setenv("QUORLIN_AD_EVENT_HOST", "127.0.0.1:8080", 1);
+  setenv("QUORLIN_AD_SCRIPT_HOST", "127.0.0.1:8081", 1);
   // Read once: the environment changing later does not move the hosts.
   ORVServerHosts::resetToEnvironment();
   EXPECT_EQ(ORVServerHosts::adServerHost(), "127.0.0.1:8443");
@@ -49,6 +51,7 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   EXPECT_EQ(ORVServerHosts::adServerHost(), "127.0.0.1:8443");
   EXPECT_EQ(ORVServerHosts::badAdReportHost(), "adreport.orvane.com");
   EXPECT_EQ(ORVServerHosts::adEventHost(), "127.0.0.1:8080");
+  EXPECT_EQ(ORVServerHosts::adScriptHost(), "127.0.0.1:8081");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://127.0.0.1:8443/mads/static/sdk/native/sdk-core-v40.html");
 
   // The client's own checks follow the configuration.

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/NSHTTPCookie.h"
@@ -291,6 +292,45 @@ TEST_F(URLConnectionTest, AsynchronousRequestCompletesOnTheMainQueue) {
   ASSERT_TRUE(runMainLoopUntil([&] { return failure != nullptr; }));
   EXPECT_EQ(failure->code(), NSURLErrorCannotConnectToHost);
   EXPECT_FALSE(failedData);
+}
+
+// The synchronous load, from a thread that may block, as a URL protocol's
+// loading thread does: a whole body, a body with its error status, and a
+// failure without a body.
+TEST_F(URLConnectionTest, SynchronousRequestWaitsForTheWholeAnswer) {
+  server.route("/script.js", [](const HTTPTestServer::Request&) {
+    return HTTPTestServer::Response::text("window.loaded = true;", "application/javascript");
+  });
+  struct Outcome {
+    std::shared_ptr<NSData> data;
+    std::shared_ptr<NSURLResponse> response;
+    NSErrorPtr error;
+  };
+  auto load = [](const std::string& url) {
+    Outcome outcome;
+    std::thread([&] {
+      outcome.data = NSURLConnection::sendSynchronousRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)),
+                                                             &outcome.response, &outcome.error);
+    }).join();
+    return outcome;
+  };
+
+  Outcome script = load(server.url("/script.js"));
+  ASSERT_TRUE(script.data);
+  EXPECT_EQ(script.data->toString(), "window.loaded = true;");
+  EXPECT_FALSE(script.error);
+  ASSERT_TRUE(std::dynamic_pointer_cast<NSHTTPURLResponse>(script.response));
+  EXPECT_EQ(std::dynamic_pointer_cast<NSHTTPURLResponse>(script.response)->statusCode(), 200);
+
+  Outcome missing = load(server.url("/nothing-here.js"));
+  ASSERT_TRUE(std::dynamic_pointer_cast<NSHTTPURLResponse>(missing.response));
+  EXPECT_EQ(std::dynamic_pointer_cast<NSHTTPURLResponse>(missing.response)->statusCode(), 404);
+  EXPECT_TRUE(missing.data);
+
+  Outcome refused = load("http://127.0.0.1:" + std::to_string(WebTestServer::closedPort()) + "/");
+  EXPECT_FALSE(refused.data);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->code(), NSURLErrorCannotConnectToHost);
 }
 
 }  // namespace

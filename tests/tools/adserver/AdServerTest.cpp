@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "tools/adserver/AdServerMRAID.h"
 #include "tools/adserver/AdServerScenarios.h"
 
 namespace {
@@ -208,6 +209,36 @@ TEST(AdServerScenarios, TheInterstitialCreativesAreChosenByTheirOwnNames) {
     ASSERT_EQ(response.has_value(), c.inBody != nullptr) << c.name;
     if (response) EXPECT_NE(response->body().find(c.inBody), std::string::npos) << c.name;
   }
+}
+
+// Each kind's script is its own part followed by the shared core, and the
+// page's constants point the client at them on this server.
+TEST_F(AdServerTest, ServesTheMRAIDScriptOfEachKindAndNamesThemInTheConstants) {
+  struct Kind {
+    const char* path;
+    const char* constant;
+    const char* kindPart;
+  };
+  const Kind kinds[] = {
+      {kMRAIDBannerScriptPath, "mraid_banner_path", "placementType: \"inline\", readyState: \"default\""},
+      {kMRAIDExpandedBannerScriptPath, "mraid_expanded_banner_path", "readyState: \"expanded\""},
+      {kMRAIDInterstitialScriptPath, "mraid_interstitial_path", "placementType: \"interstitial\""},
+  };
+  const std::string page = get(AdServer::kSDKCorePagePath).body;
+  for (const auto& kind : kinds) {
+    RawAnswer script = get(kind.path);
+    EXPECT_NE(script.head.find("200"), std::string::npos) << kind.path;
+    EXPECT_NE(script.head.find("application/javascript"), std::string::npos) << kind.path;
+    const auto part = script.body.find(kind.kindPart);
+    const auto core = script.body.find("getVersion: function () { return \"2.0\"; }");
+    EXPECT_NE(part, std::string::npos) << kind.path;
+    EXPECT_NE(core, std::string::npos) << kind.path;
+    EXPECT_LT(part, core) << "the kind is set before the core reads it: " << kind.path;
+    EXPECT_NE(page.find(std::string("\"") + kind.constant + "\":\"" + server.httpOrigin() + kind.path + "\""),
+              std::string::npos)
+        << kind.constant;
+  }
+  EXPECT_NE(get("/mraid/v1/mraid.js").head.find("404"), std::string::npos);
 }
 
 }  // namespace
