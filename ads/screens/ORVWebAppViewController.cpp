@@ -118,6 +118,7 @@ void ORVWebAppViewController::setUpOnFirstAppearance() {
   closeButton_->setImage(ORVIntrinsicImages::sharedInstance()->closeButton(), UIControlStateNormal);
   closeButton_->setEnabled(true);
   closeButton_->setAccessibilityLabel("Close Advertisement");
+  closeButton_->setIsAccessibilityElement(true);
 
   if (displayingAsTransparentInterstitial_) {
     composeTransparentInterstitialViewsForPresentation();

@@ -11,6 +11,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/ViewAnimations.h"
 
 namespace {
@@ -102,6 +103,7 @@ TEST_F(WebAppScreen, TheCloseButtonIsNamedForAssistiveTechnology) {
       if (view->accessibilityLabel() == "Close Advertisement") named = view;
     }
     EXPECT_EQ(named, screen->closeButton());
+    EXPECT_EQ(accessibleElement(screen->view(), "Close Advertisement"), screen->closeButton());
     close(screen);
   }
 }
