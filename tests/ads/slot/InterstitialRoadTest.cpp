@@ -120,6 +120,32 @@ TEST_F(PlainInterstitialRoad, ASecondUseFailsWithTheAlreadyUsedErrorAndLoadsNoth
   EXPECT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), adRequests) << "no second ad asked for";
 }
 
+// An MRAID creative shown as an interstitial: its mraid object is ready in
+// the interstitial placement, and its own close control closes the screen.
+TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl) {
+  serve("creative:mraid-interstitial");
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(screen);
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto events = [&] {
+    return screen->webView()->stringByEvaluatingJavaScriptFromString("(window.mraidEvents || []).join('|')");
+  };
+  ASSERT_TRUE(runMainLoopUntil([&] { return events().find("ready:") != std::string::npos; }, kViewabilityDeadline))
+      << events();
+  EXPECT_NE(events().find(":interstitial"), std::string::npos) << events();
+
+  screen->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('close').click();");
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->heard("interstitialWillDismissScreen"); },
+                               kViewabilityDeadline))
+      << events();
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls, kShownAndClosed);
+}
+
 // The slot waits for an ad that never comes; a web action of its own page
 // without an action name, or an "open", stops that wait.
 TEST_F(InterstitialRoad, OnlyItsOwnPagesPlainAndOpenActionsCancelTheSlotsPendingWork) {
