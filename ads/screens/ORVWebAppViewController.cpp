@@ -118,16 +118,22 @@ void ORVWebAppViewController::setUpOnFirstAppearance() {
   closeButton_->setImage(ORVIntrinsicImages::sharedInstance()->closeButton(), UIControlStateNormal);
   closeButton_->setEnabled(true);
   closeButton_->setAccessibilityLabel("Close Advertisement");
+  closeButton_->setIsAccessibilityElement(true);
 
-  auto view = this->view();
-  webView_->setFrame(view->bounds());
-  webView_->setHidden(false);
-  view->addSubview(webView_);
-  view->addSubview(closeButton_);
+  if (displayingAsTransparentInterstitial_) {
+    composeTransparentInterstitialViewsForPresentation();
+  } else {
+    auto view = this->view();
+    webView_->setFrame(view->bounds());
+    webView_->setHidden(false);
+    view->addSubview(webView_);
+    view->addSubview(closeButton_);
+  }
   closeButton_->setFrame(closeButtonFrameForContentFrame(webView_->frame()));
 
   installWebViewDelegate();
   loadPending();
+  if (displayingAsTransparentInterstitial_) animateTransparentInterstitialPresentation();
   closeButton_->addTarget(self<ORVWebAppViewController>(), &ORVWebAppViewController::relinquishScreen,
                           UIControlEventTouchUpInside);
   if (useCustomClose_) closeButton_->setImage(nullptr, UIControlStateNormal);
@@ -203,12 +209,29 @@ bool ORVWebAppViewController::shouldDismissOnAppClose() {
 
 void ORVWebAppViewController::presentFrom(const std::shared_ptr<UIViewController>& presenter) {
   hostViewController_ = presenter;
+  if (transparentInterstitial_) {
+    displayingAsTransparentInterstitial_ = true;
+    presentOverKeyWindow();
+    return;
+  }
   ORVViewController::presentFrom(presenter);
 }
 
 void ORVWebAppViewController::dismiss() {
-  ORVViewController::dismiss();
   hostViewController_.reset();
+  if (displayingAsTransparentInterstitial_) {
+    dismissTransparentInterstitial();
+    return;
+  }
+  ORVViewController::dismiss();
+}
+
+void ORVWebAppViewController::hideStatusBar() {
+  if (!transparentInterstitial_) ORVViewController::hideStatusBar();
+}
+
+void ORVWebAppViewController::restoreStatusBar() {
+  if (!transparentInterstitial_) ORVViewController::restoreStatusBar();
 }
 
 void ORVWebAppViewController::didOpenInApplication() {

@@ -60,6 +60,9 @@ class ORVWebAppViewController : public ORVViewController,
   bool isCollapsing() const { return isCollapsing_; }
   bool displayingAsTransparentInterstitial() const { return displayingAsTransparentInterstitial_; }
   const std::shared_ptr<UIButton>& closeButton() const { return closeButton_; }
+  // The rotating square that carries the web view and the close button of a
+  // transparent screen; nothing for an opaque one.
+  const UIViewPtr& contentView() const { return contentView_; }
   const std::shared_ptr<UIImageView>& renderedBanner() const { return renderedBanner_; }
   const std::shared_ptr<ORVWebAppWebViewDelegate>& webViewDelegate() const { return webViewDelegate_; }
   // The file-access permission of the web view's current delegate.
@@ -71,6 +74,9 @@ class ORVWebAppViewController : public ORVViewController,
   bool shouldDismissOnAppClose() override;
   void presentFrom(const std::shared_ptr<UIViewController>& presenter) override;
   void dismiss() override;
+  // A transparent screen leaves the status bar as the application has it.
+  void hideStatusBar() override;
+  void restoreStatusBar() override;
   using ORVViewController::viewDidAppear;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -79,7 +85,20 @@ class ORVWebAppViewController : public ORVViewController,
   void willRotateToInterfaceOrientation(UIInterfaceOrientation orientation, double duration) override;
   void didRotateFromInterfaceOrientation(UIInterfaceOrientation fromOrientation) override;
 
+  // --- transparent presentation over the application's key window ---
+  void composeTransparentInterstitialViewsForPresentation();
+  // Slides the creative in from the edge below the user's view.
+  void animateTransparentInterstitialPresentation();
+  void transparentInterstitialOrientationChanged(const NSNotificationPtr& notification);
+  void updateTransparentInterstitialOrientation();
+  // A rectangle of the size with the frame's centre.
+  static CGRect frameOfSizeCenteredInFrame(CGSize size, CGRect frame);
+  static CGAffineTransform transformForOrientation(UIInterfaceOrientation orientation);
+
  private:
+  void presentOverKeyWindow();
+  // Fades the web view out, then takes the screen's view out of the window.
+  void dismissTransparentInterstitial();
   // The one-time composition of the first appearance.
   void setUpOnFirstAppearance();
   void takeOverGivenWebView();
@@ -101,5 +120,6 @@ class ORVWebAppViewController : public ORVViewController,
   NSURLPtr HTMLBaseURLToLoad_;
   std::shared_ptr<ORVWebAppWebViewDelegate> webViewDelegate_;
   std::shared_ptr<UIButton> closeButton_;
+  UIViewPtr contentView_;
   std::weak_ptr<ORVScreenInterstitial> interstitial_;
 };

@@ -48,7 +48,8 @@ ORVSlot::~ORVSlot() {
   ORVSlotCollaborators::detachOpener(webViewDelegate_);
   ORVSlotCollaborators::clearGlueSlot(adMediationGlue_);
   if (reloadTimer_) reloadTimer_->invalidate();
-  webView_->setDelegate(nullptr);
+  // A shown interstitial's slot gave its web view to the screen.
+  if (webView_) webView_->setDelegate(nullptr);
   ORVApplication::sharedApplication()->didNotSendAdStatistics(pendingAdStatistics_);
 }
 

@@ -17,6 +17,13 @@ std::optional<int> numberAfter(const std::string& name, const std::string& prefi
   return value;
 }
 
+// The HTML ad of a fixture file; nothing for a name outside the fixtures.
+std::optional<AdServer::Response> fixtureAd(const std::string& fixtureName) {
+  const std::string fixture = fixtureName + ".html";
+  if (fixture.find('/') != std::string::npos || adServerFixture(fixture).empty()) return std::nullopt;
+  return AdServer::htmlAd(fixture);
+}
+
 }  // namespace
 
 std::optional<AdServer::Response> adServerScenario(const std::string& name, const AdServer::Response& normal) {
@@ -27,10 +34,8 @@ std::optional<AdServer::Response> adServerScenario(const std::string& name, cons
   if (name == "never") return AdServer::neverAnswers();
   if (auto code = numberAfter(name, "status"); code && *code >= 100 && *code <= 599) return AdServer::status(*code);
   if (auto delay = numberAfter(name, "slow")) return AdServer::slow(normal, *delay);
-  if (name.rfind("creative:", 0) == 0) {
-    const std::string fixture = name.substr(9) + ".html";
-    if (fixture.find('/') == std::string::npos && !adServerFixture(fixture).empty()) return AdServer::htmlAd(fixture);
-  }
+  if (name.rfind("creative:", 0) == 0) return fixtureAd(name.substr(9));
+  if (name.rfind("interstitial-", 0) == 0) return fixtureAd(name);
   return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 //   "cut"         the normal answer stops half-way and the connection closes
 //   "never"       the connection stays open and silent
 //   "creative:F"  the HTML ad of fixture F.html (the hostile ones among them)
+//   "interstitial-plain", "interstitial-transparent", "interstitial-app-open"
+//                 the full-screen creatives (fixtures of the same names)
 
 #include <optional>
 #include <string>

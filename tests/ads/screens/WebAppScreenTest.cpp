@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads/screens/ORVIntrinsicImages.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/web/ORVWebAppWebViewDelegate.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/ViewAnimations.h"
 
 namespace {
@@ -100,6 +103,7 @@ TEST_F(WebAppScreen, TheCloseButtonIsNamedForAssistiveTechnology) {
       if (view->accessibilityLabel() == "Close Advertisement") named = view;
     }
     EXPECT_EQ(named, screen->closeButton());
+    EXPECT_EQ(accessibleElement(screen->view(), "Close Advertisement"), screen->closeButton());
     close(screen);
   }
 }
@@ -198,6 +202,45 @@ TEST_F(WebAppScreen, TheInterstitialIsHeldWeakly) {
   EXPECT_FALSE(screen->isPresented());
   interstitial.reset();
   EXPECT_FALSE(screen->interstitialSlot());
+}
+
+// A transparent screen goes into the key window instead of being presented;
+// it leaves the status bar alone, and when the creative opened something
+// the screen goes without the slot hearing of a dismissal.
+TEST_F(WebAppScreen, ATransparentScreenOpeningSomethingLeavesWithoutSlotCallbacks) {
+  auto application = UIApplication::sharedApplication();
+  application->setStatusBarHidden(false);
+  auto screen = ORVWebAppViewController::init();
+  screen->setTransparentInterstitial(true);
+  present(screen);
+  EXPECT_TRUE(screen->displayingAsTransparentInterstitial());
+  EXPECT_EQ(screen->view()->superview(), window.get());
+  EXPECT_FALSE(root->presentedViewController());
+  EXPECT_EQ(screen->hostViewController(), root);
+  EXPECT_FALSE(application->isStatusBarHidden());
+  EXPECT_EQ(screen->webViewDelegate()->opener()->delegate(), screen) << "it hears what the opener opened";
+
+  slot->events.clear();
+  screen->didOpenInApplication();
+  EXPECT_FALSE(screen->displayingAsTransparentInterstitial()) << "at once, not after the fade";
+  EXPECT_TRUE(screen->view()->superview()) << "still fading";
+  finishAllAnimations();
+  EXPECT_FALSE(screen->view()->superview());
+  EXPECT_FALSE(screen->hostViewController());
+  for (const char* event : {"adWillDismissScreen", "adDidDismissScreen"}) {
+    EXPECT_EQ(std::count(slot->events.begin(), slot->events.end(), event), 0) << event;
+  }
+  EXPECT_EQ(std::count(slot->events.begin(), slot->events.end(), "interstitialViewWillDisappear"), 1)
+      << "viewability ends with the screen";
+}
+
+TEST_F(WebAppScreen, AnOpaqueScreenIgnoresTheOpenersReport) {
+  auto screen = ORVWebAppViewController::init();
+  present(screen);
+  screen->didOpenInApplication();
+  finishAllAnimations();
+  EXPECT_EQ(root->presentedViewController(), screen);
+  close(screen);
 }
 
 }  // namespace

@@ -125,6 +125,21 @@ TEST_F(WebViewDelegateTest, DecidesEachSchemeAndAnnouncesTheAction) {
   }
 }
 
+// The HTML the owner gives the web view arrives at the policy as a
+// navigation to its base URL; an observer that ends its work on page actions
+// would otherwise cancel the very load it waits for.
+TEST_F(WebViewDelegateTest, TheOwnersOwnHTMLLoadIsNoPageActionButLaterLoadsOfThatAddressAre) {
+  const std::string base = "http://ads.example.test/mads/gma?format=interstitial_mb";
+  NotificationRecorder actions("didReceiveWebAction");
+  loadPage("<html><body>ad</body></html>", base);
+  EXPECT_TRUE(actions.received.empty()) << actions.value(0, "u");
+
+  EXPECT_TRUE(decide(base, UIWebViewNavigationTypeOther));
+  EXPECT_TRUE(decide("http://ads.example.test/mads/next", UIWebViewNavigationTypeOther));
+  ASSERT_EQ(actions.received.size(), 2u);
+  EXPECT_EQ(actions.value(0, "u"), base);
+}
+
 TEST_F(WebViewDelegateTest, AllowedWebPagesAreRegisteredForTheView) {
   EXPECT_TRUE(decide("https://ads.example.test/next.html"));
   ASSERT_NE(webView->URL(), nullptr);

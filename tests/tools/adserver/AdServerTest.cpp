@@ -191,6 +191,26 @@ TEST(AdServerScenarios, NamesMapToAnswers) {
   EXPECT_FALSE(adServerPageAnswer("loud"));
 }
 
+TEST(AdServerScenarios, TheInterstitialCreativesAreChosenByTheirOwnNames) {
+  const AdServer::Response normal = AdServer::htmlAd();
+  struct Case {
+    const char* name;
+    const char* inBody;  // nullptr: no such scenario
+  };
+  const Case cases[] = {
+      {"interstitial-plain", "creativeClose"},
+      {"interstitial-transparent", "transparentBackground=1"},
+      {"interstitial-app-open", "Welcome ad"},
+      {"interstitial-none-such", nullptr},
+      {"interstitial-../banner", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto response = adServerScenario(c.name, normal);
+    ASSERT_EQ(response.has_value(), c.inBody != nullptr) << c.name;
+    if (response) EXPECT_NE(response->body().find(c.inBody), std::string::npos) << c.name;
+  }
+}
+
 // Each kind's script is its own part followed by the shared core, and the
 // page's constants point the client at them on this server.
 TEST_F(AdServerTest, ServesTheMRAIDScriptOfEachKindAndNamesThemInTheConstants) {

@@ -1,0 +1,183 @@
+// The interstitial from end to end with the loopback ad server: loaded,
+// presented over the application's root view controller with every delegate
+// call in order, and closed by its close button or by the creative's own
+// "close" message; presented too early; used twice; and the page's web
+// actions that stop or keep the slot's pending work.
+#include "tests/ads/slot/InterstitialRoad.h"
+
+#include "ads/web/ORVWebViewDelegate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+namespace {
+
+const std::vector<std::string> kShownAndClosed = {"interstitialDidReceiveAd", "interstitialWillPresentScreen",
+                                                  "interstitialWillDismissScreen", "interstitialDidDismissScreen"};
+
+class PlainInterstitialRoad : public InterstitialRoad {
+ protected:
+  void SetUp() override { serve("interstitial-plain"); }
+
+  // Presents the ready interstitial; answers its screen.
+  std::shared_ptr<ORVWebAppViewController> present(const std::shared_ptr<ORVInterstitial>& interstitial) {
+    auto screen = interstitial->viewController();
+    EXPECT_TRUE(screen);
+    interstitial->presentFromRootViewController(scene.rootController);
+    settle();
+    return screen;
+  }
+};
+
+TEST_F(PlainInterstitialRoad, ShownOverTheAppWithEveryDelegateCallAndClosedByItsCloseButton) {
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"interstitialDidReceiveAd"});
+
+  auto screen = present(interstitial);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(scene.rootController->presentedViewController(), screen);
+  EXPECT_TRUE(interstitial->hasBeenUsed());
+  EXPECT_FALSE(interstitial->viewController()) << "the screen is let go once shown";
+  EXPECT_FALSE(interstitial->slot()->webView()) << "the screen holds the web view now";
+  EXPECT_EQ(screen->webView()->superview(), screen->view().get());
+  EXPECT_EQ(screen->slot(), interstitial->slot());
+  EXPECT_TRUE(interstitial->isReady()) << "the slot still has its ad";
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"interstitialDidReceiveAd", "interstitialWillPresentScreen"}));
+  EXPECT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), 1u);
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  writeScreenshot("interstitial-shown.png");
+  const RGBABitmap shot = scene.window->renderBitmap();
+  EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(160, 120)), 0x15, 0x65, 0xc0))
+      << "the creative covers the app";
+
+  tapCloseButton(screen);
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls, kShownAndClosed);
+  EXPECT_FALSE(scene.rootController->presentedViewController());
+}
+
+TEST_F(PlainInterstitialRoad, TheCreativesOwnCloseMessageClosesIt) {
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = present(interstitial);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+
+  screen->webView()->stringByEvaluatingJavaScriptFromString("creativeClose();");
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->heard("interstitialWillDismissScreen"); },
+                               kViewabilityDeadline));
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls, kShownAndClosed);
+}
+
+TEST_F(PlainInterstitialRoad, PresentingBeforeTheAdIsReadyOnlyLogsAndALaterPresentationWorks) {
+  auto interstitial = makeInterstitial();
+  interstitial->loadRequest(ORVRequest::request());
+  ASSERT_FALSE(interstitial->isReady());
+
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  EXPECT_TRUE(log.contains("Cannot present interstitial. It is not ready."));
+  EXPECT_FALSE(interstitial->hasBeenUsed());
+  EXPECT_FALSE(scene.rootController->presentedViewController());
+  EXPECT_TRUE(delegate->calls.empty() || delegate->calls == std::vector<std::string>{"interstitialDidReceiveAd"})
+      << testing::PrintToString(delegate->calls) << testing::PrintToString(delegate->errorCodes)
+      << testing::PrintToString(log.lines());
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return interstitial->isReady(); }, kViewabilityDeadline));
+  auto screen = present(interstitial);
+  EXPECT_EQ(scene.rootController->presentedViewController(), screen);
+  EXPECT_TRUE(interstitial->hasBeenUsed());
+  screen->relinquishScreen();
+  waitUntilDismissed(screen);
+}
+
+TEST_F(PlainInterstitialRoad, ASecondUseFailsWithTheAlreadyUsedErrorAndLoadsNothing) {
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = present(interstitial);
+  screen->relinquishScreen();
+  waitUntilDismissed(screen);
+  const std::size_t adRequests = scene.ads.server.requestsTo(AdServer::kAdPath).size();
+  delegate->calls.clear();
+
+  interstitial->loadRequest(ORVRequest::request());
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"interstitialDidFailToReceiveAdWithError"});
+  EXPECT_EQ(delegate->errorCodes, std::vector<long long>{kORVErrorInterstitialAlreadyUsed});
+  const std::string line =
+      ORVRequestError::errorWithCode(kORVErrorInterstitialAlreadyUsed, interstitial->request().get())
+          ->localizedDescription();
+  EXPECT_TRUE(log.contains(line)) << line;
+  EXPECT_FALSE(interstitial->slot()->isMakingRequest());
+
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  EXPECT_EQ(delegate->errorCodes,
+            (std::vector<long long>{kORVErrorInterstitialAlreadyUsed, kORVErrorInterstitialAlreadyUsed}));
+  EXPECT_FALSE(scene.rootController->presentedViewController());
+  EXPECT_TRUE(drainMainQueue());
+  EXPECT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), adRequests) << "no second ad asked for";
+}
+
+// An MRAID creative shown as an interstitial: its mraid object is ready in
+// the interstitial placement, and its own close control closes the screen.
+TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl) {
+  serve("creative:mraid-interstitial");
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(screen);
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto events = [&] {
+    return screen->webView()->stringByEvaluatingJavaScriptFromString("(window.mraidEvents || []).join('|')");
+  };
+  ASSERT_TRUE(runMainLoopUntil([&] { return events().find("ready:") != std::string::npos; }, kViewabilityDeadline))
+      << events();
+  EXPECT_NE(events().find(":interstitial"), std::string::npos) << events();
+
+  screen->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('close').click();");
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->heard("interstitialWillDismissScreen"); },
+                               kViewabilityDeadline))
+      << events();
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls, kShownAndClosed);
+}
+
+// The slot waits for an ad that never comes; a web action of its own page
+// without an action name, or an "open", stops that wait.
+TEST_F(InterstitialRoad, OnlyItsOwnPagesPlainAndOpenActionsCancelTheSlotsPendingWork) {
+  serve("never");
+  struct Case {
+    const char* name;
+    bool fromItsOwnWebView;
+    const char* action;  // nullptr: a plain URL, no action name
+    bool cancels;
+  };
+  const Case cases[] = {
+      {"another web view's plain URL", false, nullptr, false},
+      {"another web view's open", false, "open", false},
+      {"its own plain URL", true, nullptr, true},
+      {"its own open", true, "open", true},
+      {"its own expand", true, "expand", false},
+      {"its own close", true, "close", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto interstitial = makeInterstitial();
+    interstitial->loadRequest(ORVRequest::request());
+    ASSERT_TRUE(runMainLoopUntil([&] { return interstitial->slot()->state() == ORVSlotStateFetchingAd; },
+                                 kViewabilityDeadline));
+    auto otherWebView = ORVWebView::initWithFrame(CGRectMake(0, 0, 10, 10));
+    auto sender = c.fromItsOwnWebView ? interstitial->slot()->webView() : otherWebView;
+    auto info = NSMutableDictionary::dictionary();
+    info->setObjectForKey(NSStr("http://127.0.0.1/somewhere"), "u");
+    if (c.action) info->setObjectForKey(NSStr(c.action), "a");
+    NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, sender, info);
+    EXPECT_EQ(interstitial->slot()->state() == ORVSlotStateIdle, c.cancels);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// A creative that asks for a see-through background is put straight into
+// the application's key window: the application's own screen stays drawn
+// around the creative's card, nothing is presented modally, and closing
+// fades the creative out and takes the screen out of the window.
+#include "tests/ads/slot/InterstitialRoad.h"
+
+namespace {
+
+class TransparentInterstitialRoad : public InterstitialRoad {
+ protected:
+  void SetUp() override {
+    serve("interstitial-transparent");
+    scene.rootView()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  }
+};
+
+TEST_F(TransparentInterstitialRoad, TheAppsScreenStaysDrawnUnderTheCreativeUntilItCloses) {
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline))
+      << "the creative asked for it while loading";
+
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  EXPECT_TRUE(screen->displayingAsTransparentInterstitial());
+  EXPECT_EQ(screen->view()->superview(), scene.window.get()) << "in the key window itself";
+  EXPECT_FALSE(scene.rootController->presentedViewController()) << "no modal presentation";
+  EXPECT_EQ(screen->webView()->superview(), screen->contentView().get());
+  EXPECT_EQ(screen->closeButton()->superview(), screen->contentView().get());
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"interstitialDidReceiveAd", "interstitialWillPresentScreen"}));
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  writeScreenshot("interstitial-transparent.png");
+  const RGBABitmap shot = scene.window->renderBitmap();
+  const CGRect bounds = scene.window->bounds();
+  EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(10, bounds.size.height - 10)), 0xff, 0, 0))
+      << "the application's screen shows around the card";
+  EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(bounds.size.width / 2, bounds.size.height / 2)), 0xff,
+                      0xca, 0x28))
+      << "the card is drawn over it";
+
+  tapCloseButton(screen);
+  EXPECT_FALSE(screen->displayingAsTransparentInterstitial());
+  EXPECT_FALSE(screen->view()->superview()) << "out of the window once faded";
+  EXPECT_EQ(screen->webView()->alpha(), 0);
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"interstitialDidReceiveAd", "interstitialWillPresentScreen",
+                                      "interstitialWillDismissScreen", "interstitialDidDismissScreen"}));
+}
+
+// The geometry of the transparent screen, for each orientation of the
+// status bar: the web view takes the application frame turned the
+// interface's way, centred in a square that is rotated as a whole, and the
+// creative starts away from its place and slides in from that side.
+TEST_F(TransparentInterstitialRoad, TheCreativeTurnsAndSlidesInByTheStatusBarsOrientation) {
+  struct Case {
+    UIInterfaceOrientation orientation;
+    bool swapped;
+    CGFloat rotationB;  // b of the content view's transform
+    int offsetSignX, offsetSignY;
+  };
+  const Case cases[] = {
+      {UIInterfaceOrientationPortrait, false, 0, 0, 1},
+      {UIInterfaceOrientationPortraitUpsideDown, false, 0, 0, -1},
+      {UIInterfaceOrientationLandscapeLeft, true, 1, -1, 0},
+      {UIInterfaceOrientationLandscapeRight, true, -1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    scene.application->setStatusBarOrientation(c.orientation);
+    auto interstitial = loadedInterstitial();
+    ASSERT_FALSE(HasFatalFailure());
+    auto screen = interstitial->viewController();
+    ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
+    interstitial->presentFromRootViewController(scene.rootController);
+
+    const CGRect application = UIScreen::mainScreen()->applicationFrame();
+    const CGSize web = screen->webView()->frame().size;
+    EXPECT_EQ(web.width, c.swapped ? application.size.height : application.size.width);
+    EXPECT_EQ(web.height, c.swapped ? application.size.width : application.size.height);
+    EXPECT_NEAR(screen->contentView()->transform().b, c.rotationB, 1e-9);
+    EXPECT_NEAR(screen->contentView()->transform().a, c.orientation == UIInterfaceOrientationPortraitUpsideDown ? -1
+                                                       : c.swapped                                            ? 0
+                                                                                                              : 1,
+                1e-9);
+
+    // Model values are final at once; what the screen shows is on its way.
+    const CGPoint placed = screen->contentView()->center();
+    const CGPoint shown = screen->contentView()->presentation().center;
+    auto sign = [](CGFloat v) { return v > 0.5 ? 1 : v < -0.5 ? -1 : 0; };
+    EXPECT_EQ(sign(shown.x - placed.x), c.offsetSignX);
+    EXPECT_EQ(sign(shown.y - placed.y), c.offsetSignY);
+    finishAllAnimations();
+    EXPECT_EQ(screen->contentView()->presentation().center, placed);
+
+    screen->relinquishScreen();
+    waitUntilDismissed(screen);
+    delegate->calls.clear();
+  }
+  scene.application->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+}
+
+}  // namespace
