@@ -90,6 +90,30 @@ TEST_F(AppOpenInterstitialRoad, TheAdComesOverTheStartImageAndClosingGivesTheWin
                                       "interstitialWillDismissScreen", "interstitialDidDismissScreen"}));
 }
 
+// Here only the window and the interstitial hold the app-open controller, and
+// both let go of it as the ad starts closing: the ad still leaves the window.
+// A second load and display then fails without covering the window again.
+TEST_F(AppOpenInterstitialRoad, TheClosedAdLeavesTheWindowThoughTheControllerIsLetGoAndASecondUseFails) {
+  serve("interstitial-app-open");
+  auto interstitial = makeInterstitial();
+  interstitial->loadAndDisplayRequestUsingWindowInitialImage(ORVRequest::request(), scene.window,
+                                                             startImage(scene.window->bounds().size));
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate->heard("interstitialDidReceiveAd"); }, kViewabilityDeadline));
+  settle();
+  auto screen = std::dynamic_pointer_cast<ORVWebAppViewController>(
+      scene.window->rootViewController()->presentedViewController());
+  ASSERT_TRUE(screen);
+  screen->relinquishScreen();
+  waitUntilDismissed(screen);
+  expectWindowGivenBack();
+
+  interstitial->loadAndDisplayRequestUsingWindowInitialImage(ORVRequest::request(), scene.window,
+                                                             startImage(scene.window->bounds().size));
+  EXPECT_EQ(delegate->errorCodes, std::vector<long long>{kORVErrorInterstitialAlreadyUsed});
+  EXPECT_FALSE(interstitial->interstitialAppController());
+  expectWindowGivenBack();
+}
+
 TEST_F(AppOpenInterstitialRoad, AnAdThatNeverComesTimesOutAndTheWindowIsGivenBack) {
   serve("never");
   NSUserDefaults::standardUserDefaults()->setDouble(0.3, ORVAdFetcher::kApplicationTimeoutKey);
