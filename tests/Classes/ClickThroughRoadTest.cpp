@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Classes/DetailViewController.h"
 #include "ads/screens/ORVBrowserViewController.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/slot/ORVSlot.h"
@@ -18,21 +17,18 @@
 #include "platform/services/MFMailComposeViewController.h"
 #include "platform/services/MFMessageComposeViewController.h"
 #include "platform/web/SKStoreProductViewController.h"
-#include "tests/Classes/AppRoadFixture.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/URLOpening.h"
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
-// Long enough for a web engine starting up on a loaded machine.
-constexpr double kRoadTimeout = 60;
 
-class ClickThroughRoad : public AppRoad {
+class ClickThroughRoad : public BannerAdRoad {
  protected:
   void SetUp() override {
-    AppRoad::SetUp();
+    BannerAdRoad::SetUp();
     adServer.setAdResponse(AdServer::htmlAd("click-actions.html"));
     setOpenableURLSchemes({"http", "https", "mailto", "sms", "myapp"});
     setURLOpener([this](const NSURLPtr& url) {
@@ -46,18 +42,12 @@ class ClickThroughRoad : public AppRoad {
     for (const char* key : {"QuorlinCanSendMail", "QuorlinCanSendText", "QuorlinStoreProductPageURL"}) {
       NSUserDefaults::standardUserDefaults()->removeObjectForKey(key);
     }
-    AppRoad::TearDown();
+    BannerAdRoad::TearDown();
   }
 
   // Opens the first article and waits for its banner's ad.
   void showBanner() {
-    launch();
-    tapRow(menu->tableView(), 0);
-    detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
-    ASSERT_TRUE(detail);
-    ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() != nullptr; }));
-    ASSERT_TRUE(runMainLoopUntil([&] { return log.contains(kReceived); }, kRoadTimeout))
-        << testing::PrintToString(log.lines());
+    openArticleWithAd();
     webView = detail->adBanner()->webView();
   }
   // The same, and the banner has then been touched.
@@ -72,11 +62,6 @@ class ClickThroughRoad : public AppRoad {
   // Runs one of the creative's click actions.
   void click(const std::string& action) {
     webView->stringByEvaluatingJavaScriptFromString("clickActions." + action + ";");
-  }
-  // The screen shown over the application's screens, if any.
-  std::shared_ptr<UIViewController> shownOverTheApp() const {
-    if (auto shown = detail->presentedViewController()) return shown;
-    return navigation->presentedViewController();
   }
   template <class Screen>
   std::shared_ptr<Screen> waitForShown() {
@@ -95,7 +80,6 @@ class ClickThroughRoad : public AppRoad {
   std::size_t requestsTo(const char* path) const { return adServer.requestsTo(path).size(); }
 
   TemporaryResources resources{shippedResourcesPath()};
-  std::shared_ptr<DetailViewController> detail;
   std::shared_ptr<ORVWebView> webView;
   std::vector<std::string> leftFor;
 };

@@ -12,19 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "Classes/DetailViewController.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVWebView.h"
-#include "tests/Classes/AppRoadFixture.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
 #include "tools/adserver/AdServerMRAID.h"
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
-// Long enough for a web engine starting up on a loaded machine.
-constexpr double kRoadTimeout = 60;
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> pieces;
@@ -33,12 +29,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return pieces;
 }
 
-class MRAIDBannerRoad : public AppRoad {
+class MRAIDBannerRoad : public BannerAdRoad {
  protected:
   // Until the SDK-core page's constants name the script locations, the
   // defaults on the ad script host apply: this server too.
   void SetUp() override {
-    AppRoad::SetUp();
+    BannerAdRoad::SetUp();
     ORVServerHosts::setAdScriptHost(adServer.plainHost());
     ORVMRAIDInterceptor::resetToDefaultPaths();
   }
@@ -47,12 +43,7 @@ class MRAIDBannerRoad : public AppRoad {
   // has loaded and the creative's mraid object is ready.
   void showCreative(const char* fixture) {
     adServer.setAdResponse(AdServer::htmlAd(fixture));
-    launch();
-    tapRow(menu->tableView(), 0);
-    detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
-    ASSERT_TRUE(detail);
-    ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() != nullptr; }, kRoadTimeout));
-    ASSERT_TRUE(runMainLoopUntil([&] { return received(); }, kRoadTimeout)) << testing::PrintToString(log.lines());
+    openArticleWithAd();
     webView = detail->adBanner()->webView();
     ASSERT_TRUE(webView);
     ASSERT_TRUE(runMainLoopUntil([&] { return holdsInOrder(events(), {"ready:default"}); }, kRoadTimeout))
@@ -66,24 +57,12 @@ class MRAIDBannerRoad : public AppRoad {
     return paths;
   }
 
-  bool received() const {
-    for (const auto& line : log.lines()) {
-      if (line.rfind(kReceived, 0) == 0) return true;
-    }
-    return false;
-  }
-  // The screen shown over the application's screens, if any.
-  std::shared_ptr<UIViewController> shownOverTheApp() const {
-    if (auto shown = detail->presentedViewController()) return shown;
-    return navigation->presentedViewController();
-  }
   std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
   // The MRAID events the creative heard, in order ("stateChange:default").
   std::vector<std::string> events() { return split(evaluate("(window.mraidEvents || []).join('|')"), '|'); }
   // What the client sent the creative's own receiver.
   std::vector<std::string> creativeHeard() { return split(evaluate("(window.creativeHeard || []).join('|')"), '|'); }
 
-  std::shared_ptr<DetailViewController> detail;
   std::shared_ptr<ORVWebView> webView;
   TemporaryResources resources{shippedResourcesPath()};
 };

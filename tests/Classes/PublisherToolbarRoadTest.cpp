@@ -7,43 +7,27 @@
 
 #include <string>
 
-#include "Classes/DetailViewController.h"
 #include "ads/screens/ORVPublisherToolbarController.h"
 #include "ads/slot/ORVSlot.h"
-#include "tests/Classes/AppRoadFixture.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
 #include "tests/support/ui/AccessibleElements.h"
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
-// Long enough for a web engine starting up on a loaded machine.
-constexpr double kRoadTimeout = 60;
 
-class PublisherToolbarRoad : public AppRoad {
+class PublisherToolbarRoad : public BannerAdRoad {
  protected:
   void SetUp() override {
-    AppRoad::SetUp();
+    BannerAdRoad::SetUp();
     ORVServerHosts::setAdScriptHost(adServer.host());
     adServer.setAdResponse(AdServer::htmlAd("toolbar-banner.html"));
   }
 
-  std::shared_ptr<UIViewController> shownOverTheApp() const {
-    if (auto shown = detail->presentedViewController()) return shown;
-    return navigation->presentedViewController();
-  }
-
   TemporaryResources resources{shippedResourcesPath()};
-  std::shared_ptr<DetailViewController> detail;
 };
 
 TEST_F(PublisherToolbarRoad, TheCreativeOpensTheToolbarWhoseScriptLoadsAndDoneClosesIt) {
-  launch();
-  tapRow(menu->tableView(), 0);
-  detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
-  ASSERT_TRUE(detail);
-  ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() != nullptr; }, kRoadTimeout));
-  ASSERT_TRUE(runMainLoopUntil([&] { return log.contains(kReceived); }, kRoadTimeout))
-      << testing::PrintToString(log.lines());
+  openArticleWithAd();
   auto banner = detail->adBanner();
   const auto fetches = adServer.requestsTo(AdServer::kPublisherToolbarScriptPath).size();
 

@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "Classes/DetailViewController.h"
 #include "ads/slot/ORVSlot.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/web/SKStoreProductViewController.h"
-#include "tests/Classes/AppRoadFixture.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/AccessibleElements.h"
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
-// Long enough for a web engine starting up on a loaded machine.
-constexpr double kRoadTimeout = 60;
 constexpr const char* kStoreAddressKey = "QuorlinStoreProductPageURL";
 // The whole banner may start a pull to product 42.
 constexpr const char* kSwipeConfiguration =
@@ -30,10 +26,10 @@ constexpr const char* kSwipeConfiguration =
     R"("swipe_event_creative_metadata":{"creative":"swipe-banner"},"swipe_animation_transition_duration":0.3})";
 constexpr const char* kMetadata = R"({"creative":"swipe-banner"})";
 
-class SwipeToStoreRoad : public AppRoad {
+class SwipeToStoreRoad : public BannerAdRoad {
  protected:
   void SetUp() override {
-    AppRoad::SetUp();
+    BannerAdRoad::SetUp();
     auto ad = AdServer::htmlAd("swipe-banner.html");
     ad.headers.emplace_back("X-Orma-Swipe-To-View-Controller", kSwipeConfiguration);
     adServer.setAdResponse(ad);
@@ -42,19 +38,13 @@ class SwipeToStoreRoad : public AppRoad {
   }
   void TearDown() override {
     NSUserDefaults::standardUserDefaults()->removeObjectForKey(kStoreAddressKey);
-    AppRoad::TearDown();
+    BannerAdRoad::TearDown();
   }
 
   // Opens the first article and waits until its banner's page has enabled
   // the swipe.
   void showSwipeableBanner() {
-    launch();
-    tapRow(menu->tableView(), 0);
-    detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
-    ASSERT_TRUE(detail);
-    ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() != nullptr; }, kRoadTimeout));
-    ASSERT_TRUE(runMainLoopUntil([&] { return log.contains(kReceived); }, kRoadTimeout))
-        << testing::PrintToString(log.lines());
+    openArticleWithAd();
     slot = detail->adBanner()->slot();
     ASSERT_TRUE(runMainLoopUntil([&] { return slot->swipeToViewControllerEnabled(); }, kRoadTimeout))
         << "the page's message enables the swipe";
@@ -74,11 +64,6 @@ class SwipeToStoreRoad : public AppRoad {
     settle();
   }
 
-  std::shared_ptr<UIViewController> shownOverTheApp() const {
-    if (auto shown = detail->presentedViewController()) return shown;
-    return navigation->presentedViewController();
-  }
-
   std::vector<std::string> swipeEvents() {
     std::vector<std::string> events;
     std::stringstream stream(
@@ -94,7 +79,6 @@ class SwipeToStoreRoad : public AppRoad {
 
   WebTestServer store;
   TemporaryResources resources{shippedResourcesPath()};
-  std::shared_ptr<DetailViewController> detail;
   std::shared_ptr<ORVSlot> slot;
 };
 
