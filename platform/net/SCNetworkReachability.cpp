@@ -11,8 +11,8 @@
 
 class SCNetworkReachability : public std::enable_shared_from_this<SCNetworkReachability> {
  public:
-  explicit SCNetworkReachability(std::string host) : host(std::move(host)) {}
-  const std::string host;
+  explicit SCNetworkReachability(ReachabilityEndpoint endpoint) : endpoint(std::move(endpoint)) {}
+  const ReachabilityEndpoint endpoint;
   std::mutex lock;
   SCNetworkReachabilityCallBack callback;
   std::shared_ptr<NSRunLoop> runLoop;
@@ -34,13 +34,16 @@ Registry& registry() {
 }
 
 void networkChanged(GNetworkMonitor*, gboolean, gpointer) { SCNetworkReachabilityFlagsChanged(); }
+void meteredChanged(GObject*, GParamSpec*, gpointer) { SCNetworkReachabilityFlagsChanged(); }
 
 void watchMonitorOnce() {
   auto& r = registry();
   std::lock_guard guard(r.lock);
   if (r.watchingMonitor) return;
   r.watchingMonitor = true;
-  g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(networkChanged), nullptr);
+  GNetworkMonitor* monitor = g_network_monitor_get_default();
+  g_signal_connect(monitor, "network-changed", G_CALLBACK(networkChanged), nullptr);
+  g_signal_connect(monitor, "notify::network-metered", G_CALLBACK(meteredChanged), nullptr);
 }
 
 // Asks the source on the target's loop and reports a change there.
@@ -59,7 +62,7 @@ void evaluateOnItsLoop(const SCNetworkReachabilityRef& target) {
       [weak] {
         auto strong = weak.lock();
         if (!strong) return;
-        SCNetworkReachabilityFlags flags = ReachabilityFlagsSource::current()->flagsForHost(strong->host);
+        SCNetworkReachabilityFlags flags = ReachabilityFlagsSource::current()->flagsFor(strong->endpoint);
         SCNetworkReachabilityCallBack callback;
         {
           std::lock_guard guard(strong->lock);
@@ -76,7 +79,12 @@ void evaluateOnItsLoop(const SCNetworkReachabilityRef& target) {
 
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const std::string& host) {
   if (host.empty()) return nullptr;
-  return std::make_shared<SCNetworkReachability>(host);
+  return std::make_shared<SCNetworkReachability>(ReachabilityEndpoint{host, std::nullopt});
+}
+
+SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(const IPv4SocketAddress& address) {
+  if (address.family != kIPv4AddressFamily) return nullptr;
+  return std::make_shared<SCNetworkReachability>(ReachabilityEndpoint{"", address.address});
 }
 
 bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target, SCNetworkReachabilityCallBack callback) {
@@ -125,7 +133,7 @@ bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& 
 
 bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target, SCNetworkReachabilityFlags* flags) {
   if (!target || !flags) return false;
-  *flags = ReachabilityFlagsSource::current()->flagsForHost(target->host);
+  *flags = ReachabilityFlagsSource::current()->flagsFor(target->endpoint);
   return true;
 }
 

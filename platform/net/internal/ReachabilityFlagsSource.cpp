@@ -6,11 +6,22 @@
 
 namespace {
 
+bool isLinkLocal(std::uint32_t networkOrderAddress) {
+  auto bytes = bytesOfIPv4Address(networkOrderAddress);
+  return bytes[0] == 169 && bytes[1] == 254;
+}
+
+// A metered connection is taken for a mobile one; a link-local address is
+// reached without a gateway whenever any network is up.
 class NetworkMonitorSource : public ReachabilityFlagsSource {
  public:
-  SCNetworkReachabilityFlags flagsForHost(const std::string&) override {
+  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint& endpoint) override {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
-    return g_network_monitor_get_network_available(monitor) ? kSCNetworkReachabilityFlagsReachable : 0;
+    if (!g_network_monitor_get_network_available(monitor)) return 0;
+    SCNetworkReachabilityFlags flags = kSCNetworkReachabilityFlagsReachable;
+    if (g_network_monitor_get_network_metered(monitor)) flags |= kSCNetworkReachabilityFlagsIsWWAN;
+    if (endpoint.ipv4Address && isLinkLocal(*endpoint.ipv4Address)) flags |= kSCNetworkReachabilityFlagsIsDirect;
+    return flags;
   }
 };
 

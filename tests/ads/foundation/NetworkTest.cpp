@@ -10,7 +10,7 @@ namespace {
 
 struct FixedFlags : ReachabilityFlagsSource {
   std::atomic<SCNetworkReachabilityFlags> flags{0};
-  SCNetworkReachabilityFlags flagsForHost(const std::string&) override { return flags; }
+  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint&) override { return flags; }
 };
 
 class NetworkWatching : public ::testing::Test {

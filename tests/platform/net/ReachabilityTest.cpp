@@ -11,7 +11,7 @@ namespace {
 
 struct FixedFlags : ReachabilityFlagsSource {
   std::atomic<SCNetworkReachabilityFlags> flags{kSCNetworkReachabilityFlagsReachable};
-  SCNetworkReachabilityFlags flagsForHost(const std::string&) override { return flags; }
+  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint&) override { return flags; }
 };
 
 class Reachability : public ::testing::Test {
@@ -47,5 +47,36 @@ TEST_F(Reachability, ScheduledTargetsHearTheFirstAnswerAndChangesOnly) {
 }
 
 TEST_F(Reachability, EmptyHostGivesNoTarget) { EXPECT_FALSE(SCNetworkReachabilityCreateWithName("")); }
+
+TEST_F(Reachability, AddressOfAnotherFamilyGivesNoTarget) {
+  IPv4SocketAddress address;
+  address.family = 10;
+  EXPECT_FALSE(SCNetworkReachabilityCreateWithAddress(address));
+}
+
+// The source hears what each target observes: a name, or an address.
+TEST(ReachabilityEndpoints, SourceIsAskedAboutWhatTheTargetObserves) {
+  struct RecordingFlags : ReachabilityFlagsSource {
+    std::vector<ReachabilityEndpoint> asked;
+    SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint& endpoint) override {
+      asked.push_back(endpoint);
+      return 0;
+    }
+  };
+  auto source = std::make_shared<RecordingFlags>();
+  setReachabilityFlagsSource(source);
+  IPv4SocketAddress address;
+  address.address = ipv4AddressFromBytes({192, 168, 1, 20});
+  SCNetworkReachabilityFlags flags;
+  EXPECT_TRUE(SCNetworkReachabilityGetFlags(SCNetworkReachabilityCreateWithName("content.example.test"), &flags));
+  EXPECT_TRUE(SCNetworkReachabilityGetFlags(SCNetworkReachabilityCreateWithAddress(address), &flags));
+  setReachabilityFlagsSource(nullptr);
+
+  ASSERT_EQ(source->asked.size(), 2u);
+  EXPECT_EQ(source->asked[0].hostName, "content.example.test");
+  EXPECT_FALSE(source->asked[0].ipv4Address);
+  EXPECT_EQ(source->asked[1].ipv4Address, address.address);
+  EXPECT_EQ(source->asked[1].hostName, "");
+}
 
 }  // namespace
