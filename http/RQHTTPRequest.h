@@ -229,6 +229,15 @@ class RQHTTPRequest : public NSOperation {
   void setShouldRedirect(bool on) { shouldRedirect_ = on; }
   int redirectCount() const { return redirectCount_; }
 
+  // --- redirects ---
+  // Keep the method and body on 301 and 302, as on 307.
+  bool shouldUseRFC2616RedirectBehaviour() const { return shouldUseRFC2616RedirectBehaviour_; }
+  void setShouldUseRFC2616RedirectBehaviour(bool on) { shouldUseRFC2616RedirectBehaviour_ = on; }
+  bool needsRedirect() const { return needsRedirect_; }
+  // The answer of a delegate (or queue) that confirms redirects: the
+  // request follows the redirect to `url`. Any thread.
+  void redirectToURL(NSURLPtr url);
+
   // --- persistent connections ---
   bool shouldAttemptPersistentConnection() const { return shouldAttemptPersistentConnection_; }
   void setShouldAttemptPersistentConnection(bool on) { shouldAttemptPersistentConnection_ = on; }
@@ -318,6 +327,7 @@ class RQHTTPRequest : public NSOperation {
   void requestStarted();
   void requestReceivedResponseHeaders(std::shared_ptr<NSDictionary> headers);
   void requestRedirected();
+  void requestWillRedirectToURL(NSURLPtr newURL);
   void passOnReceivedData(std::shared_ptr<NSData> data);
   // The delegate takes body data itself, or a data block is set.
   bool callerTakesReceivedData() const;
@@ -372,6 +382,16 @@ class RQHTTPRequest : public NSOperation {
   void checkRequestStatus();
   bool shouldTimeOut() const;
   bool retryUsingNewConnection();
+
+  // Redirects.
+  // Decides whether the response just read is followed, and prepares the
+  // method, body and headers of the next attempt when it is.
+  bool willRedirect();
+  // YES when the delegate or the queue takes the decision.
+  bool willAskDelegateToConfirmRedirect();
+  void performRedirect();
+  void followRedirectUnlessConfirmationIsAsked();
+  bool shouldUseRFC2616RedirectBehaviour_ = false;
 
   // Set while the destructor cleans up: nothing is reported any more.
   bool destroying_ = false;

@@ -184,7 +184,9 @@ void RQHTTPRequest::handleNetworkEvent(int event) {
         break;
     }
   }
-  if (downloadComplete_ && authenticationNeeded_ != RQNoAuthenticationNeededYet && !error()) {
+  if (downloadComplete_ && needsRedirect_ && !error()) {
+    followRedirectUnlessConfirmationIsAsked();
+  } else if (downloadComplete_ && authenticationNeeded_ != RQNoAuthenticationNeededYet && !error()) {
     // No credentials are held for a challenge: the request ends with the
     // authentication error, as when nobody answers it.
     std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
@@ -223,7 +225,7 @@ void RQHTTPRequest::readResponseHeaders() {
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*responseCookies_, url_, nullptr);
   }
 
-  auto length = headers->objectForKey("Content-Length");
+  auto length = willRedirect() ? nullptr : headers->objectForKey("Content-Length");
   // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
   if (auto value = length ? contentLengthFromHeader(length->description()) : std::nullopt) {
     if (mainRequest_) {
@@ -281,8 +283,9 @@ void RQHTTPRequest::handleBytesAvailable() {
   }
   totalBytesRead_ += length;
   lastActivityTime_ = NSDate::date();
-  // The body of a redirect is not kept in a resumable download.
-  if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
+  // The body of a redirect that is followed is not the answer: it goes
+  // neither into memory, nor into a download file, nor to the caller.
+  if (needsRedirect_) return;
 
   if (callerTakesReceivedData()) {
     passOnReceivedData(inflated ? inflated : std::make_shared<NSData>(bytes, length));
@@ -373,7 +376,8 @@ NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace() {
     if (*stream) (*stream)->close();
     stream->reset();
   }
-  if (shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_) return nullptr;
+  // The file waits for the attempt after the redirect.
+  if (needsRedirect_) return nullptr;
 
   auto fileManager = NSFileManager::defaultManager();
   NSErrorPtr fileError;
@@ -430,6 +434,20 @@ void RQHTTPRequest::useDataFromCache() {
     receiver->totalBytesRead_ = contentLength_;
     receiver->parseStringEncodingFromHeaders();
     receiver->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
+    if (willRedirect()) {
+      complete_ = true;
+      downloadComplete_ = true;
+      if (!readStream_) {
+        followRedirectUnlessConfirmationIsAsked();
+        return;
+      }
+      // Answered from the cache in the middle of a network response: that
+      // response is given up, and the event that brought it follows the
+      // redirect once it has been handled.
+      dropConnection();
+      destroyReadStream();
+      return;
+    }
   }
   receiver->complete_ = true;
   receiver->downloadComplete_ = true;

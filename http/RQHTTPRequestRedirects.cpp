@@ -1,0 +1,123 @@
+// Redirects: whether a response is followed, what the next attempt sends,
+// the optional confirmation by the delegate or the queue, and the limit on
+// the number of redirects followed. Runs on the request's thread, except
+// `redirectToURL`, which may come from any thread.
+
+#include "http/RQHTTPRequest.h"
+#include "http/RQHTTPRequestShared.h"
+#include "platform/foundation/PerformRequests.h"
+
+namespace {
+
+// The sixth redirect of one request fails it.
+constexpr int kRedirectLimit = 6;
+
+// 308 is not among them: such a response finishes the request as it is.
+bool isRedirectStatus(int status) { return status == 301 || status == 302 || status == 303 || status == 307; }
+
+bool becomesGET(int status, bool keepsMethodOn301And302) {
+  return status == 303 || ((status == 301 || status == 302) && !keepsMethodOn301And302);
+}
+
+}  // namespace
+
+bool RQHTTPRequest::willRedirect() {
+  auto headers = responseHeaders();
+  auto location = headers ? headers->objectForKey("Location") : nullptr;
+  if (!shouldRedirect_ || !location || !isRedirectStatus(responseStatusCode_)) return false;
+  // A "Location" that is no URL at all leaves nothing to follow.
+  auto target = NSURL::URLWithString(location->description(), url_);
+  if (!target) return false;
+
+  requestRedirected();
+  if (becomesGET(responseStatusCode_, shouldUseRFC2616RedirectBehaviour_)) {
+    requestMethod_ = "GET";
+    postBody_.reset();
+    compressedPostBody_.reset();
+    postLength_ = 0;
+    // A body streamed from disk would otherwise go out with the GET.
+    if (didCreateTemporaryPostDataFile_) {
+      removeTemporaryUploadFile();
+      removeTemporaryCompressedUploadFile();
+      didCreateTemporaryPostDataFile_ = false;
+    }
+    postBodyFilePath_.clear();
+    compressedPostBodyFilePath_.clear();
+
+    auto kept = NSMutableDictionary::dictionaryWithCapacity(2);
+    for (const char* name : {"User-Agent", "Accept"}) {
+      if (auto value = requestHeaders_ ? requestHeaders_->objectForKey(name) : nullptr) {
+        kept->setObjectForKey(value, name);
+      }
+    }
+    requestHeaders_ = kept;
+    haveBuiltRequestHeaders_ = false;
+  }
+  // Method, body and headers otherwise stay as they are; the cookies are
+  // chosen again for the URL actually followed (performRedirect).
+
+  redirectURL_ = target->absoluteURL();
+  needsRedirect_ = true;
+  requestCookies_ = NSMutableArray::array();
+  return true;
+}
+
+void RQHTTPRequest::followRedirectUnlessConfirmationIsAsked() {
+  if (!willAskDelegateToConfirmRedirect()) performRedirect();
+}
+
+bool RQHTTPRequest::willAskDelegateToConfirmRedirect() {
+  NSURLPtr target;
+  {
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    bool delegateDecides = willRedirectSelector_.isAnsweredBy(delegate_);
+    bool queueDecides = queue_ && RQDelegateSelectors::willRedirectToURL().isAnsweredBy(queue_.get());
+    if (!delegateDecides && !queueDecides) return false;
+    target = redirectURL_;
+    redirectURL_.reset();
+  }
+  // The request now rests, complete and without a status timer, until
+  // redirectToURL is called.
+  requestWillRedirectToURL(target);
+  return true;
+}
+
+void RQHTTPRequest::requestWillRedirectToURL(NSURLPtr newURL) {
+  auto self = this->self<RQHTTPRequest>();
+  performOnMainThreadWaitingWhenThere([self, newURL] {
+    if (self->error() || self->mainRequest_) return;
+    self->willRedirectSelector_.performOn(self->delegate(), self.get(), newURL);
+    RQDelegateSelectors::willRedirectToURL().performOn(self->queue().get(), self.get(), newURL);
+  });
+}
+
+void RQHTTPRequest::redirectToURL(NSURLPtr newURL) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    redirectURL_ = std::move(newURL);
+  }
+  auto self = this->self<RQHTTPRequest>();
+  performOnThread(threadForRequest(this), [self] { self->performRedirect(); }, false);
+}
+
+void RQHTTPRequest::performRedirect() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    setURL(redirectURL_);
+    complete_ = true;
+    needsRedirect_ = false;
+    ++redirectCount_;
+    if (redirectCount_ >= kRedirectLimit) {
+      failWithError(shared().tooMuchRedirectionError);
+      complete_ = true;
+      return;
+    }
+    if (url_ && haveBuiltRequestHeaders_ && requestHeaders_) {
+      // Kept headers carry the cookies of the URL that redirected: those
+      // of another path or host must not go along.
+      requestHeaders_->removeObjectForKey("Cookie");
+      applyCookieHeader();
+    }
+  }
+  main();
+}
