@@ -290,7 +290,9 @@ void RQHTTPRequest::cancel() {
 
 void RQHTTPRequest::cancelOnRequestThread() {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
-  if (cancelled_ || complete_) return;
+  // A request resting until its delegate answers a redirect is complete
+  // but not finished: cancelling still ends it.
+  if (cancelled_ || (complete_ && !needsRedirect_)) return;
   auto keepAlive = self<RQHTTPRequest>();
   // The load is cancelled while the request still counts as incomplete, so
   // a partial body or download is dropped rather than kept as if whole.

@@ -350,7 +350,8 @@ void RQHTTPRequest::handleStreamComplete() {
       postBodyReadStream_.reset();
     }
     dataDecompressor_.reset();
-    if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+    // A redirect that keeps the method sends the same body again.
+    if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !needsRedirect_) {
       removeTemporaryUploadFile();
       removeTemporaryCompressedUploadFile();
     }

@@ -122,17 +122,38 @@ TEST_F(Redirects, MethodBodyAndHeadersOfTheNextAttemptFollowTheStatus) {
   }
 }
 
-TEST_F(Redirects, BodyStreamedFromDiskIsNotSentWithTheGetThatFollows) {
+TEST_F(Redirects, BodyStreamedFromDiskGoesOnlyWhereTheMethodIsKept) {
+  struct Case {
+    int status;
+    bool callersOwnFile;
+    bool keepsPost;
+  };
+  const Case cases[] = {{303, false, false}, {303, true, false}, {307, false, true}, {307, true, true}};
   RedirectRoutes::routeRedirect(server, "/see-other", 303, "/echo");
-  auto post = request("/see-other");
-  post->setShouldStreamPostDataFromDisk(true);
-  post->appendPostData(*NSData::dataWithString("from a file"));
-  ASSERT_TRUE(runUntilReported(post));
-  ASSERT_FALSE(post->error());
-  Echo arrived = echoOf(post);
-  EXPECT_EQ(arrived.method, "GET");
-  EXPECT_EQ(arrived.body, "");
-  EXPECT_FALSE(arrived.hasHeader("content-length"));
+  RedirectRoutes::routeRedirect(server, "/temporary", 307, "/echo");
+  std::string callersFile = NSTemporaryDirectory() + "redirect-callers-body";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + (c.callersOwnFile ? " from the caller's file" : " from a file made for it"));
+    auto post = request(c.status == 303 ? "/see-other" : "/temporary");
+    post->setShouldStreamPostDataFromDisk(true);
+    if (c.callersOwnFile) {
+      std::ofstream(callersFile, std::ios::binary) << "from a file";
+      post->setPostBodyFilePath(callersFile);
+    } else {
+      post->appendPostData(*NSData::dataWithString("from a file"));
+    }
+    std::string bodyFile = post->postBodyFilePath();
+    ASSERT_TRUE(runUntilReported(post));
+    ASSERT_FALSE(post->error());
+    Echo arrived = echoOf(post);
+    EXPECT_EQ(arrived.method, c.keepsPost ? "POST" : "GET");
+    EXPECT_EQ(arrived.body, c.keepsPost ? "from a file" : "");
+    EXPECT_EQ(arrived.hasHeader("content-length"), c.keepsPost);
+    // The caller's file is the caller's to remove; one made for the body
+    // goes with the request's end.
+    EXPECT_EQ(std::filesystem::exists(bodyFile), c.callersOwnFile);
+  }
+  std::filesystem::remove(callersFile);
 }
 
 TEST_F(Redirects, AnswersThatAreNotFollowedFinishAsTheyAre) {
@@ -434,4 +455,22 @@ TEST_F(Redirects, SynchronousRequestFollowsRedirectsInsideTheCall) {
   ASSERT_FALSE(get->error());
   EXPECT_EQ(get->redirectCount(), 2);
   EXPECT_EQ(echoOf(get).path, "/echo");
+}
+
+TEST_F(Redirects, RequestWaitingForItsDelegatesAnswerCanStillBeCancelled) {
+  RedirectRoutes::routeRedirect(server, "/undecided", 302, "/echo");
+  ConfirmingReceiver receiver;
+  auto get = request("/undecided");
+  get->setDelegate(&receiver);
+  bool failed = false;
+  get->setFailedBlock([&] { failed = true; });
+  get->startAsynchronous();
+  ASSERT_TRUE(runMainLoopUntil([&] { return receiver.offered.size() == 1; }));
+
+  get->cancel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return failed && get->isFinished(); }));
+  ASSERT_TRUE(get->error());
+  EXPECT_EQ(get->error()->code(), RQRequestCancelledErrorType);
+  EXPECT_EQ(requestsTo("/echo"), 0);
+  get->setDelegate(nullptr);
 }
