@@ -104,6 +104,8 @@ void RQHTTPRequest::performRedirect() {
   {
     std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
     setURL(redirectURL_);
+    // setURL keeps it when a redirect leads back to the same URL.
+    redirectURL_.reset();
     complete_ = true;
     needsRedirect_ = false;
     ++redirectCount_;

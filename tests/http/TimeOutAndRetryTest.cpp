@@ -26,13 +26,17 @@ class TimeOutsAndRetries : public ::testing::Test {
     });
   }
 
-  // The first `drops` requests of the route are met by a hang-up; the
-  // others by "answered".
-  static void routeHangingUp(HTTPTestServer& target, const std::string& path, int drops) {
+  // The first `failures` requests of the route are met by a hang-up
+  // before any answer, or by an answer cut short; the others by
+  // "answered".
+  static void routeFailing(HTTPTestServer& target, const std::string& path, int failures, bool cutShort) {
     auto count = std::make_shared<std::atomic<int>>(0);
-    target.route(path, [count, drops](const Request&) {
+    target.route(path, [count, failures, cutShort](const Request&) {
       auto answer = Response::text("answered");
-      answer.dropConnection = ++*count <= drops;
+      if (++*count <= failures) {
+        answer.dropConnection = !cutShort;
+        answer.cutShortBy = cutShort ? 3 : 0;
+      }
       return answer;
     });
   }
@@ -89,27 +93,46 @@ TEST_F(TimeOutsAndRetries, BodyStillInItsFirstBufferGetsHalfAsLongAgain) {
   EXPECT_EQ(get->error()->code(), RQRequestTimedOutErrorType);
 }
 
-TEST_F(TimeOutsAndRetries, HungUpConnectionIsTriedOnceMoreOnANewOne) {
+TEST_F(TimeOutsAndRetries, LostConnectionIsTriedOnceMoreOnANewOne) {
   struct Case {
-    int drops;
+    const char* name;
+    bool onAReusedConnection;
+    bool cutShort;
+    int failures;
     bool fails;
   };
-  const Case cases[] = {{1, false}, {2, true}};
+  const Case cases[] = {
+      {"hang-up, then an answer", false, false, 1, false},
+      {"hang-up twice", false, false, 2, true},
+      {"answer cut short on a reused connection, then an answer", true, true, 1, false},
+      {"answer cut short on a reused connection and on the new one", true, true, 2, true},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.drops);
+    SCOPED_TRACE(c.name);
     // A server of its own: a connection kept from an earlier case would be
-    // retried by the transport itself.
-    HTTPTestServer fresh;
-    routeHangingUp(fresh, "/hangs-up", c.drops);
-    auto get = RQHTTPRequest::requestWithURL(NSURL::URLWithString(fresh.url("/hangs-up")));
+    // reused, and one that dies before answering is retried by the
+    // transport itself.
+    HTTPTestServer own;
+    own.route("/warm-up", [](const Request&) { return Response::text("warm"); });
+    routeFailing(own, "/failing", c.failures, c.cutShort);
+    if (c.onAReusedConnection) {
+      ASSERT_TRUE(runUntilReported(RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/warm-up")))));
+    }
+    auto get = RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/failing")));
     ASSERT_TRUE(runUntilReported(get));
-    EXPECT_EQ(requestsTo(fresh, "/hangs-up"), 2);
+
+    auto sent = own.requests();
+    ASSERT_EQ(sent.size(), c.onAReusedConnection ? 3u : 2u);
+    const auto& firstTry = sent[sent.size() - 2];
+    const auto& secondTry = sent.back();
+    if (c.onAReusedConnection) EXPECT_EQ(firstTry.connection, sent.front().connection);
+    EXPECT_NE(secondTry.connection, firstTry.connection);
     EXPECT_EQ(get->retryCount(), 1);
     if (c.fails) {
       ASSERT_TRUE(get->error());
       EXPECT_EQ(get->error()->code(), RQConnectionFailureErrorType);
       EXPECT_EQ(get->error()->localizedDescription(), "A connection failure occurred");
-      ASSERT_TRUE(get->error()->underlyingError());
+      EXPECT_TRUE(get->error()->underlyingError());
     } else {
       ASSERT_FALSE(get->error());
       EXPECT_EQ(get->responseString()->str(), "answered");
