@@ -31,7 +31,8 @@ bool RQHTTPRequest::willRedirect() {
 
   requestRedirected();
   if (becomesGET(responseStatusCode_, shouldUseRFC2616RedirectBehaviour_)) {
-    requestMethod_ = "GET";
+    // A HEAD asks for no body at all: turned into a GET it would fetch one.
+    if (requestMethod_ != "HEAD") requestMethod_ = "GET";
     postBody_.reset();
     compressedPostBody_.reset();
     postLength_ = 0;

@@ -474,3 +474,18 @@ TEST_F(Redirects, RequestWaitingForItsDelegatesAnswerCanStillBeCancelled) {
   EXPECT_EQ(requestsTo("/echo"), 0);
   get->setDelegate(nullptr);
 }
+
+TEST_F(Redirects, HeadRequestStaysHeadWhereAPostWouldBecomeGet) {
+  for (int status : {301, 302, 303, 307}) {
+    SCOPED_TRACE(status);
+    std::string from = "/head-" + std::to_string(status);
+    RedirectRoutes::routeRedirect(server, from, status, "/echo");
+    auto head = request(from);
+    head->setRequestMethod("HEAD");
+    ASSERT_TRUE(runUntilReported(head));
+    ASSERT_FALSE(head->error());
+    EXPECT_EQ(head->redirectCount(), 1);
+    EXPECT_EQ(server.requests().back().path, "/echo");
+    EXPECT_EQ(server.requests().back().method, "HEAD");
+  }
+}
