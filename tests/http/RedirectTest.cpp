@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
@@ -304,11 +305,13 @@ TEST_F(Redirects, ReceiverThatConfirmsRedirectsDecidesWhereEachOneGoes) {
     const char* name;
     bool throughQueue;
     bool elsewhere;
+    bool answersFromAnotherThread;
   };
   const Case cases[] = {
-      {"delegate continues", false, false},
-      {"delegate sends it elsewhere", false, true},
-      {"queue continues", true, false},
+      {"delegate continues", false, false, false},
+      {"delegate sends it elsewhere", false, true, false},
+      {"queue continues", true, false, false},
+      {"answer from another thread", false, false, true},
   };
   RedirectRoutes::routeEcho(server, "/elsewhere");
   int n = 0;
@@ -327,6 +330,10 @@ TEST_F(Redirects, ReceiverThatConfirmsRedirectsDecidesWhereEachOneGoes) {
     get->setCompletionBlock([&] { reported = true; });
     get->setFailedBlock([&] { reported = true; });
     get->startAsynchronous();
+    auto answer = [&](const std::string& url) {
+      if (!c.answersFromAnotherThread) return get->redirectToURL(NSURL::URLWithString(url));
+      std::thread([get, url] { get->redirectToURL(NSURL::URLWithString(url)); }).join();
+    };
 
     ASSERT_TRUE(runMainLoopUntil([&] { return receiver->offered.size() == 1; }));
     EXPECT_EQ(receiver->offered[0], server.url(prefix + "/2"));
@@ -336,10 +343,10 @@ TEST_F(Redirects, ReceiverThatConfirmsRedirectsDecidesWhereEachOneGoes) {
     EXPECT_FALSE(get->isFinished());
     EXPECT_EQ(requestsTo(prefix + "/2"), 0);
 
-    get->redirectToURL(NSURL::URLWithString(receiver->offered[0]));
+    answer(receiver->offered[0]);
     ASSERT_TRUE(runMainLoopUntil([&] { return receiver->offered.size() == 2; }));
     EXPECT_EQ(receiver->offered[1], server.url("/echo"));
-    get->redirectToURL(NSURL::URLWithString(server.url(c.elsewhere ? "/elsewhere" : "/echo")));
+    answer(server.url(c.elsewhere ? "/elsewhere" : "/echo"));
     ASSERT_TRUE(runMainLoopUntil([&] { return reported; }));
 
     ASSERT_FALSE(get->error());
