@@ -102,9 +102,32 @@ std::string RQFormDataRequest::charsetName() const { return IANACharSetNameForEn
 
 // --- the body ---
 
+std::optional<std::string> RQFormDataRequest::fieldNotWritableInEncoding() const {
+  for (const auto& entries : {postData_, fileData_}) {
+    if (!entries) continue;
+    for (std::size_t i = 0; i < entries->count(); ++i) {
+      auto entry = as<NSDictionary>(entries->objectAtIndex(i));
+      for (const char* text : {"key", "value", "fileName", "contentType"}) {
+        if (entry->objectForKey(text) && !dataUsingEncoding(entryText(*entry, text), stringEncoding_)) {
+          return entryText(*entry, "key");
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 void RQFormDataRequest::buildPostBody() {
   if (haveBuiltPostBody()) return;
   if (postData_ || fileData_) {
+    // A text the encoding cannot hold would be left out of the body, and
+    // the server would take a different form for the one sent.
+    if (auto field = fieldNotWritableInEncoding()) {
+      failWithError(RQHTTPRequestErrorMake(
+          RQInternalErrorWhileBuildingRequestType,
+          stringWithFormat("The form field '%@' cannot be written in the form's string encoding", *field)));
+      return;
+    }
     // File contents go through a file on disk, never whole into memory.
     if (fileData_ && fileData_->count() > 0) setShouldStreamPostDataFromDisk(true);
     if (postFormat_ == RQURLEncodedPostFormat) {

@@ -77,6 +77,8 @@ class RQFormDataRequest : public RQHTTPRequest {
  private:
   static void removeEntriesWithKey(const std::shared_ptr<NSMutableArray>& entries, const std::string& key);
   std::string charsetName() const;
+  // The key of the first entry with a text `stringEncoding` cannot hold.
+  std::optional<std::string> fieldNotWritableInEncoding() const;
 
   std::shared_ptr<NSMutableArray> postData_;
   std::shared_ptr<NSMutableArray> fileData_;

@@ -229,6 +229,34 @@ TEST(FormDataRequest, CharsetNamesTheFormsEncoding) {
   EXPECT_EQ(builtBody(*form), "k=%E9");
 }
 
+TEST(FormDataRequest, TextTheEncodingCannotHoldFailsTheRequestInsteadOfLeavingItOut) {
+  struct Case {
+    const char* what;
+    int format;
+    std::function<void(RQFormDataRequest&)> add;
+  } cases[] = {
+      {"URL-encoded value", RQURLEncodedPostFormat,
+       [](RQFormDataRequest& f) { f.addPostValue(NSStr("\xE2\x82\xAC 5"), "price"); }},
+      {"multipart value", RQMultipartFormDataPostFormat,
+       [](RQFormDataRequest& f) { f.addPostValue(NSStr("\xE2\x82\xAC 5"), "price"); }},
+      {"key", RQMultipartFormDataPostFormat, [](RQFormDataRequest& f) { f.addPostValue(NSStr("5"), "price \xE2\x82\xAC"); }},
+      {"file name", RQMultipartFormDataPostFormat,
+       [](RQFormDataRequest& f) { f.addData(NSData::dataWithString("x"), "\xE2\x82\xAC.txt", std::nullopt, "price"); }},
+  };
+  for (const auto& c : cases) {
+    auto form = formFor();
+    form->setStringEncoding(NSISOLatin1StringEncoding);
+    form->setPostFormat(c.format);
+    c.add(*form);
+    bool failed = false;
+    form->setFailedBlock([&failed] { failed = true; });
+    form->buildPostBody();
+    ASSERT_TRUE(runMainLoopUntil([&] { return failed; })) << c.what;
+    EXPECT_EQ(form->error()->code(), RQInternalErrorWhileBuildingRequestType) << c.what;
+    EXPECT_FALSE(form->haveBuiltPostBody()) << c.what;
+  }
+}
+
 TEST(FormDataRequest, BlobsAndFilesGetNamesAndTypes) {
   std::string png = writeFile("form-picture.png", 10);
   std::string unknown = writeFile("form-data.qqzz", 10);
