@@ -195,5 +195,8 @@ std::shared_ptr<RQHTTPRequest> RQFormDataRequest::copyWithZone() const {
   copy->setPostFormat(postFormat_);
   copy->setStringEncoding(stringEncoding_);
   copy->setRequestMethod(requestMethod());
+  // Parts go out through a temporary body file that this request removes
+  // when it ends: the copy writes its own from the same parts.
+  if (fileData_ && fileData_->count() > 0) copy->forgetBuiltBodyFile();
   return copy;
 }

@@ -335,6 +335,9 @@ class RQHTTPRequest : public NSOperation {
   // --- copies ---
   // A new request of the receiver's own class for the URL.
   virtual std::shared_ptr<RQHTTPRequest> makeRequestOfOwnClass(NSURLPtr url) const;
+  // Lets a copy build its body anew, rather than send the body file of the
+  // request it was copied from, which that request removes when it ends.
+  void forgetBuiltBodyFile();
 
   void setResponseHeaders(std::shared_ptr<NSDictionary> headers);
 

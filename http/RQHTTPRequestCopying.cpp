@@ -69,6 +69,14 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   return copy;
 }
 
+void RQHTTPRequest::forgetBuiltBodyFile() {
+  haveBuiltPostBody_ = false;
+  postLength_ = 0;
+  postBodyFilePath_.clear();
+  shouldStreamPostDataFromDisk_ = false;
+  if (requestHeaders_) requestHeaders_->removeObjectForKey("Content-Length");
+}
+
 std::shared_ptr<RQHTTPRequest> RQHTTPRequest::HEADRequest() {
   auto head = makeRequestOfOwnClass(url());
   head->setRequestHeaders(mutableCopyOf(requestHeaders_));

@@ -434,3 +434,32 @@ TEST_F(FormPost, LargeFilePartGoesThroughTheBodyFile) {
   EXPECT_FALSE(std::filesystem::exists(bodyFile));
   std::filesystem::remove(path);
 }
+
+TEST_F(FormPost, CopyOfAFinishedMultipartFormSendsTheSameForm) {
+  std::string path = writeFile("form-copied.txt", 300000);
+  auto form = formFor(server.url("/echo"));
+  form->addPostValue(NSStr("1"), "n");
+  form->addFile(path, "upload");
+  ASSERT_TRUE(runUntilReported(form));
+  ASSERT_EQ(form->error(), nullptr);
+  auto sent = lastReceived();
+
+  auto copy = form->copyWithZone();
+  ASSERT_TRUE(runUntilReported(copy));
+  ASSERT_EQ(copy->error(), nullptr);
+  auto resent = lastReceived();
+  auto partsOf = [](const Request& request) {
+    std::string type = request.headers.at("content-type");
+    return parseMultipart(request.body, type.substr(type.find("boundary=") + 9));
+  };
+  auto first = partsOf(sent);
+  auto second = partsOf(resent);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(second[i].disposition, first[i].disposition);
+    EXPECT_EQ(second[i].contents, first[i].contents);
+  }
+  EXPECT_EQ(second[1].contents, fileContents(path));
+  std::filesystem::remove(path);
+}
