@@ -81,6 +81,10 @@ void RQNetworkQueue::addOperation(const std::shared_ptr<NSOperation>& operation)
     request->buildPostBody();
     if (request->requestMethod() == "GET" && isSuspended()) {
       auto head = request->HEADRequest();
+      {
+        std::lock_guard<std::mutex> lock(mainRequestsLock_);
+        mainRequestsOfHEADRequests_[head.get()] = request;
+      }
       addHEADOperation(head);
       request->addDependency(head);
       if (request->shouldResetDownloadProgress()) {
@@ -109,6 +113,18 @@ void RQNetworkQueue::addHEADOperation(const std::shared_ptr<NSOperation>& operat
   request->setShowAccurateProgress(true);
   request->setQueue(shared_from_this());
   NSOperationQueue::addOperation(request);
+}
+
+void RQNetworkQueue::observeValueForKeyPath(const std::string& keyPath, NSObject* object,
+                                            const std::shared_ptr<NSDictionary>& change, void* context) {
+  NSOperationQueue::observeValueForKeyPath(keyPath, object, change, context);
+  if (keyPath != "isFinished" || !static_cast<NSOperation*>(object)->isFinished()) return;
+  std::shared_ptr<RQHTTPRequest> released;
+  std::lock_guard<std::mutex> lock(mainRequestsLock_);
+  auto found = mainRequestsOfHEADRequests_.find(object);
+  if (found == mainRequestsOfHEADRequests_.end()) return;
+  released = std::move(found->second);
+  mainRequestsOfHEADRequests_.erase(found);
 }
 
 std::shared_ptr<RQNetworkQueue> RQNetworkQueue::copyWithZone() const {

@@ -6,7 +6,9 @@
 // Requests added here report to this queue as their `queue`.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestDelegate.h"
@@ -108,6 +110,9 @@ class RQNetworkQueue : public NSOperationQueue, public RQHTTPRequestDelegate, pu
   // that is the delegate, so the queue answers for it.
   bool respondsToSelector(const std::string& name) const override;
 
+  void observeValueForKeyPath(const std::string& keyPath, NSObject* object,
+                              const std::shared_ptr<NSDictionary>& change, void* context) override;
+
  protected:
   // A new queue of the receiver's own class.
   virtual std::shared_ptr<RQNetworkQueue> makeQueueOfOwnClass() const;
@@ -132,4 +137,9 @@ class RQNetworkQueue : public NSOperationQueue, public RQHTTPRequestDelegate, pu
   int requestsCount_ = 0;
   bool showAccurateProgress_ = false;
   std::shared_ptr<NSDictionary> userInfo_;
+  // A HEAD request writes what it learns into its main request, which a
+  // cancellation can end (and the queue let go) while the HEAD is still out:
+  // each main request is kept here until its HEAD request has finished.
+  std::mutex mainRequestsLock_;
+  std::map<const NSObject*, std::shared_ptr<RQHTTPRequest>> mainRequestsOfHEADRequests_;
 };

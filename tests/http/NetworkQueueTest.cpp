@@ -243,6 +243,25 @@ TEST_F(NetworkQueue, FailedHEADRequestFailsItsGETOnceWithoutSendingIt) {
   EXPECT_EQ(queue->requestsCount(), 0);
 }
 
+TEST_F(NetworkQueue, GETCancelledAloneOutlivesTheHEADRequestStillOut) {
+  queue->setShowAccurateProgress(true);
+  auto get = request("/held");
+  std::weak_ptr<RQHTTPRequest> gone = get;
+  queue->addOperation(get);
+  queue->go();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !seenRequests().empty(); }));
+  get->cancel();
+  get.reset();
+  ASSERT_TRUE(runMainLoopUntil([&] { return queue->operationCount() == 1 && !delegate.failures.empty(); }));
+  EXPECT_EQ(delegate.failures, std::vector<int>{RQRequestCancelledErrorType});
+  // The HEAD request will still write the size it learns into it.
+  EXPECT_FALSE(gone.expired());
+
+  gate.open();
+  ASSERT_TRUE(runMainLoopUntil([&] { return queue->operationCount() == 0; }));
+  EXPECT_TRUE(runMainLoopUntil([&] { return gone.expired(); }));
+}
+
 TEST_F(NetworkQueue, RequestWhoseBodyCannotBeBuiltStillEndsTheBatch) {
   queue->setShowAccurateProgress(true);
   auto post = request("/a");
