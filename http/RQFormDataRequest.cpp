@@ -48,8 +48,8 @@ void RQFormDataRequest::addFile(const std::string& path, std::optional<std::stri
                                 std::optional<std::string> contentType, const std::string& key) {
   bool isDirectory = false;
   if (!NSFileManager::defaultManager()->fileExistsAtPath(path, &isDirectory) || isDirectory) {
-    failWithError(
-        RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType, stringWithFormat("No file exists at %@", path)));
+    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType,
+                                         stringWithFormat("No file exists at %@", path)));
   }
   if (!contentType) contentType = mimeTypeForFileAtPath(path);
   addData(NSStr(path), fileName.value_or(lastPathComponent(path)), std::move(contentType), key);

@@ -239,7 +239,8 @@ TEST(FormDataRequest, TextTheEncodingCannotHoldFailsTheRequestInsteadOfLeavingIt
        [](RQFormDataRequest& f) { f.addPostValue(NSStr("\xE2\x82\xAC 5"), "price"); }},
       {"multipart value", RQMultipartFormDataPostFormat,
        [](RQFormDataRequest& f) { f.addPostValue(NSStr("\xE2\x82\xAC 5"), "price"); }},
-      {"key", RQMultipartFormDataPostFormat, [](RQFormDataRequest& f) { f.addPostValue(NSStr("5"), "price \xE2\x82\xAC"); }},
+      {"key", RQMultipartFormDataPostFormat,
+       [](RQFormDataRequest& f) { f.addPostValue(NSStr("5"), "price \xE2\x82\xAC"); }},
       {"file name", RQMultipartFormDataPostFormat,
        [](RQFormDataRequest& f) { f.addData(NSData::dataWithString("x"), "\xE2\x82\xAC.txt", std::nullopt, "price"); }},
   };
@@ -372,8 +373,9 @@ TEST_F(FormPost, URLEncodedFormReachesTheServerFieldByField) {
   auto request = lastReceived();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.headers["content-type"], "application/x-www-form-urlencoded; charset=utf-8");
-  EXPECT_EQ(parseURLEncoded(request.body), (std::map<std::string, std::string>{
-                                               {"name", "x y"}, {"tricky key", "a+b&c=d"}, {"accent", "\xC3\xA9t\xC3\xA9"}}));
+  EXPECT_EQ(parseURLEncoded(request.body),
+            (std::map<std::string, std::string>{
+                {"name", "x y"}, {"tricky key", "a+b&c=d"}, {"accent", "\xC3\xA9t\xC3\xA9"}}));
 }
 
 TEST_F(FormPost, MultipartFormReachesTheServerPartByPart) {

@@ -338,7 +338,8 @@ TEST_F(NetworkQueue, AccurateProgressCountsTheBodyToUpload) {
 TEST_F(NetworkQueue, AnswersForItsDelegateWhereTheDelegateMustAct) {
   ActingDelegate credentials({RQHTTPRequestDelegate::kAuthenticationNeeded});
   ActingDelegate redirects({RQHTTPRequestDelegate::kWillRedirectToURL});
-  auto redirectSelector = RQRedirectSelector::of("request:willRedirectToURL:", &RQHTTPRequestDelegate::requestWillRedirectToURL);
+  auto redirectSelector =
+      RQRedirectSelector::of("request:willRedirectToURL:", &RQHTTPRequestDelegate::requestWillRedirectToURL);
   struct Case {
     const char* what;
     NSObject* delegate;
