@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,10 @@ class RQHTTPRequest : public NSOperation {
   // --- progress, authentication, security, proxies, cache ---
   bool showAccurateProgress() const { return showAccurateProgress_; }
   void setShowAccurateProgress(bool on) { showAccurateProgress_ = on; }
+  bool shouldResetUploadProgress() const { return shouldResetUploadProgress_; }
+  void setShouldResetUploadProgress(bool on) { shouldResetUploadProgress_ = on; }
+  bool shouldResetDownloadProgress() const { return shouldResetDownloadProgress_; }
+  void setShouldResetDownloadProgress(bool on) { shouldResetDownloadProgress_ = on; }
   RQHTTPRequest* mainRequest() const { return mainRequest_; }
   void setMainRequest(RQHTTPRequest* request) { mainRequest_ = request; }
   const std::string& username() const { return username_; }
@@ -320,7 +325,29 @@ class RQHTTPRequest : public NSOperation {
   void cancelLoad();
   void updatePartialDownloadSize();
 
+  // --- copies ---
+  // An unstarted twin of the receiver's own class: its configuration
+  // without the state of any transfer. The caller owns it.
+  virtual std::shared_ptr<RQHTTPRequest> copyWithZone() const;
+  // A HEAD request of the receiver's class for the same URL with the
+  // receiver's settings and the receiver as its main request: sent ahead of
+  // the receiver to learn its size.
+  std::shared_ptr<RQHTTPRequest> HEADRequest();
+  bool haveBuiltPostBody() const { return haveBuiltPostBody_; }
+
+  // --- form posts ---
+  // The MIME type of the file's extension, "application/octet-stream" for
+  // one nobody knows; nothing when no file is at the path.
+  static std::optional<std::string> mimeTypeForFileAtPath(const std::string& path);
+
  protected:
+  // --- copies ---
+  // A new request of the receiver's own class for the URL.
+  virtual std::shared_ptr<RQHTTPRequest> makeRequestOfOwnClass(NSURLPtr url) const;
+  // Lets a copy build its body anew, rather than send the body file of the
+  // request it was copied from, which that request removes when it ends.
+  void forgetBuiltBodyFile();
+
   void setResponseHeaders(std::shared_ptr<NSDictionary> headers);
 
   // Steps delivered on the main thread, in delegate, block, queue order.
@@ -506,6 +533,8 @@ class RQHTTPRequest : public NSOperation {
 
   // Progress, authentication, security, proxies, cache.
   bool showAccurateProgress_ = true;
+  bool shouldResetUploadProgress_ = true;
+  bool shouldResetDownloadProgress_ = true;
   RQHTTPRequest* mainRequest_ = nullptr;
   std::string username_;
   std::string password_;
