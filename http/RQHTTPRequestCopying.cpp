@@ -63,6 +63,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   copy->setValidatesSecureCertificate(validatesSecureCertificate_);
   copy->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge_);
   copy->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout_);
+  copy->setShouldUseRFC2616RedirectBehaviour(shouldUseRFC2616RedirectBehaviour_);
   copy->setShouldAttemptPersistentConnection(shouldAttemptPersistentConnection_);
   copy->setPersistentConnectionTimeoutSeconds(persistentConnectionTimeoutSeconds_);
   copy->setAuthenticationScheme(authenticationScheme_);
@@ -94,6 +95,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::HEADRequest() {
   head->setValidatesSecureCertificate(validatesSecureCertificate_);
   head->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge_);
   head->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout_);
+  head->setShouldUseRFC2616RedirectBehaviour(shouldUseRFC2616RedirectBehaviour_);
   head->setShouldAttemptPersistentConnection(shouldAttemptPersistentConnection_);
   head->setPersistentConnectionTimeoutSeconds(persistentConnectionTimeoutSeconds_);
   head->setMainRequest(this);

@@ -60,6 +60,7 @@ std::shared_ptr<RQHTTPRequest> configuredRequest(Receiver* receiver) {
   request->setValidatesSecureCertificate(false);
   request->setShouldPresentCredentialsBeforeChallenge(false);
   request->setNumberOfTimesToRetryOnTimeout(3);
+  request->setShouldUseRFC2616RedirectBehaviour(true);
   request->setShouldAttemptPersistentConnection(true);
   request->setPersistentConnectionTimeoutSeconds(5);
   request->setAuthenticationScheme("Basic");
@@ -112,6 +113,7 @@ TEST(RequestCopy, CarriesTheConfiguration) {
   EXPECT_FALSE(copy->validatesSecureCertificate());
   EXPECT_FALSE(copy->shouldPresentCredentialsBeforeChallenge());
   EXPECT_EQ(copy->numberOfTimesToRetryOnTimeout(), 3);
+  EXPECT_TRUE(copy->shouldUseRFC2616RedirectBehaviour());
   // Set last, so the method's rule for PUT does not undo it.
   EXPECT_TRUE(copy->shouldAttemptPersistentConnection());
   EXPECT_EQ(copy->persistentConnectionTimeoutSeconds(), 5);
