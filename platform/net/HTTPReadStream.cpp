@@ -38,7 +38,7 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
   {
     std::lock_guard guard(transfer.lock);
     if (transfer.detached) return length;
-    if (transfer.buffered() >= transfer.highWater) {
+    if (transfer.heldOff || transfer.buffered() >= transfer.highWater) {
       transfer.paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -54,6 +54,12 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
 size_t onRequestBody(char* buffer, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t capacity = size * count;
+  {
+    // A pause asked for before the transfer began does not last into it:
+    // the body callback holds the upload back itself.
+    std::lock_guard guard(transfer.lock);
+    if (transfer.heldOff) return CURL_READFUNC_PAUSE;
+  }
   if (transfer.bodyData) {
     size_t n = std::min(capacity, transfer.bodyData->length() - transfer.bodyOffset);
     std::memcpy(buffer, transfer.bodyData->bytes() + transfer.bodyOffset, n);
