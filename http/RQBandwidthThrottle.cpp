@@ -40,6 +40,15 @@ unsigned long RQBandwidthThrottle::maxBandwidthPerSecond() const {
 void RQBandwidthThrottle::setMaxBandwidthPerSecond(unsigned long bytes) {
   std::lock_guard<std::mutex> lock(lock_);
   maximum_ = bytes;
+  startLimitAfresh();
+}
+
+void RQBandwidthThrottle::startLimitAfresh() {
+  // Bytes moved before a limit applied are no overrun of it: without a
+  // fresh window, a burst before the limit came on would keep every stream
+  // asleep for as long as that burst would take at the new rate.
+  windowEnd_.reset();
+  wakeUpTime_.reset();
 }
 
 unsigned long RQBandwidthThrottle::averageBandwidthUsedPerSecond() const {
@@ -137,6 +146,7 @@ void RQBandwidthThrottle::throttleBandwidthForWWANUsingLimit(unsigned long limit
     std::lock_guard<std::mutex> lock(lock_);
     wwanOnly_ = true;
     maximum_ = limit;
+    startLimitAfresh();
     registerForNetworkReachabilityNotifications();
   }
   // The flag follows the network in use from now on, not from its next change.
@@ -166,5 +176,6 @@ bool RQBandwidthThrottle::isNetworkReachableViaWWAN() const {
 void RQBandwidthThrottle::reachabilityChanged(const NSNotificationPtr&) {
   bool viaWWAN = isNetworkReachableViaWWAN();
   std::lock_guard<std::mutex> lock(lock_);
+  if (viaWWAN && !throttlingActive_) startLimitAfresh();
   throttlingActive_ = viaWWAN;
 }

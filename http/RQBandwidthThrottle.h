@@ -65,6 +65,7 @@ class RQBandwidthThrottle : public NSObject {
 
  private:
   bool isThrottledLocked() const;
+  void startLimitAfresh();
   void recordBandwidthUsage(TimePoint now);
   void registerForNetworkReachabilityNotifications();
   void unsubscribeFromNetworkReachabilityNotifications();

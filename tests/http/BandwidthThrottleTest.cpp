@@ -53,6 +53,19 @@ TEST_F(BandwidthThrottle, WithinTheBudgetNoWakeUpTimeIsSet) {
   EXPECT_FALSE(throttle->pendingWakeUpTime());
 }
 
+TEST_F(BandwidthThrottle, BytesMovedBeforeALimitCameOnAreNoOverrunOfIt) {
+  throttle->measureBandwidthUsage();
+  throttle->incrementBandwidthUsedInLastSecond(300u << 20);
+  at(0.5s);
+  throttle->setMaxBandwidthPerSecond(256 * 1024);
+  EXPECT_NE(throttle->shouldStreamBeScheduled(), std::optional<bool>(false));
+  EXPECT_FALSE(throttle->pendingWakeUpTime());
+  // What moves under the limit counts against it.
+  throttle->incrementBandwidthUsedInLastSecond(512 * 1024);
+  EXPECT_EQ(throttle->shouldStreamBeScheduled(), false);
+  EXPECT_EQ(*throttle->pendingWakeUpTime(), start + 2500ms);
+}
+
 TEST_F(BandwidthThrottle, UploadReadsGetAQuarterOfTheMaximumOrWhatIsLeft) {
   struct Case {
     unsigned long used;
