@@ -180,6 +180,8 @@ TEST_F(BandwidthThrottle, WWANOnlyModeLimitsOnlyTheMobileNetwork) {
   // started and keeps.
   setStandInNetworkMetered(true);
   ASSERT_TRUE(runMainLoopUntil([&] { return throttle->isBandwidthThrottled(); }));
+  throttle->measureBandwidthUsage();
+  throttle->incrementBandwidthUsedInLastSecond(20000);
   EXPECT_EQ(throttle->shouldStreamBeScheduled(), false);
 
   // A maximum of 0 limits nothing, also on the mobile network.

@@ -51,6 +51,7 @@ TEST_F(RequestBodyStream, ThrottledReadsAreCutToTheAllowanceAndCounted) {
 
 TEST_F(RequestBodyStream, EmptyAndFailedReadsCountNothing) {
   throttle->setMaxBandwidthPerSecond(16000);
+  throttle->measureBandwidthUsage();
   throttle->incrementBandwidthUsedInLastSecond(15000);
   auto empty = RQInputStream::inputStreamWithData(std::make_shared<NSData>(), throttle);
   empty->open();

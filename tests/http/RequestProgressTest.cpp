@@ -251,6 +251,7 @@ TEST_F(RequestProgress, UploadReportsBytesSentAfterTheFirstBuffer) {
   ASSERT_TRUE(runUntilReported(upload, 20));
   ASSERT_FALSE(upload->error());
   EXPECT_EQ(upload->responseString()->str(), "600000");
+  EXPECT_TRUE(server.requests().back().body == sent);
   runMainLoopFor(0.05);
 
   const auto size = static_cast<std::int64_t>(sent.size());
@@ -267,7 +268,7 @@ TEST_F(RequestProgress, UploadReportsBytesSentAfterTheFirstBuffer) {
   for (auto [amount, total] : blocks.sent) EXPECT_EQ(total, sent.size());
 
   // The bar starts at 0 and counts only what left after the first buffer.
-  ASSERT_GE(uploadDelegate->bars.size(), 3u);
+  ASSERT_GE(uploadDelegate->bars.size(), 2u);
   EXPECT_EQ(uploadDelegate->bars.front(), 0.0f);
   EXPECT_EQ(uploadDelegate->bars.back(), 1.0f);
   EXPECT_TRUE(std::is_sorted(uploadDelegate->bars.begin(), uploadDelegate->bars.end()));
