@@ -531,6 +531,7 @@ class RQHTTPRequest : public NSOperation {
   bool shouldResetDownloadProgress_ = true;
   RQHTTPRequest* mainRequest_ = nullptr;
   bool updatedProgress_ = false;
+  bool uploadSizeAnnounced_ = false;
   std::string username_;
   std::string password_;
   std::string authenticationScheme_;

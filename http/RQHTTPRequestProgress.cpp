@@ -121,7 +121,8 @@ void RQHTTPRequest::incrementDownloadSizeBy(std::int64_t amount) {
 
 void RQHTTPRequest::removeUploadProgressSoFar() {
   auto self = this->self<RQHTTPRequest>();
-  std::int64_t amount = -static_cast<std::int64_t>(totalBytesSent_);
+  // What the reports counted: the bytes sent after the first buffer.
+  std::int64_t amount = -static_cast<std::int64_t>(totalBytesSent_ - uploadBufferSize_);
   if (didSendBytes().isAnsweredBy(queue().get())) {
     performOnMainThreadWaitingWhenThere([self, amount] { didSendBytes().performOn(self->queue().get(), self.get(), amount); });
   }
@@ -137,12 +138,19 @@ void RQHTTPRequest::removeUploadProgressSoFar() {
 
 void RQHTTPRequest::resetProgressForNewAttempt() {
   if (mainRequest_) return;
+  // Another attempt sends the body again: what the last one reported goes
+  // back, and the upload size stays what the request announced first, so
+  // that receivers summing sizes do not count the body once per attempt.
   if (totalBytesSent_ > 0) removeUploadProgressSoFar();
+  if (uploadBufferSize_ > 0 && showAccurateProgress_) incrementUploadSizeBy(static_cast<std::int64_t>(uploadBufferSize_));
   totalBytesSent_ = 0;
   uploadBufferSize_ = 0;
   auto self = this->self<RQHTTPRequest>();
   if (shouldResetUploadProgress_) {
-    incrementUploadSizeBy(showAccurateProgress_ ? static_cast<std::int64_t>(postLength_) : 1);
+    if (!uploadSizeAnnounced_) {
+      incrementUploadSizeBy(showAccurateProgress_ ? static_cast<std::int64_t>(postLength_) : 1);
+      uploadSizeAnnounced_ = true;
+    }
     updateProgressIndicator(&uploadProgressDelegate_, 0, 1, self);
   }
   if (shouldResetDownloadProgress_ && partialDownloadSize_ == 0) {

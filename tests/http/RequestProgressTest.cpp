@@ -276,6 +276,35 @@ TEST_F(RequestProgress, UploadReportsBytesSentAfterTheFirstBuffer) {
                blocks.calledOffTheMainThread);
 }
 
+// An attempt that timed out after sending its body: the retry takes back
+// what was reported and sends the body again, and the size is told once.
+TEST_F(RequestProgress, ARetryTakesBackTheUploadReportedSoFar) {
+  int answered = 0;
+  server.route("/answers-late-once", [&](const Request& request) {
+    auto response = Response::text(std::to_string(request.body.size()));
+    if (answered++ == 0) response.delayMs = 2500;
+    return response;
+  });
+  const std::string sent = sampleBody(1000);
+  auto upload = request("/answers-late-once");
+  upload->appendPostData(*NSData::dataWithString(sent));
+  upload->setTimeOutSeconds(0.5);
+  upload->setNumberOfTimesToRetryOnTimeout(1);
+  listenTo(*upload);
+  ASSERT_TRUE(runUntilReported(upload, 20));
+  ASSERT_FALSE(upload->error());
+  EXPECT_EQ(upload->retryCount(), 1);
+  runMainLoopFor(0.05);
+
+  EXPECT_EQ(uploadDelegate->uploadSizes, std::vector<std::int64_t>{1000});
+  EXPECT_EQ(uploadDelegate->sent, (std::vector<std::int64_t>{1000, -1000, 1000}));
+  EXPECT_EQ(queue->sent, uploadDelegate->sent);
+  EXPECT_EQ(queue->uploadSizes, uploadDelegate->uploadSizes);
+  ASSERT_FALSE(uploadDelegate->bars.empty());
+  EXPECT_EQ(uploadDelegate->bars.back(), 1.0f);
+  EXPECT_NE(std::find(uploadDelegate->bars.begin(), uploadDelegate->bars.end(), 0.0f), uploadDelegate->bars.end());
+}
+
 // A HEAD request sizing a GET: the 20 bytes of an empty gzip body say
 // nothing of the resource, so the GET falls back to one unit.
 TEST_F(RequestProgress, SizingHeadRequestDisregardsTheEmptyGzipLength) {
