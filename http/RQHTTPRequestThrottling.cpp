@@ -25,7 +25,8 @@ void RQHTTPRequest::throttleBandwidthForWWANUsingLimit(unsigned long limit) {
 bool RQHTTPRequest::isNetworkReachableViaWWAN() { return throttle().isNetworkReachableViaWWAN(); }
 
 void RQHTTPRequest::performThrottling() {
-  if (!readStream_) return;
+  // A finished attempt's stream stays where the end of the response left it.
+  if (!readStream_ || complete_) return;
   auto scheduled = throttle().shouldStreamBeScheduled();
   if (!scheduled) return;
   if (*scheduled) {
