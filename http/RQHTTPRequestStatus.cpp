@@ -93,10 +93,10 @@ void RQHTTPRequest::checkRequestStatus() {
     lastBytesSent_ = totalBytesSent_;
     totalBytesSent_ = readStream_->requestBytesWrittenCount();
     if (totalBytesSent_ > lastBytesSent_) {
-      takeUploadBufferSize();
-      lastActivityTime_ = NSDate::date();
       // Body bytes count against the bandwidth budget as the body stream
       // hands them over, not again here as they leave.
+      takeUploadBufferSize();
+      lastActivityTime_ = NSDate::date();
     }
   }
   updateProgressIndicators();

@@ -152,9 +152,13 @@ void RQHTTPRequest::startRequest() {
   std::shared_ptr<HTTPReadStream> previousStream;
   attachToPersistentConnection(&previousStream);
 
-  // While the budget is spent the new stream waits off the loop; the status
-  // check puts it on once the wake-up time has come.
-  if (!readStreamIsScheduled_ && !sharedBandwidthThrottle()->pendingWakeUpTime()) scheduleReadStream();
+  if (!readStreamIsScheduled_) {
+    scheduleReadStream();
+    // While the budget is spent the new stream waits off the loop, its
+    // transfer held; the status check puts it on once the wake-up time has
+    // come.
+    if (sharedBandwidthThrottle()->pendingWakeUpTime()) unscheduleReadStream();
+  }
   std::weak_ptr<RQHTTPRequest> weakSelf = self<RQHTTPRequest>();
   bool opened = readStream_->setClient(kStreamEvents, [weakSelf](HTTPReadStream&, HTTPReadStream::Event event) {
     if (auto request = weakSelf.lock()) request->handleNetworkEvent(event);

@@ -61,4 +61,25 @@ TEST_F(RequestThrottling, AnUploadSleepsThroughSpentSecondsAndLosesNothing) {
   EXPECT_TRUE(upload->responseString()->str() == body);
 }
 
+// Requests share one budget: one that starts while another has spent the
+// second waits off the loop from its start, and both still get everything.
+TEST_F(RequestThrottling, RequestsStartingInASpentSecondWaitAndLoseNothing) {
+  body = sampleBody(200000);
+  std::vector<std::shared_ptr<RQHTTPRequest>> downloads;
+  auto reported = std::make_shared<int>(0);
+  for (int i = 0; i < 3; ++i) {
+    auto download = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/body")));
+    download->setCompletionBlock([reported] { ++*reported; });
+    download->setFailedBlock([reported] { ++*reported; });
+    download->startAsynchronous();
+    downloads.push_back(download);
+    runMainLoopFor(0.3);
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return *reported == 3; }, 20));
+  for (const auto& download : downloads) {
+    ASSERT_FALSE(download->error());
+    EXPECT_TRUE(download->responseString()->str() == body);
+  }
+}
+
 }  // namespace
