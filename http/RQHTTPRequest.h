@@ -37,6 +37,7 @@
 class NSOperationQueue;
 class HTTPMessage;
 class HTTPReadStream;
+class RQBandwidthThrottle;
 
 // The run-loop mode of synchronous requests.
 inline constexpr const char RQHTTPRequestRunLoopMode[] = "RQHTTPRequestRunLoopMode";
@@ -318,6 +319,30 @@ class RQHTTPRequest : public NSOperation {
   static void updateProgressIndicator(NSObject* const* indicator, std::uint64_t progress, std::uint64_t total,
                                       id callerToRetain);
 
+  // --- progress and bandwidth throttling ---
+  // Reports the bytes moved since the last report, or the single unit of
+  // a request without accurate progress once it completes.
+  void updateProgressIndicators();
+  void updateUploadProgress();
+  void updateDownloadProgress();
+  void incrementUploadSizeBy(std::int64_t amount);
+  void incrementDownloadSizeBy(std::int64_t amount);
+  // Takes back every body byte reported sent, before a new attempt.
+  void removeUploadProgressSoFar();
+  // Takes the read stream off its run loop until the throttle's wake-up
+  // time, or puts it back.
+  void performThrottling();
+  static bool isBandwidthThrottled();
+  static unsigned long maxBandwidthPerSecond();
+  static void setMaxBandwidthPerSecond(unsigned long bytes);
+  static unsigned long averageBandwidthUsedPerSecond();
+  static void incrementBandwidthUsedInLastSecond(unsigned long bytes);
+  static unsigned long maxUploadReadLength();
+  static void setShouldThrottleBandwidthForWWAN(bool on);
+  static void throttleBandwidthForWWANUsingLimit(unsigned long limit);
+  static bool isNetworkReachableViaWWAN();
+  static std::shared_ptr<RQBandwidthThrottle> sharedBandwidthThrottle();
+
   // --- steps other parts of the client raise ---
   void failWithError(NSErrorPtr error);
   void requestFinished();
@@ -409,6 +434,18 @@ class RQHTTPRequest : public NSOperation {
   void checkRequestStatus();
   bool shouldTimeOut() const;
   bool retryUsingNewConnection();
+  // Progress sizing when an attempt starts and when the header arrives.
+  void resetProgressForNewAttempt();
+  void sizeDownloadFromHeader(bool lengthAnnounced);
+  void takeUploadBufferSize();
+  // A HEAD request sizing a compressed resource hears the length of an
+  // empty gzip body, not of the resource.
+  bool announcesCompressedSizingLength(std::uint64_t length) const;
+  // The progress blocks as set now; empty when none.
+  ProgressBlock bytesSentBlock() const;
+  ProgressBlock bytesReceivedBlock() const;
+  SizeBlock uploadSizeIncrementedBlock() const;
+  SizeBlock downloadSizeIncrementedBlock() const;
 
   // Redirects.
   // Decides whether the response just read is followed, and prepares the
@@ -536,6 +573,8 @@ class RQHTTPRequest : public NSOperation {
   bool shouldResetUploadProgress_ = true;
   bool shouldResetDownloadProgress_ = true;
   RQHTTPRequest* mainRequest_ = nullptr;
+  bool updatedProgress_ = false;
+  bool uploadSizeAnnounced_ = false;
   std::string username_;
   std::string password_;
   std::string authenticationScheme_;

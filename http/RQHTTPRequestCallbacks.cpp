@@ -63,7 +63,8 @@ void RQHTTPRequest::performOnMainThreadWaitingWhenThere(std::function<void()> st
 
 void RQHTTPRequest::updateProgressIndicator(NSObject* const* indicator, std::uint64_t progress, std::uint64_t total,
                                             id callerToRetain) {
-  auto fraction = static_cast<float>(static_cast<double>(progress) / static_cast<double>(total));
+  // Nothing left to move (an empty body) is all of it done.
+  auto fraction = total == 0 ? 1.0f : static_cast<float>(static_cast<double>(progress) / static_cast<double>(total));
   static const auto setProgress = RQSelector<float>::of("setProgress:", &RQProgressDelegate::setProgress);
   if (!setProgress.isAnsweredBy(*indicator)) return;
   std::lock_guard<std::recursive_mutex> lock(shared().progressLock);
@@ -76,6 +77,15 @@ void RQHTTPRequest::updateProgressIndicator(NSObject* const* indicator, std::uin
     std::lock_guard<std::mutex> blockLock((request)->fieldLock_);           \
     return (request)->blocks_ ? (request)->blocks_->field : decltype(Blocks::field)(); \
   }())
+
+RQHTTPRequest::ProgressBlock RQHTTPRequest::bytesSentBlock() const { return RQ_BLOCK(this, bytesSent); }
+RQHTTPRequest::ProgressBlock RQHTTPRequest::bytesReceivedBlock() const { return RQ_BLOCK(this, bytesReceived); }
+RQHTTPRequest::SizeBlock RQHTTPRequest::uploadSizeIncrementedBlock() const {
+  return RQ_BLOCK(this, uploadSizeIncremented);
+}
+RQHTTPRequest::SizeBlock RQHTTPRequest::downloadSizeIncrementedBlock() const {
+  return RQ_BLOCK(this, downloadSizeIncremented);
+}
 
 void RQHTTPRequest::requestStarted() {
   auto self = this->self<RQHTTPRequest>();

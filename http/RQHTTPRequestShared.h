@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "http/RQBandwidthThrottle.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSError.h"
@@ -45,4 +46,10 @@ struct RQHTTPRequest::Shared {
   std::string defaultUserAgent;
   RQCacheDelegate* defaultCache = nullptr;
   std::atomic<double> defaultTimeOutSeconds{10.0};
+
+  // --- bandwidth throttling ---
+  // One budget for every request; it has its own lock, taken after a
+  // request's lock and before the connection lock, never with the progress
+  // lock.
+  std::shared_ptr<RQBandwidthThrottle> bandwidthThrottle = std::make_shared<RQBandwidthThrottle>();
 };

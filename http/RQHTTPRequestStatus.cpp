@@ -58,6 +58,7 @@ bool RQHTTPRequest::shouldTimeOut() const {
 void RQHTTPRequest::checkRequestStatus() {
   std::unique_lock<std::recursive_mutex> lock(cancelledLock_);
   if (cancelled_ || complete_) return;
+  performThrottling();
   if (shouldTimeOut()) {
     if (numberOfTimesToRetryOnTimeout_ > retryCount_) {
       // The timed-out attempt is given up whole: its stream and connection
@@ -92,10 +93,13 @@ void RQHTTPRequest::checkRequestStatus() {
     lastBytesSent_ = totalBytesSent_;
     totalBytesSent_ = readStream_->requestBytesWrittenCount();
     if (totalBytesSent_ > lastBytesSent_) {
-      if (uploadBufferSize_ == 0) uploadBufferSize_ = totalBytesSent_;
+      // Body bytes count against the bandwidth budget as the body stream
+      // hands them over, not again here as they leave.
+      takeUploadBufferSize();
       lastActivityTime_ = NSDate::date();
     }
   }
+  updateProgressIndicators();
 }
 
 void RQHTTPRequest::handleStreamError() {

@@ -12,6 +12,7 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "http/RQInputStream.h"
 #include "http/ResponseBodyRoom.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
@@ -97,6 +98,7 @@ void RQHTTPRequest::startRequest() {
   totalBytesRead_ = 0;
   lastBytesRead_ = 0;
   if (redirectCount_ == 0) originalURL_ = url_;
+  resetProgressForNewAttempt();
   lastBytesSent_ = 0;
   contentLength_ = 0;
   {
@@ -110,10 +112,11 @@ void RQHTTPRequest::startRequest() {
   std::shared_ptr<NSInputStream> body;
   if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.empty() && fileManager->fileExistsAtPath(postBodyFilePath_)) {
     bool compressed = !compressedPostBodyFilePath_.empty() && fileManager->fileExistsAtPath(compressedPostBodyFilePath_);
-    body = NSInputStream::inputStreamWithFileAtPath(compressed ? compressedPostBodyFilePath_ : postBodyFilePath_);
+    body = RQInputStream::inputStreamWithFileAtPath(compressed ? compressedPostBodyFilePath_ : postBodyFilePath_,
+                                                    sharedBandwidthThrottle());
   } else if (postBody_ && postBody_->length() > 0) {
     std::shared_ptr<NSData> sent = shouldCompressRequestBody_ && compressedPostBody_ ? compressedPostBody_ : postBody_;
-    body = NSInputStream::inputStreamWithData(sent);
+    body = RQInputStream::inputStreamWithData(sent, sharedBandwidthThrottle());
   }
   postBodyReadStream_ = body;
   readStream_ = body ? HTTPReadStream::streamForStreamedHTTPRequest(request_, body)
@@ -140,10 +143,22 @@ void RQHTTPRequest::startRequest() {
     }
   }
 
+  if (isBandwidthThrottled()) {
+    // Reads shrink to a quarter of a second's allowance; the stream holds
+    // no more than that, so the network waits for them too.
+    readStream_->setReceiveLimit(std::max<std::size_t>(kSmallRead, maxBandwidthPerSecond() / 4));
+  }
+
   std::shared_ptr<HTTPReadStream> previousStream;
   attachToPersistentConnection(&previousStream);
 
-  if (!readStreamIsScheduled_) scheduleReadStream();
+  if (!readStreamIsScheduled_) {
+    scheduleReadStream();
+    // While the budget is spent the new stream waits off the loop, its
+    // transfer held; the status check puts it on once the wake-up time has
+    // come.
+    if (sharedBandwidthThrottle()->pendingWakeUpTime()) unscheduleReadStream();
+  }
   std::weak_ptr<RQHTTPRequest> weakSelf = self<RQHTTPRequest>();
   bool opened = readStream_->setClient(kStreamEvents, [weakSelf](HTTPReadStream&, HTTPReadStream::Event event) {
     if (auto request = weakSelf.lock()) request->handleNetworkEvent(event);
@@ -183,6 +198,7 @@ void RQHTTPRequest::handleNetworkEvent(int event) {
       default:
         break;
     }
+    performThrottling();
   }
   if (downloadComplete_ && needsRedirect_ && !error()) {
     followRedirectUnlessConfirmationIsAsked();
@@ -225,9 +241,12 @@ void RQHTTPRequest::readResponseHeaders() {
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*responseCookies_, url_, nullptr);
   }
 
-  auto length = willRedirect() ? nullptr : headers->objectForKey("Content-Length");
+  bool redirects = willRedirect();
+  auto length = redirects ? nullptr : headers->objectForKey("Content-Length");
   // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
-  if (auto value = length ? contentLengthFromHeader(length->description()) : std::nullopt) {
+  auto announced = length ? contentLengthFromHeader(length->description()) : std::nullopt;
+  if (announced && announcesCompressedSizingLength(*announced)) announced.reset();
+  if (auto value = announced) {
     if (mainRequest_) {
       mainRequest_->contentLength_ = *value;
     } else {
@@ -239,6 +258,9 @@ void RQHTTPRequest::readResponseHeaders() {
       }
     }
   }
+  // A redirect's own body is not the answer: only the response it leads to
+  // is sized.
+  if (!redirects) sizeDownloadFromHeader(announced.has_value());
   if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);
   requestReceivedResponseHeaders(headers->copy());
 }
@@ -261,7 +283,7 @@ void RQHTTPRequest::handleBytesAvailable() {
   // One buffer per request, sized for the largest read.
   std::size_t readSize = readSizeFor(contentLength_);
   if (readBuffer_.size() < readSize) readBuffer_.resize(readSize);
-  long count = readStream_->read(readBuffer_.data(), readSize);
+  long count = readStream_->read(readBuffer_.data(), sharedBandwidthThrottle()->downloadReadLength(readSize));
   if (count < 0) {
     handleStreamError();
     return;
@@ -283,6 +305,7 @@ void RQHTTPRequest::handleBytesAvailable() {
   }
   totalBytesRead_ += length;
   lastActivityTime_ = NSDate::date();
+  incrementBandwidthUsedInLastSecond(length);
   // The body of a redirect that is followed is not the answer: it goes
   // neither into memory, nor into a download file, nor to the caller.
   if (needsRedirect_) return;
@@ -314,6 +337,7 @@ void RQHTTPRequest::writeToDownloadFile(const std::uint8_t* bytes, std::size_t l
         append = true;
       } else {
         // The server sends the whole body again.
+        incrementDownloadSizeBy(-static_cast<std::int64_t>(partialDownloadSize_));
         partialDownloadSize_ = 0;
       }
     }
@@ -345,6 +369,7 @@ void RQHTTPRequest::handleStreamComplete() {
     if (readStream_) totalBytesSent_ = readStream_->requestBytesWrittenCount();
     complete_ = true;
     if (contentLength_ == 0) contentLength_ = totalBytesRead_;
+    updateProgressIndicators();
     if (postBodyReadStream_) {
       postBodyReadStream_->close();
       postBodyReadStream_.reset();
@@ -453,6 +478,7 @@ void RQHTTPRequest::useDataFromCache() {
   receiver->complete_ = true;
   receiver->downloadComplete_ = true;
   if (redirectCount_ == 0) originalURL_ = url_;
+  receiver->updateProgressIndicators();
   receiver->requestFinished();
   receiver->markAsFinished();
   if (mainRequest_) markAsFinished();
@@ -572,7 +598,6 @@ void RQHTTPRequest::unscheduleReadStream() {
           NSThread::isMainThread());
     }
   }
-  readStream_->setClient(0, nullptr);
   readStream_->removeFromRunLoop(NSRunLoop::currentRunLoop(), runLoopMode_);
   readStreamIsScheduled_ = false;
 }
@@ -580,6 +605,7 @@ void RQHTTPRequest::unscheduleReadStream() {
 void RQHTTPRequest::destroyReadStream() {
   if (!readStream_) return;
   unscheduleReadStream();
+  readStream_->setClient(0, nullptr);
   // A reusable connection's stream stays open, held by its pool record.
   if (!connectionCanBeReused_) readStream_->close();
   readStream_.reset();

@@ -4,16 +4,18 @@
 #include <cctype>
 #include <cstring>
 
+#include <sys/socket.h>
+
 #include "platform/net/internal/HTTPTransfer.h"
 #include "platform/net/internal/HTTPTransferGroup.h"
 #include "platform/net/HTTPTrustedCertificates.h"
 #include "platform/foundation/RunLoopSource.h"
 
 namespace {
-// Received bytes the stream holds before the transfer pauses, and the level
-// below which a paused transfer goes on.
-constexpr std::size_t kHighWater = 8 << 20;
-constexpr std::size_t kLowWater = 4 << 20;
+// The transport's own receive buffer, at most.
+constexpr long kLargestReceiveBuffer = 512L * 1024;
+// The smallest receive buffer the transport takes.
+constexpr long kSmallestReceiveBuffer = 1024;
 
 HTTPTransfer& transferOf(void* userData) { return *static_cast<HTTPTransfer*>(userData); }
 
@@ -36,7 +38,7 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
   {
     std::lock_guard guard(transfer.lock);
     if (transfer.detached) return length;
-    if (transfer.buffered() >= kHighWater) {
+    if (transfer.heldOff || transfer.buffered() >= transfer.highWater) {
       transfer.paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -52,6 +54,12 @@ size_t onBody(char* data, size_t size, size_t count, void* userData) {
 size_t onRequestBody(char* buffer, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t capacity = size * count;
+  {
+    // A pause asked for before the transfer began does not last into it:
+    // the body callback holds the upload back itself.
+    std::lock_guard guard(transfer.lock);
+    if (transfer.heldOff) return CURL_READFUNC_PAUSE;
+  }
   if (transfer.bodyData) {
     size_t n = std::min(capacity, transfer.bodyData->length() - transfer.bodyOffset);
     std::memcpy(buffer, transfer.bodyData->bytes() + transfer.bodyOffset, n);
@@ -84,6 +92,13 @@ int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t up
   std::lock_guard guard(transfer.lock);
   transfer.bytesSent = static_cast<std::uint64_t>(uploaded);
   return 0;
+}
+
+int onSocketCreated(void* userData, curl_socket_t socket, curlsocktype purpose) {
+  if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+  int size = transferOf(userData).socketReceiveBuffer;
+  if (size > 0) setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  return CURL_SOCKOPT_OK;
 }
 
 bool isHTTPScheme(const NSURLPtr& url) {
@@ -127,6 +142,20 @@ void HTTPReadStream::setSOCKSProxy(const std::string& host, int port) {
   proxy_ = "socks5h://" + host + ":" + std::to_string(port);
 }
 
+void HTTPReadStream::setReceiveLimit(std::size_t bytes) {
+  bytes = std::max<std::size_t>(bytes, 1);
+  receiveLimit_ = bytes;
+  if (!transfer_) return;
+  bool resume;
+  {
+    std::lock_guard guard(transfer_->lock);
+    transfer_->highWater = bytes;
+    transfer_->lowWater = bytes / 2;
+    resume = transfer_->paused && transfer_->buffered() < transfer_->lowWater;
+  }
+  if (resume) group_->resume(transfer_);
+}
+
 void HTTPReadStream::setAttemptPersistentConnection(bool attempt) { persistent_ = attempt; }
 
 void HTTPReadStream::setPersistentConnectionID(std::optional<long> connectionID) { connectionID_ = connectionID; }
@@ -164,6 +193,17 @@ void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop
     }
   }
   runLoop->addSource(source_, mode);
+  scheduledModes_.insert(mode);
+  if (heldOff_) {
+    heldOff_ = false;
+    if (transfer_) {
+      {
+        std::lock_guard guard(transfer_->lock);
+        transfer_->heldOff = false;
+      }
+      group_->applyHold(transfer_);
+    }
+  }
   // News that came while the stream was not scheduled.
   if (transfer_) {
     std::lock_guard guard(transfer_->lock);
@@ -174,6 +214,16 @@ void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop
 void HTTPReadStream::removeFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode) {
   if (!source_ || !runLoop || sourceLoop_.lock() != runLoop) return;
   runLoop->removeSource(source_, mode);
+  scheduledModes_.erase(mode);
+  if (!scheduledModes_.empty() || heldOff_ || closed_) return;
+  heldOff_ = true;
+  if (transfer_) {
+    {
+      std::lock_guard guard(transfer_->lock);
+      transfer_->heldOff = true;
+    }
+    group_->applyHold(transfer_);
+  }
 }
 
 bool HTTPReadStream::open() {
@@ -181,6 +231,14 @@ bool HTTPReadStream::open() {
   opened_ = true;
   auto transfer = std::make_shared<HTTPTransfer>();
   transfer->url = request_->requestURL()->absoluteString();
+  transfer->heldOff = heldOff_;
+  long receiveBuffer = kLargestReceiveBuffer;
+  if (receiveLimit_) {
+    transfer->highWater = *receiveLimit_;
+    transfer->lowWater = *receiveLimit_ / 2;
+    receiveBuffer = std::clamp(static_cast<long>(*receiveLimit_), kSmallestReceiveBuffer, kLargestReceiveBuffer);
+    transfer->socketReceiveBuffer = static_cast<int>(receiveBuffer);
+  }
   if (source_) {
     std::weak_ptr<RunLoopSource> weakSource = source_;
     transfer->notify = [weakSource] {
@@ -198,7 +256,13 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBuffer);
+  if (receiveLimit_) {
+    // The system's receive buffer grows to megabytes on its own; a small
+    // one makes the sender wait for the client's reads.
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocketCreated);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, userData);
+  }
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, request_->version() == kHTTPVersion1_0 ? CURL_HTTP_VERSION_1_0
                                                                                       : CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -325,7 +389,7 @@ long HTTPReadStream::read(std::uint8_t* buffer, std::size_t maxLength) {
     std::size_t waiting = transfer_->buffered();
     if (waiting == 0) return transfer_->error ? -1 : 0;
     count = static_cast<long>(transfer_->take(buffer, maxLength));
-    resume = transfer_->paused && transfer_->buffered() < kLowWater;
+    resume = transfer_->paused && transfer_->buffered() < transfer_->lowWater;
     more = transfer_->buffered() > 0 || transfer_->done;
   }
   if (resume) group_->resume(transfer_);

@@ -15,7 +15,10 @@
 //     before the failure were read).
 // While a stream is not scheduled (or the loop runs in another mode) no
 // event is delivered and nothing is lost: received bytes wait in the
-// stream; beyond 8 MB the transfer pauses until they are read.
+// stream; beyond its receive limit (8 MB unless set) the transfer pauses
+// until they are read. A stream taken off the last loop mode it was
+// scheduled in pauses its transfer in both directions, so that neither
+// body nor response moves over the network, until it is scheduled again.
 //
 // The stream never follows redirects, never decodes the content (a gzip
 // body arrives as sent), removes a chunked transfer coding, and reads no
@@ -49,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/net/HTTPMessage.h"
@@ -101,6 +105,10 @@ class HTTPReadStream : public NSObject {
   void setTLSSettings(const HTTPStreamTLSSettings& settings);
   void setHTTPProxy(const std::string& host, int port);
   void setSOCKSProxy(const std::string& host, int port);
+  // The most received bytes the stream holds before the transfer stops
+  // receiving. Set before opening, it also sizes the transport's receive
+  // buffers, so that a client reading slowly keeps the network slow too.
+  void setReceiveLimit(std::size_t bytes);
   void setAttemptPersistentConnection(bool attempt);
   void setPersistentConnectionID(std::optional<long> connectionID);
   bool attemptsPersistentConnection() const { return persistent_; }
@@ -129,7 +137,8 @@ class HTTPReadStream : public NSObject {
 
   // The response header once it has arrived, else nothing.
   std::shared_ptr<HTTPMessage> responseHeader() const;
-  // Bytes of the request body sent so far.
+  // Bytes of the request body handed to the network so far, growing as
+  // they go.
   std::uint64_t requestBytesWrittenCount() const;
 
  private:
@@ -152,4 +161,7 @@ class HTTPReadStream : public NSObject {
   Client client_;
   std::shared_ptr<RunLoopSource> source_;
   std::weak_ptr<NSRunLoop> sourceLoop_;
+  std::set<NSRunLoopMode> scheduledModes_;
+  bool heldOff_ = false;
+  std::optional<std::size_t> receiveLimit_;
 };

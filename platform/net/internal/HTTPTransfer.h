@@ -40,6 +40,14 @@ struct HTTPTransfer {
   std::size_t frontOffset = 0;
   std::size_t bufferedBytes = 0;
   bool paused = false;
+  // Received bytes held before the transfer pauses, and the level below
+  // which a paused transfer goes on.
+  std::size_t highWater = 8 << 20;
+  std::size_t lowWater = 4 << 20;
+  // The stream is off every run loop: the transfer moves nothing.
+  bool heldOff = false;
+  // The system receive buffer asked for the connection; 0: the system's own.
+  int socketReceiveBuffer = 0;
   bool headerComplete = false;
   std::shared_ptr<HTTPMessage> response;
   bool done = false;

@@ -73,6 +73,11 @@ void HTTPTransferGroup::add(const std::shared_ptr<HTTPTransfer>& transfer) {
   post([this, transfer] {
     if (curl_multi_add_handle(multi_, transfer->easy) == CURLM_OK) {
       active_[transfer->easy] = transfer;
+      std::unique_lock guard(transfer->lock);
+      if (transfer->heldOff) {
+        guard.unlock();
+        curl_easy_pause(transfer->easy, CURLPAUSE_ALL);
+      }
     } else {
       transfer->finish(CURLE_FAILED_INIT);
     }
@@ -93,9 +98,25 @@ void HTTPTransferGroup::resume(const std::shared_ptr<HTTPTransfer>& transfer) {
     if (!active_.count(transfer->easy)) return;
     {
       std::lock_guard guard(transfer->lock);
+      if (transfer->heldOff) return;
       transfer->paused = false;
     }
     curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+  });
+}
+
+void HTTPTransferGroup::applyHold(const std::shared_ptr<HTTPTransfer>& transfer) {
+  post([this, transfer] {
+    if (!active_.count(transfer->easy)) return;
+    bool held;
+    {
+      std::lock_guard guard(transfer->lock);
+      held = transfer->heldOff;
+      if (!held) transfer->paused = false;
+    }
+    // Going on redelivers what the transfer held back; the body callback
+    // pauses again at once when the stream is still full.
+    curl_easy_pause(transfer->easy, held ? CURLPAUSE_ALL : CURLPAUSE_CONT);
   });
 }
 

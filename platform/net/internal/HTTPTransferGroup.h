@@ -28,6 +28,8 @@ class HTTPTransferGroup {
   void add(const std::shared_ptr<HTTPTransfer>& transfer);
   void remove(const std::shared_ptr<HTTPTransfer>& transfer);
   void resume(const std::shared_ptr<HTTPTransfer>& transfer);
+  // Pauses a held-off transfer in both directions, or lets it go on.
+  void applyHold(const std::shared_ptr<HTTPTransfer>& transfer);
 
  private:
   void post(std::function<void()> command);
