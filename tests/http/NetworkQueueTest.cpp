@@ -162,6 +162,29 @@ TEST_F(NetworkQueue, AccurateProgressSendsAHEADRequestBeforeEachGET) {
   for (const auto& get : gets) EXPECT_EQ(get->responseString()->description().size(), get->url()->path().size() * 100);
 }
 
+TEST_F(NetworkQueue, AccurateDownloadTotalIsKnownBeforeAnyBodyArrivesAndEndsWhole) {
+  // The GETs wait at the server: only their HEAD requests can have sized
+  // the batch by the time the total is complete.
+  server.setFallback([this](const Request& request) {
+    if (request.method == "GET") gate.wait(10);
+    return Response::text(std::string(request.path.size() * 100, 'x'));
+  });
+  ProgressReceiver receiver;
+  queue->setDownloadProgressDelegate(&receiver);
+  queue->setShowAccurateProgress(true);
+  for (const char* path : {"/a", "/bb", "/ccc"}) queue->addOperation(request(path));
+  queue->go();
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return queue->totalBytesToDownload() == 900; }));
+  EXPECT_EQ(queue->bytesDownloadedSoFar(), 0u);
+  gate.open();
+  ASSERT_TRUE(drained());
+  EXPECT_EQ(queue->totalBytesToDownload(), 900u);
+  EXPECT_EQ(queue->bytesDownloadedSoFar(), 900u);
+  ASSERT_FALSE(receiver.shown.empty());
+  EXPECT_FLOAT_EQ(receiver.shown.back(), 1.0f);
+}
+
 TEST_F(NetworkQueue, WithoutAccurateProgressEachRequestCountsAsOneUnitAndNoHEADIsSent) {
   for (const char* path : {"/a", "/b", "/c"}) queue->addOperation(request(path));
   EXPECT_EQ(queue->operationCount(), 3u);
