@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/LoopbackSockets.h"
@@ -34,39 +32,19 @@ class BodyServer {
   BodyServer() : body_(kBodySize) {
     for (std::size_t i = 0; i < body_.size(); ++i) body_[i] = static_cast<char>('a' + i % 23);
     listener_ = openLoopbackListener(16, port_);
-    std::thread([this] { acceptLoop(); }).detach();
+    serveEachConnection(listener_, [this](int fd) { serve(fd); });
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/body"; }
 
  private:
-  void acceptLoop() {
-    for (;;) {
-      int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::thread([this, fd] { serve(fd); }).detach();
-    }
-  }
-
-  void serve(int fd) {
+  void serve(int fd) const {
     std::string pending;
-    char buffer[8192];
-    for (;;) {
-      while (pending.find("\r\n\r\n") == std::string::npos) {
-        ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-        if (count <= 0) {
-          ::close(fd);
-          return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(count));
-      }
-      pending.erase(0, pending.find("\r\n\r\n") + 4);
+    std::string request;
+    while (readRequestHead(fd, pending, request)) {
       std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                          std::to_string(body_.size()) + "\r\n\r\n";
-      if (!sendAll(fd, head.data(), head.size()) || !sendAll(fd, body_.data(), body_.size())) {
-        ::close(fd);
-        return;
-      }
+      if (!sendAll(fd, head.data(), head.size()) || !sendAll(fd, body_.data(), body_.size())) return;
     }
   }
 

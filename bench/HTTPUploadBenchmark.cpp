@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/LoopbackSockets.h"
@@ -34,20 +32,12 @@ class SinkServer {
  public:
   SinkServer() : download_(kThrottledSize, 'd') {
     listener_ = openLoopbackListener(16, port_);
-    std::thread([this] { acceptLoop(); }).detach();
+    serveEachConnection(listener_, [this](int fd) { serve(fd); });
   }
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
-  void acceptLoop() {
-    for (;;) {
-      int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::thread([this, fd] { serve(fd); }).detach();
-    }
-  }
-
   static std::size_t contentLength(const std::string& head) {
     for (const char* name : {"Content-Length: ", "content-length: "}) {
       auto at = head.find(name);
@@ -56,32 +46,24 @@ class SinkServer {
     return 0;
   }
 
-  void serve(int fd) {
+  void serve(int fd) const {
     std::string pending;
+    std::string head;
     std::vector<char> buffer(1 << 20);
-    for (;;) {
-      while (pending.find("\r\n\r\n") == std::string::npos) {
-        ssize_t count = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (count <= 0) return finish(fd);
-        pending.append(buffer.data(), static_cast<std::size_t>(count));
-      }
-      std::size_t headEnd = pending.find("\r\n\r\n") + 4;
-      std::string head = pending.substr(0, headEnd);
-      pending.erase(0, headEnd);
+    while (readRequestHead(fd, pending, head)) {
       std::size_t length = contentLength(head);
       std::size_t received = std::min(length, pending.size());
       pending.erase(0, received);
       while (received < length) {
         ssize_t count = ::recv(fd, buffer.data(), std::min(buffer.size(), length - received), 0);
-        if (count <= 0) return finish(fd);
+        if (count <= 0) return;
         received += static_cast<std::size_t>(count);
       }
       std::string body = head.starts_with("GET") ? download_ : std::to_string(received);
       std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-      if (!sendAll(fd, answer)) return finish(fd);
+      if (!sendAll(fd, answer)) return;
     }
   }
-  static void finish(int fd) { ::close(fd); }
 
   std::string download_;
   int listener_ = -1;

@@ -5,7 +5,6 @@
 // pace stays out of the figures.
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/LoopbackSockets.h"
@@ -29,7 +27,7 @@ class SmallBodyServer {
  public:
   SmallBodyServer() {
     listener_ = openLoopbackListener(64, port_);
-    std::thread([this] { acceptLoop(); }).detach();
+    serveEachConnection(listener_, serve);
   }
 
   std::string url(int item) const {
@@ -37,34 +35,14 @@ class SmallBodyServer {
   }
 
  private:
-  void acceptLoop() {
-    for (;;) {
-      int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::thread([fd] { serve(fd); }).detach();
-    }
-  }
-
   static void serve(int fd) {
     const std::string body(1024, '.');
     const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\n\r\n" + body;
     std::string pending;
-    char buffer[8192];
-    for (;;) {
-      while (pending.find("\r\n\r\n") == std::string::npos) {
-        ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-        if (count <= 0) {
-          ::close(fd);
-          return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(count));
-      }
-      pending.erase(0, pending.find("\r\n\r\n") + 4);
-      if (!sendAll(fd, response)) {
-        ::close(fd);
-        return;
-      }
+    std::string request;
+    while (readRequestHead(fd, pending, request)) {
+      if (!sendAll(fd, response)) return;
     }
   }
 

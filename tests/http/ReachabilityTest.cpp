@@ -12,7 +12,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/RunLoopSource.h"
 #include "tests/support/RunLoopTestHelpers.h"
-#include "tests/support/net/ReachabilityFlags.h"
+#include "tests/support/net/SettableReachabilityFlags.h"
 #include "tests/support/net/StandInNetworkMonitor.h"
 
 namespace {
@@ -27,24 +27,9 @@ constexpr SCNetworkReachabilityFlags kLocalAddress = kSCNetworkReachabilityFlags
 constexpr SCNetworkReachabilityFlags kDirect = kSCNetworkReachabilityFlagsIsDirect;
 constexpr SCNetworkReachabilityFlags kWWAN = kSCNetworkReachabilityFlagsIsWWAN;
 
-struct SettableFlags : ReachabilityFlagsSource {
-  std::atomic<SCNetworkReachabilityFlags> flags{0};
-  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint&) override { return flags; }
-};
-
 // Every test reads its flags from a source it sets, in place of the
 // machine's network monitor.
-class ReachabilityTest : public ::testing::Test {
- protected:
-  void SetUp() override { setReachabilityFlagsSource(source); }
-  void TearDown() override { setReachabilityFlagsSource(nullptr); }
-  // Sets the flags and has scheduled targets told.
-  void report(SCNetworkReachabilityFlags flags) {
-    source->flags = flags;
-    SCNetworkReachabilityFlagsChanged();
-  }
-  std::shared_ptr<SettableFlags> source = std::make_shared<SettableFlags>();
-};
+using ReachabilityTest = SettableReachabilityFlagsTest;
 
 // Counts the change notifications, from any sender, and who sent them.
 class ChangeListener {

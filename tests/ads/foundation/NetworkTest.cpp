@@ -4,25 +4,11 @@
 
 #include "ads/foundation/ORVNetwork.h"
 #include "tests/support/RunLoopTestHelpers.h"
-#include "tests/support/net/ReachabilityFlags.h"
+#include "tests/support/net/SettableReachabilityFlags.h"
 
 namespace {
 
-struct FixedFlags : ReachabilityFlagsSource {
-  std::atomic<SCNetworkReachabilityFlags> flags{0};
-  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint&) override { return flags; }
-};
-
-class NetworkWatching : public ::testing::Test {
- protected:
-  void SetUp() override { setReachabilityFlagsSource(source); }
-  void TearDown() override { setReachabilityFlagsSource(nullptr); }
-  void report(SCNetworkReachabilityFlags flags) {
-    source->flags = flags;
-    SCNetworkReachabilityFlagsChanged();
-  }
-  std::shared_ptr<FixedFlags> source = std::make_shared<FixedFlags>();
-};
+using NetworkWatching = SettableReachabilityFlagsTest;
 
 TEST_F(NetworkWatching, TypeFollowsTheReportedFlags) {
   source->flags = kSCNetworkReachabilityFlagsReachable;

@@ -5,20 +5,13 @@
 
 #include "platform/net/SCNetworkReachability.h"
 #include "tests/support/RunLoopTestHelpers.h"
-#include "tests/support/net/ReachabilityFlags.h"
+#include "tests/support/net/SettableReachabilityFlags.h"
 
 namespace {
 
-struct FixedFlags : ReachabilityFlagsSource {
-  std::atomic<SCNetworkReachabilityFlags> flags{kSCNetworkReachabilityFlagsReachable};
-  SCNetworkReachabilityFlags flagsFor(const ReachabilityEndpoint&) override { return flags; }
-};
-
-class Reachability : public ::testing::Test {
+class Reachability : public SettableReachabilityFlagsTest {
  protected:
-  void SetUp() override { setReachabilityFlagsSource(source); }
-  void TearDown() override { setReachabilityFlagsSource(nullptr); }
-  std::shared_ptr<FixedFlags> source = std::make_shared<FixedFlags>();
+  Reachability() : SettableReachabilityFlagsTest(kSCNetworkReachabilityFlagsReachable) {}
 };
 
 TEST_F(Reachability, ScheduledTargetsHearTheFirstAnswerAndChangesOnly) {
