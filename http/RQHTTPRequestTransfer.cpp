@@ -118,6 +118,14 @@ void RQHTTPRequest::startRequest() {
     std::shared_ptr<NSData> sent = shouldCompressRequestBody_ && compressedPostBody_ ? compressedPostBody_ : postBody_;
     body = RQInputStream::inputStreamWithData(sent, sharedBandwidthThrottle());
   }
+  if (!body && postLength_ > 0) {
+    // The body was built into a file that is gone (a copy of a request that
+    // has ended since, say): announcing its length without it would leave
+    // the server waiting for bytes that never come.
+    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType,
+                                         stringWithFormat("No file exists at %@", postBodyFilePath_)));
+    return;
+  }
   postBodyReadStream_ = body;
   readStream_ = body ? HTTPReadStream::streamForStreamedHTTPRequest(request_, body)
                      : HTTPReadStream::streamForHTTPRequest(request_);

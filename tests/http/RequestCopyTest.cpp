@@ -160,6 +160,25 @@ TEST(RequestCopy, CopyOfAFinishedRequestStartsAfreshAndRuns) {
   EXPECT_EQ(original->responseString()->description(), "served 1");
 }
 
+TEST(RequestCopy, CopyWhoseBodyFileIsGoneFailsAtOnceInsteadOfWaitingForATimeOut) {
+  HTTPTestServer server;
+  server.route("/echo", [](const Request& request) { return Response::text(request.body); });
+  auto original = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/echo")));
+  original->setUseCookiePersistence(false);
+  original->setShouldStreamPostDataFromDisk(true);
+  original->appendPostData(*NSData::dataWithString("streamed body"));
+  ASSERT_TRUE(runUntilReported(original));
+  ASSERT_EQ(original->responseString()->description(), "streamed body");
+
+  // The original removed the temporary file its body was built in.
+  auto copy = original->copyWithZone();
+  copy->setTimeOutSeconds(60);
+  ASSERT_TRUE(runUntilReported(copy, 5));
+  ASSERT_TRUE(copy->error());
+  EXPECT_EQ(copy->error()->code(), RQInternalErrorWhileBuildingRequestType);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(RequestCopy, HEADRequestOfARequestWithABodyHasNoBody) {
   auto original = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:9/x"));
   original->appendPostData(*NSData::dataWithString("payload"));
