@@ -23,9 +23,15 @@ UIImagePtr startImage(CGSize size) {
   return image;
 }
 
+constexpr double kGenerousAdTimeout = 120;
+
 class AppOpenInterstitialRoad : public InterstitialRoad {
  protected:
   void SetUp() override {
+    // The ad's own time-out is seconds; on a loaded machine starting the
+    // web content alone can take that long. Only the time-out test keeps
+    // a short one.
+    NSUserDefaults::standardUserDefaults()->setDouble(kGenerousAdTimeout, ORVAdFetcher::kApplicationTimeoutKey);
     scene.rootView();  // the application's screen is in the window
     scene.window->addSubview(banner);
     applicationViews = scene.window->subviews();
