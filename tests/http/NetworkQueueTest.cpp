@@ -89,9 +89,10 @@ class NetworkQueue : public ::testing::Test {
   bool drained() { return runMainLoopUntil([&] { return delegate.queueFinished > 0; }); }
 
   Gate gate;
-  HTTPTestServer server;
+  // Before the server: its handlers write here until it has stopped.
   std::mutex seenLock;
   std::vector<std::string> seen;
+  HTTPTestServer server;
   QueueDelegate delegate;
   std::shared_ptr<RQNetworkQueue> queue = RQNetworkQueue::queue();
 };

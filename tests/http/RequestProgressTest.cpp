@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -279,7 +280,8 @@ TEST_F(RequestProgress, UploadReportsBytesSentAfterTheFirstBuffer) {
 // An attempt that timed out after sending its body: the retry takes back
 // what was reported and sends the body again, and the size is told once.
 TEST_F(RequestProgress, ARetryTakesBackTheUploadReportedSoFar) {
-  int answered = 0;
+  // The retry comes on another connection, so another server thread.
+  std::atomic<int> answered = 0;
   server.route("/answers-late-once", [&](const Request& request) {
     auto response = Response::text(std::to_string(request.body.size()));
     if (answered++ == 0) response.delayMs = 2500;
