@@ -5,6 +5,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/ScrollViewDrags.h"
 
@@ -244,3 +245,57 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
 }
 
 }  // namespace
+
+// A finger dragging the content through the window: while it is down and
+// moving, the main loop tracks, so what waits for the default mode alone
+// (a low-priority download, say) pauses until the finger is lifted, and
+// what runs in the common modes goes on.
+TEST(ScrollViewInWindow, DragThroughTheWindowTracksUntilTheFingerIsLifted) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  scroll->setContentSize(CGSizeMake(320, 2000));
+  window->makeKeyAndVisible();
+  window->addSubview(scroll);
+  auto loop = NSRunLoop::mainRunLoop();
+
+  window->touchDown(CGPointMake(100, 300));
+  window->touchMove(CGPointMake(100, 250));
+  ASSERT_TRUE(scroll->isDragging());
+  bool defaultFired = false, commonFired = false;
+  NSRunLoopMode modeSeen;
+  auto defaultTimer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
+  auto commonTimer = NSTimer::timerWithTimeInterval(0, false, [&](NSTimer*) {
+    commonFired = true;
+    modeSeen = loop->currentMode();
+  });
+  loop->addTimer(commonTimer, NSRunLoopCommonModes);
+  EXPECT_TRUE(runMainLoopUntil([&] { return commonFired; }));
+  runMainLoopFor(0.1);
+  EXPECT_EQ(modeSeen, UITrackingRunLoopMode);
+  EXPECT_FALSE(defaultFired) << "default-mode work waits while the finger drags";
+
+  window->touchMove(CGPointMake(100, 200));
+  window->touchUp(CGPointMake(100, 200));
+  EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
+  EXPECT_EQ(loop->currentMode(), "") << "the loop is not running here";
+}
+
+TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  scroll->setContentSize(CGSizeMake(320, 2000));
+  window->makeKeyAndVisible();
+  window->addSubview(scroll);
+  window->touchDown(CGPointMake(100, 300));
+  window->touchMove(CGPointMake(100, 250));
+  ASSERT_TRUE(scroll->isDragging());
+  // The window goes with the finger still down, and the scroll view with it.
+  std::weak_ptr<UIScrollView> gone = scroll;
+  scroll.reset();
+  window.reset();
+  ASSERT_TRUE(gone.expired());
+
+  bool defaultFired = false;
+  auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
+  EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
+}
