@@ -102,13 +102,18 @@ std::size_t PXWebImageManager::indexOfDelegate(const PXWebImageManagerDelegate* 
   return kNotFound;
 }
 
+bool PXWebImageManager::takeCacheWait(const PXWebImageManagerDelegate* delegate, const NSURLPtr& url) {
+  std::size_t index = indexOfDelegate(delegate, url);
+  if (index == kNotFound) return false;
+  eraseAt(cacheDelegates_, index);
+  eraseAt(cacheURLs_, index);
+  return true;
+}
+
 void PXWebImageManager::imageCacheDidFindImage(PXImageCache*, UIImagePtr image, const std::string&,
                                                std::shared_ptr<NSDictionary> userInfo) {
   Request request = requestOf(userInfo);
-  std::size_t index = indexOfDelegate(request.delegate.get(), request.url);
-  if (index == kNotFound) return;
-  eraseAt(cacheDelegates_, index);
-  eraseAt(cacheURLs_, index);
+  if (!takeCacheWait(request.delegate.get(), request.url)) return;
   if (request.delegate->respondsToSelector(PXWebImageManagerDelegate::kDidFinishWithImage)) {
     request.delegate->webImageManagerDidFinishWithImage(this, image);
   }
@@ -117,10 +122,7 @@ void PXWebImageManager::imageCacheDidFindImage(PXImageCache*, UIImagePtr image, 
 void PXWebImageManager::imageCacheDidNotFindImageForKey(PXImageCache*, const std::string&,
                                                         std::shared_ptr<NSDictionary> userInfo) {
   Request request = requestOf(userInfo);
-  std::size_t index = indexOfDelegate(request.delegate.get(), request.url);
-  if (index == kNotFound) return;
-  eraseAt(cacheDelegates_, index);
-  eraseAt(cacheURLs_, index);
+  if (!takeCacheWait(request.delegate.get(), request.url)) return;
   const bool lowPriority = request.options & WebImageOptionLowPriority;
   auto& downloader = downloaderForURL_[request.url->absoluteString()];
   if (downloader) {

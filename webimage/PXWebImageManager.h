@@ -78,6 +78,8 @@ class PXWebImageManager : public NSObject, public PXWebImageDownloaderDelegate, 
   bool respondsToSelector(const std::string& selector) const override;
 
  private:
+  // Removes the delegate's cache wait for the URL; NO when it was cancelled.
+  bool takeCacheWait(const PXWebImageManagerDelegate* delegate, const NSURLPtr& url);
   // Answers, one at a time from the last to wait to the first, every
   // delegate waiting on the downloader. Each is taken off the lists before
   // its answer, so an answer may request or cancel anything.

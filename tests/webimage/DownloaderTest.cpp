@@ -7,20 +7,14 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/net/NSURLError.h"
-#include "platform/ui/UIScrollView.h"
-#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/PictureTestServer.h"
+#include "tests/support/ui/WindowDrags.h"
 #include "tests/webimage/DownloadNotifications.h"
+#include "tests/webimage/ImageDescription.h"
 #include "webimage/PXWebImageDownloader.h"
 
 namespace {
-
-std::string describe(const UIImagePtr& image) {
-  if (!image) return "no image";
-  return "image " + std::to_string(static_cast<int>(image->size().width)) + "x" +
-         std::to_string(static_cast<int>(image->size().height));
-}
 
 // Writes down every callback as one line; answers only the selectors it is
 // told to, or all of them.
@@ -28,7 +22,7 @@ class RecordingDownloaderDelegate : public NSObject, public PXWebImageDownloader
  public:
   void imageDownloaderDidFinish(PXWebImageDownloader*) override { log.push_back("finish"); }
   void imageDownloaderDidFinishWithImage(PXWebImageDownloader*, UIImagePtr image) override {
-    log.push_back(describe(image));
+    log.push_back(describeImage(image));
   }
   void imageDownloaderDidFailWithError(PXWebImageDownloader*, NSErrorPtr error) override {
     log.push_back("fail " + (error ? std::to_string(error->code()) : std::string("nil")));
@@ -148,14 +142,9 @@ TEST_F(DownloaderTest, FactoryCalledOffTheMainThreadStartsOnIt) {
 // A finger dragging a scroll view holds back the low-priority download and
 // lets the normal one through; lifting it lets the first go on.
 TEST_F(DownloaderTest, LowPriorityWaitsWhileTheUserDrags) {
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  scroll->setContentSize(CGSizeMake(320, 2000));
-  window->makeKeyAndVisible();
-  window->addSubview(scroll);
-  window->touchDown(CGPointMake(100, 300));
-  window->touchMove(CGPointMake(100, 260));
-  ASSERT_TRUE(scroll->isDragging());
+  WindowDrag drag;
+  drag.beginDrag();
+  ASSERT_TRUE(drag.scrollView->isDragging());
 
   RecordingDownloaderDelegate normal;
   auto lowDownload = PXWebImageDownloader::downloaderWithURL(url(PictureTestServer::kSlow), &delegate, nullptr, true);
@@ -165,7 +154,7 @@ TEST_F(DownloaderTest, LowPriorityWaitsWhileTheUserDrags) {
   runMainLoopFor(0.3);
   EXPECT_TRUE(delegate.log.empty()) << "held back during the drag";
 
-  window->touchUp(CGPointMake(100, 260));
+  drag.endDrag();
   EXPECT_TRUE(runMainLoopUntil([&] { return delegate.ended(); }));
   EXPECT_EQ(delegate.log, (std::vector<std::string>{"finish", "image 4x3"}));
 }

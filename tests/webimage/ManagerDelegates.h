@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/webimage/ImageDescription.h"
 #include "webimage/PXWebImageManager.h"
-
-inline std::string describeImage(const UIImagePtr& image) {
-  if (!image) return "no image";
-  return "image " + std::to_string(static_cast<int>(image->size().width)) + "x" +
-         std::to_string(static_cast<int>(image->size().height));
-}
 
 class RecordingManagerDelegate : public NSObject, public PXWebImageManagerDelegate {
  public:

@@ -5,9 +5,9 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UIScrollView.h"
-#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/ScrollViewDrags.h"
+#include "tests/support/ui/WindowDrags.h"
 
 namespace {
 
@@ -251,16 +251,10 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
 // (a low-priority download, say) pauses until the finger is lifted, and
 // what runs in the common modes goes on.
 TEST(ScrollViewInWindow, DragThroughTheWindowTracksUntilTheFingerIsLifted) {
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  scroll->setContentSize(CGSizeMake(320, 2000));
-  window->makeKeyAndVisible();
-  window->addSubview(scroll);
+  WindowDrag drag;
   auto loop = NSRunLoop::mainRunLoop();
-
-  window->touchDown(CGPointMake(100, 300));
-  window->touchMove(CGPointMake(100, 250));
-  ASSERT_TRUE(scroll->isDragging());
+  drag.beginDrag();
+  ASSERT_TRUE(drag.scrollView->isDragging());
   bool defaultFired = false, commonFired = false;
   NSRunLoopMode modeSeen;
   auto defaultTimer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
@@ -274,27 +268,21 @@ TEST(ScrollViewInWindow, DragThroughTheWindowTracksUntilTheFingerIsLifted) {
   EXPECT_EQ(modeSeen, UITrackingRunLoopMode);
   EXPECT_FALSE(defaultFired) << "default-mode work waits while the finger drags";
 
-  window->touchMove(CGPointMake(100, 200));
-  window->touchUp(CGPointMake(100, 200));
+  drag.endDrag();
   EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
   EXPECT_EQ(loop->currentMode(), "") << "the loop is not running here";
 }
 
 TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  scroll->setContentSize(CGSizeMake(320, 2000));
-  window->makeKeyAndVisible();
-  window->addSubview(scroll);
-  window->touchDown(CGPointMake(100, 300));
-  window->touchMove(CGPointMake(100, 250));
-  ASSERT_TRUE(scroll->isDragging());
-  // The window goes with the finger still down, and the scroll view with it.
-  std::weak_ptr<UIScrollView> gone = scroll;
-  scroll.reset();
-  window.reset();
+  std::weak_ptr<UIScrollView> gone;
+  {
+    WindowDrag drag;
+    drag.beginDrag();
+    ASSERT_TRUE(drag.scrollView->isDragging());
+    gone = drag.scrollView;
+    // The window goes with the finger still down, and the scroll view with it.
+  }
   ASSERT_TRUE(gone.expired());
-
   bool defaultFired = false;
   auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
   EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
