@@ -31,7 +31,7 @@ class RecordingDownloaderDelegate : public NSObject, public PXWebImageDownloader
     return implemented.empty() || implemented.count(selector);
   }
   bool ended() const {
-    return !log.empty() && log.back() != "finish";
+    return !log.empty() && log.back() != "finish" && log.back() != "stop";
   }
 
   std::vector<std::string> log;
@@ -78,6 +78,24 @@ TEST_F(DownloaderTest, EveryTransferEndsInOneAnswerAndIsAnnounced) {
     EXPECT_FALSE(downloader->connection()) << outcome.path;
     const bool failed = outcome.log.front().rfind("fail", 0) == 0;
     EXPECT_EQ(downloader->imageData() == nullptr, failed) << outcome.path << ": bytes are kept unless it failed";
+  }
+}
+
+// The stop is announced before the delegate hears how the transfer ended.
+TEST_F(DownloaderTest, TheStopIsAnnouncedBeforeTheAnswer) {
+  const std::vector<Outcome> outcomes = {
+      {PictureTestServer::kPNG, {"stop", "finish", "image 4x3"}},
+      {PictureTestServer::kEmpty, {"stop", "finish", "no image"}},
+      {PictureTestServer::kCutShort, {"stop", "fail " + std::to_string(NSURLErrorNetworkConnectionLost)}},
+  };
+  for (const auto& outcome : outcomes) {
+    RecordingDownloaderDelegate recorder;
+    auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
+        PXWebImageDownloadStopNotification, nullptr, [&](const NSNotificationPtr&) { recorder.log.push_back("stop"); });
+    auto downloader = PXWebImageDownloader::downloaderWithURL(url(outcome.path), &recorder);
+    EXPECT_TRUE(runMainLoopUntil([&] { return recorder.ended(); }, 20)) << outcome.path;
+    NSNotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(recorder.log, outcome.log) << outcome.path;
   }
 }
 
