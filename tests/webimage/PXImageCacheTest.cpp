@@ -236,8 +236,11 @@ TEST_F(ImageCacheTest, ACacheGoneBeforeItsAnswerSendsNothing) {
   EXPECT_TRUE(delegate->answers.empty());
 }
 
+// An unguarded table shows here as a crash now and then, and always as a
+// report in the thread-sanitized run.
 TEST_F(ImageCacheTest, ReadersOnOtherThreadsMayLookWhileTheMainThreadStores) {
-  auto picture = pictureOfSize(1, 1);
+  // Replacing the images the readers copy, and growing the table under them.
+  std::vector<UIImagePtr> images{pictureOfSize(1, 1).image, pictureOfSize(2, 1).image};
   std::atomic<bool> storing{true};
   std::vector<std::thread> readers;
   for (int r = 0; r < 3; ++r) {
@@ -249,8 +252,11 @@ TEST_F(ImageCacheTest, ReadersOnOtherThreadsMayLookWhileTheMainThreadStores) {
       }
     });
   }
-  for (int i = 0; i < 5000; ++i) cache_->storeImage(picture.image, "key " + std::to_string(i), false);
+  for (int i = 0; i < 20000; ++i) {
+    cache_->storeImage(images[i % 2], "key " + std::to_string(i % 50), false);
+    cache_->storeImage(images[0], "new key " + std::to_string(i), false);
+  }
   storing = false;
   for (auto& reader : readers) reader.join();
-  EXPECT_EQ(cache_->imageFromKey("key 4999", false), picture.image);
+  EXPECT_EQ(cache_->imageFromKey("key 49", false), images[1]);
 }
