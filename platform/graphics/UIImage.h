@@ -1,10 +1,13 @@
 #pragma once
 // Decoded images: premultiplied ARGB pixels with a scale (pixels per point).
 // Decoding (PNG, JPEG, GIF — the first frame) goes through gdk-pixbuf and
-// may run on any thread.
+// may run on any thread. A decoded picture becomes a bitmap at its first
+// use that needs the pixels (drawing, mostly), on the thread of that use;
+// decodedImageWithImage does it ahead of time.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "platform/graphics/UIGeometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 class UIImage;
 using UIImagePtr = std::shared_ptr<UIImage>;
@@ -59,7 +63,8 @@ class UIImage : public NSObject {
   CGFloat scale() const { return scale_; }
   int pixelWidth() const;
   int pixelHeight() const;
-  cairo_surface_t* cairoSurface() const { return surface_; }
+  // The bitmap, made from the decoded picture on first asking.
+  cairo_surface_t* cairoSurface() const;
 
   // Cap insets in points: the caps keep their size when drawn larger; the
   // middle stretches.
@@ -82,8 +87,22 @@ class UIImage : public NSObject {
   double duration() const { return duration_; }
 
  private:
+  struct DecodedPictureTag {};
+
+ public:
+  // Takes over the picture, whose size has been checked.
+  UIImage(DecodedPictureTag, GdkPixbuf* picture, CGFloat scale);
+
+ private:
   UIImagePtr copyWithCaps(UIEdgeInsets insets) const;
-  cairo_surface_t* surface_;
+  // The decoded picture, with a reference taken, while no bitmap has been made.
+  GdkPixbuf* pictureReference() const;
+
+  mutable std::mutex bitmapLock_;
+  mutable cairo_surface_t* surface_;
+  mutable GdkPixbuf* picture_ = nullptr;  // until the bitmap is made
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
   CGFloat scale_;
   UIEdgeInsets capInsets_;
   std::vector<UIImagePtr> images_;
