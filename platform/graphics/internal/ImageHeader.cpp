@@ -49,7 +49,7 @@ std::optional<ImageHeader> jpegHeader(const std::uint8_t* bytes, std::size_t len
     if (segmentLength < 2) return std::nullopt;
     if (isStartOfFrame(marker)) {
       if (at + 7 > length) return std::nullopt;
-      return ImageHeader{"jpeg", bigEndian16(bytes + at + 5), bigEndian16(bytes + at + 3)};
+      return ImageHeader{"jpeg", bigEndian16(bytes + at + 5), bigEndian16(bytes + at + 3), at};
     }
     at += segmentLength;
   }
@@ -69,7 +69,7 @@ bool imageReachesItsEnd(const ImageHeader& header, const std::uint8_t* bytes, st
   std::string_view text(reinterpret_cast<const char*>(bytes), length);
   std::string_view format(header.format);
   auto endsAfter = [&](std::string_view data, std::string_view end) {
-    std::size_t start = text.find(data), finish = text.rfind(end);
+    std::size_t start = text.find(data, header.dataOffset), finish = text.rfind(end);
     return start != std::string_view::npos && finish != std::string_view::npos && finish > start;
   };
   if (format == "png") return endsAfter("IDAT", "IEND");

@@ -11,6 +11,8 @@ struct ImageHeader {
   const char* format;  // the decoder's name for it: "png", "jpeg" or "gif"
   std::int64_t width = 0;
   std::int64_t height = 0;
+  // Where the picture's own segments begin, past any embedded thumbnail.
+  std::size_t dataOffset = 0;
 };
 
 // The format and size of a PNG, JPEG or GIF (the logical screen of a GIF);

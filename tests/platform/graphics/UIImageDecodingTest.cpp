@@ -105,6 +105,16 @@ Bytes gif(std::uint16_t screenWidth, std::uint16_t screenHeight, const std::vect
   return bytes;
 }
 
+// A JPEG carrying a whole small JPEG as a thumbnail in an application
+// segment right after its start marker, as cameras write them.
+Bytes jpegWithThumbnail(const Bytes& main, const Bytes& thumbnail) {
+  Bytes bytes = {0xff, 0xd8, 0xff, 0xe1, std::uint8_t((thumbnail.size() + 2) >> 8),
+                 std::uint8_t(thumbnail.size() + 2)};
+  bytes.insert(bytes.end(), thumbnail.begin(), thumbnail.end());
+  bytes.insert(bytes.end(), main.begin() + 2, main.end());
+  return bytes;
+}
+
 Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 Bytes withMiddleScrambled(Bytes bytes) {
@@ -156,6 +166,12 @@ TEST(UIImageDecodingTest, DecodesWhatItCanHoldAndRefusesTheRest) {
       {"text", [] { return Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}; }, std::nullopt},
       {"jpeg cut in half", [] { return prefix(encoded(64, 64, "jpeg"), encoded(64, 64, "jpeg").size() / 2); },
        std::nullopt},
+      {"jpeg with a thumbnail", [] { return jpegWithThumbnail(encoded(64, 48, "jpeg"), encoded(8, 6, "jpeg")); },
+       CGSizeMake(64, 48)},
+      {"jpeg with a whole thumbnail cut in half", [] {
+         Bytes whole = jpegWithThumbnail(encoded(64, 48, "jpeg"), encoded(8, 6, "jpeg"));
+         return prefix(whole, whole.size() - encoded(64, 48, "jpeg").size() / 2);
+       }, std::nullopt},
       {"jpeg of its first marker only", [] { return Bytes{0xff, 0xd8, 0xff}; }, std::nullopt},
       {"png cut in half", [] { return prefix(encoded(64, 64, "png"), encoded(64, 64, "png").size() / 2); },
        std::nullopt},
@@ -211,6 +227,37 @@ TEST(UIImageDecodingTest, ThreadsDecodeAtTheSameTime) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, std::vector<int>(8, 0));
+}
+
+TEST(UIImageDecodingTest, ADecodedPictureBecomesOneBitmapWhicheverThreadsAsk) {
+  Painter translucent = [](int x, int y) {
+    return RGBAPixel{std::uint8_t(3 * x), std::uint8_t(2 * y), 90, std::uint8_t(55 + (x + y) % 200)};
+  };
+  const Bytes png = encoded(120, 80, "png", translucent);
+  for (int round = 0; round < 10; ++round) {
+    UIImagePtr image = decode(png);
+    ASSERT_NE(image, nullptr);
+    const int threadCount = 6;
+    std::vector<cairo_surface_t*> bitmaps(threadCount);
+    std::vector<UIImagePtr> copies(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+      // Half the threads copy first, so copies are made both from the
+      // picture and from the bitmap another thread has just made.
+      threads.emplace_back([&, t] {
+        if (t % 2) copies[t] = UIImage::decodedImageWithImage(image);
+        bitmaps[t] = image->cairoSurface();
+        if (t % 2 == 0) copies[t] = UIImage::decodedImageWithImage(image);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto pixels = RGBABitmap::fromCairoSurface(image->cairoSurface()).pixels();
+    for (int t = 0; t < threadCount; ++t) {
+      EXPECT_EQ(bitmaps[t], image->cairoSurface());
+      ASSERT_NE(copies[t], nullptr);
+      EXPECT_EQ(RGBABitmap::fromCairoSurface(copies[t]->cairoSurface()).pixels(), pixels);
+    }
+  }
 }
 
 TEST(UIImageDecodingTest, DecodedCopyKeepsThePixelsAtScaleOne) {
