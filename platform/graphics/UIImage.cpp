@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/graphics/internal/ImageHeader.h"
 
 namespace {
 
@@ -18,20 +20,61 @@ std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
   return a == 0 ? 0 : std::uint8_t(std::min(255, (c * 255 + a / 2) / a));
 }
 
+// cairo's image surfaces are at most this many pixels wide and high.
+constexpr std::int64_t kMaximumSide = 32767;
+
+bool isDecodableSize(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaximumSide && height <= kMaximumSide &&
+         width * height <= UIImageMaximumPixelCount;
+}
+
+// A new ARGB32 surface whose pixels are left as they come, for a caller
+// that writes every one of them (clearing large bitmaps first costs as much
+// as filling them); nothing when it cannot be made.
+cairo_surface_t* createUnclearedBitmap(int width, int height) {
+  static const cairo_user_data_key_t pixelsKey{};
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0) return nullptr;
+  auto* pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * height));
+  if (!pixels) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_set_user_data(surface, &pixelsKey, pixels, std::free) == CAIRO_STATUS_SUCCESS) {
+    return surface;
+  }
+  cairo_surface_destroy(surface);
+  std::free(pixels);
+  return nullptr;
+}
+
+// 8-bit RGB or RGBA of a size a bitmap can hold.
+bool isConvertible(GdkPixbuf* pixbuf) {
+  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  return isDecodableSize(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)) &&
+         gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 && channels >= (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3);
+}
+
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  cairo_surface_t* surface = createUnclearedBitmap(width, height);
+  if (!surface) return nullptr;
   const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_surface_flush(surface);
   unsigned char* target = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < height; ++y) {
-    const guint8* in = source + y * rowstride;
-    auto* out = reinterpret_cast<std::uint32_t*>(target + y * stride);
+    const guint8* in = source + std::size_t(y) * rowstride;
+    auto* out = reinterpret_cast<std::uint32_t*>(target + std::size_t(y) * stride);
+    if (!hasAlpha) {  // opaque: nothing to premultiply
+      for (int x = 0; x < width; ++x, in += channels) {
+        out[x] = 0xff000000u | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+      }
+      continue;
+    }
     for (int x = 0; x < width; ++x, in += channels) {
-      std::uint8_t a = hasAlpha ? in[3] : 255;
+      std::uint8_t a = in[3];
       out[x] = std::uint32_t(a) << 24 | std::uint32_t(premultiply(in[0], a)) << 16 |
                std::uint32_t(premultiply(in[1], a)) << 8 | premultiply(in[2], a);
     }
@@ -45,7 +88,9 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface) {
   int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* source = cairo_image_surface_get_data(surface);
+  if (!source || width <= 0 || height <= 0) return nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  if (!pixbuf) return nullptr;
   int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   guint8* target = gdk_pixbuf_get_pixels(pixbuf);
   for (int y = 0; y < height; ++y) {
@@ -63,17 +108,33 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface) {
   return pixbuf;
 }
 
-cairo_surface_t* decode(const std::uint8_t* bytes, std::size_t length) {
+// Remembers that the decoder met a size the header check let through but
+// that cannot be held (a GIF frame beyond its logical screen, say).
+void noteSize(GdkPixbufLoader*, int width, int height, gpointer refused) {
+  if (!isDecodableSize(width, height)) *static_cast<bool*>(refused) = true;
+}
+
+GdkPixbuf* decode(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes || length == 0) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // The size is checked before the decoder sees the bytes, so that a
+  // refused picture costs no allocation.
+  auto header = imageHeader(bytes, length);
+  if (!header || !isDecodableSize(header->width, header->height)) return nullptr;
+  if (!imageReachesItsEnd(*header, bytes, length)) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(header->format, nullptr);
+  if (!loader) return nullptr;
+  bool refused = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(noteSize), &refused);
   bool ok = gdk_pixbuf_loader_write(loader, bytes, length, nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  cairo_surface_t* surface = nullptr;
-  if (ok) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) surface = surfaceFromPixbuf(pixbuf);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
+  GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (picture && isConvertible(picture)) {
+    g_object_ref(picture);
+  } else {
+    picture = nullptr;
   }
   g_object_unref(loader);
-  return surface;
+  return picture;
 }
 
 CGFloat scaleOfFileName(const std::string& path) {
@@ -92,13 +153,44 @@ NamedCache& namedCache() {
 
 }  // namespace
 
-UIImage::UIImage(cairo_surface_t* surface, CGFloat scale) : surface_(surface), scale_(scale > 0 ? scale : 1) {}
+UIImage::UIImage(cairo_surface_t* surface, CGFloat scale)
+    : surface_(surface),
+      pixelWidth_(surface ? cairo_image_surface_get_width(surface) : 0),
+      pixelHeight_(surface ? cairo_image_surface_get_height(surface) : 0),
+      scale_(scale > 0 ? scale : 1) {}
 
-UIImage::~UIImage() { cairo_surface_destroy(surface_); }
+UIImage::UIImage(DecodedPictureTag, GdkPixbuf* picture, CGFloat scale)
+    : surface_(nullptr),
+      picture_(picture),
+      pixelWidth_(gdk_pixbuf_get_width(picture)),
+      pixelHeight_(gdk_pixbuf_get_height(picture)),
+      scale_(scale > 0 ? scale : 1) {}
+
+UIImage::~UIImage() {
+  cairo_surface_destroy(surface_);
+  if (picture_) g_object_unref(picture_);
+}
+
+cairo_surface_t* UIImage::cairoSurface() const {
+  std::lock_guard<std::mutex> guard(bitmapLock_);
+  if (picture_) {
+    surface_ = surfaceFromPixbuf(picture_);
+    // Out of memory: an empty bitmap, which draws nothing.
+    if (!surface_) surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    g_object_unref(picture_);
+    picture_ = nullptr;
+  }
+  return surface_;
+}
+
+GdkPixbuf* UIImage::pictureReference() const {
+  std::lock_guard<std::mutex> guard(bitmapLock_);
+  return picture_ ? GDK_PIXBUF(g_object_ref(picture_)) : nullptr;
+}
 
 UIImagePtr UIImage::imageWithData(const NSData& data, CGFloat scale) {
-  cairo_surface_t* surface = decode(data.bytes(), data.length());
-  return surface ? std::make_shared<UIImage>(surface, scale) : nullptr;
+  GdkPixbuf* picture = decode(data.bytes(), data.length());
+  return picture ? std::make_shared<UIImage>(DecodedPictureTag{}, picture, scale) : nullptr;
 }
 
 UIImagePtr UIImage::imageWithData(const std::shared_ptr<NSData>& data, CGFloat scale) {
@@ -134,17 +226,39 @@ UIImagePtr UIImage::imageNamed(const std::string& name) {
   return image;
 }
 
+UIImagePtr UIImage::decodedImageWithImage(const UIImagePtr& image) {
+  if (!image || !isDecodableSize(image->pixelWidth(), image->pixelHeight())) return nullptr;
+  // A picture not yet turned into a bitmap is drawn straight into the copy,
+  // leaving the image as it was rather than making its bitmap as well.
+  if (GdkPixbuf* picture = image->pictureReference()) {
+    cairo_surface_t* bitmap = surfaceFromPixbuf(picture);
+    g_object_unref(picture);
+    return bitmap ? std::make_shared<UIImage>(bitmap, 1) : nullptr;
+  }
+  cairo_surface_t* source = image->cairoSurface();
+  if (!source) return nullptr;
+  cairo_surface_t* bitmap = createUnclearedBitmap(image->pixelWidth(), image->pixelHeight());
+  if (!bitmap) return nullptr;
+  cairo_t* cr = cairo_create(bitmap);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(bitmap);
+  return std::make_shared<UIImage>(bitmap, 1);
+}
+
 void UIImage::clearNamedImageCache() {
   std::lock_guard<std::mutex> guard(namedCache().lock);
   namedCache().images.clear();
 }
 
-int UIImage::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
-int UIImage::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+int UIImage::pixelWidth() const { return pixelWidth_; }
+int UIImage::pixelHeight() const { return pixelHeight_; }
 CGSize UIImage::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
 
 UIImagePtr UIImage::copyWithCaps(UIEdgeInsets insets) const {
-  auto copy = std::make_shared<UIImage>(cairo_surface_reference(surface_), scale_);
+  auto copy = std::make_shared<UIImage>(cairo_surface_reference(cairoSurface()), scale_);
   copy->capInsets_ = insets;
   return copy;
 }
@@ -192,7 +306,7 @@ void UIImage::drawInContext(CGContext* context, CGRect rect, CGFloat alpha) cons
   CGSize s = size();
   UIEdgeInsets c = capInsets_;
   if (c == UIEdgeInsetsZero) {
-    paintPart(cr, surface_, scale_, {CGPointZero, s}, rect, alpha);
+    paintPart(cr, cairoSurface(), scale_, {CGPointZero, s}, rect, alpha);
     return;
   }
   // Nine parts: fixed corners, edges stretched along one axis, middle along both.
@@ -202,7 +316,7 @@ void UIImage::drawInContext(CGContext* context, CGRect rect, CGFloat alpha) cons
   CGFloat ty[4] = {rect.origin.y, rect.origin.y + c.top, CGRectGetMaxY(rect) - c.bottom, CGRectGetMaxY(rect)};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
-      paintPart(cr, surface_, scale_, {{sx[col], sy[row]}, {sx[col + 1] - sx[col], sy[row + 1] - sy[row]}},
+      paintPart(cr, cairoSurface(), scale_, {{sx[col], sy[row]}, {sx[col + 1] - sx[col], sy[row + 1] - sy[row]}},
                 {{tx[col], ty[row]}, {tx[col + 1] - tx[col], ty[row + 1] - ty[row]}}, alpha);
     }
   }
@@ -223,7 +337,7 @@ void UIImage::drawInRect(CGRect rect, CGBlendMode blendMode, CGFloat alpha) cons
 UIImagePtr UIImage::animatedImageWithImages(const std::vector<UIImagePtr>& images, double duration) {
   if (images.empty() || !images.front()) return nullptr;
   auto first = images.front();
-  auto animated = std::make_shared<UIImage>(cairo_surface_reference(first->surface_), first->scale_);
+  auto animated = std::make_shared<UIImage>(cairo_surface_reference(first->cairoSurface()), first->scale_);
   animated->images_ = images;
   animated->duration_ = duration;
   return animated;
@@ -233,6 +347,7 @@ namespace {
 std::shared_ptr<NSData> encode(const UIImagePtr& image, const char* type, const char* key, const char* value) {
   if (!image) return nullptr;
   GdkPixbuf* pixbuf = pixbufFromSurface(image->cairoSurface());
+  if (!pixbuf) return nullptr;
   gchar* buffer = nullptr;
   gsize size = 0;
   bool ok = key ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, key, value, nullptr)

@@ -1,0 +1,117 @@
+// A batch of JPEG photographs (eight of each size) decoded two ways in the
+// same run: through the image decoder's road (the bytes decoded into an
+// image on the main thread, as the photo model gets them, then handed to
+// the decoder, whose redraw into a bitmap runs on its queue while the main
+// thread decodes the next picture; timed until every answer has come back
+// on the main thread) and with gdk-pixbuf directly (one loader per picture
+// on the main thread). Both keep the batch's pictures until the batch is
+// done, as a gallery keeps what it decoded. Compare the real times per size.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "bench/support/MainLoop.h"
+#include "platform/foundation/NSData.h"
+#include "platform/graphics/UIImage.h"
+#include "webimage/PXWebImageDecoder.h"
+
+namespace {
+
+constexpr int kPicturesPerSize = 8;
+
+// A photograph-like picture: smooth gradients under fine detail, so the
+// JPEG carries the amount of detail a real photograph does.
+std::shared_ptr<NSData> photograph(int width, int height, int seed) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  unsigned noise = 2166136261u + unsigned(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      guint8* p = pixels + std::size_t(y) * rowstride + std::size_t(x) * 3;
+      double wave = std::sin((x + seed * 31) * 0.02) * std::cos(y * 0.015);
+      p[0] = guint8(std::clamp(128 + 90 * wave + int(noise >> 28), 0.0, 255.0));
+      p[1] = guint8((x * 255 / width + (noise >> 29)) & 0xff);
+      p[2] = guint8((y * 255 / height + seed * 40) & 0xff);
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr);
+  g_object_unref(pixbuf);
+  auto data = std::make_shared<NSData>(buffer, size);
+  g_free(buffer);
+  return data;
+}
+
+const std::vector<std::shared_ptr<NSData>>& batch(int width) {
+  static auto* batches = new std::map<int, std::vector<std::shared_ptr<NSData>>>();
+  auto& pictures = (*batches)[width];
+  if (pictures.empty()) {
+    for (int i = 0; i < kPicturesPerSize; ++i) pictures.push_back(photograph(width, width * 3 / 4, i));
+  }
+  return pictures;
+}
+
+class CountingDelegate : public NSObject, public PXWebImageDecoderDelegate {
+ public:
+  void imageDecoderDidFinishDecodingImage(PXWebImageDecoder*, UIImagePtr image,
+                                          std::shared_ptr<NSDictionary>) override {
+    ++answers;
+    if (image && image->pixelWidth() > 0) pictures.push_back(image);
+  }
+  int answers = 0;
+  std::vector<UIImagePtr> pictures;
+};
+
+void BM_DecoderRoad(benchmark::State& state) {
+  const auto& pictures = batch(int(state.range(0)));
+  auto decoder = PXWebImageDecoder::sharedImageDecoder();
+  for (auto _ : state) {
+    auto delegate = std::make_shared<CountingDelegate>();
+    for (const auto& bytes : pictures) decoder->decodeImage(UIImage::imageWithData(bytes), delegate, nullptr);
+    runMainLoopUntil([&] { return delegate->answers == int(pictures.size()); }, 60);
+    if (delegate->pictures.size() != pictures.size()) {
+      state.SkipWithError("a picture did not decode");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pictures.size());
+}
+
+void BM_GdkPixbufDirect(benchmark::State& state) {
+  const auto& pictures = batch(int(state.range(0)));
+  for (auto _ : state) {
+    std::vector<GdkPixbuf*> decoded;
+    for (const auto& bytes : pictures) {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+      bool ok = gdk_pixbuf_loader_write(loader, bytes->bytes(), bytes->length(), nullptr);
+      ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+      if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+        decoded.push_back(GDK_PIXBUF(g_object_ref(pixbuf)));
+      }
+      g_object_unref(loader);
+    }
+    bool complete = decoded.size() == pictures.size();
+    for (GdkPixbuf* pixbuf : decoded) g_object_unref(pixbuf);
+    if (!complete) {
+      state.SkipWithError("a picture did not decode");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pictures.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecoderRoad)->Arg(320)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GdkPixbufDirect)->Arg(320)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
