@@ -13,9 +13,10 @@
 
 class BitmapPool {
  public:
-  // Enough for a screenful of decoded photographs to come and go (a dozen
-  // full-screen bitmaps of a few megabytes) while never holding on to more
-  // idle memory than a couple of the largest photographs take.
+  // Sixteen buffers cover a screenful of pictures coming and going; 64 MiB
+  // holds five photographs of 2048 x 1536 or a dozen of a screen's size,
+  // and is all the idle memory the pool ever keeps from the rest of the
+  // process.
   static constexpr std::size_t kDefaultMaximumBuffers = 16;
   static constexpr std::size_t kDefaultMaximumBytes = std::size_t(64) << 20;
 
