@@ -72,14 +72,35 @@ class CountingDelegate : public NSObject, public PXWebImageDecoderDelegate {
   std::vector<UIImagePtr> pictures;
 };
 
-void BM_DecoderRoad(benchmark::State& state) {
-  const auto& pictures = batch(int(state.range(0)));
+// Each answers whether every picture of the batch decoded.
+bool decodeThroughTheDecoder(const std::vector<std::shared_ptr<NSData>>& pictures) {
   auto decoder = PXWebImageDecoder::sharedImageDecoder();
+  auto delegate = std::make_shared<CountingDelegate>();
+  for (const auto& bytes : pictures) decoder->decodeImage(UIImage::imageWithData(bytes), delegate, nullptr);
+  runMainLoopUntil([&] { return delegate->answers == int(pictures.size()); }, 60);
+  return delegate->pictures.size() == pictures.size();
+}
+
+bool decodeDirectly(const std::vector<std::shared_ptr<NSData>>& pictures) {
+  std::vector<GdkPixbuf*> decoded;
+  for (const auto& bytes : pictures) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = gdk_pixbuf_loader_write(loader, bytes->bytes(), bytes->length(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+      decoded.push_back(GDK_PIXBUF(g_object_ref(pixbuf)));
+    }
+    g_object_unref(loader);
+  }
+  bool complete = decoded.size() == pictures.size();
+  for (GdkPixbuf* pixbuf : decoded) g_object_unref(pixbuf);
+  return complete;
+}
+
+void timeBatches(benchmark::State& state, bool (*decode)(const std::vector<std::shared_ptr<NSData>>&)) {
+  const auto& pictures = batch(int(state.range(0)));
   for (auto _ : state) {
-    auto delegate = std::make_shared<CountingDelegate>();
-    for (const auto& bytes : pictures) decoder->decodeImage(UIImage::imageWithData(bytes), delegate, nullptr);
-    runMainLoopUntil([&] { return delegate->answers == int(pictures.size()); }, 60);
-    if (delegate->pictures.size() != pictures.size()) {
+    if (!decode(pictures)) {
       state.SkipWithError("a picture did not decode");
       break;
     }
@@ -87,31 +108,25 @@ void BM_DecoderRoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pictures.size());
 }
 
-void BM_GdkPixbufDirect(benchmark::State& state) {
-  const auto& pictures = batch(int(state.range(0)));
-  for (auto _ : state) {
-    std::vector<GdkPixbuf*> decoded;
-    for (const auto& bytes : pictures) {
-      GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-      bool ok = gdk_pixbuf_loader_write(loader, bytes->bytes(), bytes->length(), nullptr);
-      ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-      if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
-        decoded.push_back(GDK_PIXBUF(g_object_ref(pixbuf)));
-      }
-      g_object_unref(loader);
-    }
-    bool complete = decoded.size() == pictures.size();
-    for (GdkPixbuf* pixbuf : decoded) g_object_unref(pixbuf);
-    if (!complete) {
-      state.SkipWithError("a picture did not decode");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * pictures.size());
-}
+void BM_DecoderRoad(benchmark::State& state) { timeBatches(state, decodeThroughTheDecoder); }
+void BM_GdkPixbufDirect(benchmark::State& state) { timeBatches(state, decodeDirectly); }
 
 }  // namespace
 
 BENCHMARK(BM_DecoderRoad)->Arg(320)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GdkPixbufDirect)->Arg(320)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+// Both roads take and give back hundreds of megabytes; the C library's
+// allocator adapts its thresholds to the first large blocks it sees, so
+// whichever road ran second would find memory kept mapped for it. One
+// untimed batch of each road and size first puts both in the same state.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int width : {320, 1024, 2048}) {
+    decodeThroughTheDecoder(batch(width));
+    decodeDirectly(batch(width));
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

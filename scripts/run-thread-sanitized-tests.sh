@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the tests of the foundation and network libraries, of the HTTP
-# client and of the ads' statistics tables with the thread sanitizer (gcc)
-# into build-tsan/ and runs them: the run loops, threads, dispatch and
-# operation queues, streams, connections, the HTTP client's network thread
-# and the tables written on their serial queues. A sanitizer report stops its
+# Builds the tests of the foundation and network libraries, of the pool of
+# bitmap memory, of the HTTP client and of the ads' statistics tables with
+# the thread sanitizer (gcc) into build-tsan/ and runs them: the run loops,
+# threads, dispatch and operation queues, streams, connections, the HTTP
+# client's network thread, the tables written on their serial queues and
+# bitmaps made and destroyed on many threads. A sanitizer report stops its
 # test at once and fails the run. None of these tests shows a window, so no
 # display is needed. Stands on the packages that scripts/setup.sh installs.
 #
@@ -15,10 +16,11 @@ root=$(pwd)
 build=build-tsan
 # Each program with the test folder that registers its tests and the tests
 # run from it (blank: all). Of the ads' foundation only the tests of the
-# statistics tables run, the part of it that works across threads.
-programs=(platform_foundation_tests platform_net_tests http_tests adsfoundation_tests)
-folders=(tests/platform/foundation tests/platform/net tests/http tests/ads/foundation)
-filters=("" "" "" "Statistic")
+# statistics tables run, and of the graphics only those of the bitmap pool:
+# the parts of them that work across threads.
+programs=(platform_foundation_tests platform_net_tests platform_graphics_tests http_tests adsfoundation_tests)
+folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation)
+filters=("" "" "BitmapPool" "" "Statistic")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include "platform/graphics/internal/BitmapPool.h"
+
 RGBABitmap RGBABitmap::fromCairoSurface(cairo_surface_t* surface) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return {};
   // Drawing into a fresh ARGB32 image normalises every source (other formats,
@@ -19,7 +21,8 @@ RGBABitmap RGBABitmap::fromCairoSurface(cairo_surface_t* surface) {
     height = static_cast<int>(y2 - y1);
   }
   if (width <= 0 || height <= 0) return {};
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* image = BitmapPool::shared().createBitmap(width, height, true);
+  if (!image) return {};
   cairo_t* cr = cairo_create(image);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, surface, -x1, -y1);

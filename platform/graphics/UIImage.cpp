@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/graphics/internal/BitmapPool.h"
 #include "platform/graphics/internal/ImageHeader.h"
 
 namespace {
@@ -28,23 +28,11 @@ bool isDecodableSize(std::int64_t width, std::int64_t height) {
          width * height <= UIImageMaximumPixelCount;
 }
 
-// A new ARGB32 surface whose pixels are left as they come, for a caller
-// that writes every one of them (clearing large bitmaps first costs as much
-// as filling them); nothing when it cannot be made.
+// A new ARGB32 surface whose pixels are left as they come (clearing large
+// bitmaps first costs as much as filling them), for a caller that writes
+// every one of them; nothing when it cannot be made.
 cairo_surface_t* createUnclearedBitmap(int width, int height) {
-  static const cairo_user_data_key_t pixelsKey{};
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-  if (stride <= 0) return nullptr;
-  auto* pixels = static_cast<unsigned char*>(std::malloc(std::size_t(stride) * height));
-  if (!pixels) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-      cairo_surface_set_user_data(surface, &pixelsKey, pixels, std::free) == CAIRO_STATUS_SUCCESS) {
-    return surface;
-  }
-  cairo_surface_destroy(surface);
-  std::free(pixels);
-  return nullptr;
+  return BitmapPool::shared().createBitmap(width, height, false);
 }
 
 // 8-bit RGB or RGBA of a size a bitmap can hold.
