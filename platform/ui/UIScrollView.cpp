@@ -151,9 +151,15 @@ void UIScrollView::zoomToRect(CGRect rect, bool animated) {
   if (rect.size.width <= 0 || rect.size.height <= 0) return;
   const CGSize size = bounds().size;
   setZoomScale(std::min(size.width / rect.size.width, size.height / rect.size.height), animated);
-  scrollRectToVisible(CGRectMake(rect.origin.x * zoomScale_, rect.origin.y * zoomScale_,
-                                 rect.size.width * zoomScale_, rect.size.height * zoomScale_),
-                      animated);
+  // The rectangle's centre comes to the middle of the bounds, as far as the
+  // content reaches: a rectangle too small for the maximum scale ends up
+  // centred rather than at an edge.
+  const CGPoint middle{(rect.origin.x + rect.size.width / 2) * zoomScale_,
+                       (rect.origin.y + rect.size.height / 2) * zoomScale_};
+  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  setContentOffset(CGPointMake(clamp(middle.x - size.width / 2, low.x, high.x),
+                               clamp(middle.y - size.height / 2, low.y, high.y)),
+                   animated);
 }
 
 // --- dragging ---

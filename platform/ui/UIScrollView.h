@@ -96,7 +96,9 @@ class UIScrollView : public UIView {
   void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
   CGFloat maximumZoomScale() const { return maximumZoomScale_; }
   void setMaximumZoomScale(CGFloat scale) { maximumZoomScale_ = scale; }
-  // Zooms so the rectangle (in the zooming view's coordinates) fills the bounds.
+  // Zooms so the rectangle (in the zooming view's coordinates) fills the
+  // bounds, within the scale limits, and centres it as far as the content
+  // allows.
   void zoomToRect(CGRect rect, bool animated);
   bool isZooming() const { return false; }
   bool isZoomBouncing() const { return false; }

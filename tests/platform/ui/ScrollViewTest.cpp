@@ -243,4 +243,26 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
 }
 
+TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentReaches) {
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  auto delegate = std::make_shared<ZoomingDelegate>();
+  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
+  scroll->setDelegate(delegate);
+  scroll->addSubview(delegate->page);
+  scroll->setMinimumZoomScale(0.5);
+  scroll->setMaximumZoomScale(2);
+  struct Case {
+    CGPoint point;
+    CGPoint offset;
+  };
+  // At scale 2 the content is 1280 x 1920, so offsets run to 960 x 1440; the
+  // 1 x 1 rectangle at (320, 480) has its centre at (641, 961) when zoomed.
+  for (const Case& c : {Case{{320, 480}, {481, 721}}, Case{{10, 10}, {0, 0}}, Case{{630, 950}, {960, 1440}}}) {
+    scroll->setZoomScale(0.5);
+    scroll->zoomToRect(CGRectMake(c.point.x, c.point.y, 1, 1), false);
+    EXPECT_EQ(scroll->zoomScale(), 2);
+    EXPECT_EQ(scroll->contentOffset(), c.offset) << c.point.x;
+  }
+}
+
 }  // namespace
