@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/graphics/internal/ImageHeader.h"
 
 namespace {
 
@@ -18,20 +19,44 @@ std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
   return a == 0 ? 0 : std::uint8_t(std::min(255, (c * 255 + a / 2) / a));
 }
 
+// cairo's image surfaces are at most this many pixels wide and high.
+constexpr std::int64_t kMaximumSide = 32767;
+
+bool isDecodableSize(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaximumSide && height <= kMaximumSide &&
+         width * height <= UIImageMaximumPixelCount;
+}
+
+// A new ARGB32 surface, or nothing when cairo cannot make one.
+cairo_surface_t* createBitmap(int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_destroy(surface);
+  return nullptr;
+}
+
 cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf) {
   int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   int channels = gdk_pixbuf_get_n_channels(pixbuf), rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (!isDecodableSize(width, height) || channels < (hasAlpha ? 4 : 3)) return nullptr;
+  cairo_surface_t* surface = createBitmap(width, height);
+  if (!surface) return nullptr;
   const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_surface_flush(surface);
   unsigned char* target = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < height; ++y) {
-    const guint8* in = source + y * rowstride;
-    auto* out = reinterpret_cast<std::uint32_t*>(target + y * stride);
+    const guint8* in = source + std::size_t(y) * rowstride;
+    auto* out = reinterpret_cast<std::uint32_t*>(target + std::size_t(y) * stride);
+    if (!hasAlpha) {  // opaque: nothing to premultiply
+      for (int x = 0; x < width; ++x, in += channels) {
+        out[x] = 0xff000000u | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+      }
+      continue;
+    }
     for (int x = 0; x < width; ++x, in += channels) {
-      std::uint8_t a = hasAlpha ? in[3] : 255;
+      std::uint8_t a = in[3];
       out[x] = std::uint32_t(a) << 24 | std::uint32_t(premultiply(in[0], a)) << 16 |
                std::uint32_t(premultiply(in[1], a)) << 8 | premultiply(in[2], a);
     }
@@ -45,7 +70,9 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface) {
   int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* source = cairo_image_surface_get_data(surface);
+  if (!source || width <= 0 || height <= 0) return nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  if (!pixbuf) return nullptr;
   int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
   guint8* target = gdk_pixbuf_get_pixels(pixbuf);
   for (int y = 0; y < height; ++y) {
@@ -63,11 +90,25 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface) {
   return pixbuf;
 }
 
+// Remembers that the decoder met a size the header check let through but
+// that cannot be held (a GIF frame beyond its logical screen, say).
+void noteSize(GdkPixbufLoader*, int width, int height, gpointer refused) {
+  if (!isDecodableSize(width, height)) *static_cast<bool*>(refused) = true;
+}
+
 cairo_surface_t* decode(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes || length == 0) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // The size is checked before the decoder sees the bytes, so that a
+  // refused picture costs no allocation.
+  auto header = imageHeader(bytes, length);
+  if (!header || !isDecodableSize(header->width, header->height)) return nullptr;
+  if (!imageReachesItsEnd(*header, bytes, length)) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(header->format, nullptr);
+  if (!loader) return nullptr;
+  bool refused = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(noteSize), &refused);
   bool ok = gdk_pixbuf_loader_write(loader, bytes, length, nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
   cairo_surface_t* surface = nullptr;
   if (ok) {
     if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) surface = surfaceFromPixbuf(pixbuf);
@@ -132,6 +173,21 @@ UIImagePtr UIImage::imageNamed(const std::string& name) {
     cache.images[name] = image;
   }
   return image;
+}
+
+UIImagePtr UIImage::decodedImageWithImage(const UIImagePtr& image) {
+  if (!image || !image->surface_) return nullptr;
+  int width = image->pixelWidth(), height = image->pixelHeight();
+  if (!isDecodableSize(width, height)) return nullptr;
+  cairo_surface_t* bitmap = createBitmap(width, height);
+  if (!bitmap) return nullptr;
+  cairo_t* cr = cairo_create(bitmap);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image->surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(bitmap);
+  return std::make_shared<UIImage>(bitmap, 1);
 }
 
 void UIImage::clearNamedImageCache() {
@@ -233,6 +289,7 @@ namespace {
 std::shared_ptr<NSData> encode(const UIImagePtr& image, const char* type, const char* key, const char* value) {
   if (!image) return nullptr;
   GdkPixbuf* pixbuf = pixbufFromSurface(image->cairoSurface());
+  if (!pixbuf) return nullptr;
   gchar* buffer = nullptr;
   gsize size = 0;
   bool ok = key ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, key, value, nullptr)

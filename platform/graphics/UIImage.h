@@ -1,7 +1,9 @@
 #pragma once
 // Decoded images: premultiplied ARGB pixels with a scale (pixels per point).
-// Decoding (PNG, JPEG, GIF — the first frame) goes through gdk-pixbuf.
+// Decoding (PNG, JPEG, GIF — the first frame) goes through gdk-pixbuf and
+// may run on any thread.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,13 @@ typedef struct _cairo_surface cairo_surface_t;
 
 class UIImage;
 using UIImagePtr = std::shared_ptr<UIImage>;
+
+// The most pixels an image may have: 16 Mi (4096 x 4096, or a 16-megapixel
+// photo), 64 MiB at four bytes a pixel. Decoding holds the decoder's buffer
+// and the image at once, and a forced decode a third copy, so one picture
+// peaks near 200 MB; larger pictures are refused rather than letting a
+// header that claims 65535 x 65535 ask for 16 GiB.
+inline constexpr std::int64_t UIImageMaximumPixelCount = std::int64_t(16) << 20;
 
 enum UIImageResizingMode { UIImageResizingModeTile, UIImageResizingModeStretch };
 
@@ -33,8 +42,15 @@ class UIImage : public NSObject {
   static UIImagePtr imageNamed(const std::string& name);
   // Scale 2 when the file name ends in "@2x" before the extension.
   static UIImagePtr imageWithContentsOfFile(const std::string& path);
+  // Nothing for bytes that are no PNG, JPEG or GIF, that are cut short or
+  // broken, or whose picture is empty or has more than
+  // UIImageMaximumPixelCount pixels.
   static UIImagePtr imageWithData(const std::shared_ptr<NSData>& data, CGFloat scale = 1);
   static UIImagePtr imageWithData(const NSData& data, CGFloat scale = 1);
+  // A copy whose pixels are drawn into a bitmap of its own, so that nothing
+  // is left to do when it is first drawn: the same pixels at scale 1, without
+  // cap insets or frames. Nothing for a missing or empty image.
+  static UIImagePtr decodedImageWithImage(const UIImagePtr& image);
   // Drops the images kept by imageNamed.
   static void clearNamedImageCache();
 
