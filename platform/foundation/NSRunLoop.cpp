@@ -185,7 +185,25 @@ void NSRunLoop::tearDown() {
 // --- modes ---
 
 NSRunLoopMode NSRunLoop::effectiveModeLocked() const {
-  return modeStack_.empty() ? NSRunLoopMode(NSDefaultRunLoopMode) : modeStack_.back();
+  return trackingModeFor(modeStack_.empty() ? NSRunLoopMode(NSDefaultRunLoopMode) : modeStack_.back());
+}
+
+NSRunLoopMode NSRunLoop::trackingModeFor(const NSRunLoopMode& mode) const {
+  return trackingDepth_ > 0 && mode == NSDefaultRunLoopMode ? NSRunLoopMode(UITrackingRunLoopMode) : mode;
+}
+
+void NSRunLoop::beginTracking() {
+  std::lock_guard guard(lock_);
+  ++trackingDepth_;
+}
+
+void NSRunLoop::endTracking() {
+  {
+    std::lock_guard guard(lock_);
+    if (trackingDepth_ > 0) --trackingDepth_;
+  }
+  // Inputs of the default mode alone may go on now.
+  wakeUp();
 }
 
 bool NSRunLoop::servesLocked(const std::set<NSRunLoopMode>& modes, const NSRunLoopMode& mode) const {
@@ -210,9 +228,12 @@ bool NSRunLoop::isServing(const std::vector<NSRunLoopMode>& modes) const {
 NSRunLoopMode NSRunLoop::currentMode() const {
   {
     std::lock_guard guard(lock_);
-    if (!modeStack_.empty()) return modeStack_.back();
+    if (!modeStack_.empty()) return trackingModeFor(modeStack_.back());
   }
-  if (isCurrent() && g_main_depth() > 0) return NSDefaultRunLoopMode;
+  if (isCurrent() && g_main_depth() > 0) {
+    std::lock_guard guard(lock_);
+    return trackingModeFor(NSDefaultRunLoopMode);
+  }
   return "";
 }
 

@@ -59,6 +59,13 @@ class NSRunLoop : public NSObject {
   // plain GLib iteration) runs it on its thread; "" while it is not running.
   NSRunLoopMode currentMode() const;
 
+  // While a finger drags content the loop tracks: a run in the default mode
+  // (GTK's own loop included) serves UITrackingRunLoopMode instead, so what
+  // is scheduled in the default mode alone waits until the drag is over.
+  // Calls nest; each begin needs its end.
+  void beginTracking();
+  void endTracking();
+
   void addCommonMode(const NSRunLoopMode& mode);
   std::set<NSRunLoopMode> commonModes() const;
 
@@ -126,6 +133,7 @@ class NSRunLoop : public NSObject {
   NSRunLoop(std::unique_ptr<Context> context, bool isMain);
 
   NSRunLoopMode effectiveModeLocked() const;
+  NSRunLoopMode trackingModeFor(const NSRunLoopMode& mode) const;
   bool servesLocked(const std::set<NSRunLoopMode>& modes, const NSRunLoopMode& mode) const;
   bool hasInputsForMode(const NSRunLoopMode& mode) const;
   void removeRegistration(const RunLoopInput* input);
@@ -140,6 +148,7 @@ class NSRunLoop : public NSObject {
   bool pushedAsThreadDefault_ = false;
   bool tornDown_ = false;
   std::vector<NSRunLoopMode> modeStack_;
+  int trackingDepth_ = 0;
   std::set<NSRunLoopMode> commonModes_;
   std::map<const RunLoopInput*, std::shared_ptr<Registration>> registrations_;
   std::shared_ptr<PerformQueue> performs_;

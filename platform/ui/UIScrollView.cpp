@@ -27,6 +27,7 @@ UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true
 
 UIScrollView::~UIScrollView() {
   if (scrollTimer_) scrollTimer_->invalidate();
+  if (dragging_) NSRunLoop::mainRunLoop()->endTracking();
 }
 
 // --- content ---
@@ -180,6 +181,7 @@ void UIScrollView::touchMoved(CGPoint point) {
   lastTouch_ = point;
   if (!dragging_) {
     dragging_ = true;
+    NSRunLoop::mainRunLoop()->beginTracking();
     if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDragging(this);
   }
   CGPoint offset = offsetAtTouchDown_;
@@ -199,6 +201,7 @@ void UIScrollView::touchUp(CGPoint point) {
   tracking_ = false;
   if (!dragging_) return;
   dragging_ = false;
+  NSRunLoop::mainRunLoop()->endTracking();
   const CGPoint natural = restingOffset(contentOffset());
   CGPoint target = natural;
   auto delegate = this->delegate();

@@ -9,7 +9,8 @@
 //
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
-// delegate hears scrolling, dragging and decelerating.
+// delegate hears scrolling, dragging and decelerating. While a finger
+// drags the content, the main run loop tracks (UITrackingRunLoopMode).
 
 #include <memory>
 

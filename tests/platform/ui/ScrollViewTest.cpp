@@ -7,6 +7,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/ScrollViewDrags.h"
+#include "tests/support/ui/WindowDrags.h"
 
 namespace {
 
@@ -266,3 +267,45 @@ TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentRe
 }
 
 }  // namespace
+
+// A finger dragging the content through the window: while it is down and
+// moving, the main loop tracks, so what waits for the default mode alone
+// (a low-priority download, say) pauses until the finger is lifted, and
+// what runs in the common modes goes on.
+TEST(ScrollViewInWindow, DragThroughTheWindowTracksUntilTheFingerIsLifted) {
+  WindowDrag drag;
+  auto loop = NSRunLoop::mainRunLoop();
+  drag.beginDrag();
+  ASSERT_TRUE(drag.scrollView->isDragging());
+  bool defaultFired = false, commonFired = false;
+  NSRunLoopMode modeSeen;
+  auto defaultTimer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
+  auto commonTimer = NSTimer::timerWithTimeInterval(0, false, [&](NSTimer*) {
+    commonFired = true;
+    modeSeen = loop->currentMode();
+  });
+  loop->addTimer(commonTimer, NSRunLoopCommonModes);
+  EXPECT_TRUE(runMainLoopUntil([&] { return commonFired; }));
+  runMainLoopFor(0.1);
+  EXPECT_EQ(modeSeen, UITrackingRunLoopMode);
+  EXPECT_FALSE(defaultFired) << "default-mode work waits while the finger drags";
+
+  drag.endDrag();
+  EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
+  EXPECT_EQ(loop->currentMode(), "") << "the loop is not running here";
+}
+
+TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
+  std::weak_ptr<UIScrollView> gone;
+  {
+    WindowDrag drag;
+    drag.beginDrag();
+    ASSERT_TRUE(drag.scrollView->isDragging());
+    gone = drag.scrollView;
+    // The window goes with the finger still down, and the scroll view with it.
+  }
+  ASSERT_TRUE(gone.expired());
+  bool defaultFired = false;
+  auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
+  EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
+}

@@ -1,0 +1,71 @@
+#include "webimage/PXWebImageDownloader.h"
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+
+const char* const PXWebImageDownloadStartNotification = "PXWebImageDownloadStartNotification";
+const char* const PXWebImageDownloadStopNotification = "PXWebImageDownloadStopNotification";
+
+namespace {
+void post(const char* name) { NSNotificationCenter::defaultCenter()->postNotificationName(name); }
+}  // namespace
+
+std::shared_ptr<PXWebImageDownloader> PXWebImageDownloader::downloaderWithURL(NSURLPtr url,
+                                                                              PXWebImageDownloaderDelegate* delegate,
+                                                                              id userInfo, bool lowPriority) {
+  auto downloader = std::make_shared<PXWebImageDownloader>();
+  downloader->setUrl(std::move(url));
+  downloader->setDelegate(delegate);
+  downloader->setUserInfo(std::move(userInfo));
+  downloader->setLowPriority(lowPriority);
+  NSRunLoop::mainRunLoop()->performInModesAndWait([downloader] { downloader->start(); }, {NSRunLoopCommonModes});
+  return downloader;
+}
+
+PXWebImageDownloader::~PXWebImageDownloader() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+
+void PXWebImageDownloader::start() {
+  auto request = NSURLRequest::requestWithURL(url_, NSURLRequestReloadIgnoringLocalCacheData, kTimeoutInterval);
+  connection_ = NSURLConnection::connectionWithRequest(request, self<PXWebImageDownloader>(), false);
+  // Left unscheduled, the connection runs in the default mode only, so a
+  // low-priority download waits while the user drags.
+  if (!lowPriority_) connection_->scheduleInRunLoop(NSRunLoop::currentRunLoop(), NSRunLoopCommonModes);
+  connection_->start();
+  imageData_ = std::make_shared<NSMutableData>();
+  post(PXWebImageDownloadStartNotification);
+}
+
+void PXWebImageDownloader::cancel() {
+  if (!connection_) return;
+  auto connection = std::move(connection_);
+  connection->cancel();
+  post(PXWebImageDownloadStopNotification);
+}
+
+bool PXWebImageDownloader::delegateResponds(const char* selector) const {
+  return delegate_ && delegate_->respondsToSelector(selector);
+}
+
+void PXWebImageDownloader::connectionDidReceiveData(NSURLConnection&, const std::shared_ptr<NSData>& data) {
+  if (imageData_ && data) imageData_->appendData(*data);
+}
+
+void PXWebImageDownloader::connectionDidFinishLoading(NSURLConnection&) {
+  auto keep = self<PXWebImageDownloader>();
+  connection_.reset();
+  post(PXWebImageDownloadStopNotification);
+  if (delegateResponds(PXWebImageDownloaderDelegate::kDidFinish)) delegate_->imageDownloaderDidFinish(this);
+  if (delegateResponds(PXWebImageDownloaderDelegate::kDidFinishWithImage)) {
+    delegate_->imageDownloaderDidFinishWithImage(this, UIImage::imageWithData(imageData_));
+  }
+}
+
+void PXWebImageDownloader::connectionDidFailWithError(NSURLConnection&, const NSErrorPtr& error) {
+  auto keep = self<PXWebImageDownloader>();
+  post(PXWebImageDownloadStopNotification);
+  if (delegateResponds(PXWebImageDownloaderDelegate::kDidFailWithError)) {
+    delegate_->imageDownloaderDidFailWithError(this, error);
+  }
+  connection_.reset();
+  imageData_.reset();
+}

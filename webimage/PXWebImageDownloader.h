@@ -1,0 +1,73 @@
+#pragma once
+// Fetches the bytes of one image URL over one URL connection on the main
+// run loop, decodes them when the transfer ends and tells its delegate.
+// Every transfer is announced: "PXWebImageDownloadStartNotification" when
+// it starts, "PXWebImageDownloadStopNotification" when it ends, fails or is
+// cancelled (default center, no object, main thread).
+//
+// A normal download runs in the common modes, so it goes on while the user
+// drags; a low-priority one runs in the default mode alone and pauses
+// during such tracking. The response status is not looked at: whatever
+// body arrives is decoded.
+
+#include <memory>
+
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/net/NSURLConnection.h"
+#include "webimage/PXWebImageDownloaderDelegate.h"
+
+extern const char* const PXWebImageDownloadStartNotification;
+extern const char* const PXWebImageDownloadStopNotification;
+
+class PXWebImageDownloader : public NSObject, public NSURLConnectionDataDelegate {
+ public:
+  static constexpr NSTimeInterval kTimeoutInterval = 15.0;
+
+  // Creates the downloader and starts it on the main thread, waiting until
+  // it has started: the transfer runs when this returns, whatever thread
+  // called. The delegate is not retained.
+  static std::shared_ptr<PXWebImageDownloader> downloaderWithURL(NSURLPtr url, PXWebImageDownloaderDelegate* delegate,
+                                                                  id userInfo = nullptr, bool lowPriority = false);
+  // Downloads are not limited in number; kept for callers that set one.
+  static void setMaxConcurrentDownloads(unsigned maximum) {}
+
+  PXWebImageDownloader() = default;
+  ~PXWebImageDownloader() override;
+  NS_DECLARE_CLASS(PXWebImageDownloader)
+
+  // Starts the transfer; called by the factory, once.
+  void start();
+  // Stops a running transfer without telling the delegate.
+  void cancel();
+
+  const NSURLPtr& url() const { return url_; }
+  void setUrl(NSURLPtr url) { url_ = std::move(url); }
+  PXWebImageDownloaderDelegate* delegate() const { return delegate_; }
+  void setDelegate(PXWebImageDownloaderDelegate* delegate) { delegate_ = delegate; }
+  // The running transfer; nil before the start and once it is over.
+  const std::shared_ptr<NSURLConnection>& connection() const { return connection_; }
+  void setConnection(std::shared_ptr<NSURLConnection> connection) { connection_ = std::move(connection); }
+  // The bytes received so far; kept after completion, dropped on failure.
+  const std::shared_ptr<NSMutableData>& imageData() const { return imageData_; }
+  void setImageData(std::shared_ptr<NSMutableData> data) { imageData_ = std::move(data); }
+  const id& userInfo() const { return userInfo_; }
+  void setUserInfo(id userInfo) { userInfo_ = std::move(userInfo); }
+  bool lowPriority() const { return lowPriority_; }
+  void setLowPriority(bool lowPriority) { lowPriority_ = lowPriority; }
+
+  // --- the connection's callbacks ---
+  void connectionDidReceiveData(NSURLConnection& connection, const std::shared_ptr<NSData>& data) override;
+  void connectionDidFinishLoading(NSURLConnection& connection) override;
+  void connectionDidFailWithError(NSURLConnection& connection, const NSErrorPtr& error) override;
+
+ private:
+  bool delegateResponds(const char* selector) const;
+
+  NSURLPtr url_;
+  PXWebImageDownloaderDelegate* delegate_ = nullptr;
+  std::shared_ptr<NSURLConnection> connection_;
+  std::shared_ptr<NSMutableData> imageData_;
+  id userInfo_;
+  bool lowPriority_ = false;
+};
