@@ -250,3 +250,20 @@ TEST_F(BrowserTest, AMemoryWarningUnloadsThePicturesAndDropsTheRecycledPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserTest, AFingerSwipingAcrossAPictureTurnsThePageAndTheTitleFollowsWhenItSettles) {
+  showWithDataSource(3);
+  ASSERT_NE(browser->pageDisplayedAtIndex(0)->photoImageView()->image(), nullptr);
+  window->drag(CGPointMake(260, 240), CGPointMake(100, 240), 8);
+  EXPECT_TRUE(browser->areControlsHidden()) << "dragging the pages hides the controls";
+  EXPECT_EQ(browser->title(), "1 of 3") << "not while it moves";
+  browser->pagingScrollView()->finishScrolling();
+  settle();
+  EXPECT_EQ(browser->pagingScrollView()->contentOffset(), CGPointMake(340, 0));
+  EXPECT_EQ(browser->currentPageIndex(), 1u);
+  EXPECT_EQ(browser->title(), "2 of 3");
+}
+
+}  // namespace

@@ -309,3 +309,46 @@ TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
   auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
   EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
 }
+
+namespace {
+
+// A scroll view inside a paging one, as a zooming page sits in a gallery:
+// the first move of the finger decides whose drag it is.
+TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
+  struct Case {
+    const char* name;
+    CGSize innerContent;
+    CGPoint to;
+    CGPoint innerOffset;
+    CGFloat outerOffset;
+  };
+  const Case cases[] = {
+      {"inner fits: a sideways swipe turns the page", {300, 400}, {60, 200}, {0, 0}, 320},
+      {"inner wider: it pans itself", {900, 400}, {60, 200}, {0, 0}, 0},
+      {"inner wider, vertical move it cannot follow: passed out", {900, 400}, {260, 100}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    outer->setPagingEnabled(true);
+    outer->setContentSize(CGSizeMake(960, 480));
+    window->addSubview(outer);
+    auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    inner->setContentSize(c.innerContent);
+    inner->setBounces(false);
+    outer->addSubview(inner);
+
+    window->drag(CGPointMake(260, 200), c.to, 8);
+    outer->finishScrolling();
+    inner->finishScrolling();
+    EXPECT_EQ(outer->contentOffset(), CGPointMake(c.outerOffset, 0)) << c.name;
+    if (c.innerContent.width > 320 && c.to.x != 260) {
+      EXPECT_EQ(inner->contentOffset(), CGPointMake(200, 0)) << c.name;
+    } else {
+      EXPECT_EQ(inner->contentOffset(), c.innerOffset) << c.name;
+    }
+  }
+}
+
+}  // namespace
