@@ -24,6 +24,7 @@ namespace {
 constexpr CGFloat kToolbarHeight = 44;
 constexpr CGFloat kLandscapePhoneToolbarHeight = 32;
 constexpr CGFloat kFixedSpaceWidth = 32;
+constexpr CGFloat kPagePadding = 10;
 constexpr double kFadeDuration = 0.35;
 constexpr double kAutoHideDelay = 5.0;
 constexpr double kCompleteMessageDuration = 1.5;
@@ -106,7 +107,7 @@ void PVPhotoBrowser::updateNavigation() {
 void PVPhotoBrowser::jumpToPageAtIndex(std::size_t index) {
   if (index < numberOfPhotos()) {
     const CGRect page = frameForPageAtIndex(index);
-    pagingScrollView_->setContentOffset(CGPointMake(page.origin.x - 10, 0));
+    pagingScrollView_->setContentOffset(CGPointMake(page.origin.x - kPagePadding, 0));
     updateNavigation();
   }
   hideControlsAfterDelay();

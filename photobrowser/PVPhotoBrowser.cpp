@@ -207,7 +207,9 @@ void PVPhotoBrowser::tilePages() {
   }
 }
 
-bool PVPhotoBrowser::isDisplayingPageForIndex(std::size_t index) const { return pageDisplayedAtIndex(index) != nullptr; }
+bool PVPhotoBrowser::isDisplayingPageForIndex(std::size_t index) const {
+  return pageDisplayedAtIndex(index) != nullptr;
+}
 
 std::shared_ptr<PVZoomingScrollView> PVPhotoBrowser::pageDisplayedAtIndex(std::size_t index) const {
   for (const auto& page : visiblePages_) {

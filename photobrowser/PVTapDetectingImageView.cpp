@@ -2,6 +2,10 @@
 
 #include "photobrowser/internal/TapCount.h"
 
+namespace {
+using Delegate = PVTapDetectingImageViewDelegate;
+}  // namespace
+
 PVTapDetectingImageView::PVTapDetectingImageView(CGRect frame) : UIImageView(frame) { setUserInteractionEnabled(true); }
 
 PVTapDetectingImageView::PVTapDetectingImageView(const UIImagePtr& image, const UIImagePtr& highlightedImage)
@@ -16,16 +20,16 @@ void PVTapDetectingImageView::touchesEnded(const UITouchSet& touches, UIEvent* e
 }
 
 void PVTapDetectingImageView::handleSingleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingImageViewDelegate::kSingleTap))
-    tapDelegate_->imageViewSingleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kSingleTap, &Delegate::imageViewSingleTapDetected,
+          static_cast<UIImageView*>(this), touch);
 }
 
 void PVTapDetectingImageView::handleDoubleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingImageViewDelegate::kDoubleTap))
-    tapDelegate_->imageViewDoubleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kDoubleTap, &Delegate::imageViewDoubleTapDetected,
+          static_cast<UIImageView*>(this), touch);
 }
 
 void PVTapDetectingImageView::handleTripleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingImageViewDelegate::kTripleTap))
-    tapDelegate_->imageViewTripleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kTripleTap, &Delegate::imageViewTripleTapDetected,
+          static_cast<UIImageView*>(this), touch);
 }

@@ -2,6 +2,10 @@
 
 #include "photobrowser/internal/TapCount.h"
 
+namespace {
+using Delegate = PVTapDetectingViewDelegate;
+}  // namespace
+
 PVTapDetectingView::PVTapDetectingView(CGRect frame) : UIView(frame) { setUserInteractionEnabled(true); }
 
 void PVTapDetectingView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
@@ -11,16 +15,16 @@ void PVTapDetectingView::touchesEnded(const UITouchSet& touches, UIEvent* event)
 }
 
 void PVTapDetectingView::handleSingleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingViewDelegate::kSingleTap))
-    tapDelegate_->viewSingleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kSingleTap, &Delegate::viewSingleTapDetected,
+          static_cast<UIView*>(this), touch);
 }
 
 void PVTapDetectingView::handleDoubleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingViewDelegate::kDoubleTap))
-    tapDelegate_->viewDoubleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kDoubleTap, &Delegate::viewDoubleTapDetected,
+          static_cast<UIView*>(this), touch);
 }
 
 void PVTapDetectingView::handleTripleTap(UITouch* touch) {
-  if (tapDelegate_ && tapDelegate_->respondsToSelector(PVTapDetectingViewDelegate::kTripleTap))
-    tapDelegate_->viewTripleTapDetected(this, touch);
+  sendTap(tapDelegate_, Delegate::kTripleTap, &Delegate::viewTripleTapDetected,
+          static_cast<UIView*>(this), touch);
 }

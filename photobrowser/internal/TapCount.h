@@ -13,3 +13,10 @@ struct TapHandlers {
 };
 
 void dispatchTapAndPassOn(UIResponder& view, const UITouchSet& touches, UIEvent* event, const TapHandlers& handlers);
+
+// Sends the tap operation to the delegate when it answers the selector.
+template <class Delegate, class View>
+void sendTap(Delegate* delegate, const char* selector, void (Delegate::*operation)(View*, UITouch*), View* view,
+             UITouch* touch) {
+  if (delegate && delegate->respondsToSelector(selector)) (delegate->*operation)(view, touch);
+}

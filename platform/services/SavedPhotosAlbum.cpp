@@ -18,8 +18,9 @@ namespace {
 NSErrorPtr writeError(const std::string& path, const std::string& reason) {
   return NSError::errorWithDomain(
       NSCocoaErrorDomain, NSFileWriteUnknownError,
-      NSDictionary::withStringKeys({{NSFilePathErrorKey, NSStr(path)},
-                                    {NSLocalizedDescriptionKey, NSStr("The picture could not be saved (" + reason + ")")}}));
+      NSDictionary::withStringKeys(
+          {{NSFilePathErrorKey, NSStr(path)},
+           {NSLocalizedDescriptionKey, NSStr("The picture could not be saved (" + reason + ")")}}));
 }
 
 bool writeAll(int fd, const NSData& data) {

@@ -188,10 +188,13 @@ TEST_F(BrowserTest, AfterThePopTheNavigationBarAndTheBackItemBelowAreAsTheyWere)
   window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
   window->setRootViewController(navigation);
   window->makeKeyAndVisible();
+  auto application = UIApplication::sharedApplication();
+  application->setStatusBarStyle(UIStatusBarStyleDefault);
   dataSource = std::make_shared<CountingDataSource>(3);
   browser = PVPhotoBrowser::initWithDelegate(dataSource);
   navigation->pushViewController(browser, false);
   settle();
+  EXPECT_EQ(application->statusBarStyle(), UIStatusBarStyleLightContent);
   EXPECT_EQ(bar->barStyle(), UIBarStyleBlackTranslucent);
   ASSERT_NE(list->navigationItem()->backBarButtonItem(), ownBack);
   EXPECT_EQ(list->navigationItem()->backBarButtonItem()->title(), "Pictures");
@@ -203,6 +206,7 @@ TEST_F(BrowserTest, AfterThePopTheNavigationBarAndTheBackItemBelowAreAsTheyWere)
   EXPECT_EQ(bar->tintColor(), red);
   EXPECT_EQ(list->navigationItem()->backBarButtonItem(), ownBack);
   EXPECT_EQ(bar->alpha(), 1);
+  EXPECT_EQ(application->statusBarStyle(), UIStatusBarStyleDefault);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "photobrowser/PVCaptionView.h"
 #include "photobrowser/PVZoomingScrollView.h"
 #include "tests/photobrowser/BrowserTestSupport.h"
+#include "webimage/PXImageCache.h"
 
 namespace {
 
@@ -264,6 +265,28 @@ TEST_F(BrowserTest, AFingerSwipingAcrossAPictureTurnsThePageAndTheTitleFollowsWh
   EXPECT_EQ(browser->pagingScrollView()->contentOffset(), CGPointMake(340, 0));
   EXPECT_EQ(browser->currentPageIndex(), 1u);
   EXPECT_EQ(browser->title(), "2 of 3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserTest, ABrowserGoingAwayEmptiesTheMemoryOfTheImageCacheAndUnloadsItsPhotos) {
+  auto cache = PXImageCache::sharedImageCache();
+  cache->storeImage(picture(3, 3), "browser-test-key", false);
+  ASSERT_NE(cache->imageFromKey("browser-test-key", false), nullptr);
+  showWithDataSource(2);
+  auto photo = dataSource->photo(0);
+  const int unloads = photo->unloadCount;
+  window->setRootViewController(nullptr);
+  window = nullptr;
+  navigation = nullptr;
+  std::weak_ptr<PVPhotoBrowser> gone = browser;
+  browser = nullptr;
+  runMainLoopFor(0.05);
+  ASSERT_TRUE(gone.expired());
+  EXPECT_GT(photo->unloadCount, unloads);
+  EXPECT_EQ(cache->imageFromKey("browser-test-key", false), nullptr);
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST(ViewController, WindowRootLoadsAndAppearsWhenTheWindowIsShown) {
 
 class LayingOutController : public UIViewController {
  public:
-  void viewWillLayoutSubviews() override { heard.push_back("will " + std::to_string(static_cast<int>(view()->bounds().size.width))); }
+  void viewWillLayoutSubviews() override {
+    heard.push_back("will " + std::to_string(static_cast<int>(view()->bounds().size.width)));
+  }
   void viewDidLayoutSubviews() override { heard.push_back("did"); }
   std::vector<std::string> heard;
 };
