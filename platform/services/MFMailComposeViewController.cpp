@@ -51,6 +51,12 @@ void MFMailComposeViewController::setMessageBody(std::string body, bool isHTML) 
   showFields();
 }
 
+void MFMailComposeViewController::addAttachmentData(std::shared_ptr<NSData> data, std::string mimeType,
+                                                    std::string fileName) {
+  attachments_.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
+  showFields();
+}
+
 void MFMailComposeViewController::loadView() {
   auto self = this->self<MFMailComposeViewController>();
   sheet_ = std::make_shared<ComposerSheet>(UIScreen::mainScreen()->bounds(), self,
@@ -63,8 +69,14 @@ void MFMailComposeViewController::loadView() {
 void MFMailComposeViewController::showFields() {
   if (!sheet_) return;
   sheet_->setTitle(subject_.empty() ? "New Message" : subject_);
-  sheet_->showFields({{"To", toRecipients_}, {"Cc", ccRecipients_}, {"Bcc", bccRecipients_}, {"Subject", {subject_}}},
-                     messageBody_);
+  std::vector<ComposerSheet::Field> fields{
+      {"To", toRecipients_}, {"Cc", ccRecipients_}, {"Bcc", bccRecipients_}, {"Subject", {subject_}}};
+  if (!attachments_.empty()) {
+    std::vector<std::string> attached;
+    for (const auto& attachment : attachments_) attached.push_back(attachment.fileName);
+    fields.push_back({"Attached", attached});
+  }
+  sheet_->showFields(fields, messageBody_);
 }
 
 void MFMailComposeViewController::cancel(const id&) { finish(MFMailComposeResultCancelled, nullptr); }

@@ -10,7 +10,9 @@
 // buttons are disabled and the delegate dismisses it.
 //
 // Mail handlers take plain text from such an address, so an HTML body goes
-// over as its markup.
+// over as its markup. Attachments are listed on the screen by file name; a
+// "mailto:" address cannot carry files, so the desktop's mail application
+// gets the message without them.
 //
 // Whether mail can be sent is configuration: the boolean user default
 // "QuorlinCanSendMail" (stored, or registered by the application). Without
@@ -22,10 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSData.h"
 #include "platform/services/MFMailComposeViewControllerDelegate.h"
 #include "platform/ui/UIViewController.h"
 
 class ComposerSheet;
+
+struct MFMailAttachment {
+  std::shared_ptr<NSData> data;
+  std::string mimeType;
+  std::string fileName;
+};
 
 class MFMailComposeViewController : public UIViewController {
   struct PassKey {
@@ -58,6 +67,9 @@ class MFMailComposeViewController : public UIViewController {
   const std::string& messageBody() const { return messageBody_; }
   bool isMessageBodyHTML() const { return messageBodyIsHTML_; }
   void setMessageBody(std::string body, bool isHTML);
+  // In the order added.
+  const std::vector<MFMailAttachment>& attachments() const { return attachments_; }
+  void addAttachmentData(std::shared_ptr<NSData> data, std::string mimeType, std::string fileName);
 
   void loadView() override;
 
@@ -74,5 +86,6 @@ class MFMailComposeViewController : public UIViewController {
   std::string subject_;
   std::string messageBody_;
   bool messageBodyIsHTML_ = false;
+  std::vector<MFMailAttachment> attachments_;
   std::shared_ptr<ComposerSheet> sheet_;
 };

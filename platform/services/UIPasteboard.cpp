@@ -12,5 +12,20 @@ std::optional<std::string> UIPasteboard::string() const {
 
 void UIPasteboard::setString(const std::string& text) {
   std::lock_guard<std::mutex> guard(lock_);
+  data_.clear();
   string_ = text;
+}
+
+std::shared_ptr<NSData> UIPasteboard::dataForPasteboardType(const std::string& type) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto found = data_.find(type);
+  return found == data_.end() ? nullptr : found->second;
+}
+
+void UIPasteboard::setData(const std::shared_ptr<NSData>& data, const std::string& type) {
+  std::lock_guard<std::mutex> guard(lock_);
+  string_.reset();
+  data_.clear();
+  // A copy, so a later change of the caller's mutable data does not reach what was copied.
+  if (data) data_[type] = std::make_shared<NSData>(data->bytes(), data->length());
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The general pasteboard: text that one part of the application copies and
-// another pastes. It lives in the process; any thread.
+// The general pasteboard: text or typed data (a picture as "public.png", for
+// example) that one part of the application copies and another pastes. Each
+// copy replaces whatever the pasteboard held. It lives in the process; any
+// thread.
 
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSObject.h"
 
 class UIPasteboard : public NSObject {
@@ -17,7 +21,13 @@ class UIPasteboard : public NSObject {
   std::optional<std::string> string() const;
   void setString(const std::string& text);
 
+  // Data under a type identifier; none when the pasteboard holds no data of
+  // that type.
+  std::shared_ptr<NSData> dataForPasteboardType(const std::string& type) const;
+  void setData(const std::shared_ptr<NSData>& data, const std::string& type);
+
  private:
   mutable std::mutex lock_;
   std::optional<std::string> string_;
+  std::map<std::string, std::shared_ptr<NSData>> data_;
 };

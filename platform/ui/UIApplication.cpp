@@ -122,6 +122,7 @@ void UIApplication::deviceOrientationChanged() {
   constexpr double kRotationDuration = 0.3;
   if (root) root->forwardWillRotate(orientation, kRotationDuration);
   setStatusBarOrientation(orientation);
+  if (root) root->forwardWillAnimateRotation(orientation, kRotationDuration);
   if (root) root->forwardDidRotate(from);
 }
 

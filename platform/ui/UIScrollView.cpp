@@ -152,9 +152,15 @@ void UIScrollView::zoomToRect(CGRect rect, bool animated) {
   if (rect.size.width <= 0 || rect.size.height <= 0) return;
   const CGSize size = bounds().size;
   setZoomScale(std::min(size.width / rect.size.width, size.height / rect.size.height), animated);
-  scrollRectToVisible(CGRectMake(rect.origin.x * zoomScale_, rect.origin.y * zoomScale_,
-                                 rect.size.width * zoomScale_, rect.size.height * zoomScale_),
-                      animated);
+  // The rectangle's centre comes to the middle of the bounds, as far as the
+  // content reaches: a rectangle too small for the maximum scale ends up
+  // centred rather than at an edge.
+  const CGPoint middle{(rect.origin.x + rect.size.width / 2) * zoomScale_,
+                       (rect.origin.y + rect.size.height / 2) * zoomScale_};
+  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  setContentOffset(CGPointMake(clamp(middle.x - size.width / 2, low.x, high.x),
+                               clamp(middle.y - size.height / 2, low.y, high.y)),
+                   animated);
 }
 
 // --- dragging ---
@@ -256,16 +262,55 @@ void UIScrollView::finishScrolling() { stopScrolling(true); }
 
 // --- touches, in window coordinates (only their differences count) ---
 
-void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent*) {
-  if (!touches.empty()) touchDown(touches.front()->locationInView(nullptr));
+UIScrollView* UIScrollView::enclosingScrollView() const {
+  for (UIView* v = superview(); v; v = v->superview()) {
+    if (auto* scroll = dynamic_cast<UIScrollView*>(v)) return scroll;
+  }
+  return nullptr;
 }
 
-void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent*) {
-  if (!touches.empty()) touchMoved(touches.front()->locationInView(nullptr));
+bool UIScrollView::canScrollAlong(CGPoint movement) const {
+  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  if (std::abs(movement.x) >= std::abs(movement.y)) return scrollEnabled_ && high.x > low.x;
+  return scrollEnabled_ && high.y > low.y;
 }
 
-void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent*) {
-  if (!touches.empty()) touchUp(touches.front()->locationInView(nullptr));
+// A scroll view inside another (a zooming page inside a paging view) lets
+// the enclosing one follow the finger too until the first move shows whose
+// drag it is: its own when it can scroll that way, else the enclosing one's.
+void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+  if (touches.empty()) return;
+  touchDown(touches.front()->locationInView(nullptr));
+  handOff_ = HandOff::Undecided;
+  if (auto* outer = enclosingScrollView()) outer->touchesBegan(touches, event);
+}
+
+void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
+  if (touches.empty()) return;
+  const CGPoint point = touches.front()->locationInView(nullptr);
+  auto* outer = enclosingScrollView();
+  if (outer && handOff_ == HandOff::Undecided && point != touchStart_) {
+    if (canScrollAlong(CGPointMake(point.x - touchStart_.x, point.y - touchStart_.y))) {
+      handOff_ = HandOff::Kept;
+      outer->touchesCancelled(touches, event);
+    } else {
+      handOff_ = HandOff::Passed;
+      tracking_ = false;
+    }
+  }
+  if (outer && handOff_ == HandOff::Passed) {
+    outer->touchesMoved(touches, event);
+  } else {
+    touchMoved(point);
+  }
+}
+
+void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+  if (touches.empty()) return;
+  auto* outer = enclosingScrollView();
+  if (outer && handOff_ != HandOff::Kept) outer->touchesEnded(touches, event);
+  if (handOff_ != HandOff::Passed) touchUp(touches.front()->locationInView(nullptr));
+  handOff_ = HandOff::Undecided;
 }
 
 void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) { touchesEnded(touches, event); }

@@ -97,7 +97,9 @@ class UIScrollView : public UIView {
   void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
   CGFloat maximumZoomScale() const { return maximumZoomScale_; }
   void setMaximumZoomScale(CGFloat scale) { maximumZoomScale_ = scale; }
-  // Zooms so the rectangle (in the zooming view's coordinates) fills the bounds.
+  // Zooms so the rectangle (in the zooming view's coordinates) fills the
+  // bounds, within the scale limits, and centres it as far as the content
+  // allows.
   void zoomToRect(CGRect rect, bool animated);
   bool isZooming() const { return false; }
   bool isZoomBouncing() const { return false; }
@@ -140,6 +142,9 @@ class UIScrollView : public UIView {
   virtual void contentOffsetDidChange() {}
 
  private:
+  UIScrollView* enclosingScrollView() const;
+  // Whether the content can move along the movement's main direction.
+  bool canScrollAlong(CGPoint movement) const;
   // Where the content comes to rest from `offset`: in range, or on a page.
   CGPoint restingOffset(CGPoint offset) const;
   bool scrollsHorizontally() const;
@@ -169,6 +174,9 @@ class UIScrollView : public UIView {
   CGFloat minimumZoomScale_ = 1;
   CGFloat maximumZoomScale_ = 1;
 
+  // Inside another scroll view: whose drag the finger's touch turned out to be.
+  enum class HandOff { Undecided, Kept, Passed };
+  HandOff handOff_ = HandOff::Undecided;
   bool tracking_ = false;
   bool dragging_ = false;
   bool decelerating_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/ViewAnimator.h"
 
@@ -317,7 +318,11 @@ void UIView::setNeedsLayout() {
 void UIView::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
+    // A controller's root view lets its controller lay out around it.
+    auto controller = std::dynamic_pointer_cast<UIViewController>(viewControllerResponder());
+    if (controller) controller->viewWillLayoutSubviews();
     layoutSubviews();
+    if (controller) controller->viewDidLayoutSubviews();
   }
   auto subviews = subviews_;
   for (auto& subview : subviews) subview->layoutIfNeeded();

@@ -74,6 +74,12 @@ void UIViewController::forwardWillRotate(UIInterfaceOrientation orientation, dou
   for (const auto& child : childrenOnScreen()) child->forwardWillRotate(orientation, duration);
 }
 
+void UIViewController::forwardWillAnimateRotation(UIInterfaceOrientation orientation, double duration) {
+  auto keep = self<UIViewController>();
+  willAnimateRotationToInterfaceOrientation(orientation, duration);
+  for (const auto& child : childrenOnScreen()) child->forwardWillAnimateRotation(orientation, duration);
+}
+
 void UIViewController::forwardDidRotate(UIInterfaceOrientation fromOrientation) {
   auto keep = self<UIViewController>();
   didRotateFromInterfaceOrientation(fromOrientation);

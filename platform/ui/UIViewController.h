@@ -110,12 +110,15 @@ class UIViewController : public UIResponder {
     return orientation == UIInterfaceOrientationPortrait;
   }
   virtual void willRotateToInterfaceOrientation(UIInterfaceOrientation orientation, double duration) {}
+  // Sent once the interface has taken the new orientation, before the rotation ends.
+  virtual void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation orientation, double duration) {}
   virtual void didRotateFromInterfaceOrientation(UIInterfaceOrientation fromOrientation) {}
   UIInterfaceOrientation interfaceOrientation() const;
   // Sends the rotation hooks to this controller and then to its children
   // on screen; the application calls them around a change of the
   // interface orientation.
   void forwardWillRotate(UIInterfaceOrientation orientation, double duration);
+  void forwardWillAnimateRotation(UIInterfaceOrientation orientation, double duration);
   void forwardDidRotate(UIInterfaceOrientation fromOrientation);
 
   // --- containment ---

@@ -1,9 +1,12 @@
 #include "platform/ui/internal/BarItemView.h"
 
+#include <cairo.h>
+
 #include <cmath>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/BarItemsHost.h"
 #include "platform/ui/UILabel.h"
 
@@ -65,6 +68,7 @@ CGFloat BarItemView::naturalWidth() const {
   if (label_) textWidth = std::ceil(label_->sizeThatFits(CGSizeMake(1000, 44)).width);
   if (isBack_) return kChevronWidth + textWidth + kTextPadding;
   if (label_) return textWidth + 2 * kTextPadding;
+  if (item_ && item_->image()) return std::ceil(item_->image()->size().width) + 2 * kTextPadding;
   return kGlyphWidth + kTextPadding;
 }
 
@@ -115,6 +119,20 @@ void BarItemView::drawRect(CGRect) {
     CGContextAddLineToPoint(c, 4, midY);
     CGContextAddLineToPoint(c, 11, midY + 8);
     CGContextStrokePath(c);
+    return;
+  }
+  if (!label_ && item_ && item_->image()) {
+    // Bar images are templates: their shape, painted in the bar's tint.
+    const UIImage& image = *item_->image();
+    const CGSize size = image.size();
+    const CGColor colour = (enabled() ? tint_ : UIColor::lightGrayColor())->CGColor();
+    cairo_t* cr = c->cairo();
+    cairo_save(cr);
+    cairo_translate(cr, std::round(CGRectGetMidX(b) - size.width / 2), std::round(midY - size.height / 2));
+    cairo_scale(cr, 1 / image.scale(), 1 / image.scale());
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+    cairo_mask_surface(cr, image.cairoSurface(), 0, 0);
+    cairo_restore(cr);
     return;
   }
   if (label_ || !item_ || !item_->isSystemItem()) return;

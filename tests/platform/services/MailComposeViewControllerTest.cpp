@@ -182,3 +182,21 @@ TEST_F(MailComposeTest, AFinishedComposerNeitherSendsNorReportsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MailComposeTest, AttachmentsAreKeptInOrderAndListedOnTheScreen) {
+  auto composer = MFMailComposeViewController::init();
+  present(composer);
+  EXPECT_EQ(accessibleElement(composer->view(), "Attached: "), nullptr);
+  auto picture = NSData::dataWithString("picture bytes");
+  composer->addAttachmentData(picture, "png", "Photo.png");
+  composer->addAttachmentData(NSData::dataWithString("notes"), "text/plain", "notes.txt");
+  ASSERT_EQ(composer->attachments().size(), 2u);
+  EXPECT_EQ(composer->attachments()[0].data, picture);
+  EXPECT_EQ(composer->attachments()[0].mimeType, "png");
+  EXPECT_EQ(composer->attachments()[1].fileName, "notes.txt");
+  EXPECT_NE(accessibleElement(composer->view(), "Attached: Photo.png, notes.txt"), nullptr);
+}
+
+}  // namespace

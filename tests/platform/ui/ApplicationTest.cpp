@@ -238,6 +238,10 @@ class TurningController : public UIViewController {
     heard.push_back("will " + std::to_string(orientation) + " from " +
                     std::to_string(UIApplication::sharedApplication()->statusBarOrientation()));
   }
+  void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation orientation, double) override {
+    heard.push_back("animate " + std::to_string(orientation) + " at " +
+                    std::to_string(UIApplication::sharedApplication()->statusBarOrientation()));
+  }
   void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) override {
     heard.push_back("did from " + std::to_string(from));
   }
@@ -262,10 +266,12 @@ TEST_F(ApplicationTest, TheInterfaceFollowsTheDeviceWhereTheRootControllerAllows
     std::vector<std::string> heard;
   };
   const Turn turns[] = {
-      {UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight, {"will 3 from 1", "did from 1"}},
+      {UIDeviceOrientationLandscapeLeft,
+       UIInterfaceOrientationLandscapeRight,
+       {"will 3 from 1", "animate 3 at 3", "did from 1"}},
       {UIDeviceOrientationFaceUp, UIInterfaceOrientationLandscapeRight, {}},
       {UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeRight, {}},
-      {UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait, {"will 1 from 3", "did from 3"}},
+      {UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait, {"will 1 from 3", "animate 1 at 1", "did from 3"}},
   };
   for (const auto& t : turns) {
     root->heard.clear();

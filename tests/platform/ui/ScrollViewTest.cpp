@@ -244,6 +244,28 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
 }
 
+TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentReaches) {
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  auto delegate = std::make_shared<ZoomingDelegate>();
+  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
+  scroll->setDelegate(delegate);
+  scroll->addSubview(delegate->page);
+  scroll->setMinimumZoomScale(0.5);
+  scroll->setMaximumZoomScale(2);
+  struct Case {
+    CGPoint point;
+    CGPoint offset;
+  };
+  // At scale 2 the content is 1280 x 1920, so offsets run to 960 x 1440; the
+  // 1 x 1 rectangle at (320, 480) has its centre at (641, 961) when zoomed.
+  for (const Case& c : {Case{{320, 480}, {481, 721}}, Case{{10, 10}, {0, 0}}, Case{{630, 950}, {960, 1440}}}) {
+    scroll->setZoomScale(0.5);
+    scroll->zoomToRect(CGRectMake(c.point.x, c.point.y, 1, 1), false);
+    EXPECT_EQ(scroll->zoomScale(), 2);
+    EXPECT_EQ(scroll->contentOffset(), c.offset) << c.point.x;
+  }
+}
+
 }  // namespace
 
 // A finger dragging the content through the window: while it is down and
@@ -287,3 +309,46 @@ TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
   auto timer = NSTimer::scheduledTimerWithTimeInterval(0, false, [&](NSTimer*) { defaultFired = true; });
   EXPECT_TRUE(runMainLoopUntil([&] { return defaultFired; }));
 }
+
+namespace {
+
+// A scroll view inside a paging one, as a zooming page sits in a gallery:
+// the first move of the finger decides whose drag it is.
+TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
+  struct Case {
+    const char* name;
+    CGSize innerContent;
+    CGPoint to;
+    CGPoint innerOffset;
+    CGFloat outerOffset;
+  };
+  const Case cases[] = {
+      {"inner fits: a sideways swipe turns the page", {300, 400}, {60, 200}, {0, 0}, 320},
+      {"inner wider: it pans itself", {900, 400}, {60, 200}, {0, 0}, 0},
+      {"inner wider, vertical move it cannot follow: passed out", {900, 400}, {260, 100}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    outer->setPagingEnabled(true);
+    outer->setContentSize(CGSizeMake(960, 480));
+    window->addSubview(outer);
+    auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    inner->setContentSize(c.innerContent);
+    inner->setBounces(false);
+    outer->addSubview(inner);
+
+    window->drag(CGPointMake(260, 200), c.to, 8);
+    outer->finishScrolling();
+    inner->finishScrolling();
+    EXPECT_EQ(outer->contentOffset(), CGPointMake(c.outerOffset, 0)) << c.name;
+    if (c.innerContent.width > 320 && c.to.x != 260) {
+      EXPECT_EQ(inner->contentOffset(), CGPointMake(200, 0)) << c.name;
+    } else {
+      EXPECT_EQ(inner->contentOffset(), c.innerOffset) << c.name;
+    }
+  }
+}
+
+}  // namespace

@@ -48,6 +48,32 @@ TEST(ViewController, WindowRootLoadsAndAppearsWhenTheWindowIsShown) {
   EXPECT_TRUE(next->isViewVisible());
 }
 
+class LayingOutController : public UIViewController {
+ public:
+  void viewWillLayoutSubviews() override {
+    heard.push_back("will " + std::to_string(static_cast<int>(view()->bounds().size.width)));
+  }
+  void viewDidLayoutSubviews() override { heard.push_back("did"); }
+  std::vector<std::string> heard;
+};
+
+TEST(ViewController, HearsEachLayoutPassOfItsViewAndOnlyItsOwn) {
+  auto controller = std::make_shared<LayingOutController>();
+  controller->view()->setFrame(CGRectMake(0, 0, 300, 200));
+  auto subview = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+  controller->view()->addSubview(subview);
+  controller->view()->layoutIfNeeded();
+  EXPECT_EQ(controller->heard, (std::vector<std::string>{"will 300", "did"}));
+  controller->heard.clear();
+  controller->view()->layoutIfNeeded();
+  subview->setNeedsLayout();
+  subview->layoutIfNeeded();
+  EXPECT_TRUE(controller->heard.empty());
+  controller->view()->setFrame(CGRectMake(0, 0, 320, 200));
+  controller->view()->layoutIfNeeded();
+  EXPECT_EQ(controller->heard, (std::vector<std::string>{"will 320", "did"}));
+}
+
 TEST(ViewController, ChildrenKnowTheirParentWeakly) {
   auto parent = std::make_shared<UIViewController>();
   auto child = std::make_shared<JournalingController>("C");

@@ -1,0 +1,3 @@
+#include "photobrowser/PVPhotoProtocol.h"
+
+const char* const PVPHOTO_LOADING_DID_END_NOTIFICATION = "PVPHOTO_LOADING_DID_END_NOTIFICATION";

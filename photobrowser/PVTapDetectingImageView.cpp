@@ -1,0 +1,35 @@
+#include "photobrowser/PVTapDetectingImageView.h"
+
+#include "photobrowser/internal/TapCount.h"
+
+namespace {
+using Delegate = PVTapDetectingImageViewDelegate;
+}  // namespace
+
+PVTapDetectingImageView::PVTapDetectingImageView(CGRect frame) : UIImageView(frame) { setUserInteractionEnabled(true); }
+
+PVTapDetectingImageView::PVTapDetectingImageView(const UIImagePtr& image, const UIImagePtr& highlightedImage)
+    : UIImageView(image, highlightedImage) {
+  setUserInteractionEnabled(true);
+}
+
+void PVTapDetectingImageView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+  dispatchTapAndPassOn(*this, touches, event,
+                       {[this](UITouch* t) { handleSingleTap(t); }, [this](UITouch* t) { handleDoubleTap(t); },
+                        [this](UITouch* t) { handleTripleTap(t); }});
+}
+
+void PVTapDetectingImageView::handleSingleTap(UITouch* touch) {
+  sendTap(tapDelegate_, Delegate::kSingleTap, &Delegate::imageViewSingleTapDetected,
+          static_cast<UIImageView*>(this), touch);
+}
+
+void PVTapDetectingImageView::handleDoubleTap(UITouch* touch) {
+  sendTap(tapDelegate_, Delegate::kDoubleTap, &Delegate::imageViewDoubleTapDetected,
+          static_cast<UIImageView*>(this), touch);
+}
+
+void PVTapDetectingImageView::handleTripleTap(UITouch* touch) {
+  sendTap(tapDelegate_, Delegate::kTripleTap, &Delegate::imageViewTripleTapDetected,
+          static_cast<UIImageView*>(this), touch);
+}
