@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the foundation and network libraries, of the pool of
-# bitmap memory, of the HTTP client and of the ads' statistics tables with
+# bitmap memory and picture decoding, of the HTTP client, of the ads' statistics
+# tables and of the image cache and decoder with
 # the thread sanitizer (gcc) into build-tsan/ and runs them: the run loops,
 # threads, dispatch and operation queues, streams, connections, the HTTP
 # client's network thread, the tables written on their serial queues and
@@ -16,11 +17,14 @@ root=$(pwd)
 build=build-tsan
 # Each program with the test folder that registers its tests and the tests
 # run from it (blank: all). Of the ads' foundation only the tests of the
-# statistics tables run, and of the graphics only those of the bitmap pool:
-# the parts of them that work across threads.
-programs=(platform_foundation_tests platform_net_tests platform_graphics_tests http_tests adsfoundation_tests)
-folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation)
-filters=("" "" "BitmapPool" "" "Statistic")
+# statistics tables run, of the graphics those of the bitmap pool and of
+# decoding, and of the web images those of the cache and the decoder: the
+# parts of them that work across threads.
+programs=(platform_foundation_tests platform_net_tests platform_graphics_tests http_tests adsfoundation_tests
+          webimage_tests)
+folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation
+         tests/webimage)
+filters=("" "" "BitmapPool|UIImageDecoding" "" "Statistic" "ImageCache|Decoder")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS
