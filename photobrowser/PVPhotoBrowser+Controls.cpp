@@ -29,8 +29,6 @@ constexpr double kFadeDuration = 0.35;
 constexpr double kAutoHideDelay = 5.0;
 constexpr double kCompleteMessageDuration = 1.5;
 
-std::string L(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 std::shared_ptr<UIBarButtonItem> space(UIBarButtonSystemItem kind) {
   return UIBarButtonItem::itemWithSystemItem(kind, nullptr, nullptr);
 }
@@ -73,7 +71,7 @@ void PVPhotoBrowser::updateNavigationItems() {
   auto self = this->self<PVPhotoBrowser>();
   if (isNavigationRoot()) {
     navigationItem()->setRightBarButtonItem(
-        UIBarButtonItem::itemWithTitle(L("Done"), UIBarButtonItemStylePlain, self, &PVPhotoBrowser::doneButtonPressed));
+        UIBarButtonItem::itemWithTitle(NSLocalizedString("Done"), UIBarButtonItemStylePlain, self, &PVPhotoBrowser::doneButtonPressed));
     return;
   }
   const auto& stack = navigation->viewControllers();
@@ -96,7 +94,7 @@ void PVPhotoBrowser::doneButtonPressed(const id&) { dismissViewControllerAnimate
 void PVPhotoBrowser::updateNavigation() {
   const std::size_t count = numberOfPhotos();
   if (count > 1) {
-    setTitle(std::to_string(currentPageIndex_ + 1) + " " + L("of") + " " + std::to_string(count));
+    setTitle(std::to_string(currentPageIndex_ + 1) + " " + NSLocalizedString("of") + " " + std::to_string(count));
   } else {
     setTitle("");
   }
@@ -188,9 +186,9 @@ void PVPhotoBrowser::actionButtonPressed(const id& sender) {
   PVPhotoPtr photo = photoAtIndex(currentPageIndex_);
   if (numberOfPhotos() == 0 || !photo || !photo->underlyingImage()) return;
   setControlsHidden(false, true, true);
-  std::vector<std::string> others{L("Save"), L("Copy")};
-  if (MFMailComposeViewController::canSendMail()) others.push_back(L("Email"));
-  actionsSheet_ = std::make_shared<UIActionSheet>("", self<PVPhotoBrowser>(), L("Cancel"), std::nullopt, others);
+  std::vector<std::string> others{NSLocalizedString("Save"), NSLocalizedString("Copy")};
+  if (MFMailComposeViewController::canSendMail()) others.push_back(NSLocalizedString("Email"));
+  actionsSheet_ = std::make_shared<UIActionSheet>("", self<PVPhotoBrowser>(), NSLocalizedString("Cancel"), std::nullopt, others);
   actionsSheet_->setActionSheetStyle(UIActionSheetStyleBlackTranslucent);
   if (isPad()) {
     actionsSheet_->showFromBarButtonItem(std::dynamic_pointer_cast<UIBarButtonItem>(sender), true);
@@ -223,7 +221,7 @@ void PVPhotoBrowser::startAction(const std::string& messageKey, void (PVPhotoBro
                                  const std::string& selector) {
   PVPhotoPtr photo = photoAtIndex(currentPageIndex_);
   if (!photo || !photo->underlyingImage()) return;
-  showProgressHUDWithMessage(L(messageKey.c_str()) + "\u2026");
+  showProgressHUDWithMessage(NSLocalizedString(messageKey) + "\u2026");
   std::weak_ptr<PVPhotoBrowser> weak = self<PVPhotoBrowser>();
   performAfterDelay(self<PVPhotoBrowser>(), selector, 0, [weak, step, photo] {
     if (auto browser = weak.lock()) (browser.get()->*step)(photo);
@@ -253,7 +251,7 @@ void PVPhotoBrowser::actuallySavePhoto(const PVPhotoPtr& photo) {
 }
 
 void PVPhotoBrowser::imageDidFinishSavingWithError(const UIImagePtr&, const NSErrorPtr& error) {
-  showProgressHUDCompleteMessage(error ? L("Failed") : L("Saved"));
+  showProgressHUDCompleteMessage(error ? NSLocalizedString("Failed") : NSLocalizedString("Saved"));
   hideControlsAfterDelay();
 }
 
@@ -264,7 +262,7 @@ void PVPhotoBrowser::actuallyCopyPhoto(const PVPhotoPtr& photo) {
     return;
   }
   UIPasteboard::generalPasteboard()->setData(UIImagePNGRepresentation(image), "public.png");
-  showProgressHUDCompleteMessage(L("Copied"));
+  showProgressHUDCompleteMessage(NSLocalizedString("Copied"));
   hideControlsAfterDelay();
 }
 
@@ -276,7 +274,7 @@ void PVPhotoBrowser::actuallyEmailPhoto(const PVPhotoPtr& photo) {
     return;
   }
   composer->setMailComposeDelegate(self<PVPhotoBrowser>());
-  composer->setSubject(L("Photo"));
+  composer->setSubject(NSLocalizedString("Photo"));
   composer->addAttachmentData(UIImagePNGRepresentation(image), "png", "Photo.png");
   if (isPad()) composer->setModalPresentationStyle(UIModalPresentationPageSheet);
   presentViewController(composer, true);
@@ -286,8 +284,8 @@ void PVPhotoBrowser::actuallyEmailPhoto(const PVPhotoPtr& photo) {
 void PVPhotoBrowser::mailComposeControllerDidFinishWithResult(
     const std::shared_ptr<MFMailComposeViewController>& controller, MFMailComposeResult result, const NSErrorPtr&) {
   if (result == MFMailComposeResultFailed) {
-    auto alert = std::make_shared<UIAlertView>(L("Email"), L("Email failed to send. Please try again."), nullptr,
-                                               L("Dismiss"));
+    auto alert = std::make_shared<UIAlertView>(NSLocalizedString("Email"), NSLocalizedString("Email failed to send. Please try again."), nullptr,
+                                               NSLocalizedString("Dismiss"));
     alert->show();
   }
   dismissViewControllerAnimated(true);
