@@ -35,6 +35,7 @@
 #include "platform/ui/UIApplication.h"
 
 class NSOperationQueue;
+class HTTPAuthentication;
 class HTTPMessage;
 class HTTPReadStream;
 class RQBandwidthThrottle;
@@ -264,8 +265,29 @@ class RQHTTPRequest : public NSOperation {
   void setUsername(std::string name) { username_ = std::move(name); }
   const std::string& password() const { return password_; }
   void setPassword(std::string password) { password_ = std::move(password); }
+  const std::string& domain() const { return domain_; }
+  void setDomain(std::string domain) { domain_ = std::move(domain); }
+  const std::string& proxyUsername() const { return proxyUsername_; }
+  void setProxyUsername(std::string name) { proxyUsername_ = std::move(name); }
+  const std::string& proxyPassword() const { return proxyPassword_; }
+  void setProxyPassword(std::string password) { proxyPassword_ = std::move(password); }
+  const std::string& proxyDomain() const { return proxyDomain_; }
+  void setProxyDomain(std::string domain) { proxyDomain_ = std::move(domain); }
   const std::string& authenticationScheme() const { return authenticationScheme_; }
   void setAuthenticationScheme(std::string scheme) { authenticationScheme_ = std::move(scheme); }
+  const std::string& proxyAuthenticationScheme() const { return proxyAuthenticationScheme_; }
+  const std::string& authenticationRealm() const { return authenticationRealm_; }
+  const std::string& proxyAuthenticationRealm() const { return proxyAuthenticationRealm_; }
+  int authenticationRetryCount() const { return authenticationRetryCount_; }
+  int proxyAuthenticationRetryCount() const { return proxyAuthenticationRetryCount_; }
+  std::shared_ptr<NSDictionary> requestCredentials() const { return requestCredentials_; }
+  std::shared_ptr<NSDictionary> proxyCredentials() const { return proxyCredentials_; }
+  bool useKeychainPersistence() const { return useKeychainPersistence_; }
+  void setUseKeychainPersistence(bool on) { useKeychainPersistence_ = on; }
+  bool shouldPresentAuthenticationDialog() const { return shouldPresentAuthenticationDialog_; }
+  void setShouldPresentAuthenticationDialog(bool on) { shouldPresentAuthenticationDialog_ = on; }
+  bool shouldPresentProxyAuthenticationDialog() const { return shouldPresentProxyAuthenticationDialog_; }
+  void setShouldPresentProxyAuthenticationDialog(bool on) { shouldPresentProxyAuthenticationDialog_ = on; }
   bool useSessionPersistence() const { return useSessionPersistence_; }
   void setUseSessionPersistence(bool on) { useSessionPersistence_ = on; }
   bool shouldPresentCredentialsBeforeChallenge() const { return shouldPresentCredentialsBeforeChallenge_; }
@@ -279,10 +301,16 @@ class RQHTTPRequest : public NSOperation {
   void setProxyPort(int port) { proxyPort_ = port; }
   const std::string& proxyType() const { return proxyType_; }
   void setProxyType(std::string type) { proxyType_ = std::move(type); }
+  NSURLPtr PACurl() const { return PACurl_; }
+  void setPACurl(NSURLPtr url) { PACurl_ = std::move(url); }
+  bool isPACFileRequest() const { return isPACFileRequest_; }
+  void setIsPACFileRequest(bool on) { isPACFileRequest_ = on; }
   RQCacheDelegate* downloadCache() const { return downloadCache_; }
   void setDownloadCache(RQCacheDelegate* cache) { downloadCache_ = cache; }
   int cachePolicy() const { return cachePolicy_; }
   void setCachePolicy(int policy) { cachePolicy_ = policy; }
+  int cacheStoragePolicy() const { return cacheStoragePolicy_; }
+  void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
   double secondsToCache() const { return secondsToCache_; }
   void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
 
@@ -577,7 +605,23 @@ class RQHTTPRequest : public NSOperation {
   bool uploadSizeAnnounced_ = false;
   std::string username_;
   std::string password_;
+  std::string domain_;
+  std::string proxyUsername_;
+  std::string proxyPassword_;
+  std::string proxyDomain_;
   std::string authenticationScheme_;
+  std::string proxyAuthenticationScheme_;
+  std::string authenticationRealm_;
+  std::string proxyAuthenticationRealm_;
+  int authenticationRetryCount_ = 0;
+  int proxyAuthenticationRetryCount_ = 0;
+  std::shared_ptr<HTTPAuthentication> requestAuthentication_;
+  std::shared_ptr<HTTPAuthentication> proxyAuthentication_;
+  std::shared_ptr<NSDictionary> requestCredentials_;
+  std::shared_ptr<NSDictionary> proxyCredentials_;
+  bool useKeychainPersistence_ = false;
+  bool shouldPresentAuthenticationDialog_ = false;
+  bool shouldPresentProxyAuthenticationDialog_ = true;
   bool useSessionPersistence_ = true;
   bool shouldPresentCredentialsBeforeChallenge_ = true;
   int authenticationNeeded_ = RQNoAuthenticationNeededYet;
@@ -585,8 +629,14 @@ class RQHTTPRequest : public NSOperation {
   std::string proxyHost_;
   int proxyPort_ = 0;
   std::string proxyType_;
+  NSURLPtr PACurl_;
+  bool isPACFileRequest_ = false;
+  std::shared_ptr<RQHTTPRequest> PACFileRequest_;
+  std::shared_ptr<NSInputStream> PACFileReadStream_;
+  std::shared_ptr<NSMutableData> PACFileData_;
   RQCacheDelegate* downloadCache_ = nullptr;
   int cachePolicy_ = 0;
+  int cacheStoragePolicy_ = 0;
   double secondsToCache_ = 0;
   bool didUseCachedResponse_ = false;
 };
