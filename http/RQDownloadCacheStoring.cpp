@@ -1,0 +1,94 @@
+// Storing responses and their expiry.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "http/RQCachedEntryFiles.h"
+#include "http/RQDownloadCache.h"
+#include "http/RQHTTPRequest.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+
+namespace {
+
+bool isStorableStatus(int status) {
+  return status == 200 || status == 301 || status == 302 || status == 303 || status == 307;
+}
+
+std::string lowercaseValue(const NSDictionary& headers, const char* name) {
+  auto value = headers.objectForKey(name);
+  std::string text = value ? value->description() : std::string();
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool writeHeaders(const NSDictionary& headers, const std::string& path) {
+  auto contents = NSPropertyListSerialization::dataWithPropertyList(&headers);
+  return contents && writeCachedFile(*contents, path);
+}
+
+}  // namespace
+
+std::shared_ptr<NSDate> RQDownloadCache::expiryDateForRequest(RQHTTPRequest* request, double maxAge) {
+  return RQHTTPRequest::expiryDateForRequest(request, maxAge);
+}
+
+bool RQDownloadCache::serverAllowsResponseCachingForRequest(RQHTTPRequest* request) {
+  auto headers = request->responseHeaders();
+  if (!headers) return true;
+  std::string control = lowercaseValue(*headers, "Cache-Control");
+  return control != "no-cache" && control != "no-store" && lowercaseValue(*headers, "Pragma") != "no-cache";
+}
+
+void RQDownloadCache::storeResponseForRequest(RQHTTPRequest* request, double maxAge) {
+  auto hold = locked();
+  auto responseHeaders = request->responseHeaders();
+  if (request->error() || !responseHeaders || (request->cachePolicy() & RQCachePolicyNoWrite) ||
+      !isStorableStatus(request->responseStatusCode())) {
+    return;
+  }
+  if (shouldRespectCacheControlHeaders_ && !serverAllowsResponseCachingForRequest(request)) return;
+
+  std::string headersPath = pathToStoreCachedResponseHeadersForRequest(request);
+  std::string bodyPath = pathToStoreCachedResponseDataForRequest(request);
+  if (headersPath.empty() || bodyPath.empty()) return;
+
+  auto headers = responseHeaders->mutableCopy();
+  // The body is kept inflated, so the stored headers must not say otherwise.
+  if (request->isResponseCompressed()) headers->removeObjectForKey("Content-Encoding");
+  if (auto expiry = expiryDateForRequest(request, maxAge)) {
+    headers->setObjectForKey(NSNumber::numberWithDouble(expiry->timeIntervalSince1970()), RQCachedResponseExpiresHeader);
+  }
+  headers->setObjectForKey(NSNumber::numberWithInt(request->responseStatusCode()), RQCachedResponseStatusCodeHeader);
+  writeEntry(request, *headers, headersPath, bodyPath);
+}
+
+// The old headers go first and the new ones last, each file replaced in one
+// step: an interrupted store leaves a body without headers, which no lookup
+// answers with, rather than headers over a partial body.
+void RQDownloadCache::writeEntry(RQHTTPRequest* request, const NSDictionary& headers, const std::string& headersPath,
+                                 const std::string& bodyPath) {
+  std::error_code ignored;
+  std::filesystem::remove(headersPath, ignored);
+  auto stored = headers.mutableCopy();
+  if (auto body = request->responseData()) {
+    if (!writeCachedFile(*body, bodyPath)) return;
+  } else if (!request->downloadDestinationPath().empty() && request->downloadDestinationPath() != bodyPath) {
+    if (!copyCachedFile(request->downloadDestinationPath(), bodyPath)) return;
+  }
+  auto length = std::filesystem::file_size(bodyPath, ignored);
+  if (ignored) return;
+  stored->setObjectForKey(NSNumber::numberWithLongLong(static_cast<long long>(length)), RQCachedResponseBodyLengthHeader);
+  writeHeaders(*stored, headersPath);
+}
+
+void RQDownloadCache::updateExpiryForRequest(RQHTTPRequest* request, double maxAge) {
+  std::string headersPath = pathToStoreCachedResponseHeadersForRequest(request);
+  auto headers = readCachedHeaders(headersPath);
+  if (!headers) return;
+  auto expiry = expiryDateForRequest(request, maxAge);
+  if (!expiry) return;
+  auto updated = headers->mutableCopy();
+  updated->setObjectForKey(NSNumber::numberWithDouble(expiry->timeIntervalSince1970()), RQCachedResponseExpiresHeader);
+  writeHeaders(*updated, headersPath);
+}
