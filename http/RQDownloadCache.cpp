@@ -54,15 +54,16 @@ void makeFolderUnlessPresent(const std::string& path) {
 RQDownloadCache::RQDownloadCache() : accessLock_(std::make_shared<std::recursive_mutex>()) {}
 
 std::shared_ptr<RQDownloadCache> RQDownloadCache::sharedCache() {
-  static std::mutex creationLock;
-  static std::shared_ptr<RQDownloadCache> cache;
-  std::lock_guard<std::mutex> lock(creationLock);
-  if (!cache) {
+  // Never released: requests may still reach it while the process ends.
+  static auto* creationLock = new std::mutex();
+  static auto* cache = new std::shared_ptr<RQDownloadCache>();
+  std::lock_guard<std::mutex> lock(*creationLock);
+  if (!*cache) {
     auto created = std::make_shared<RQDownloadCache>();
     created->setStoragePath(stringByAppendingPathComponent(userDirectoryPath(NSCachesDirectory), "RQHTTPRequestCache"));
-    cache = created;
+    *cache = created;
   }
-  return cache;
+  return *cache;
 }
 
 // --- properties ---

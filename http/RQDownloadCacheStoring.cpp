@@ -63,13 +63,12 @@ void RQDownloadCache::storeResponseForRequest(RQHTTPRequest* request, double max
   writeEntry(request, *headers, headersPath, bodyPath);
 }
 
-// The old headers go first and the new ones last, each file replaced in one
-// step: an interrupted store leaves a body without headers, which no lookup
-// answers with, rather than headers over a partial body.
+// The body goes first and the headers last, each file replaced in one step,
+// and the headers record the body's length: an interrupted store never leaves
+// headers that vouch for a partial body.
 void RQDownloadCache::writeEntry(RQHTTPRequest* request, const NSDictionary& headers, const std::string& headersPath,
                                  const std::string& bodyPath) {
   std::error_code ignored;
-  std::filesystem::remove(headersPath, ignored);
   auto stored = headers.mutableCopy();
   if (auto body = request->responseData()) {
     if (!writeCachedFile(*body, bodyPath)) return;
@@ -83,6 +82,9 @@ void RQDownloadCache::writeEntry(RQHTTPRequest* request, const NSDictionary& hea
 }
 
 void RQDownloadCache::updateExpiryForRequest(RQHTTPRequest* request, double maxAge) {
+  // Held across the read and the write, so a store of the same URL in
+  // between is not overwritten with the headers of the entry it replaced.
+  auto hold = locked();
   std::string headersPath = pathToStoreCachedResponseHeadersForRequest(request);
   auto headers = readCachedHeaders(headersPath);
   if (!headers) return;

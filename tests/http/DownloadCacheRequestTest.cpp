@@ -272,3 +272,27 @@ TEST_F(DownloadCacheRequests, ConcurrentStoresAndReadsOfOneURLServeOnlyWholeBodi
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
 }
+
+TEST_F(DownloadCacheRequests, RevalidateAlwaysAsksTheServerEvenForAFreshEntry) {
+  serve("/asked", answer("first", {{"Etag", "\"a\""}, {"Cache-Control", "max-age=600"}}));
+  fetch("/asked");
+  auto notModified = Response::text("");
+  notModified.status = 304;
+  notModified.reason = "Not Modified";
+  serve("/asked", notModified);
+  auto get = fetch("/asked", RQCachePolicyRevalidateAlways);
+  EXPECT_EQ(requestsTo("/asked"), 2);
+  EXPECT_EQ(server.requests().back().headers["if-none-match"], "\"a\"");
+  EXPECT_TRUE(get->didUseCachedResponse());
+  EXPECT_EQ(get->responseString()->str(), "first");
+}
+
+TEST_F(DownloadCacheRequests, RemovedEntryIsFetchedAgain) {
+  serve("/removed", answer("body", {{"Cache-Control", "max-age=600"}}));
+  auto first = fetch("/removed");
+  cache->removeCachedDataForRequest(first.get());
+  EXPECT_FALSE(std::filesystem::exists(storedFile("/removed", "html")));
+  EXPECT_FALSE(std::filesystem::exists(storedFile("/removed", "cachedheaders")));
+  EXPECT_FALSE(fetch("/removed")->didUseCachedResponse());
+  EXPECT_EQ(requestsTo("/removed"), 2);
+}

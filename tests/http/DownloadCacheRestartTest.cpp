@@ -18,17 +18,22 @@ std::string runCachedFetch(const std::string& folder, const std::string& url) {
   return status == 0 ? output : "exit " + std::to_string(status) + ": " + output;
 }
 
-}  // namespace
-
-TEST(DownloadCacheRestart, PermanentEntryAnswersTheNextRunOfTheProgram) {
-  ScratchFolder folder;
-  HTTPTestServer server;
+// The server answers one path with a body fresh for ten minutes; its URL.
+std::string serveLastingAnswer(HTTPTestServer& server) {
   server.route("/lasting", [](const Request&) {
     auto response = Response::text("kept across runs");
     response.headers.push_back({"Cache-Control", "max-age=600"});
     return response;
   });
-  std::string url = server.url("/lasting");
+  return server.url("/lasting");
+}
+
+}  // namespace
+
+TEST(DownloadCacheRestart, PermanentEntryAnswersTheNextRunOfTheProgram) {
+  ScratchFolder folder;
+  HTTPTestServer server;
+  std::string url = serveLastingAnswer(server);
 
   EXPECT_EQ(runCachedFetch(folder.path(), url), "cached=0 status=200 body=kept across runs\n");
   EXPECT_EQ(server.requests().size(), 1u);
@@ -39,12 +44,7 @@ TEST(DownloadCacheRestart, PermanentEntryAnswersTheNextRunOfTheProgram) {
 TEST(DownloadCacheRestart, EntryDamagedBetweenRunsIsFetchedAgain) {
   ScratchFolder folder;
   HTTPTestServer server;
-  server.route("/lasting", [](const Request&) {
-    auto response = Response::text("kept across runs");
-    response.headers.push_back({"Cache-Control", "max-age=600"});
-    return response;
-  });
-  std::string url = server.url("/lasting");
+  std::string url = serveLastingAnswer(server);
   runCachedFetch(folder.path(), url);
   std::string body = folder.path() + "/PermanentStore/" + RQDownloadCache::keyForURL(NSURL::URLWithString(url)) + ".html";
   ASSERT_EQ(fileContents(body), "kept across runs");
