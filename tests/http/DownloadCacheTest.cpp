@@ -15,9 +15,10 @@ std::string keyOf(const std::string& url) { return RQDownloadCache::keyForURL(NS
 TEST(DownloadCacheKeys, OneTrailingSlashIsIgnored) {
   EXPECT_EQ(keyOf("file:///a"), "015D15B77423DD0879DAFD0916B42AAE");
   EXPECT_EQ(keyOf("file:///a/"), "015D15B77423DD0879DAFD0916B42AAE");
-  // Only one slash goes: two trailing slashes are a different resource.
-  EXPECT_EQ(keyOf("http://127.0.0.1/x//"), keyOf("http://127.0.0.1/x/"));
+  EXPECT_EQ(keyOf("http://127.0.0.1/x/"), keyOf("http://127.0.0.1/x"));
+  // Only one slash goes: two trailing slashes name another resource.
   EXPECT_NE(keyOf("http://127.0.0.1/x//"), keyOf("http://127.0.0.1/x"));
+  EXPECT_NE(keyOf("http://127.0.0.1/x//"), keyOf("http://127.0.0.1/x/"));
   EXPECT_EQ(RQDownloadCache::keyForURL(nullptr), "");
 }
 
