@@ -296,3 +296,30 @@ TEST_F(DownloadCacheRequests, RemovedEntryIsFetchedAgain) {
   EXPECT_FALSE(fetch("/removed")->didUseCachedResponse());
   EXPECT_EQ(requestsTo("/removed"), 2);
 }
+
+TEST_F(DownloadCacheRequests, StoredRedirectIsFollowedFromTheCache) {
+  auto moved = answer("", {{"Location", "/new-home"}, {"Cache-Control", "max-age=600"}});
+  moved.status = 301;
+  moved.reason = "Moved Permanently";
+  serve("/old-home", moved);
+  serve("/new-home", answer("at the new home", {{"Cache-Control", "max-age=600"}}));
+  ASSERT_EQ(fetch("/old-home")->responseString()->str(), "at the new home");
+
+  auto again = fetch("/old-home");
+  ASSERT_FALSE(again->error());
+  EXPECT_EQ(again->responseString()->str(), "at the new home");
+  EXPECT_TRUE(again->didUseCachedResponse());
+  EXPECT_EQ(requestsTo("/old-home"), 1);
+  EXPECT_EQ(requestsTo("/new-home"), 1);
+}
+
+TEST_F(DownloadCacheRequests, EmptyBodyReplacesAStoredOne) {
+  serve("/emptied", answer("something", {{"Expires", kPastDate}}));
+  fetch("/emptied");
+  serve("/emptied", answer("", {{"Cache-Control", "max-age=600"}}));
+  EXPECT_EQ(fetch("/emptied")->responseString()->str(), "");
+  auto again = fetch("/emptied");
+  EXPECT_TRUE(again->didUseCachedResponse());
+  EXPECT_EQ(again->responseString()->str(), "");
+  EXPECT_EQ(requestsTo("/emptied"), 2);
+}
