@@ -1,5 +1,8 @@
 #include "http/RQCachedEntryFiles.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -31,12 +34,18 @@ bool writeCachedFile(const NSData& contents, const std::string& path) {
 }
 
 bool copyCachedFile(const std::string& source, const std::string& path) {
-  std::string incoming = path + ".incoming";
+  // A sibling of its own, so that stores of the same URL from two processes
+  // do not copy into one file.
+  std::filesystem::path target(path);
+  std::string incoming = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(incoming.data());
+  if (fd < 0) return false;
+  ::close(fd);
   std::error_code error;
-  std::filesystem::remove(incoming, error);
-  if (!std::filesystem::copy_file(source, incoming, error)) return false;
-  std::filesystem::rename(incoming, path, error);
-  if (!error) return true;
+  if (std::filesystem::copy_file(source, incoming, std::filesystem::copy_options::overwrite_existing, error)) {
+    std::filesystem::rename(incoming, path, error);
+    if (!error) return true;
+  }
   std::filesystem::remove(incoming, error);
   return false;
 }

@@ -87,6 +87,7 @@ void RQDownloadCache::setStoragePath(const std::string& path) {
   auto hold = locked();
   clearCachedResponsesForStoragePolicy(RQCacheStorageSession);
   storagePath_ = path;
+  if (path.empty()) return;
   for (const std::string& folder : {path, stringByAppendingPathComponent(path, kSessionStore),
                                     stringByAppendingPathComponent(path, kPermanentStore)}) {
     makeFolderUnlessPresent(folder);

@@ -39,7 +39,8 @@ class RQDownloadCache : public NSObject, public RQCacheDelegate {
 
   std::string storagePath() const;
   // Empties the session store of the old path and of the new one, creating
-  // the new path's folders; raises when a folder cannot be made.
+  // the new path's folders; raises when a folder cannot be made. An empty
+  // path turns storing off.
   void setStoragePath(const std::string& path);
   // 0 is kept as the revalidate-when-stale policy.
   void setDefaultCachePolicy(int policy);

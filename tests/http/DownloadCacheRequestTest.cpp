@@ -323,3 +323,21 @@ TEST_F(DownloadCacheRequests, EmptyBodyReplacesAStoredOne) {
   EXPECT_EQ(again->responseString()->str(), "");
   EXPECT_EQ(requestsTo("/emptied"), 2);
 }
+
+TEST_F(DownloadCacheRequests, BodyDownloadedToAFileIsCopiedIntoTheCache) {
+  serve("/file.bin", answer("downloaded to a file", {{"Cache-Control", "max-age=600"}}));
+  std::string destination = folder.path() + "/downloaded.bin";
+  auto get = request("/file.bin");
+  get->setDownloadDestinationPath(destination);
+  get->startSynchronous();
+  ASSERT_FALSE(get->error());
+  EXPECT_EQ(fileContents(destination), "downloaded to a file");
+  EXPECT_EQ(fileContents(storedFile("/file.bin", "bin")), "downloaded to a file");
+
+  auto again = request("/file.bin");
+  again->setDownloadDestinationPath(destination);
+  again->startSynchronous();
+  EXPECT_TRUE(again->didUseCachedResponse());
+  EXPECT_EQ(fileContents(again->downloadDestinationPath()), "downloaded to a file");
+  EXPECT_EQ(requestsTo("/file.bin"), 1);
+}

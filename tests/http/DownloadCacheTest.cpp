@@ -82,6 +82,10 @@ TEST(DownloadCacheStoragePath, NewPathEmptiesTheSessionStoresAndKeepsThePermanen
   EXPECT_FALSE(std::filesystem::exists(first + "/SessionStore/session"));
   EXPECT_TRUE(std::filesystem::exists(first + "/PermanentStore/permanent"));
   EXPECT_TRUE(std::filesystem::is_directory(first + "/SessionStore"));
+  writeFile(second + "/SessionStore/session", "x");
+  cache.setStoragePath("");
+  EXPECT_FALSE(std::filesystem::exists(second + "/SessionStore/session"));
+  EXPECT_EQ(cache.pathToFile("permanent"), "");
 }
 
 TEST(DownloadCacheStoragePath, ClearingOneStoreLeavesTheOther) {
