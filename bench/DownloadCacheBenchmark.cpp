@@ -70,7 +70,6 @@ void BM_AnsweredFromDiskCache(benchmark::State& state) {
 }
 
 void BM_FetchedFromLoopbackServer(benchmark::State& state) {
-  filledCache();
   for (auto _ : state) {
     for (int i = 0; i < kRequests; ++i) {
       auto request = RQHTTPRequest::requestWithURL(itemURL(i));
@@ -87,5 +86,5 @@ void BM_FetchedFromLoopbackServer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AnsweredFromDiskCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FetchedFromLoopbackServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FetchedFromLoopbackServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();
