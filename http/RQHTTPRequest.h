@@ -281,7 +281,9 @@ class RQHTTPRequest : public NSOperation {
   void setAuthenticationScheme(std::string scheme) { authenticationScheme_ = std::move(scheme); }
   const std::string& proxyAuthenticationScheme() const { return proxyAuthenticationScheme_; }
   const std::string& authenticationRealm() const { return authenticationRealm_; }
+  void setAuthenticationRealm(std::string realm) { authenticationRealm_ = std::move(realm); }
   const std::string& proxyAuthenticationRealm() const { return proxyAuthenticationRealm_; }
+  void setProxyAuthenticationRealm(std::string realm) { proxyAuthenticationRealm_ = std::move(realm); }
   int authenticationRetryCount() const { return authenticationRetryCount_; }
   int proxyAuthenticationRetryCount() const { return proxyAuthenticationRetryCount_; }
   std::shared_ptr<NSDictionary> requestCredentials() const { return requestCredentials_; }

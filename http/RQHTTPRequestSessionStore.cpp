@@ -82,7 +82,8 @@ std::shared_ptr<NSDictionary> RQHTTPRequest::findSessionAuthenticationCredential
   std::lock_guard<std::recursive_mutex> lock(shared().sessionCredentialsLock);
   bool hasOwnCredentials = !username_.empty() && !password_.empty();
   std::shared_ptr<NSDictionary> candidate;
-  for (const auto& entry : *sessionCredentialsStore()) {
+  auto store = sessionCredentialsStore();
+  for (const auto& entry : *store) {
     auto record = as<NSDictionary>(entry);
     auto recordURL = record ? as<NSURL>(record->objectForKey("URL")) : nullptr;
     if (!recordURL) continue;
@@ -104,7 +105,8 @@ std::shared_ptr<NSDictionary> RQHTTPRequest::findSessionAuthenticationCredential
 
 std::shared_ptr<NSDictionary> RQHTTPRequest::findSessionProxyAuthenticationCredentials() {
   std::lock_guard<std::recursive_mutex> lock(shared().sessionCredentialsLock);
-  for (const auto& entry : *sessionProxyCredentialsStore()) {
+  auto store = sessionProxyCredentialsStore();
+  for (const auto& entry : *store) {
     auto record = as<NSDictionary>(entry);
     if (!record || stringEntry(*record, "Host") != proxyHost_) continue;
     auto port = as<NSNumber>(record->objectForKey("Port"));

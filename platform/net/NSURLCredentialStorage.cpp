@@ -106,6 +106,23 @@ bool clearSpace(const Attributes& attributes) {
   return succeeded(error);
 }
 
+// Writing into a default collection that does not exist yet, or is locked,
+// would ask the user for a password: such a store takes nothing.
+bool defaultCollectionIsOpen() {
+  DeadlineCancellable cancellable(kSecretStoreTimeLimit);
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable.get(), &error);
+  if (!succeeded(error) || !service) return false;
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable.get(),
+                                       &error);
+  g_object_unref(service);
+  if (!succeeded(error) || !collection) return false;
+  bool open = !secret_collection_get_locked(collection);
+  g_object_unref(collection);
+  return open;
+}
+
 // Store, search and clear of one space run one after another in this
 // process, so that replacing a default never leaves two.
 std::mutex& storeLock() {
@@ -139,6 +156,7 @@ bool NSURLCredentialStorage::setDefaultCredential(const NSURLCredential& credent
                                                   const NSURLProtectionSpace& space) {
   if (credential.persistence() != NSURLCredentialPersistencePermanent) return false;
   std::lock_guard<std::mutex> lock(storeLock());
+  if (!defaultCollectionIsOpen()) return false;
   Attributes attributes(space);
   if (!clearSpace(attributes)) return false;
   attributes.set("user", credential.user());
