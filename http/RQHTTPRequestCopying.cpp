@@ -61,6 +61,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   copy->setUseHTTPVersionOne(useHTTPVersionOne_);
   copy->setShouldRedirect(shouldRedirect_);
   copy->setValidatesSecureCertificate(validatesSecureCertificate_);
+  copy->setClientCertificateIdentity(clientCertificateIdentity_);
   copy->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge_);
   copy->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout_);
   copy->setShouldUseRFC2616RedirectBehaviour(shouldUseRFC2616RedirectBehaviour_);
@@ -93,6 +94,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::HEADRequest() {
   head->setTimeOutSeconds(timeOutSeconds_);
   head->setUseHTTPVersionOne(useHTTPVersionOne_);
   head->setValidatesSecureCertificate(validatesSecureCertificate_);
+  head->setClientCertificateIdentity(clientCertificateIdentity_);
   head->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge_);
   head->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout_);
   head->setShouldUseRFC2616RedirectBehaviour(shouldUseRFC2616RedirectBehaviour_);

@@ -312,6 +312,12 @@ void LoopbackHTTPServer::waitForHangUp(int fd) const {
   }
 }
 
+void LoopbackHTTPServer::requireClientCertificate() {
+  if (!tlsContext_) return;
+  SSL_CTX_set_verify(static_cast<SSL_CTX*>(tlsContext_), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
+                     [](int, X509_STORE_CTX*) { return 1; });
+}
+
 void LoopbackHTTPServer::serve(int fd, int number) {
   // TLS writes to a client that has gone would raise SIGPIPE.
   sigset_t pipe;

@@ -71,6 +71,9 @@ class LoopbackHTTPServer {
   void route(const std::string& path, Handler handler);
   void setFallback(Handler handler);
   std::uint16_t port() const { return port_; }
+  // Makes a TLS server ask each new connection for a client certificate
+  // and refuse one that presents none; any certificate is taken.
+  void requireClientCertificate();
   // The TLS server's certificate as PEM text; empty for a plain server.
   const std::string& certificatePEM() const { return certificatePEM_; }
   // "http://127.0.0.1:<port><path>" (https for a TLS server).
