@@ -47,6 +47,11 @@ struct RQHTTPRequest::Shared {
   RQCacheDelegate* defaultCache = nullptr;
   std::atomic<double> defaultTimeOutSeconds{10.0};
 
+  // Held while a request decides where its credentials come from and
+  // whether to ask for them, so requests meeting the same challenge at
+  // once do not all ask. Taken before the session credentials lock.
+  std::recursive_mutex credentialPromptLock;
+
   // --- bandwidth throttling ---
   // One budget for every request; it has its own lock, taken after a
   // request's lock and before the connection lock, never with the progress

@@ -2,7 +2,8 @@
 // The bar along the top of a navigation stack: the top item's title in the
 // middle, its buttons at the sides, and a back button titled after the item
 // below (its back button's title, else its title, else "Back") unless the
-// top item hides it or has left buttons that replace it.
+// top item hides it or has left buttons that replace it. A top item with a
+// prompt shows it in a strip above that row.
 
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ class UINavigationBar : public UIView, public BarItemsHost {
   void tapBackButton();
 
   void layoutSubviews() override;
+  // The bar's own height, taller by a strip when the top item has a prompt.
+  CGSize sizeThatFits(CGSize size) const override;
   void drawRect(CGRect rect) override;
   void barItemsChanged() override;
 
@@ -84,5 +87,6 @@ class UINavigationBar : public UIView, public BarItemsHost {
   std::vector<std::shared_ptr<BarItemView>> rightViews_;
   std::vector<UIViewPtr> customViews_;
   std::shared_ptr<UILabel> titleLabel_;
+  std::shared_ptr<UILabel> promptLabel_;
   UIViewPtr titleView_;
 };
