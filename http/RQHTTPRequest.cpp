@@ -256,12 +256,12 @@ void RQHTTPRequest::main() {
     buildRequestHeaders();
 
     if (downloadCache_) {
-      if (cachePolicy_ == RQUseDefaultCachePolicy) cachePolicy_ = downloadCache_->defaultCachePolicy();
+      if (cachePolicy_ == RQCachePolicyDefault) cachePolicy_ = downloadCache_->defaultCachePolicy();
       if (downloadCache_->canUseCachedDataForRequest(this)) {
         useDataFromCache();
         return;
       }
-      if (cachePolicy_ & (RQAskServerIfModifiedWhenStaleCachePolicy | RQAskServerIfModifiedCachePolicy)) {
+      if (cachePolicy_ & (RQCachePolicyRevalidateStale | RQCachePolicyRevalidateAlways)) {
         if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
           if (auto etag = cached->objectForKey("Etag")) addRequestHeader("If-None-Match", etag->description());
           if (auto modified = cached->objectForKey("Last-Modified")) {
@@ -329,7 +329,7 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
   }
   if (isCancelled() || error()) return;
 
-  if (downloadCache_ && (cachePolicy_ & RQFallbackToCacheIfLoadFailsCachePolicy) &&
+  if (downloadCache_ && (cachePolicy_ & RQCachePolicyFallBackOnFailure) &&
       downloadCache_->canUseCachedDataForRequest(this)) {
     useDataFromCache();
     return;

@@ -36,8 +36,12 @@
 
 class NSOperationQueue;
 class HTTPAuthentication;
+class HTTPClientIdentity;
 class HTTPMessage;
 class HTTPReadStream;
+struct HTTPStreamTLSSettings;
+class NSHTTPCookie;
+class NSURLCredential;
 class RQBandwidthThrottle;
 
 // The run-loop mode of synchronous requests.
@@ -341,6 +345,48 @@ class RQHTTPRequest : public NSOperation {
   void cancelAuthentication();
   void failAuthentication();
 
+  // --- session credentials and cookies ---
+  // This request's record in the server or proxy session store, or none.
+  std::shared_ptr<NSDictionary> findSessionAuthenticationCredentials();
+  std::shared_ptr<NSDictionary> findSessionProxyAuthenticationCredentials();
+  // Keep the dictionary's user name and password across runs for this
+  // request's server (URL host, port, scheme, realm) or proxy.
+  void saveCredentialsToKeychain(const std::shared_ptr<NSDictionary>& credentials);
+  void saveProxyCredentialsToKeychain(const std::shared_ptr<NSDictionary>& credentials);
+  // Presented when a TLS server asks for a client certificate; none drops it.
+  void setClientCertificateIdentity(std::shared_ptr<HTTPClientIdentity> identity);
+  // The live lists: walk them only while holding sessionCredentialsLock.
+  static std::shared_ptr<NSMutableArray> sessionCredentialsStore();
+  static std::shared_ptr<NSMutableArray> sessionProxyCredentialsStore();
+  static std::recursive_mutex& sessionCredentialsLock();
+  // Storing replaces the record holding the very same credentials object.
+  static void storeAuthenticationCredentialsInSessionStore(const std::shared_ptr<NSDictionary>& record);
+  static void storeProxyAuthenticationCredentialsInSessionStore(const std::shared_ptr<NSDictionary>& record);
+  // Removes the first record holding that very dictionary object (not an equal copy).
+  static void removeAuthenticationCredentialsFromSessionStore(const std::shared_ptr<NSDictionary>& credentials);
+  static void removeProxyAuthenticationCredentialsFromSessionStore(const std::shared_ptr<NSDictionary>& credentials);
+  static void saveCredentials(const std::shared_ptr<NSURLCredential>& credential, const std::string& host, int port,
+                              const std::string& protocol, const std::string& realm);
+  static void saveCredentialsForProxy(const std::shared_ptr<NSURLCredential>& credential, const std::string& host,
+                                      int port, const std::string& realm);
+  static std::shared_ptr<NSURLCredential> savedCredentialsForHost(const std::string& host, int port,
+                                                                  const std::string& protocol,
+                                                                  const std::string& realm);
+  // The protocol is not part of a proxy's space; it is accepted and ignored.
+  static std::shared_ptr<NSURLCredential> savedCredentialsForProxy(const std::string& host, int port,
+                                                                   const std::string& protocol,
+                                                                   const std::string& realm);
+  static void removeCredentialsForHost(const std::string& host, int port, const std::string& protocol,
+                                       const std::string& realm);
+  static void removeCredentialsForProxy(const std::string& host, int port, const std::string& realm);
+  static std::shared_ptr<NSMutableArray> sessionCookies();
+  // Deletes the current session cookies from the shared cookie storage first.
+  static void setSessionCookies(std::shared_ptr<NSMutableArray> cookies);
+  static void addSessionCookie(const std::shared_ptr<NSHTTPCookie>& cookie);
+  // Forgets server credentials, session cookies and session-only cached
+  // responses; proxy credentials stay.
+  static void clearSession();
+
   // --- network activity ---
   static bool isNetworkInUse();
   static void setShouldUpdateNetworkActivityIndicator(bool on);
@@ -459,6 +505,9 @@ class RQHTTPRequest : public NSOperation {
 
   // Transfer engine.
   void startRequest();
+  HTTPStreamTLSSettings tlsSettings() const;
+  // Keeps the Basic credentials a server accepted without challenging them.
+  void recordAcceptedBasicCredentials();
   bool attachToPersistentConnection(std::shared_ptr<HTTPReadStream>* previousStream);
   void handleNetworkEvent(int event);
   // Makes the message for the method, URL and version; NO when it cannot.
@@ -672,6 +721,7 @@ class RQHTTPRequest : public NSOperation {
   bool shouldPresentCredentialsBeforeChallenge_ = true;
   int authenticationNeeded_ = RQNoAuthenticationNeededYet;
   bool validatesSecureCertificate_ = true;
+  std::shared_ptr<HTTPClientIdentity> clientCertificateIdentity_;
   std::string proxyHost_;
   int proxyPort_ = 0;
   std::string proxyType_;

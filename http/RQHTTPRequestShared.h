@@ -47,6 +47,16 @@ struct RQHTTPRequest::Shared {
   RQCacheDelegate* defaultCache = nullptr;
   std::atomic<double> defaultTimeOutSeconds{10.0};
 
+  // --- session credentials and cookies ---
+  // Recursive: the lookups and changes run inside one another and inside
+  // the credential prompt.
+  std::recursive_mutex sessionCredentialsLock;
+  std::shared_ptr<NSMutableArray> sessionCredentialsStore;
+  std::shared_ptr<NSMutableArray> sessionProxyCredentialsStore;
+  // Independent of every other lock.
+  std::recursive_mutex sessionCookiesLock;
+  std::shared_ptr<NSMutableArray> sessionCookies;
+
   // Held while a request decides where its credentials come from and
   // whether to ask for them, so requests meeting the same challenge at
   // once do not all ask. Taken before the session credentials lock.

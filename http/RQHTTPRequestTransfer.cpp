@@ -134,15 +134,7 @@ void RQHTTPRequest::startRequest() {
     return;
   }
 
-  if (lowercase(url_->scheme().value_or("")) == "https" && !validatesSecureCertificate_) {
-    // Expired, self-signed or foreign certificates, for any host name.
-    HTTPStreamTLSSettings settings;
-    settings.allowsExpiredCertificates = true;
-    settings.allowsAnyRoot = true;
-    settings.validatesCertificateChain = false;
-    settings.checksPeerName = false;
-    readStream_->setTLSSettings(settings);
-  }
+  if (lowercase(url_->scheme().value_or("")) == "https") readStream_->setTLSSettings(tlsSettings());
   if (!proxyHost_.empty() && proxyPort_ != 0) {
     if (proxyType_ == RQProxyTypeSOCKS) {
       readStream_->setSOCKSProxy(proxyHost_, proxyPort_);
@@ -237,12 +229,14 @@ void RQHTTPRequest::readResponseHeaders() {
   }
   if (responseStatusCode_ == 401) authenticationNeeded_ = RQHTTPAuthenticationNeeded;
   if (responseStatusCode_ == 407) authenticationNeeded_ = RQProxyAuthenticationNeeded;
+  if (authenticationNeeded_ == RQNoAuthenticationNeededYet) recordAcceptedBasicCredentials();
 
   parseStringEncodingFromHeaders();
 
   responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
   if (useCookiePersistence_ && responseCookies_->count() > 0) {
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*responseCookies_, url_, nullptr);
+    for (const auto& cookie : *responseCookies_) addSessionCookie(as<NSHTTPCookie>(cookie));
   }
 
   bool redirects = willRedirect();

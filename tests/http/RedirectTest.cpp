@@ -12,6 +12,7 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/net/NSHTTPCookieStorage.h"
+#include "tests/http/AnsweringCacheBase.h"
 #include "tests/http/RequestTestSupport.h"
 #include "tests/support/servers/RedirectRoutes.h"
 
@@ -419,7 +420,7 @@ TEST_F(Redirects, OnlyTheFinalAnswerReachesTheFileOrTheCaller) {
 namespace {
 
 // Holds one cached answer, for any URL it is asked about.
-class OneAnswerCache : public RQCacheDelegate {
+class OneAnswerCache : public AnsweringCacheBase {
  public:
   int defaultCachePolicy() const override { return 0; }
   bool canUseCachedDataForRequest(RQHTTPRequest* request) override {

@@ -6,6 +6,7 @@
 #include "http/RQHTTPRequest.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/http/AnsweringCacheBase.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {
@@ -335,7 +336,7 @@ TEST(RequestTLS, SelfSignedCertificateIsRefusedUnlessValidationIsOff) {
 namespace {
 
 // A cache that answers from what the test put in it and records stores.
-class FakeCache : public RQCacheDelegate {
+class FakeCache : public AnsweringCacheBase {
  public:
   int defaultCachePolicy() const override { return 0; }
   bool canUseCachedDataForRequest(RQHTTPRequest*) override { return usable; }

@@ -9,12 +9,13 @@
 
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/http/AnsweringCacheBase.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {
 
 // A cache holding one stored response for every URL.
-class StoredResponseCache : public RQCacheDelegate {
+class StoredResponseCache : public AnsweringCacheBase {
  public:
   StoredResponseCache(std::shared_ptr<NSDictionary> headers, std::string bodyPath)
       : headers_(std::move(headers)), bodyPath_(std::move(bodyPath)) {}
