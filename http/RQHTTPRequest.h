@@ -564,6 +564,7 @@ class RQHTTPRequest : public NSOperation {
   bool applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials);
   bool willAskDelegate(const ChallengeSide& side);
   NSObject* credentialsReceiver() const;
+  void askForCredentials(bool proxy);
   void presentDialog();
   std::shared_ptr<HTTPAuthentication> challengeFromResponse() const;
   Block authenticationNeededBlock() const;

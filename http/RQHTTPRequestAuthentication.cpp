@@ -318,22 +318,18 @@ bool RQHTTPRequest::willAskDelegate(const ChallengeSide& side) {
   return true;
 }
 
-void RQHTTPRequest::askDelegateForCredentials() {
-  auto receiver = credentialsReceiver();
-  auto selector = RQDelegateSelectors::authenticationNeeded();
-  if (selector.isAnsweredBy(receiver)) {
-    selector.performOn(receiver, this);
-  } else if (auto block = authenticationNeededBlock()) {
-    block();
-  }
-}
+void RQHTTPRequest::askDelegateForCredentials() { askForCredentials(false); }
 
-void RQHTTPRequest::askDelegateForProxyCredentials() {
+void RQHTTPRequest::askDelegateForProxyCredentials() { askForCredentials(true); }
+
+void RQHTTPRequest::askForCredentials(bool proxy) {
+  // Looked up again: the delegate may have changed since the question was
+  // scheduled.
   auto receiver = credentialsReceiver();
-  auto selector = RQDelegateSelectors::proxyAuthenticationNeeded();
+  auto selector = proxy ? RQDelegateSelectors::proxyAuthenticationNeeded() : RQDelegateSelectors::authenticationNeeded();
   if (selector.isAnsweredBy(receiver)) {
     selector.performOn(receiver, this);
-  } else if (auto block = proxyAuthenticationNeededBlock()) {
+  } else if (auto block = proxy ? proxyAuthenticationNeededBlock() : authenticationNeededBlock()) {
     block();
   }
 }

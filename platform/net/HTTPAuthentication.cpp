@@ -108,12 +108,24 @@ std::shared_ptr<HTTPAuthentication> HTTPAuthentication::authenticationFromRespon
   return std::shared_ptr<HTTPAuthentication>(new HTTPAuthentication(forProxy, std::move(*challenge)));
 }
 
+std::string HTTPAuthentication::method() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return challenge_.scheme;
+}
+
+std::string HTTPAuthentication::realm() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return realm_;
+}
+
 bool HTTPAuthentication::isValid(int* errorCode) const {
+  std::lock_guard<std::mutex> lock(lock_);
   if (errorCode) *errorCode = invalidity_;
   return invalidity_ == 0;
 }
 
 void HTTPAuthentication::updateFromResponse(const HTTPMessage& response) {
+  std::lock_guard<std::mutex> lock(lock_);
   if (invalidity_ != 0) return;
   auto renewed = strongestChallenge(response, forProxy_, challenge_.scheme);
   if (!renewed) {
@@ -132,6 +144,7 @@ void HTTPAuthentication::updateFromResponse(const HTTPMessage& response) {
 }
 
 bool HTTPAuthentication::applyCredentials(HTTPMessage& request, const NSDictionary& credentials) {
+  std::lock_guard<std::mutex> lock(lock_);
   if (invalidity_ != 0) return false;
   if (!credentials.objectForKey(kCFHTTPAuthenticationUsername) ||
       !credentials.objectForKey(kCFHTTPAuthenticationPassword)) {

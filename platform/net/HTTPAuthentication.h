@@ -11,6 +11,7 @@
 // asks for the same credentials again.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/foundation/NSDictionary.h"
@@ -32,8 +33,8 @@ class HTTPAuthentication : public NSObject {
   static std::shared_ptr<HTTPAuthentication> authenticationFromResponse(const HTTPMessage& response);
 
   // "Basic" or "Digest".
-  const std::string& method() const { return challenge_.scheme; }
-  const std::string& realm() const { return realm_; }
+  std::string method() const;
+  std::string realm() const;
   bool requiresAccountDomain() const { return false; }
   bool requiresUserNameAndPassword() const { return true; }
   // NO with the error code when the credentials last applied were rejected,
@@ -52,6 +53,8 @@ class HTTPAuthentication : public NSObject {
   std::string digestAnswer(const HTTPMessage& request, const std::string& username, const std::string& password);
 
   bool forProxy_;
+  // Session records share one object between requests on several threads.
+  mutable std::mutex lock_;
   HTTPChallenge challenge_;
   std::string realm_;
   bool appliedSinceChallenge_ = false;

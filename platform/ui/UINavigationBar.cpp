@@ -127,13 +127,7 @@ void UINavigationBar::rebuild() {
   auto top = topItem();
   if (!top) return;
   if (!top->prompt().empty()) {
-    promptLabel_ = std::make_shared<UILabel>();
-    promptLabel_->setText(top->prompt());
-    promptLabel_->setFont(UIFont::systemFontOfSize(kPromptFontSize));
-    promptLabel_->setTextColor(barStyle_ == UIBarStyleDefault ? UIColor::darkGrayColor() : UIColor::whiteColor());
-    promptLabel_->setBackgroundColor(UIColor::clearColor());
-    promptLabel_->setTextAlignment(NSTextAlignmentCenter);
-    addSubview(promptLabel_);
+    promptLabel_ = makeLabel(top->prompt(), UIFont::systemFontOfSize(kPromptFontSize), UIColor::darkGrayColor());
   }
   if (showsBackButton()) {
     std::weak_ptr<UINavigationBar> weak = self<UINavigationBar>();
@@ -160,13 +154,7 @@ void UINavigationBar::rebuild() {
     titleView_ = top->titleView();
     addSubview(titleView_);
   } else {
-    titleLabel_ = std::make_shared<UILabel>();
-    titleLabel_->setText(top->title());
-    titleLabel_->setFont(UIFont::boldSystemFontOfSize(kTitleFontSize));
-    titleLabel_->setTextColor(barStyle_ == UIBarStyleDefault ? UIColor::blackColor() : UIColor::whiteColor());
-    titleLabel_->setBackgroundColor(UIColor::clearColor());
-    titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-    addSubview(titleLabel_);
+    titleLabel_ = makeLabel(top->title(), UIFont::boldSystemFontOfSize(kTitleFontSize), UIColor::blackColor());
   }
 }
 
@@ -218,6 +206,18 @@ void UINavigationBar::layoutSubviews() {
   if (x + titleWidth > right - kMargin) x = right - kMargin - titleWidth;
   CGFloat titleHeight = titleView_ ? std::min(titleView_->frame().size.height, height) : height;
   title->setFrame(CGRectMake(x, promptHeight + (height - titleHeight) / 2, titleWidth, titleHeight));
+}
+
+std::shared_ptr<UILabel> UINavigationBar::makeLabel(const std::string& text, UIFontPtr font,
+                                                    UIColorPtr colourOnDefaultStyle) {
+  auto label = std::make_shared<UILabel>();
+  label->setText(text);
+  label->setFont(font);
+  label->setTextColor(barStyle_ == UIBarStyleDefault ? colourOnDefaultStyle : UIColor::whiteColor());
+  label->setBackgroundColor(UIColor::clearColor());
+  label->setTextAlignment(NSTextAlignmentCenter);
+  addSubview(label);
+  return label;
 }
 
 CGSize UINavigationBar::sizeThatFits(CGSize size) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/ui/BarItemsHost.h"
 #include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UINavigationItem.h"
@@ -74,6 +75,8 @@ class UINavigationBar : public UIView, public BarItemsHost {
   void rebuild();
   void adopt(const std::shared_ptr<UINavigationItem>& item);
   bool showsBackButton() const;
+  // A centred label of the bar, added to it; white on the dark styles.
+  std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font, UIColorPtr colourOnDefaultStyle);
 
   std::vector<std::shared_ptr<UINavigationItem>> items_;
   UINavigationBarDelegate* delegate_ = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/NSString.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIKeyInput.h"
 
