@@ -141,6 +141,8 @@ void RQAuthenticationDialog::show() {
   tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   root->addSubview(tableView_);
   tableView_->reloadData();
+  // The rows' cells, with their fields, exist once the table is laid out.
+  tableView_->layoutIfNeeded();
 
   if (auto field = usernameField()) field->becomeFirstResponder();
   if (isTablet()) setModalPresentationStyle(UIModalPresentationFormSheet);
@@ -208,8 +210,12 @@ void RQAuthenticationDialog::keyboardWillShow(const NSNotificationPtr& notificat
 std::shared_ptr<UITextField> RQAuthenticationDialog::textFieldInRow(unsigned row, unsigned section) const {
   if (!tableView_) return nullptr;
   auto cell = tableView_->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
-  if (!cell || cell->contentView()->subviews().empty()) return nullptr;
-  return std::dynamic_pointer_cast<UITextField>(cell->contentView()->subviews().front());
+  if (!cell) return nullptr;
+  // The cell's own labels may stand before the field in its content view.
+  for (const auto& subview : cell->contentView()->subviews()) {
+    if (auto field = std::dynamic_pointer_cast<UITextField>(subview)) return field;
+  }
+  return nullptr;
 }
 
 // --- the answers ---

@@ -72,8 +72,8 @@ class AuthenticationDialog : public ::testing::Test {
       return dialog && dialog->request() == request;
     });
     finishAllAnimations();
-    window->layoutIfNeeded();
     auto dialog = RQAuthenticationDialog::currentDialog();
+    if (dialog) dialog->view()->layoutIfNeeded();
     return dialog && dialog->request() == request ? dialog : nullptr;
   }
 
@@ -83,16 +83,18 @@ class AuthenticationDialog : public ::testing::Test {
 
   void type(const std::shared_ptr<UITextField>& field, const std::string& text) {
     ASSERT_TRUE(field);
-    tapElement(*window, *field);
-    window->insertText(text);
+    ASSERT_TRUE(field->window()) << "the dialog is on screen";
+    tapElement(*field->window(), *field);
+    field->window()->insertText(text);
   }
 
   // Taps Cancel (left) or Login (right) in the dialog's bar.
   void tapButton(const std::shared_ptr<RQAuthenticationDialog>& dialog, bool login) {
-    window->layoutIfNeeded();
+    dialog->view()->layoutIfNeeded();
     auto buttons = buttonViews(*barOf(dialog));
     ASSERT_EQ(buttons.size(), 2u);
-    tapElement(*window, *buttons[login ? 1 : 0]);
+    ASSERT_TRUE(buttons[0]->window());
+    tapElement(*buttons[0]->window(), *buttons[login ? 1 : 0]);
     finishAllAnimations();
   }
 
@@ -126,6 +128,7 @@ TEST_F(AuthenticationDialog, OneLoginServesEveryWaitingRequestForTheSameCredenti
   EXPECT_EQ(item->title(), "127.0.0.1");
   EXPECT_EQ(item->prompt(), "Login to this secure server.");
   EXPECT_EQ(dialog->tableView()->numberOfSections(), 1);
+  ASSERT_TRUE(dialog->usernameField() && dialog->passwordField());
   EXPECT_EQ(dialog->usernameField()->placeholder(), "User");
   EXPECT_EQ(dialog->passwordField()->placeholder(), "Password");
   EXPECT_TRUE(dialog->passwordField()->isSecureTextEntry());

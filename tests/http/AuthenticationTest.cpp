@@ -136,6 +136,9 @@ TEST_F(Authentication, AnswersServerAndProxyChallengesOfEveryScheme) {
     auto asked = account(c.scheme, c.algorithm, c.proxy);
     AuthenticationRoutes::routeProtected(server, path, asked);
     auto sent = c.proxy ? proxiedRequest(path) : request(path);
+    // Each case meets its challenge first: no proxy record of an earlier
+    // case goes ahead of it.
+    sent->setUseSessionPersistence(false);
     if (c.proxy) {
       sent->setProxyUsername(asked.username);
       sent->setProxyPassword(asked.password);
