@@ -167,6 +167,8 @@ class RQHTTPRequest : public NSOperation {
   void setUseHTTPVersionOne(bool on) { useHTTPVersionOne_ = on; }
   void buildRequestHeaders();
   void applyCookieHeader();
+  // Credentials sent before any challenge: the request's own for Basic,
+  // else those the session stores hold for the URL and for the proxy.
   void applyAuthorizationHeader();
   void addBasicAuthenticationHeader(const std::string& username, const std::string& password);
 
@@ -319,6 +321,31 @@ class RQHTTPRequest : public NSOperation {
   void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
   double secondsToCache() const { return secondsToCache_; }
   void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
+
+  // --- authentication ---
+  std::shared_ptr<HTTPAuthentication> requestAuthentication() const { return requestAuthentication_; }
+  std::shared_ptr<HTTPAuthentication> proxyAuthentication() const { return proxyAuthentication_; }
+  // The engine's hand-off once a 401 or 407 response has been read whole.
+  void attemptToApplyCredentialsAndResume();
+  void attemptToApplyProxyCredentialsAndResume();
+  // From the URL, the main request or the request itself, then the
+  // persistent store; nothing unless both a user name and a password.
+  std::shared_ptr<NSDictionary> findCredentials();
+  std::shared_ptr<NSDictionary> findProxyCredentials();
+  // Raise the retry count, write the answer into the request message and
+  // keep the credentials in the stores the request uses.
+  bool applyCredentials(const std::shared_ptr<NSDictionary>& credentials);
+  bool applyProxyCredentials(const std::shared_ptr<NSDictionary>& credentials);
+  bool willAskDelegateForCredentials();
+  bool willAskDelegateForProxyCredentials();
+  void askDelegateForCredentials();
+  void askDelegateForProxyCredentials();
+  bool showAuthenticationDialog();
+  bool showProxyAuthenticationDialog();
+  // The answers of the delegate or the dialog; any thread.
+  void retryUsingSuppliedCredentials();
+  void cancelAuthentication();
+  void failAuthentication();
 
   // --- session credentials and cookies ---
   // This request's record in the server or proxy session store, or none.
@@ -526,6 +553,25 @@ class RQHTTPRequest : public NSOperation {
   SizeBlock uploadSizeIncrementedBlock() const;
   SizeBlock downloadSizeIncrementedBlock() const;
 
+  // Authentication.
+  void presentSessionRecord(const NSDictionary& record, bool forProxy);
+  struct ChallengeSide;
+  ChallengeSide serverSide();
+  ChallengeSide proxySide();
+  void handleChallenge(ChallengeSide& side);
+  // YES when the request now waits or was sent again.
+  bool handleRejectedCredentials(ChallengeSide& side);
+  void failToApplyCredentials(const ChallengeSide& side);
+  bool applySessionCredentials(ChallengeSide& side);
+  bool applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials);
+  bool willAskDelegate(const ChallengeSide& side);
+  NSObject* credentialsReceiver() const;
+  void askForCredentials(bool proxy);
+  void presentDialog();
+  std::shared_ptr<HTTPAuthentication> challengeFromResponse() const;
+  Block authenticationNeededBlock() const;
+  Block proxyAuthenticationNeededBlock() const;
+
   // Redirects.
   // Decides whether the response just read is followed, and prepares the
   // method, body and headers of the next attempt when it is.
@@ -533,6 +579,7 @@ class RQHTTPRequest : public NSOperation {
   // YES when the delegate or the queue takes the decision.
   bool willAskDelegateToConfirmRedirect();
   void performRedirect();
+  void forgetServerCredentials();
   void followRedirectUnlessConfirmationIsAsked();
   bool shouldUseRFC2616RedirectBehaviour_ = false;
 

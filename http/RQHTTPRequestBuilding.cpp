@@ -7,6 +7,8 @@
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSFormat.h"
+#include "platform/net/HTTPAuthentication.h"
+#include "platform/net/HTTPCredentialKeys.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/foundation/UniqueNames.h"
@@ -172,11 +174,39 @@ void RQHTTPRequest::applyCookieHeader() {
 
 void RQHTTPRequest::applyAuthorizationHeader() {
   if (!shouldPresentCredentialsBeforeChallenge_) return;
-  // Credentials kept for the session come from the session stores; with
-  // none kept yet, only the request's own Basic credentials can be sent.
   bool hasAuthorization = requestHeaders_ && requestHeaders_->objectForKey("Authorization");
-  if (!hasAuthorization && !username_.empty() && !password_.empty() && authenticationScheme_ == kBasicScheme) {
-    addBasicAuthenticationHeader(username_, password_);
+  if (!hasAuthorization) {
+    if (authenticationScheme_ == kBasicScheme && !username_.empty() && !password_.empty()) {
+      addBasicAuthenticationHeader(username_, password_);
+    } else if (auto record = useSessionPersistence_ ? findSessionAuthenticationCredentials() : nullptr) {
+      presentSessionRecord(*record, false);
+    }
+  }
+  // Only a proxy set on the request before it started finds a record here.
+  if (auto record = useSessionPersistence_ ? findSessionProxyAuthenticationCredentials() : nullptr) {
+    presentSessionRecord(*record, true);
+  }
+}
+
+void RQHTTPRequest::presentSessionRecord(const NSDictionary& record, bool forProxy) {
+  auto credentials = as<NSDictionary>(record.objectForKey("Credentials"));
+  if (!credentials) return;
+  auto authentication = as<HTTPAuthentication>(record.objectForKey("Authentication"));
+  auto scheme = record.objectForKey("AuthenticationScheme");
+  if (!authentication) {
+    // An accepted Basic header that no challenge asked for.
+    auto user = credentials->objectForKey(kCFHTTPAuthenticationUsername);
+    auto pass = credentials->objectForKey(kCFHTTPAuthenticationPassword);
+    if (!forProxy && user && pass) addBasicAuthenticationHeader(user->description(), pass->description());
+    return;
+  }
+  if (request_ && authentication->applyCredentials(*request_, *credentials)) {
+    std::string& schemeField = forProxy ? proxyAuthenticationScheme_ : authenticationScheme_;
+    if (scheme) schemeField = scheme->description();
+  } else if (forProxy) {
+    removeProxyAuthenticationCredentialsFromSessionStore(credentials);
+  } else {
+    removeAuthenticationCredentialsFromSessionStore(credentials);
   }
 }
 

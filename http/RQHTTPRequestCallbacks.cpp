@@ -86,6 +86,10 @@ RQHTTPRequest::SizeBlock RQHTTPRequest::uploadSizeIncrementedBlock() const {
 RQHTTPRequest::SizeBlock RQHTTPRequest::downloadSizeIncrementedBlock() const {
   return RQ_BLOCK(this, downloadSizeIncremented);
 }
+RQHTTPRequest::Block RQHTTPRequest::authenticationNeededBlock() const { return RQ_BLOCK(this, authenticationNeeded); }
+RQHTTPRequest::Block RQHTTPRequest::proxyAuthenticationNeededBlock() const {
+  return RQ_BLOCK(this, proxyAuthenticationNeeded);
+}
 
 void RQHTTPRequest::requestStarted() {
   auto self = this->self<RQHTTPRequest>();

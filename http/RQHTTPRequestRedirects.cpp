@@ -19,6 +19,11 @@ bool becomesGET(int status, bool keepsMethodOn301And302) {
   return status == 303 || ((status == 301 || status == 302) && !keepsMethodOn301And302);
 }
 
+// Scheme, host and port: what credentials were given for.
+bool sameOrigin(const NSURL& a, const NSURL& b) {
+  return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
+
 }  // namespace
 
 bool RQHTTPRequest::willRedirect() {
@@ -104,6 +109,7 @@ void RQHTTPRequest::redirectToURL(NSURLPtr newURL) {
 void RQHTTPRequest::performRedirect() {
   {
     std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
+    if (redirectURL_ && url_ && !sameOrigin(*url_, *redirectURL_)) forgetServerCredentials();
     setURL(redirectURL_);
     // setURL keeps it when a redirect leads back to the same URL.
     redirectURL_.reset();
@@ -123,4 +129,15 @@ void RQHTTPRequest::performRedirect() {
     }
   }
   main();
+}
+
+void RQHTTPRequest::forgetServerCredentials() {
+  // Credentials answered one server's challenge; another server gets none
+  // of them, neither the header already built nor the challenge state that
+  // would answer its own challenge with them.
+  if (requestHeaders_) requestHeaders_->removeObjectForKey("Authorization");
+  requestAuthentication_.reset();
+  requestCredentials_.reset();
+  authenticationScheme_.clear();
+  authenticationRealm_.clear();
 }

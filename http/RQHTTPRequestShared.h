@@ -57,6 +57,11 @@ struct RQHTTPRequest::Shared {
   std::recursive_mutex sessionCookiesLock;
   std::shared_ptr<NSMutableArray> sessionCookies;
 
+  // Held while a request decides where its credentials come from and
+  // whether to ask for them, so requests meeting the same challenge at
+  // once do not all ask. Taken before the session credentials lock.
+  std::recursive_mutex credentialPromptLock;
+
   // --- bandwidth throttling ---
   // One budget for every request; it has its own lock, taken after a
   // request's lock and before the connection lock, never with the progress

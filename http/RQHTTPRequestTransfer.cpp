@@ -203,11 +203,7 @@ void RQHTTPRequest::handleNetworkEvent(int event) {
   if (downloadComplete_ && needsRedirect_ && !error()) {
     followRedirectUnlessConfirmationIsAsked();
   } else if (downloadComplete_ && authenticationNeeded_ != RQNoAuthenticationNeededYet && !error()) {
-    // No credentials are held for a challenge: the request ends with the
-    // authentication error, as when nobody answers it.
-    std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
-    cancelLoad();
-    failWithError(shared().authenticationError);
+    attemptToApplyCredentialsAndResume();
   }
 }
 

@@ -13,12 +13,15 @@ NS_REGISTER_CLASS(NSClassDescription::of<UINavigationBar, UIView>());
 namespace {
 constexpr CGFloat kMargin = 8;
 constexpr CGFloat kTitleFontSize = 17;
+constexpr CGFloat kPromptHeight = 30;
+constexpr CGFloat kPromptFontSize = 13;
 
 // Places `view` `width` points wide at x: bar buttons take the bar's
 // height, custom views keep theirs, centred.
-void placeInBar(UIView& view, CGFloat x, CGFloat width, CGFloat barHeight) {
+// `top` is where the row of buttons begins, below a prompt.
+void placeInBar(UIView& view, CGFloat x, CGFloat width, CGFloat barHeight, CGFloat top) {
   CGFloat height = dynamic_cast<BarItemView*>(&view) ? barHeight : std::min(view.frame().size.height, barHeight);
-  view.setFrame(CGRectMake(x, (barHeight - height) / 2, width, height));
+  view.setFrame(CGRectMake(x, top + (barHeight - height) / 2, width, height));
 }
 
 CGFloat widthInBar(const UIViewPtr& view) {
@@ -112,6 +115,8 @@ void UINavigationBar::rebuild() {
   for (auto& view : customViews_) view->removeFromSuperview();
   if (titleLabel_) titleLabel_->removeFromSuperview();
   if (titleView_) titleView_->removeFromSuperview();
+  if (promptLabel_) promptLabel_->removeFromSuperview();
+  promptLabel_.reset();
   backButton_.reset();
   leftViews_.clear();
   rightViews_.clear();
@@ -121,6 +126,9 @@ void UINavigationBar::rebuild() {
 
   auto top = topItem();
   if (!top) return;
+  if (!top->prompt().empty()) {
+    promptLabel_ = makeLabel(top->prompt(), UIFont::systemFontOfSize(kPromptFontSize), UIColor::darkGrayColor());
+  }
   if (showsBackButton()) {
     std::weak_ptr<UINavigationBar> weak = self<UINavigationBar>();
     backButton_ = std::make_shared<BarItemView>(backButtonTitle(), tintColor_, [weak] {
@@ -146,13 +154,7 @@ void UINavigationBar::rebuild() {
     titleView_ = top->titleView();
     addSubview(titleView_);
   } else {
-    titleLabel_ = std::make_shared<UILabel>();
-    titleLabel_->setText(top->title());
-    titleLabel_->setFont(UIFont::boldSystemFontOfSize(kTitleFontSize));
-    titleLabel_->setTextColor(barStyle_ == UIBarStyleDefault ? UIColor::blackColor() : UIColor::whiteColor());
-    titleLabel_->setBackgroundColor(UIColor::clearColor());
-    titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-    addSubview(titleLabel_);
+    titleLabel_ = makeLabel(top->title(), UIFont::boldSystemFontOfSize(kTitleFontSize), UIColor::blackColor());
   }
 }
 
@@ -161,12 +163,14 @@ void UINavigationBar::layoutSubviews() {
   auto top = topItem();
   if (!top) return;
   const CGFloat width = bounds().size.width;
-  const CGFloat height = bounds().size.height;
+  const CGFloat promptHeight = promptLabel_ ? kPromptHeight : 0;
+  const CGFloat height = std::max<CGFloat>(0, bounds().size.height - promptHeight);
+  if (promptLabel_) promptLabel_->setFrame(CGRectMake(0, 0, width, promptHeight));
 
   CGFloat left = 0;
   if (backButton_) {
     CGFloat w = backButton_->naturalWidth();
-    placeInBar(*backButton_, left, w, height);
+    placeInBar(*backButton_, left, w, height, promptHeight);
     left += w;
   } else {
     left = kMargin;
@@ -179,9 +183,9 @@ void UINavigationBar::layoutSubviews() {
       CGFloat w = widthInBar(view);
       if (fromRight) {
         edge -= w;
-        placeInBar(*view, edge, w, height);
+        placeInBar(*view, edge, w, height, promptHeight);
       } else {
-        placeInBar(*view, edge, w, height);
+        placeInBar(*view, edge, w, height, promptHeight);
         edge += w;
       }
     }
@@ -201,7 +205,25 @@ void UINavigationBar::layoutSubviews() {
   if (x < left + kMargin) x = left + kMargin;
   if (x + titleWidth > right - kMargin) x = right - kMargin - titleWidth;
   CGFloat titleHeight = titleView_ ? std::min(titleView_->frame().size.height, height) : height;
-  title->setFrame(CGRectMake(x, (height - titleHeight) / 2, titleWidth, titleHeight));
+  title->setFrame(CGRectMake(x, promptHeight + (height - titleHeight) / 2, titleWidth, titleHeight));
+}
+
+std::shared_ptr<UILabel> UINavigationBar::makeLabel(const std::string& text, UIFontPtr font,
+                                                    UIColorPtr colourOnDefaultStyle) {
+  auto label = std::make_shared<UILabel>();
+  label->setText(text);
+  label->setFont(font);
+  label->setTextColor(barStyle_ == UIBarStyleDefault ? colourOnDefaultStyle : UIColor::whiteColor());
+  label->setBackgroundColor(UIColor::clearColor());
+  label->setTextAlignment(NSTextAlignmentCenter);
+  addSubview(label);
+  return label;
+}
+
+CGSize UINavigationBar::sizeThatFits(CGSize size) const {
+  auto top = topItem();
+  bool prompted = top && !top->prompt().empty();
+  return CGSizeMake(size.width, kHeight + (prompted ? kPromptHeight : 0));
 }
 
 void UINavigationBar::drawRect(CGRect) { drawBarHairline(bounds(), false); }

@@ -2,13 +2,15 @@
 // The bar along the top of a navigation stack: the top item's title in the
 // middle, its buttons at the sides, and a back button titled after the item
 // below (its back button's title, else its title, else "Back") unless the
-// top item hides it or has left buttons that replace it.
+// top item hides it or has left buttons that replace it. A top item with a
+// prompt shows it in a strip above that row.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/ui/BarItemsHost.h"
 #include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UINavigationItem.h"
@@ -64,6 +66,8 @@ class UINavigationBar : public UIView, public BarItemsHost {
   void tapBackButton();
 
   void layoutSubviews() override;
+  // The bar's own height, taller by a strip when the top item has a prompt.
+  CGSize sizeThatFits(CGSize size) const override;
   void drawRect(CGRect rect) override;
   void barItemsChanged() override;
 
@@ -71,6 +75,8 @@ class UINavigationBar : public UIView, public BarItemsHost {
   void rebuild();
   void adopt(const std::shared_ptr<UINavigationItem>& item);
   bool showsBackButton() const;
+  // A centred label of the bar, added to it; white on the dark styles.
+  std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font, UIColorPtr colourOnDefaultStyle);
 
   std::vector<std::shared_ptr<UINavigationItem>> items_;
   UINavigationBarDelegate* delegate_ = nullptr;
@@ -84,5 +90,6 @@ class UINavigationBar : public UIView, public BarItemsHost {
   std::vector<std::shared_ptr<BarItemView>> rightViews_;
   std::vector<UIViewPtr> customViews_;
   std::shared_ptr<UILabel> titleLabel_;
+  std::shared_ptr<UILabel> promptLabel_;
   UIViewPtr titleView_;
 };

@@ -10,6 +10,11 @@ void UINavigationItem::setTitle(std::string title) {
   changed();
 }
 
+void UINavigationItem::setPrompt(std::string prompt) {
+  prompt_ = std::move(prompt);
+  changed();
+}
+
 void UINavigationItem::setTitleView(const UIViewPtr& view) {
   titleView_ = view;
   changed();

@@ -19,6 +19,9 @@ class UINavigationItem : public NSObject {
 
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
+  // A line of text above the title; empty: none.
+  const std::string& prompt() const { return prompt_; }
+  void setPrompt(std::string prompt);
   const UIViewPtr& titleView() const { return titleView_; }
   void setTitleView(const UIViewPtr& view);
 
@@ -49,6 +52,7 @@ class UINavigationItem : public NSObject {
   void changed();
 
   std::string title_;
+  std::string prompt_;
   UIViewPtr titleView_;
   std::shared_ptr<UIBarButtonItem> backBarButtonItem_;
   bool hidesBackButton_ = false;

@@ -25,6 +25,8 @@ bool UIResponder::resignFirstResponder() {
 
 bool UIResponder::isFirstResponder() const { return firstResponderSlot().lock().get() == this; }
 
+std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return firstResponderSlot().lock(); }
+
 void UIResponder::touchesBegan(const UITouchSet& touches, UIEvent* event) {
   if (auto next = nextResponder()) next->touchesBegan(touches, event);
 }

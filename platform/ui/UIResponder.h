@@ -23,6 +23,8 @@ class UIResponder : public NSObject {
   virtual bool canResignFirstResponder() const { return true; }
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
+  // The responder that is first now, if any.
+  static std::shared_ptr<UIResponder> currentFirstResponder();
 
   // Each passes the touches on to the next responder unless overridden.
   virtual void touchesBegan(const UITouchSet& touches, UIEvent* event);

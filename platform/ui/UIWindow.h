@@ -78,6 +78,11 @@ class UIWindow : public UIView {
   // same place count up the touches' tap count. Shown windows turn mouse
   // input into these calls.
   void touchDown(CGPoint point, int finger = 0);
+  // Key input, as typed on the keyboard: it goes to the first responder
+  // when that one takes text (UIKeyInput), else nowhere. Shown windows
+  // turn key presses into these calls.
+  void insertText(const std::string& text);
+  void deleteBackward();
   void touchMove(CGPoint point, int finger = 0);
   void touchUp(CGPoint point, int finger = 0);
   void touchCancel(int finger = 0);

@@ -34,6 +34,21 @@ gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
   return TRUE;
 }
 
+// Typed characters go to the window's text input; Backspace deletes.
+gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<UIWindow*>(data);
+  if (event->keyval == GDK_KEY_BackSpace) {
+    window->deleteBackward();
+    return TRUE;
+  }
+  gunichar character = gdk_keyval_to_unicode(event->keyval);
+  if (character == 0 || g_unichar_iscntrl(character)) return FALSE;
+  char utf8[8] = {};
+  g_unichar_to_utf8(character, utf8);
+  window->insertText(utf8);
+  return TRUE;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(UIWindow* window) {
@@ -53,6 +68,7 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   g_signal_connect(area_, "button-press-event", G_CALLBACK(pressed), window);
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(moved), window);
   g_signal_connect(area_, "button-release-event", G_CALLBACK(released), window);
+  g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(keyPressed), window);
   gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
   gtk_widget_show_all(gtkWindow_);
 }
