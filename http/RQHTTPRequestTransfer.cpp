@@ -495,6 +495,7 @@ void RQHTTPRequest::useDataFromCache() {
 // --- clean-up ---
 
 void RQHTTPRequest::cancelLoad() {
+  stopFetchingPACFile();
   destroyReadStream();
   if (postBodyReadStream_) {
     postBodyReadStream_->close();
