@@ -47,14 +47,19 @@ std::string writeFile(const std::string& contents) {
   return path;
 }
 
+// Scheduled in the test's own mode on this thread's loop, then opened.
+void startReading(const std::shared_ptr<NSInputStream>& stream, Reader* reader) {
+  stream->setDelegate(reader);
+  stream->scheduleInRunLoop(NSRunLoop::currentRunLoop(), kMode);
+  stream->open();
+}
+
 TEST(StreamScheduling, FileIsReadEventByEventThenEndsOnce) {
   std::string contents(40000, 'x');
   std::string path = writeFile(contents);
   auto stream = NSInputStream::inputStreamWithFileAtPath(path);
   Reader reader(16384);
-  stream->setDelegate(&reader);
-  stream->scheduleInRunLoop(NSRunLoop::currentRunLoop(), kMode);
-  stream->open();
+  startReading(stream, &reader);
 
   ASSERT_TRUE(runMainLoopUntil([&] { return reader.ended(); }, 10, kMode));
   runMainLoopFor(0.05, kMode);
@@ -70,9 +75,7 @@ TEST(StreamScheduling, FileIsReadEventByEventThenEndsOnce) {
 TEST(StreamScheduling, MissingFileReportsOneError) {
   auto stream = NSInputStream::inputStreamWithFileAtPath(uniqueTemporaryFilePath());
   Reader reader(16);
-  stream->setDelegate(&reader);
-  stream->scheduleInRunLoop(NSRunLoop::currentRunLoop(), kMode);
-  stream->open();
+  startReading(stream, &reader);
 
   ASSERT_TRUE(runMainLoopUntil([&] { return reader.ended(); }, 10, kMode));
   runMainLoopFor(0.05, kMode);
@@ -83,9 +86,7 @@ TEST(StreamScheduling, EventsWaitForTheirModeAndStopOnceClosed) {
   std::string path = writeFile("abc");
   auto stream = NSInputStream::inputStreamWithFileAtPath(path);
   Reader reader(16);
-  stream->setDelegate(&reader);
-  stream->scheduleInRunLoop(NSRunLoop::currentRunLoop(), kMode);
-  stream->open();
+  startReading(stream, &reader);
   runMainLoopFor(0.05, NSDefaultRunLoopMode);
   EXPECT_TRUE(reader.events.empty());
 
