@@ -3,6 +3,7 @@
 // hosts under the proxied domain through the same loopback server acting as
 // a proxy, and everything else directly.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,33 @@
 #include "tests/http/RequestTestSupport.h"
 
 namespace {
+
+// The desktop's settings of this program live in memory: the tests set
+// them without reading or changing the user's own.
+const bool settingsInMemory = g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+
+// Sets the desktop's automatic proxy configuration for its lifetime.
+class DesktopAutoConfiguration {
+ public:
+  explicit DesktopAutoConfiguration(const std::string& scriptURL) : settings_(g_settings_new("org.gnome.system.proxy")) {
+    g_settings_set_string(settings_, "mode", "auto");
+    g_settings_set_string(settings_, "autoconfig-url", scriptURL.c_str());
+  }
+  ~DesktopAutoConfiguration() {
+    g_settings_reset(settings_, "mode");
+    g_settings_reset(settings_, "autoconfig-url");
+    g_object_unref(settings_);
+  }
+  static bool isInstalled() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
+    if (schema) g_settings_schema_unref(schema);
+    return schema != nullptr;
+  }
+
+ private:
+  GSettings* settings_;
+};
 
 // Configuration of the tests: a domain no resolver knows, so a request
 // for it can only succeed through the proxy.
@@ -223,6 +251,35 @@ TEST_F(ProxyConfiguration, CancellingWhileTheScriptDownloadsGivesBackTheQueueSlo
   runMainLoopFor(1.2);
   EXPECT_TRUE(targetsOf("/page").empty());
   EXPECT_EQ(queue->maxConcurrentOperationCount(), width);
+}
+
+TEST_F(ProxyConfiguration, DesktopScriptIsFetchedAndRunForRequestsWithoutAProxy) {
+  ASSERT_TRUE(settingsInMemory);
+  if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
+  DesktopAutoConfiguration desktop(served()->absoluteString());
+  auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString(proxiedURL("/page")));
+  ASSERT_TRUE(runUntilReported(proxied));
+  auto direct = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/page")));
+  ASSERT_TRUE(runUntilReported(direct));
+
+  expectFinishedWith(proxied, "page");
+  expectFinishedWith(direct, "page");
+  EXPECT_EQ(proxied->PACurl()->absoluteString(), served()->absoluteString());
+  EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page"), "/page"}));
+  EXPECT_EQ(scriptFetches, 2);
+}
+
+TEST_F(ProxyConfiguration, SettingsThatGiveNoProxyListFailTheRequest) {
+  ASSERT_TRUE(settingsInMemory);
+  if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
+  DesktopAutoConfiguration desktop("http://[not a URL");
+  auto failed = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/page")));
+  ASSERT_TRUE(runUntilReported(failed));
+
+  ASSERT_NE(failed->error(), nullptr);
+  EXPECT_EQ(failed->error()->code(), RQInternalErrorWhileBuildingRequestType);
+  EXPECT_EQ(failed->error()->localizedDescription(), "Unable to obtain information on proxy servers needed for request");
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(ProxyConfiguration, EnvironmentProxyIsUsedForRequestsWithoutOne) {
