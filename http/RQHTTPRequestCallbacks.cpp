@@ -134,7 +134,10 @@ void RQHTTPRequest::requestFinished() {
   if (error() || mainRequest_) return;
   // A proxy script download tells the request waiting for it on its own
   // thread, which goes on from there.
-  if (isPACFileRequest_) return reportFinished();
+  if (isPACFileRequest_) {
+    reportFinished();
+    return;
+  }
   auto self = this->self<RQHTTPRequest>();
   performOnMainThreadWaitingWhenThere([self] { self->reportFinished(); });
 }
