@@ -1,5 +1,6 @@
 include(${CMAKE_CURRENT_LIST_DIR}/LayeringReport.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/WebExtension.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PACEvaluator.cmake)
 
 # One static library per source folder; every .cpp of the folder and of its
 # internal/ folder (not of other subfolders) belongs to it, so adding a file
@@ -33,6 +34,10 @@ function(folder_tests name)
   if(platform_web IN_LIST closure)
     target_link_libraries(${name} PRIVATE web_test_support)
     quorlin_place_web_extension(${name})
+  endif()
+  # Requests run proxy scripts in the evaluator beside the program.
+  if(platform_net IN_LIST closure)
+    quorlin_place_pac_evaluator(${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

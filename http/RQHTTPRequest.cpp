@@ -273,9 +273,7 @@ void RQHTTPRequest::main() {
 
     applyAuthorizationHeader();
     copyRequestHeadersIntoMessage();
-    // Proxy settings are taken as configured on the request; no lookup is
-    // pending, so the request starts at once.
-    startRequest();
+    if (configureProxies()) startRequest();
   } catch (const std::exception& exception) {
     failWithError(unhandledExceptionError(exception));
   }
@@ -341,7 +339,12 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
     mainRequest_->setError(theError);
     reporter = mainRequest_;
   }
-  reporter->reportFailure();
+  if (reporter->isPACFileRequest_) {
+    reporter->reportFailure();
+  } else {
+    auto self = reporter->self<RQHTTPRequest>();
+    performOnMainThreadWaitingWhenThere([self] { self->reportFailure(); });
+  }
   if (inProgress_) markAsFinished();
 }
 

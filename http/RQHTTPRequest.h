@@ -58,7 +58,7 @@ enum RQAuthenticationState : int {
   RQProxyAuthenticationNeeded = 2,
 };
 
-class RQHTTPRequest : public NSOperation {
+class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
  public:
   using Block = std::function<void()>;
   using HeadersBlock = std::function<void(std::shared_ptr<NSDictionary>)>;
@@ -389,6 +389,23 @@ class RQHTTPRequest : public NSOperation {
   // responses; proxy credentials stay.
   static void clearSession();
 
+  // --- proxies ---
+  // YES when the transfer may start now; NO when a proxy script being
+  // fetched starts it later, or when the request has failed.
+  bool configureProxies();
+  // Reads the script at PACurl: a file on this thread's run loop, an http
+  // or https URL with a request of this class; any other scheme is ignored.
+  void fetchPACFile();
+  // The script file's events.
+  void streamHandleEvent(NSStream* stream, NSStreamEvent event) override;
+  // Abandons a script file that takes longer than the time-out.
+  void timeOutPACRead();
+  // Takes the first proxy the script gives for the URL; with no script, an
+  // error or no proxy, the proxy fields stay as they are.
+  void runPACScript(const std::shared_ptr<NSString>& script);
+  // Finish and failure selector of the script download.
+  void finishedDownloadingPACFile(RQHTTPRequest* PACRequest);
+
   // --- network activity ---
   static bool isNetworkInUse();
   static void setShouldUpdateNetworkActivityIndicator(bool on);
@@ -571,6 +588,13 @@ class RQHTTPRequest : public NSOperation {
   std::shared_ptr<HTTPAuthentication> challengeFromResponse() const;
   Block authenticationNeededBlock() const;
   Block proxyAuthenticationNeededBlock() const;
+
+  // Proxies.
+  void takeProxyFromDescription(const NSDictionary& description);
+  // Stops a script file read or download in progress.
+  void stopFetchingPACFile();
+  // Widens or narrows the shared queue by one while a script download runs.
+  static void changeSharedQueueWidthBy(long change);
 
   // Redirects.
   // Decides whether the response just read is followed, and prepares the

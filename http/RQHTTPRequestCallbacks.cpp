@@ -136,6 +136,12 @@ bool RQHTTPRequest::callerTakesReceivedData() const {
 
 void RQHTTPRequest::requestFinished() {
   if (error() || mainRequest_) return;
+  // A proxy script download tells the request waiting for it on its own
+  // thread, which goes on from there.
+  if (isPACFileRequest_) {
+    reportFinished();
+    return;
+  }
   auto self = this->self<RQHTTPRequest>();
   performOnMainThreadWaitingWhenThere([self] { self->reportFinished(); });
 }
@@ -147,12 +153,9 @@ void RQHTTPRequest::reportFinished() {
 }
 
 void RQHTTPRequest::reportFailure() {
-  auto self = this->self<RQHTTPRequest>();
-  performOnMainThreadWaitingWhenThere([self] {
-    self->didFailSelector_.performOn(self->delegate(), self.get());
-    if (auto block = RQ_BLOCK(self, failure)) block();
-    RQDelegateSelectors::requestFailed().performOn(self->queue().get(), self.get());
-  });
+  didFailSelector_.performOn(delegate(), this);
+  if (auto block = RQ_BLOCK(this, failure)) block();
+  RQDelegateSelectors::requestFailed().performOn(queue().get(), this);
 }
 
 #undef RQ_BLOCK

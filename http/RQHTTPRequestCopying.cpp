@@ -43,6 +43,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   copy->setProxyHost(proxyHost_);
   copy->setProxyPort(proxyPort_);
   copy->setProxyType(proxyType_);
+  copy->setPACurl(PACurl_);
   copy->setUploadProgressDelegate(uploadProgressDelegate_);
   copy->setDownloadProgressDelegate(downloadProgressDelegate_);
   copy->postLength_ = postLength_;
@@ -91,6 +92,7 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::HEADRequest() {
   head->setProxyHost(proxyHost_);
   head->setProxyPort(proxyPort_);
   head->setProxyType(proxyType_);
+  head->setPACurl(PACurl_);
   head->setTimeOutSeconds(timeOutSeconds_);
   head->setUseHTTPVersionOne(useHTTPVersionOne_);
   head->setValidatesSecureCertificate(validatesSecureCertificate_);

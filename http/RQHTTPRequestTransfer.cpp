@@ -485,6 +485,7 @@ void RQHTTPRequest::useDataFromCache() {
 // --- clean-up ---
 
 void RQHTTPRequest::cancelLoad() {
+  stopFetchingPACFile();
   destroyReadStream();
   if (postBodyReadStream_) {
     postBodyReadStream_->close();

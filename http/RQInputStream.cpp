@@ -29,12 +29,12 @@ void RQInputStream::takeInnerStatus() {
   error_ = stream_->streamError();
 }
 
-void RQInputStream::open() {
+void RQInputStream::openStream() {
   stream_->open();
   takeInnerStatus();
 }
 
-void RQInputStream::close() {
+void RQInputStream::closeStream() {
   stream_->close();
   takeInnerStatus();
 }

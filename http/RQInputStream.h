@@ -24,8 +24,8 @@ class RQInputStream : public NSInputStream {
 
   std::shared_ptr<NSInputStream> stream() const { return stream_; }
 
-  void open() override;
-  void close() override;
+  void openStream() override;
+  void closeStream() override;
   // At most the budget's allowance while throttled (one byte when nothing
   // is allowed, so an upload still advances); the inner stream's answer.
   long read(std::uint8_t* buffer, std::size_t maxLength) override;

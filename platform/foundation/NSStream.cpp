@@ -17,10 +17,10 @@ namespace {
 class DataInputStream : public NSInputStream {
  public:
   explicit DataInputStream(std::shared_ptr<NSData> data) : data_(data ? std::move(data) : std::make_shared<NSData>()) {}
-  void open() override {
+  void openStream() override {
     if (status_ == NSStreamStatusNotOpen) status_ = NSStreamStatusOpen;
   }
-  void close() override { status_ = NSStreamStatusClosed; }
+  void closeStream() override { status_ = NSStreamStatusClosed; }
   long read(std::uint8_t* buffer, std::size_t maxLength) override {
     if (status_ != NSStreamStatusOpen && status_ != NSStreamStatusAtEnd) return -1;
     std::size_t n = std::min(maxLength, data_->length() - offset_);
@@ -40,13 +40,13 @@ class FileInputStream : public NSInputStream {
  public:
   explicit FileInputStream(std::string path) : path_(std::move(path)) {}
   ~FileInputStream() override { closeFile(); }
-  void open() override {
+  void openStream() override {
     if (status_ != NSStreamStatusNotOpen) return;
     file_ = std::fopen(path_.c_str(), "rb");
     if (!file_) return failWithErrno(errno);
     status_ = NSStreamStatusOpen;
   }
-  void close() override {
+  void closeStream() override {
     closeFile();
     if (status_ != NSStreamStatusError) status_ = NSStreamStatusClosed;
   }
@@ -78,13 +78,13 @@ class FileOutputStream : public NSOutputStream {
  public:
   FileOutputStream(std::string path, bool append) : path_(std::move(path)), append_(append) {}
   ~FileOutputStream() override { closeFile(); }
-  void open() override {
+  void openStream() override {
     if (status_ != NSStreamStatusNotOpen) return;
     file_ = std::fopen(path_.c_str(), append_ ? "ab" : "wb");
     if (!file_) return failWithErrno(errno);
     status_ = NSStreamStatusOpen;
   }
-  void close() override {
+  void closeStream() override {
     if (file_ && std::fflush(file_) != 0) failWithErrno(errno);
     closeFile();
     if (status_ != NSStreamStatusError) status_ = NSStreamStatusClosed;
@@ -111,10 +111,10 @@ class FileOutputStream : public NSOutputStream {
 
 class MemoryOutputStream : public NSOutputStream {
  public:
-  void open() override {
+  void openStream() override {
     if (status_ == NSStreamStatusNotOpen) status_ = NSStreamStatusOpen;
   }
-  void close() override { status_ = NSStreamStatusClosed; }
+  void closeStream() override { status_ = NSStreamStatusClosed; }
   long write(const std::uint8_t* buffer, std::size_t length) override {
     if (status_ != NSStreamStatusOpen) return -1;
     data_->appendBytes(buffer, length);

@@ -1,0 +1,144 @@
+// Proxy auto-configuration scripts run by the script engine in the
+// evaluator beside the test program.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSNumber.h"
+#include "platform/net/ProxyAutoConfiguration.h"
+#include "platform/net/ProxyKeys.h"
+
+namespace {
+
+struct Proxy {
+  std::string type;
+  std::string host;
+  int port = 0;
+  bool operator==(const Proxy&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Proxy& proxy) {
+  return out << proxy.type << " " << proxy.host << ":" << proxy.port;
+}
+
+std::vector<Proxy> proxiesOf(const std::shared_ptr<NSArray>& list) {
+  std::vector<Proxy> proxies;
+  if (!list) return proxies;
+  for (const auto& entry : *list) {
+    auto description = as<NSDictionary>(entry);
+    auto host = description->objectForKey(kCFProxyHostNameKey);
+    auto port = as<NSNumber>(description->objectForKey(kCFProxyPortNumberKey));
+    proxies.push_back({description->objectForKey(kCFProxyTypeKey)->description(), host ? host->description() : "",
+                       port ? port->intValue() : 0});
+  }
+  return proxies;
+}
+
+std::shared_ptr<NSArray> run(const std::string& script, const std::string& url = "http://a.proxied.test/page",
+                             NSErrorPtr* error = nullptr, double timeLimit = 10) {
+  return ProxyAutoConfiguration::copyProxiesForAutoConfigurationScript(script, NSURL::URLWithString(url), timeLimit,
+                                                                        error);
+}
+
+TEST(ProxyAutoConfiguration, AnswerEntriesBecomeDescriptionsInOrder) {
+  struct Case {
+    std::string answer;
+    std::vector<Proxy> proxies;
+  };
+  const std::vector<Case> cases = {
+      {"PROXY 127.0.0.1:8080; SOCKS 127.0.0.2:1080; DIRECT",
+       {{kCFProxyTypeHTTP, "127.0.0.1", 8080}, {kCFProxyTypeSOCKS, "127.0.0.2", 1080}, {kCFProxyTypeNone, "", 0}}},
+      {"  direct  ", {{kCFProxyTypeNone, "", 0}}},
+      {"HTTPS proxy.test:443;SOCKS5 [::1]:9050", {{kCFProxyTypeHTTPS, "proxy.test", 443}, {kCFProxyTypeSOCKS, "::1", 9050}}},
+      // Entries that cannot be read are passed over.
+      {"PROXY nowhere; PROXY host:0; PROXY host:99999; FTP host:21; PROXY 127.0.0.1:3128",
+       {{kCFProxyTypeHTTP, "127.0.0.1", 3128}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(proxiesOf(ProxyAutoConfiguration::proxiesForScriptAnswer(c.answer)), c.proxies) << c.answer;
+  }
+}
+
+TEST(ProxyAutoConfiguration, ScriptPicksByHostAndURL) {
+  const std::string script = R"(
+    function FindProxyForURL(url, host) {
+      if (shExpMatch(host, "*.proxied.test") && url.indexOf("/page") > 0) return "PROXY 127.0.0.1:3128; DIRECT";
+      return "DIRECT";
+    })";
+  EXPECT_EQ(proxiesOf(run(script, "http://a.proxied.test/page")),
+            (std::vector<Proxy>{{kCFProxyTypeHTTP, "127.0.0.1", 3128}, {kCFProxyTypeNone, "", 0}}));
+  EXPECT_EQ(proxiesOf(run(script, "http://127.0.0.1/page")), (std::vector<Proxy>{{kCFProxyTypeNone, "", 0}}));
+}
+
+TEST(ProxyAutoConfiguration, HelperFunctionsAnswerAsScriptsExpect) {
+  const std::vector<std::pair<std::string, bool>> expressions = {
+      {R"(shExpMatch("a.proxied.test", "*.proxied.test"))", true},
+      {R"(shExpMatch("proxied.test", "*.proxied.test"))", false},
+      {R"(shExpMatch("http://x.test/a.b", "http://?.test/a.b"))", true},
+      {R"(shExpMatch("http://x.test/axb", "http://x.test/a.b"))", false},
+      {R"(isPlainHostName("www"))", true},
+      {R"(isPlainHostName("www.example.test"))", false},
+      {R"(dnsDomainIs("www.example.test", ".example.test"))", true},
+      {R"(dnsDomainIs("www.other.test", ".example.test"))", false},
+      {R"(localHostOrDomainIs("www", "www.example.test"))", true},
+      {R"(localHostOrDomainIs("www.example.test", "www.example.test"))", true},
+      {R"(localHostOrDomainIs("www.other.test", "www.example.test"))", false},
+      {R"(dnsDomainLevels("a.b.c") === 2 && dnsDomainLevels("www") === 0)", true},
+      {R"(isInNet("127.0.0.1", "127.0.0.0", "255.0.0.0"))", true},
+      {R"(isInNet("10.1.2.3", "127.0.0.0", "255.0.0.0"))", false},
+      {R"(isInNet("localhost", "127.0.0.0", "255.0.0.0"))", true},
+      {R"(dnsResolve("localhost") === "127.0.0.1")", true},
+      {R"(isResolvable("localhost"))", true},
+      {R"(typeof myIpAddress() === "string" && myIpAddress().split(".").length === 4)", true},
+      {R"(weekdayRange("SUN", "SAT") && weekdayRange("MON", "SUN", "GMT"))", true},
+      {R"(timeRange(0, 24) && dateRange("JAN", "DEC") && dateRange(1, 31))", true},
+      {R"(dateRange(1995) || dateRange(1990, 1995))", false},
+  };
+  for (const auto& [expression, expected] : expressions) {
+    std::string script = "function FindProxyForURL(url, host) { return (" + expression +
+                         ") ? 'PROXY yes.test:1' : 'PROXY no.test:2'; }";
+    NSErrorPtr error;
+    auto proxies = proxiesOf(run(script, "http://a.proxied.test/", &error));
+    ASSERT_EQ(proxies.size(), 1u) << expression << (error ? error->localizedDescription() : "");
+    EXPECT_EQ(proxies[0].host, expected ? "yes.test" : "no.test") << expression;
+  }
+}
+
+TEST(ProxyAutoConfiguration, ScriptsThatGiveNoAnswerFail) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"throws", "function FindProxyForURL(url, host) { throw new Error('no'); }", ProxyAutoConfigurationScriptFailed},
+      {"returns nothing", "function FindProxyForURL(url, host) { }", ProxyAutoConfigurationScriptFailed},
+      {"syntax error", "function FindProxyForURL(url, host) { return 'DIRECT'; ", ProxyAutoConfigurationScriptFailed},
+      {"no function", "var answer = 'DIRECT';", ProxyAutoConfigurationScriptFailed},
+      {"throws while loading", "throw 1;", ProxyAutoConfigurationScriptFailed},
+      {"loops for ever", "function FindProxyForURL(url, host) { for (;;) {} }", ProxyAutoConfigurationTimedOut},
+      {"loops while loading", "while (true) {}", ProxyAutoConfigurationTimedOut},
+  };
+  for (const auto& c : cases) {
+    NSErrorPtr error;
+    EXPECT_EQ(run(c.script, "http://a.proxied.test/", &error, 1.0), nullptr) << c.name;
+    ASSERT_NE(error, nullptr) << c.name;
+    EXPECT_EQ(error->domain(), ProxyAutoConfigurationErrorDomain) << c.name;
+    EXPECT_EQ(error->code(), c.code) << c.name;
+  }
+}
+
+TEST(ProxyAutoConfiguration, MissingEvaluatorIsAnErrorNotACrash) {
+  ProxyAutoConfiguration::setEvaluatorPath("/nonexistent/quorlin-pac-evaluator");
+  NSErrorPtr error;
+  auto proxies = run("function FindProxyForURL(url, host) { return 'DIRECT'; }", "http://a.test/", &error);
+  ProxyAutoConfiguration::setEvaluatorPath("");
+  EXPECT_EQ(proxies, nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), ProxyAutoConfigurationEvaluatorMissing);
+}
+
+}  // namespace
