@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "Classes/BannerExampleViewController.h"
-#include "tests/Classes/AppRoadFixture.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
 const char* const kFailed = "Failed to receive ad with error: ";
-// Long enough for a web engine starting up on a loaded machine.
-constexpr double kRoadTimeout = 60;
 
-class BannerExampleScreen : public ShippedContent {
+class BannerExampleScreen : public BannerAdRoad {
  protected:
   std::shared_ptr<BannerExampleViewController> show() {
     launch();
@@ -29,6 +26,8 @@ class BannerExampleScreen : public ShippedContent {
   bool waitForLog(const char* text) {
     return runMainLoopUntil([&] { return log.contains(text); }, kRoadTimeout);
   }
+
+  TemporaryResources resources{shippedResourcesPath()};
 };
 
 TEST_F(BannerExampleScreen, ShowsAnAdAlongTheBottomEdge) {
