@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct GridCase {
   CGFloat rowY[3];
   const char* background;
 };
+void PrintTo(const GridCase& grid, std::ostream* out) { *out << "a 320 x " << grid.screenHeight << " screen"; }
 
 class HomeGrid : public WithHomeScreen<ShippedContent>, public testing::WithParamInterface<GridCase> {};
 
@@ -82,8 +84,11 @@ TEST_P(HomeGrid, FollowsTheScreenHeight) {
     EXPECT_EQ(home->array()[index], categoryTitleAtIndex(index)) << "the category the button opens";
     ASSERT_TRUE(labels[index]->text());
     EXPECT_EQ(labels[index]->text()->str(), home->array()[index]);
-    EXPECT_TRUE(CGRectEqualToRect(labels[index]->frame(),
-                                  CGRectMake(index % 3 * third, captionY[index / 3], third, 12)));
+    const CGRect frame = labels[index]->frame();
+    EXPECT_NEAR(frame.origin.x, index % 3 * third, 1e-9);
+    EXPECT_EQ(frame.origin.y, captionY[index / 3]);
+    EXPECT_NEAR(frame.size.width, third, 1e-9);
+    EXPECT_EQ(frame.size.height, 12);
     EXPECT_EQ(labels[index]->textAlignment(), NSTextAlignmentCenter);
     EXPECT_EQ(labels[index]->font()->pointSize(), 12);
   }
@@ -115,7 +120,8 @@ TEST_F(HomeScreen, AButtonOpensTheListOfItsCategory) {
   EXPECT_EQ(list->navigationItem()->title(), "Quorlin") << "the list titles itself once loaded";
 
   std::vector<std::string> expected;
-  for (const id& item : *articleItemsForCategory(readContentFile("list.txt"), 4)) {
+  const auto items = articleItemsForCategory(readContentFile("list.txt"), 4);
+  for (const id& item : *items) {
     expected.push_back(as<NSString>(as<NSDictionary>(item)->objectForKey("title"))->str());
   }
   ASSERT_FALSE(expected.empty());

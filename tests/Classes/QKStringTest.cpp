@@ -48,7 +48,8 @@ TEST(QKString, RecognisesEmailAddresses) {
       {"a@b.c", false},          // one letter at the end
       {"a@b.abcde", false},      // five
       {"a@b.c0m", false},        // a digit in the ending
-      {"a@.com", true},          // the domain may start with a dot
+      {"a@.com", false},         // nothing before the last dot
+      {"a@..com", true},         // dots anywhere before it
       {"a@com", false},          // no dot
       {"@example.com", false},   // no name
       {"a@@example.com", false},
