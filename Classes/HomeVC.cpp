@@ -51,6 +51,8 @@ void HomeVC::loadView() {
   for (int index = 0; index < kButtonCount; ++index) {
     auto button = std::make_shared<UIButton>(buttonFrame(index, kShortScreenRowY), UIButtonTypeCustom);
     button->setImage(picture, UIControlStateNormal);
+    // The picture at the top, the caption below it at the foot of the button.
+    button->setContentVerticalAlignment(UIControlContentVerticalAlignmentTop);
     button->setTag(index);
     button->addTarget(self<HomeVC>(), &HomeVC::btAction, UIControlEventTouchUpInside);
     root->addSubview(button);
