@@ -4,6 +4,7 @@
 
 #include "Classes/BannerExampleAppDelegate.h"
 #include "Classes/ContentFile.h"
+#include "Classes/ScreenBanner.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/PerformRequests.h"
@@ -69,30 +70,16 @@ void DetailViewController::gettext() {
   scroll->addSubview(label);
   textLabel_ = label;
   textScrollView_ = scroll;
-  addBanner();
-}
-
-void DetailViewController::addBanner() {
-  const CGFloat top = view()->frame().size.height - ORVAdSizeToCGSize(kORVAdSizeBanner).height;
-  setAdBanner(ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, top)));
-  adBanner_->setAdUnitID(std::string(kBannerAdUnitID));
-  adBanner_->setDelegate(self<DetailViewController>());
-  adBanner_->setRootViewController(self<DetailViewController>());
-  view()->addSubview(adBanner_);
-  adBanner_->loadRequest(request());
+  setAdBanner(addBottomBanner(self<DetailViewController>(), request()));
 }
 
 std::shared_ptr<ORVRequest> DetailViewController::request() const { return ORVRequest::request(); }
 
-void DetailViewController::adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>&) {
-  NSLog("Received ad successfully");
-}
+void DetailViewController::adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>&) { logBannerReceivedAd(); }
 
 void DetailViewController::adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBannerView>&,
                                                              const std::shared_ptr<NSError>& error) {
-  // An error without a failure reason logs the platform's text for nothing.
-  id reason = error ? error->userInfo()->objectForKey(NSLocalizedFailureReasonErrorKey) : nullptr;
-  NSLog("Failed to receive ad with error: %@", reason);
+  logBannerFailedToReceiveAd(error);
 }
 
 DetailViewController::~DetailViewController() {

@@ -15,9 +15,6 @@ class UIScrollView;
 
 class DetailViewController : public UIViewController, public ORVBannerViewDelegate {
  public:
-  // The ad unit of every banner of the application.
-  static constexpr const char* kBannerAdUnitID = "ov-app-pub-4817290365518024/6152093847";
-
   // `initWithNibName:bundle:` with neither: the platform's own initialisation.
   DetailViewController() = default;
   // The banner forgets its delegate before it goes with the screen.
@@ -44,9 +41,6 @@ class DetailViewController : public UIViewController, public ORVBannerViewDelega
   std::shared_ptr<UIScrollView> textScrollView() const { return textScrollView_.lock(); }
 
  private:
-  // Places the banner along the bottom edge and asks it for an ad.
-  void addBanner();
-
   std::shared_ptr<ORVBannerView> adBanner_;
   std::weak_ptr<UILabel> textLabel_;
   std::weak_ptr<UIScrollView> textScrollView_;
