@@ -4,6 +4,7 @@
 
 #include "Classes/BannerExampleAppDelegate.h"
 #include "Classes/ContentFile.h"
+#include "Classes/ScreenBanner.h"
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/PerformRequests.h"
@@ -72,15 +73,7 @@ void DetailViewController::gettext() {
   addBanner();
 }
 
-void DetailViewController::addBanner() {
-  const CGFloat top = view()->frame().size.height - ORVAdSizeToCGSize(kORVAdSizeBanner).height;
-  setAdBanner(ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, top)));
-  adBanner_->setAdUnitID(std::string(kBannerAdUnitID));
-  adBanner_->setDelegate(self<DetailViewController>());
-  adBanner_->setRootViewController(self<DetailViewController>());
-  view()->addSubview(adBanner_);
-  adBanner_->loadRequest(request());
-}
+void DetailViewController::addBanner() { setAdBanner(loadScreenBanner(self<DetailViewController>(), request())); }
 
 std::shared_ptr<ORVRequest> DetailViewController::request() const { return ORVRequest::request(); }
 
@@ -90,9 +83,7 @@ void DetailViewController::adViewDidReceiveAd(const std::shared_ptr<ORVBannerVie
 
 void DetailViewController::adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBannerView>&,
                                                              const std::shared_ptr<NSError>& error) {
-  // An error without a failure reason logs the platform's text for nothing.
-  id reason = error ? error->userInfo()->objectForKey(NSLocalizedFailureReasonErrorKey) : nullptr;
-  NSLog("Failed to receive ad with error: %@", reason);
+  logScreenBannerFailure(error);
 }
 
 DetailViewController::~DetailViewController() {

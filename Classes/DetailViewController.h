@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ads/slot/ORVBannerView.h"
+#include "Classes/ScreenBanner.h"
 #include "ads/slot/ORVRequest.h"
 #include "platform/ui/UIViewController.h"
 
@@ -16,7 +17,7 @@ class UIScrollView;
 class DetailViewController : public UIViewController, public ORVBannerViewDelegate {
  public:
   // The ad unit of every banner of the application.
-  static constexpr const char* kBannerAdUnitID = "ov-app-pub-4817290365518024/6152093847";
+  static constexpr const char* kBannerAdUnitID = kScreenBannerAdUnitID;
 
   // `initWithNibName:bundle:` with neither: the platform's own initialisation.
   DetailViewController() = default;
