@@ -21,6 +21,14 @@ class GalleryRoad : public ContentRoad {
  protected:
   static constexpr int kTagBase = 1000000;
 
+  // A browser left open would keep its banner, and the ads client's page
+  // with it, alive into the next test.
+  void TearDown() override {
+    if (navigation) navigation->popToRootViewControllerAnimated(false);
+    settle();
+    ContentRoad::TearDown();
+  }
+
   void launchWithFirstPage(CGFloat screenHeight = 568) {
     launch(screenHeight);
     loadFirstPage();

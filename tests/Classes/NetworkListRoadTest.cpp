@@ -35,7 +35,6 @@ TEST_F(ContentRoad, PullingTheHeaderDownLoadsTheFirstPage) {
 
   log.clear();
   pullAndRelease(100);
-  saveScreenshot("network-list-refreshing");
   waitForListRequest();
   saveScreenshot("network-list-after-refresh");
 
@@ -115,6 +114,7 @@ TEST_F(ContentRoad, ARequestAskedForWhileOneIsUnderWayIsDropped) {
   ASSERT_TRUE(menu->isLoading());
   EXPECT_EQ(menu->header()->state(), RefreshViewStateRefreshing);
   EXPECT_EQ(statusText(*menu->header()), "正在帮你刷新...");
+  saveScreenshot("network-list-refreshing");
   auto underWay = menu->formrequest();
 
   menu->requestOrderListInit();
