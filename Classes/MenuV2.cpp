@@ -8,6 +8,7 @@
 #include "Classes/DeviceOrientationReport.h"
 #include "Classes/TextIntegerValue.h"
 #include "Classes/tableViewControllerList.h"
+#include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/foundation/UIDevice.h"
@@ -21,7 +22,16 @@ namespace {
 const char* const kCellIdentifier = "Cell";
 }  // namespace
 
-MenuV2::MenuV2(UITableViewStyle style) : UITableViewController(style) {}
+MenuV2::MenuV2(UITableViewStyle style)
+    : UITableViewController(style), dataSourceArr_(NSMutableArray::array()), starNo_(NSStr("0")) {}
+
+// The request holds its delegate without owning it: it must not call a
+// screen that is gone.
+MenuV2::~MenuV2() {
+  if (!formrequest_) return;
+  formrequest_->setDelegate(nullptr);
+  formrequest_->cancel();
+}
 
 void MenuV2::viewDidLoad() {
   navigationItem()->setTitle("Quorlin");

@@ -3,20 +3,31 @@
 // "list.txt", for every category or for the one chosen in the category
 // picker. A search button opens the picker; a tap on a row hands the item to
 // the application delegate and opens the detail screen.
+//
+// It also holds a client for the content server's paged article list (a
+// pull-down header asks for the first page, the next-page request appends)
+// and opens an item's picture gallery; nothing in the application calls
+// either, so they stay idle unless a caller starts them.
 
 #include <cstdint>
 #include <memory>
 
+#include "photobrowser/PVPhotoBrowserDelegate.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UITableViewController.h"
 
+class DRRefreshBaseView;
+class DRRefreshFooterView;
+class DRRefreshHeaderView;
+class RQHTTPRequest;
 class ZPProgressHUD;
 class UIBarButtonItem;
 
-class MenuV2 : public UITableViewController {
+class MenuV2 : public UITableViewController, public PVPhotoBrowserDelegate {
  public:
   explicit MenuV2(UITableViewStyle style = UITableViewStylePlain);
+  ~MenuV2() override;
   NS_DECLARE_CLASS(MenuV2)
 
   std::shared_ptr<NSMutableArray> myArr() const { return myArr_; }
@@ -30,6 +41,18 @@ class MenuV2 : public UITableViewController {
   void setPageSize(const std::shared_ptr<NSString>& size) { pageSize_ = size; }
   std::shared_ptr<ZPProgressHUD> HUD() const { return HUD_; }
   bool isFourPics() const { return isFourPics_; }
+  bool isLoading() const { return isLoading_; }
+  bool isRefresh() const { return isRefresh_; }
+  // The zero-based offset of the first item of the last list request.
+  std::shared_ptr<NSString> starNo() const { return starNo_; }
+  // The server's total, as the server wrote it.
+  id totalCount() const { return totalCount_; }
+  std::shared_ptr<RQHTTPRequest> formrequest() const { return formrequest_; }
+  std::shared_ptr<DRRefreshHeaderView> header() const { return header_; }
+  std::shared_ptr<DRRefreshFooterView> footer() const { return footer_; }
+  // The pictures of the last gallery opened.
+  std::shared_ptr<NSArray> photoArray() const { return photoArray_; }
+  void setPhotoArray(const std::shared_ptr<NSArray>& pictures) { photoArray_ = pictures; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -46,6 +69,27 @@ class MenuV2 : public UITableViewController {
   void getRate();
   void doHelpAction(const id& sender);
 
+  // --- the network list ---
+  // The first page; dropped while a request is under way.
+  void requestOrderListInit();
+  // The page after the items held; dropped while a request is under way.
+  void requestOrderListOld();
+  // The finish and failure selectors of those requests.
+  void requestDoneInit(RQHTTPRequest* request);
+  void requestDone(RQHTTPRequest* request);
+  void requestWentWrong(RQHTTPRequest* request);
+  void addHeader();
+  void addFooter();
+  void doneWithView(DRRefreshBaseView* refreshView);
+  // Grid rows of the items held: four a row in landscape, three otherwise.
+  long getRows() const;
+
+  // --- the gallery ---
+  // Opens the pictures of the item at the sender's tag minus 1000000.
+  void viewAction(const id& sender);
+  std::size_t numberOfPhotosInPhotoBrowser(PVPhotoBrowser* photoBrowser) override;
+  PVPhotoPtr photoBrowserPhotoAtIndex(PVPhotoBrowser* photoBrowser, std::size_t index) override;
+
   long numberOfSectionsInTableView(UITableView* tableView) override { return 1; }
   long tableViewNumberOfRowsInSection(UITableView* tableView, long section) override;
   std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* tableView,
@@ -55,6 +99,12 @@ class MenuV2 : public UITableViewController {
   void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPathPtr& indexPath) override;
 
  private:
+  // Sends the list request for starNo_, finishing with `done`.
+  void startListRequest(void (MenuV2::*done)(RQHTTPRequest*), const char* doneName);
+  // Stores a finished list request's page; `append` adds it to items held.
+  void storeListPage(bool append);
+  void endRefreshViews();
+
   std::shared_ptr<NSMutableArray> dataSourceArr_;
   std::int64_t flag_ = 0;
   bool isFourPics_ = false;
@@ -62,4 +112,12 @@ class MenuV2 : public UITableViewController {
   std::shared_ptr<ZPProgressHUD> HUD_;
   std::shared_ptr<NSMutableArray> myArr_;
   std::shared_ptr<NSString> pageSize_;
+  bool isLoading_ = false;
+  bool isRefresh_ = false;
+  std::shared_ptr<NSString> starNo_;
+  id totalCount_;
+  std::shared_ptr<RQHTTPRequest> formrequest_;
+  std::shared_ptr<DRRefreshHeaderView> header_;
+  std::shared_ptr<DRRefreshFooterView> footer_;
+  std::shared_ptr<NSArray> photoArray_;
 };

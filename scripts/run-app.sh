@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs the application against the loopback ad
-# server, which this script starts first and stops when the application ends.
+# server and content server (one program), which this script starts first
+# and stops when the application ends.
 #
 # With no arguments and no display, the application plays its tour on a
 # virtual display (the article list, the category picker, a category, an
@@ -11,14 +12,17 @@
 # QUORLIN_AD_SERVER_ARGS passes options to the ad server, for instance
 #   QUORLIN_AD_SERVER_ARGS="--refresh-rate 30" scripts/run-app.sh
 #   QUORLIN_AD_SERVER_ARGS="--ad status:404" scripts/run-app.sh
+#   QUORLIN_AD_SERVER_ARGS="--content malformed" scripts/run-app.sh
+# The tour leaves out the network list's refresh views and the picture
+# gallery: nothing in the application opens them (the tests do).
 # Its log of requests goes to build/adserver.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 app=build/app/Quorlin
 
-# The server writes the settings that point the application at it into its
-# state folder once it listens.
+# The server writes the settings that point the application at it (and at
+# the content server) into its state folder once it listens.
 ad_state=build/adserver
 rm -f "$ad_state/environment"
 # shellcheck disable=SC2086

@@ -59,4 +59,13 @@ for bad in 'jump 1 2' 'until 5' 'until 5 text | '; do
   fi
   grep -qF "line 1" "$work/bad-out.txt" || { echo "no line number for: $bad"; cat "$work/bad-out.txt"; exit 1; }
 done
+# The same program serves the content the list screen's network list and
+# galleries read, at the address the environment names.
+test -n "${QUORLIN_CONTENT_SERVER_HOST:-}" || { echo "no content server in the environment"; exit 1; }
+last_page="$(curl -sf "http://$QUORLIN_CONTENT_SERVER_HOST/apps/img/mil/list.php?start=40&size=20&subtypeid=-1")"
+[ "$(grep -o '"listid"' <<< "$last_page" | wc -l)" -eq 5 ] || { echo "last page: $last_page"; exit 1; }
+grep -qF '"totalCount":45' <<< "$last_page" || { echo "last page: $last_page"; exit 1; }
+picture="$(curl -sf "http://$QUORLIN_CONTENT_SERVER_HOST/apps/img/house/detail.php?listid=1001" |
+           grep -o 'http://[^"]*\.png' | head -n 1)"
+curl -sf "$picture" | head -c 8 | grep -q PNG || { echo "no picture at $picture"; exit 1; }
 echo "tour ok"

@@ -1,15 +1,17 @@
-// quorlin-adserver: the loopback ad server as a program, for running the
-// application against it by hand or from scripts.
+// quorlin-adserver: the loopback ad server, and beside it the loopback
+// content server (ContentServer.h), as a program, for running the
+// application against them by hand or from scripts.
 //
 //   quorlin-adserver [--state-dir DIR] [--ad SCENARIO] [--page SCENARIO]
 //                    [--page-answer url|invalid|errors|silent]
-//                    [--refresh-rate SECONDS]
+//                    [--refresh-rate SECONDS] [--content SCENARIO]
 //
 // It writes DIR/certificate.pem (its TLS certificate, made at start) and
-// DIR/environment (shell assignments that point the application at it),
+// DIR/environment (shell assignments that point the application at both),
 // prints the same assignments, then one line per request it receives
 // ("http GET /pagead/imp?ad=1"), until it is interrupted. SCENARIO names
-// are those of AdServerScenarios.h.
+// are those of AdServerScenarios.h; the content server also takes
+// "malformed".
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +23,7 @@
 
 #include "tools/adserver/AdServer.h"
 #include "tools/adserver/AdServerScenarios.h"
+#include "tools/adserver/ContentServer.h"
 
 namespace {
 
@@ -28,7 +31,9 @@ int usage(const std::string& problem) {
   std::cerr << "quorlin-adserver: " << problem << "\n"
             << "usage: quorlin-adserver [--state-dir DIR] [--ad SCENARIO] [--page SCENARIO]\n"
             << "                        [--page-answer url|invalid|errors|silent] [--refresh-rate SECONDS]\n"
-            << "scenarios: ok, status:N, empty, slow:MS, broken, cut, never, creative:FIXTURE\n";
+            << "                        [--content SCENARIO]\n"
+            << "scenarios: ok, status:N, empty, slow:MS, broken, cut, never, creative:FIXTURE\n"
+            << "           (the content server also: malformed)\n";
   return 2;
 }
 
@@ -43,7 +48,7 @@ bool writeFile(const std::filesystem::path& path, const std::string& content) {
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::filesystem::path stateDir = std::filesystem::current_path() / "adserver";
-  std::string adScenario = "ok", pageScenario = "ok", pageAnswer = "url", refreshRate;
+  std::string adScenario = "ok", pageScenario = "ok", pageAnswer = "url", refreshRate, contentScenario = "ok";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
     if (i + 1 >= arguments.size()) return usage("missing value for " + option);
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
       pageAnswer = value;
     } else if (option == "--refresh-rate") {
       refreshRate = value;
+    } else if (option == "--content") {
+      contentScenario = value;
     } else {
       return usage("unknown option " + option);
     }
@@ -87,6 +94,9 @@ int main(int argc, char** argv) {
     server.setSDKCorePageResponse(*page);
   }
 
+  ContentServer content;
+  if (!content.setScenario(contentScenario)) return usage("unknown content scenario " + contentScenario);
+
   std::error_code error;
   std::filesystem::create_directories(stateDir, error);
   const auto certificate = std::filesystem::absolute(stateDir / "certificate.pem");
@@ -95,7 +105,8 @@ int main(int argc, char** argv) {
                                   "QUORLIN_BAD_AD_REPORT_HOST=" + server.host() + "\n" +
                                   "QUORLIN_AD_EVENT_HOST=" + server.plainHost() + "\n" +
                                   "QUORLIN_AD_SCRIPT_HOST=" + server.plainHost() + "\n" +
-                                  "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate.string() + "\n";
+                                  "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate.string() + "\n" +
+                                  "QUORLIN_CONTENT_SERVER_HOST=" + content.host() + "\n";
   if (!writeFile(certificate, server.certificatePEM()) || !writeFile(stateDir / "environment", environment)) {
     std::cerr << "quorlin-adserver: cannot write to " << stateDir << "\n";
     return 1;
