@@ -132,10 +132,14 @@ void RQHTTPRequest::performRedirect() {
 }
 
 void RQHTTPRequest::forgetServerCredentials() {
-  // Credentials answered one server's challenge; another server gets none
-  // of them, neither the header already built nor the challenge state that
-  // would answer its own challenge with them.
+  // Credentials are meant for the server they were given for; another
+  // server gets none of them, neither the header already built, nor the
+  // challenge state, nor the user name and password that would answer its
+  // own challenge.
   if (requestHeaders_) requestHeaders_->removeObjectForKey("Authorization");
+  username_.clear();
+  password_.clear();
+  domain_.clear();
   requestAuthentication_.reset();
   requestCredentials_.reset();
   authenticationScheme_.clear();

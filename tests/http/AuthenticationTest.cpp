@@ -362,3 +362,19 @@ TEST_F(Authentication, CredentialsDoNotFollowARedirectToAnotherServer) {
     }
   }
 }
+
+TEST_F(Authentication, AServerRedirectedToThatAsksGetsNoneOfTheCredentials) {
+  auto asked = account(Scheme::Basic);
+  AuthenticationRoutes::routeProtected(origin, "/guarded", asked);
+  AuthenticationRoutes::routeProtected(server, "/leaving", asked, [this](const Request&) {
+    return RedirectRoutes::redirect(302, origin.url("/guarded"));
+  });
+  auto sent = request("/leaving");
+  sent->setUsername(asked.username);
+  sent->setPassword(asked.password);
+  sent->setUseSessionPersistence(false);
+  sent->startSynchronous();
+  expectError(sent, RQAuthenticationErrorType, "Authentication needed");
+  EXPECT_TRUE(sent->username().empty());
+  EXPECT_TRUE(sent->password().empty());
+}

@@ -19,10 +19,6 @@
 
 namespace {
 
-// The desktop's settings of this program live in memory: the tests set
-// them without reading or changing the user's own.
-const bool settingsInMemory = g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-
 // Sets the desktop's automatic proxy configuration for its lifetime.
 class DesktopAutoConfiguration {
  public:
@@ -254,7 +250,7 @@ TEST_F(ProxyConfiguration, CancellingWhileTheScriptDownloadsGivesBackTheQueueSlo
 }
 
 TEST_F(ProxyConfiguration, DesktopScriptIsFetchedAndRunForRequestsWithoutAProxy) {
-  ASSERT_TRUE(settingsInMemory);
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
   if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
   DesktopAutoConfiguration desktop(served()->absoluteString());
   auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString(proxiedURL("/page")));
@@ -270,7 +266,7 @@ TEST_F(ProxyConfiguration, DesktopScriptIsFetchedAndRunForRequestsWithoutAProxy)
 }
 
 TEST_F(ProxyConfiguration, SettingsThatGiveNoProxyListFailTheRequest) {
-  ASSERT_TRUE(settingsInMemory);
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
   if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
   DesktopAutoConfiguration desktop("http://[not a URL");
   auto failed = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/page")));

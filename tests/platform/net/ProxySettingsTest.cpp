@@ -17,8 +17,6 @@
 
 namespace {
 
-const bool settingsInMemory = g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-
 // Sets environment variables for the test's duration.
 class Environment {
  public:
@@ -46,7 +44,7 @@ std::shared_ptr<NSDictionary> firstProxyFor(const std::string& url) {
 }
 
 TEST(ProxySettings, EnvironmentProxyIsTakenThroughTheResolver) {
-  ASSERT_TRUE(settingsInMemory);
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
   Environment environment;
   environment.set("http_proxy", "http://127.0.0.1:3128");
 
@@ -66,7 +64,7 @@ TEST(ProxySettings, EnvironmentProxyIsTakenThroughTheResolver) {
 }
 
 TEST(ProxySettings, DesktopAutoConfigurationNamesTheScript) {
-  ASSERT_TRUE(settingsInMemory);
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
   if (!schema) GTEST_SKIP() << "the desktop's proxy settings are not installed";
