@@ -63,7 +63,9 @@ RQHTTPRequest::RQHTTPRequest(NSURLPtr url) : timeOutSeconds_(defaultTimeOutSecon
   didFinishSelector_ = RQDelegateSelectors::requestFinished();
   didFailSelector_ = RQDelegateSelectors::requestFailed();
   didReceiveDataSelector_ = RQDelegateSelectors::didReceiveData();
-  setURL(std::move(url));
+  // Not through setURL: a request nobody else holds yet needs no lock, and
+  // taking it would order it after whatever lock its maker holds.
+  url_ = std::move(url);
   downloadCache_ = defaultCache();
 }
 
@@ -340,7 +342,7 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
     reporter = mainRequest_;
   }
   if (reporter->isPACFileRequest_) {
-    reporter->reportFailure();
+    reporter->reportOnOwnThread(&RQHTTPRequest::reportFailure);
   } else {
     auto self = reporter->self<RQHTTPRequest>();
     performOnMainThreadWaitingWhenThere([self] { self->reportFailure(); });

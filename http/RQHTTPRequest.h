@@ -505,6 +505,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   bool callerTakesReceivedData() const;
   void reportFinished();
   void reportFailure();
+  // A proxy script download's report to the request waiting for it, on the
+  // download's own thread.
+  void reportOnOwnThread(void (RQHTTPRequest::*report)());
   void releaseBlocksOnMainThread();
   // Runs on the main thread, now when already there.
   static void performOnMainThreadWaitingWhenThere(std::function<void()> step);

@@ -139,11 +139,23 @@ void RQHTTPRequest::requestFinished() {
   // A proxy script download tells the request waiting for it on its own
   // thread, which goes on from there.
   if (isPACFileRequest_) {
-    reportFinished();
+    reportOnOwnThread(&RQHTTPRequest::reportFinished);
     return;
   }
   auto self = this->self<RQHTTPRequest>();
   performOnMainThreadWaitingWhenThere([self] { self->reportFinished(); });
+}
+
+void RQHTTPRequest::reportOnOwnThread(void (RQHTTPRequest::*report)()) {
+  if (isSynchronous_) {
+    (this->*report)();
+    return;
+  }
+  // On a later turn of this thread's loop, once the event being handled has
+  // let go of this request's lock: the waiting request takes its own lock to
+  // go on, and holds it while it makes and starts this one.
+  auto self = this->self<RQHTTPRequest>();
+  performAfterDelay(self, "reportToWaitingRequest", 0, [self, report] { (self.get()->*report)(); }, {runLoopMode_});
 }
 
 void RQHTTPRequest::reportFinished() {

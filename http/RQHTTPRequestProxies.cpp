@@ -171,7 +171,8 @@ void RQHTTPRequest::stopFetchingPACFile() {
 }
 
 void RQHTTPRequest::changeSharedQueueWidthBy(long change) {
-  std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
-  auto queue = sharedQueue();
-  queue->setMaxConcurrentOperationCount(queue->maxConcurrentOperationCount() + change);
+  // The queue changes its width in one step under its own lock. Holding the
+  // connection lock here instead would take it before the request locks
+  // that the widened queue takes when it looks for operations to start.
+  sharedQueue()->changeMaxConcurrentOperationCountBy(change);
 }

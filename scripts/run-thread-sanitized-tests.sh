@@ -19,12 +19,17 @@ build=build-tsan
 # run from it (blank: all). Of the ads' foundation only the tests of the
 # statistics tables run, of the graphics those of the bitmap pool and of
 # decoding, and of the web images those of the cache and the decoder: the
-# parts of them that work across threads.
+# parts of them that work across threads. The HTTP client's login dialog
+# tests are left out: they draw a window's text, which the thread sanitizer
+# cannot follow into fontconfig, and the dialog lives on the main thread only.
 programs=(platform_foundation_tests platform_net_tests platform_graphics_tests http_tests adsfoundation_tests
           webimage_tests)
 folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation
          tests/webimage)
 filters=("" "" "BitmapPool|UIImageDecoding" "" "Statistic" "ImageCache|Decoder")
+# The kept-credentials tests in tests/http/keyring need a keyring of their
+# own and are not built here: their placeholder is left out too.
+excludes=("" "" "" "AuthenticationDialog|http_keyring_tests_NOT_BUILT" "" "")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS
@@ -49,7 +54,8 @@ for i in "${!programs[@]}"; do
   program=${programs[$i]}
   log="$scratch/$program.log"
   filter=${filters[$i]}
-  if ctest --test-dir "$build/${folders[$i]}" ${filter:+-R "$filter"} --no-tests=error --output-on-failure \
+  exclude=${excludes[$i]}
+  if ctest --test-dir "$build/${folders[$i]}" ${filter:+-R "$filter"} ${exclude:+-E "$exclude"} --no-tests=error --output-on-failure \
       --parallel "$jobs" --timeout 300 >"$log" 2>&1; then
     tail -n 1 "$log"
   else

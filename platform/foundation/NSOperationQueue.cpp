@@ -90,6 +90,15 @@ void NSOperationQueue::setMaxConcurrentOperationCount(long count) {
   startReadyOperations();
 }
 
+void NSOperationQueue::changeMaxConcurrentOperationCountBy(long change) {
+  {
+    std::lock_guard guard(lock_);
+    // An unlimited queue stays unlimited.
+    if (maxConcurrent_ >= 0) maxConcurrent_ = std::max(0L, maxConcurrent_ + change);
+  }
+  startReadyOperations();
+}
+
 bool NSOperationQueue::isSuspended() const {
   std::lock_guard guard(lock_);
   return suspended_;

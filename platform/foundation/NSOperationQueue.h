@@ -42,6 +42,10 @@ class NSOperationQueue : public NSObject {
 
   long maxConcurrentOperationCount() const;
   void setMaxConcurrentOperationCount(long count);
+  // Widens (or narrows) the queue by `change` in one step under the queue's
+  // own lock, so callers need no lock of theirs around the read and write,
+  // and none is held while the widened queue starts operations.
+  void changeMaxConcurrentOperationCountBy(long change);
   bool isSuspended() const;
   virtual void setSuspended(bool suspended);
 

@@ -79,6 +79,25 @@ TEST(OperationQueue, KeepsToTheConcurrencyLimitAndFollowsChangesOfIt) {
   EXPECT_EQ(gate.most, 3);
 }
 
+TEST(OperationQueue, WidensByAStepAndStartsWhatTheWiderQueueAllows) {
+  auto queue = std::make_shared<NSOperationQueue>();
+  queue->setMaxConcurrentOperationCount(1);
+  Gate gate;
+  for (int i = 0; i < 2; ++i) queue->addOperation(gate.operation());
+  ASSERT_TRUE(eventually([&] { return gate.inside == 1; }));
+  queue->changeMaxConcurrentOperationCountBy(1);
+  EXPECT_EQ(queue->maxConcurrentOperationCount(), 2);
+  EXPECT_TRUE(eventually([&] { return gate.inside == 2; }));
+  queue->changeMaxConcurrentOperationCountBy(-1);
+  EXPECT_EQ(queue->maxConcurrentOperationCount(), 1);
+  gate.release();
+  queue->waitUntilAllOperationsAreFinished();
+
+  auto unlimited = std::make_shared<NSOperationQueue>();
+  unlimited->changeMaxConcurrentOperationCountBy(1);
+  EXPECT_EQ(unlimited->maxConcurrentOperationCount(), NSOperationQueueDefaultMaxConcurrentOperationCount);
+}
+
 TEST(OperationQueue, StartsReadyOperationsByPriorityAndWaitsForDependencies) {
   auto queue = std::make_shared<NSOperationQueue>();
   queue->setMaxConcurrentOperationCount(1);

@@ -124,7 +124,10 @@ TEST(ProxyAutoConfiguration, ScriptsThatGiveNoAnswerFail) {
   };
   for (const auto& c : cases) {
     NSErrorPtr error;
-    EXPECT_EQ(run(c.script, "http://a.proxied.test/", &error, 1.0), nullptr) << c.name;
+    // Scripts that end get time to spare on a slow or loaded machine; the
+    // endless ones are stopped after a second.
+    const double limit = c.code == ProxyAutoConfigurationTimedOut ? 1.0 : 30.0;
+    EXPECT_EQ(run(c.script, "http://a.proxied.test/", &error, limit), nullptr) << c.name;
     ASSERT_NE(error, nullptr) << c.name;
     EXPECT_EQ(error->domain(), ProxyAutoConfigurationErrorDomain) << c.name;
     EXPECT_EQ(error->code(), c.code) << c.name;
