@@ -22,6 +22,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/Classes/TemporaryResources.h"
+#include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/MainScreen.h"
 #include "tests/support/ui/ViewAnimations.h"
@@ -47,6 +48,7 @@ class AppRoad : public testing::Test {
     ORVServerHosts::setBadAdReportHost(adServer.host());
     ORVServerHosts::setAdEventHost(adServer.plainHost());
     ORVServerHosts::setTrustedCertificatePEM(adServer.certificatePEM());
+    allowSlowSDKCorePageLoads();
   }
 
   void launch(CGFloat screenHeight = 568) {

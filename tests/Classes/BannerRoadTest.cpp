@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/DetailViewController.h"
+#include "ads/web/ORVSDKCoreController.h"
 #include "tests/Classes/AppRoadFixture.h"
 
 namespace {
@@ -165,8 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
                     kInvalidRequest},
         FailureRoad{"PageMissing", [](AdServer& s) { s.setSDKCorePageResponse(AdServer::status(404)); },
                     kNetworkError},
+        // Ended by the client's own time limit, which road tests otherwise
+        // lengthen for a slowly starting web engine.
         FailureRoad{"PageNeverAnswers",
-                    [](AdServer& s) { s.setPageScript(pageAnswering(AdServer::PageAnswer::Silent)); },
+                    [](AdServer& s) {
+                      s.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
+                      ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(
+                          ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
+                    },
                     kNetworkError}),
     [](const testing::TestParamInfo<FailureRoad>& info) { return std::string(info.param.name); });
 

@@ -7,17 +7,32 @@
 #include <vector>
 
 #include "ads/foundation/ORVServerHosts.h"
+#include "ads/web/ORVSDKCoreController.h"
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
 #include "platform/foundation/NSNotification.h"
 #include "tools/adserver/AdServer.h"
+
+// Gives the shared controller's requests time enough for their page: a web
+// engine's first start on a loaded machine (several programs with web views
+// at once, under the sanitizers) can take longer than the default limit,
+// and a road that is not about that limit must not fail on it. The limit's
+// own behaviour is tested with short limits set explicitly.
+inline void allowSlowSDKCorePageLoads() {
+  constexpr double kRoadTestRequestTimeLimitSeconds = 45;
+  ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(kRoadTestRequestTimeLimitSeconds);
+}
 
 class TrustedAdServer {
  public:
   TrustedAdServer() {
     ORVServerHosts::setTrustedCertificatePEM(server.certificatePEM());
     ORVServerHosts::setAdServerHost(server.host());
+    allowSlowSDKCorePageLoads();
   }
-  ~TrustedAdServer() { ORVServerHosts::resetToEnvironment(); }
+  ~TrustedAdServer() {
+    ORVServerHosts::resetToEnvironment();
+    ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
+  }
   AdServer server;
 };
 
