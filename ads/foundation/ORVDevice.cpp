@@ -11,7 +11,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/services/SKPaymentQueue.h"
+#include "platform/net/SKPaymentQueue.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UIScreen.h"

@@ -1,4 +1,5 @@
 #include "ads/foundation/ORVMacros.h"
+#include "ads/slot/ORVPaymentTransactionObserver.h"
 #include "ads/slot/ORVSlot.h"
 
 void ORVSlot::forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*)) {
@@ -40,8 +41,9 @@ void ORVSlot::interstitialViewWillDisappear() {
 }
 
 std::shared_ptr<ORVInAppPurchaseDelegate> ORVSlot::inAppPurchaseDelegate() const {
-  // The default purchase flow of the client is not offered yet, so the
-  // owner's delegate is the only one.
+  // The application's default purchase flow takes every ad's purchase.
+  auto observer = ORVPaymentTransactionObserver::sharedInstance();
+  if (observer->isDefaultPurchaseFlowEnabled()) return observer;
   auto owner = slotDelegate();
   return owner ? owner->inAppPurchaseDelegate() : nullptr;
 }
