@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/adserver/AdServerActivity.h"
+#include "tools/adserver/AdServerHTMLNetwork.h"
 #include "tools/adserver/AdServerMRAID.h"
 #include "tools/adserver/AdServerText.h"
 
@@ -67,6 +69,15 @@ void AdServer::queueAdResponse(Response response) {
   queuedAdResponses_.push_back(std::move(response));
 }
 
+void AdServer::setResponseForPath(const std::string& path, std::optional<Response> response) {
+  std::lock_guard guard(lock_);
+  if (response) {
+    pathResponses_[path] = std::move(*response);
+  } else {
+    pathResponses_.erase(path);
+  }
+}
+
 void AdServer::setRequestObserver(std::function<void(const RecordedRequest&)> observer) {
   std::lock_guard guard(lock_);
   observer_ = std::move(observer);
@@ -108,6 +119,10 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (observer) observer({request, secure});
 
   const std::string& path = request.path;
+  {
+    std::lock_guard guard(lock_);
+    if (auto set = pathResponses_.find(path); set != pathResponses_.end()) return set->second;
+  }
   if (path == kSDKCorePagePath) {
     std::lock_guard guard(lock_);
     if (pageResponse_) return *pageResponse_;
@@ -115,6 +130,8 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (path == kSDKCorePagePath) return normalSDKCorePage();
   if (path == kAdPath) return adAnswer();
   if (auto script = adServerMRAIDScript(path)) return *script;
+  if (auto answer = adServerHTMLNetworkAnswer(request)) return *answer;
+  if (auto answer = adServerActivityAnswer(request)) return *answer;
   if (path == kPublisherToolbarScriptPath) {
     return Response::text(adServerFixture("toolbar-script.js"), "application/javascript");
   }
