@@ -2,12 +2,6 @@
 
 #include "ads/web/ORVWebViewRenderedChecker.h"
 
-namespace {
-
-constexpr double kBackgroundShareOfABlankPage = 0.9;
-
-}  // namespace
-
 std::shared_ptr<ORVMWebViewRenderedChecker> ORVMWebViewRenderedChecker::initWithWebViewDelegate(
     const std::shared_ptr<UIWebView>& webView, const std::shared_ptr<ORVMWebViewRenderedCheckerDelegate>& delegate) {
   auto checker = std::make_shared<ORVMWebViewRenderedChecker>();
@@ -21,13 +15,12 @@ void ORVMWebViewRenderedChecker::checkIsContentRenderedInWebView() {
   if (!webView || !delegate_.lock() || checking_) return;
   auto keepAlive = self<ORVMWebViewRenderedChecker>();
   checking_ = true;
-  RGBABitmap image = ORVWebViewRenderedChecker::imageOfWebView(*webView);
-  std::optional<double> share = percentOfImageOfColor(image, webView->backgroundColor());
+  const bool rendered = ORVWebViewRenderedChecker::isContentRenderedInWebView(*webView);
   checking_ = false;
   // The check may have been stopped while the picture was taken.
   auto delegate = delegate_.lock();
   if (!delegate || webView_.lock() != webView) return;
-  delegate->webViewIsRendered(webView, share && *share < kBackgroundShareOfABlankPage);
+  delegate->webViewIsRendered(webView, rendered);
 }
 
 std::optional<double> ORVMWebViewRenderedChecker::percentOfImageOfColor(const RGBABitmap& image,

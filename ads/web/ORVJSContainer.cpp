@@ -125,35 +125,22 @@ void ORVJSContainer::webViewDidFailLoadWithError(const std::shared_ptr<UIWebView
   });
 }
 
-bool ORVJSContainer::isLoaded() const {
-  bool loaded = false;
-  dispatch_sync(lockQueue_, [&] { loaded = loaded_; });
-  return loaded;
-}
-
-void ORVJSContainer::setLoaded(bool loaded) {
-  dispatch_sync(lockQueue_, [&] { loaded_ = loaded; });
-}
-
-bool ORVJSContainer::initialLoadSequence() const {
+bool ORVJSContainer::readFlag(const bool& flag) const {
   bool value = false;
-  dispatch_sync(lockQueue_, [&] { value = initialLoadSequence_; });
+  dispatch_sync(lockQueue_, [&] { value = flag; });
   return value;
 }
 
-void ORVJSContainer::setInitialLoadSequence(bool value) {
-  dispatch_sync(lockQueue_, [&] { initialLoadSequence_ = value; });
+void ORVJSContainer::writeFlag(bool& flag, bool value) {
+  dispatch_sync(lockQueue_, [&] { flag = value; });
 }
 
-bool ORVJSContainer::failureLoadSequence() const {
-  bool value = false;
-  dispatch_sync(lockQueue_, [&] { value = failureLoadSequence_; });
-  return value;
-}
-
-void ORVJSContainer::setFailureLoadSequence(bool value) {
-  dispatch_sync(lockQueue_, [&] { failureLoadSequence_ = value; });
-}
+bool ORVJSContainer::isLoaded() const { return readFlag(loaded_); }
+void ORVJSContainer::setLoaded(bool loaded) { writeFlag(loaded_, loaded); }
+bool ORVJSContainer::initialLoadSequence() const { return readFlag(initialLoadSequence_); }
+void ORVJSContainer::setInitialLoadSequence(bool value) { writeFlag(initialLoadSequence_, value); }
+bool ORVJSContainer::failureLoadSequence() const { return readFlag(failureLoadSequence_); }
+void ORVJSContainer::setFailureLoadSequence(bool value) { writeFlag(failureLoadSequence_, value); }
 
 std::shared_ptr<ORVJSContainerDelegate> ORVJSContainer::delegate() const {
   std::shared_ptr<ORVJSContainerDelegate> delegate;

@@ -65,6 +65,8 @@ class ORVJSContainer : public NSObject, public UIWebViewDelegate {
   const dispatch_queue_t& lockQueue() const { return lockQueue_; }
 
  private:
+  bool readFlag(const bool& flag) const;
+  void writeFlag(bool& flag, bool value);
   void evaluate(const std::string& script);
   // During the initial or the fallback load.
   bool isInOwnLoadSequence() const;
