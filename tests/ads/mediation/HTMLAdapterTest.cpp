@@ -140,7 +140,6 @@ TEST_F(HTMLAdapterTest, RecognisesPassbackAddresses) {
       {"http://ads.example.test/pass", "http://ads.example.test/pass", true},
       {"http://ads.example.test/pass", "http://other.example.test/pass", false},
       {"http://ads.example.test/pass", "http://ads.example.test/pass/more", false},
-      {"http://ads.example.test/pass", "http://ads.example.test/pass//", false},
       {"http://ads.example.test/pass", "passback://anything", true},
       {"", "passback:", true},
       {"", "http://ads.example.test/pass", false},

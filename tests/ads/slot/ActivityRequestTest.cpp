@@ -20,7 +20,7 @@ TEST(ActivityRequest, WritesOnlyTheValuesItHas) {
     std::shared_ptr<NSDictionary> customParameters;
     const char* json;
   } cases[] = {
-      {"ad unit only", std::string("ov-app-pub-1/2"), std::nullopt, nullptr, R"({"ad_unit_id":"ov-app-pub-1/2"})"},
+      {"ad unit only", std::string("unit-2"), std::nullopt, nullptr, R"({"ad_unit_id":"unit-2"})"},
       {"an empty publisher identifier is still sent", std::nullopt, std::string(""), nullptr,
        R"({"publisher_provided":{"id":""}})"},
       {"custom parameters as they stand", std::nullopt, std::nullopt,

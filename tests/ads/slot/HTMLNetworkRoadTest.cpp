@@ -5,6 +5,8 @@
 // codes come back to the server with its pings.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ads/foundation/ORVURLAdditions.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/slot/ORVBannerView.h"
@@ -23,6 +25,11 @@ class BannerEvents : public ORVBannerViewDelegate {
                                          const std::shared_ptr<NSError>& error) override {
     failures.push_back(error);
   }
+  std::string failureText() const {
+    std::string text;
+    for (const auto& error : failures) text += error->description() + "\n";
+    return text;
+  }
   int received = 0;
   std::vector<std::shared_ptr<NSError>> failures;
 };
@@ -32,11 +39,17 @@ std::size_t snippetColouredPixels(const RGBABitmap& bitmap) {
   return bitmap.countPixels([](const RGBAPixel& p) { return p.alpha > 200 && p.red > 80 && p.green < 60; });
 }
 
-// A banner in a key window of an active application, on the loopback ad
-// server.
+// Banners in a key window of an active application, on the loopback ad
+// server; each load is a new banner.
 class HTMLNetworkBanner {
  public:
   void load(const std::vector<HTMLNetwork>& networks, int networkTimeoutMillis = 10000) {
+    if (banner) banner->removeFromSuperview();
+    banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 0));
+    events = std::make_shared<BannerEvents>();
+    for (const char* path : {kHTMLNetworkImpressionPath, kHTMLNetworkNoFillPath}) {
+      pingsBefore[path] = scene.ads.server.requestsTo(path).size();
+    }
     scene.ads.server.setAdResponse(htmlNetworkMediationAd(networks, networkTimeoutMillis));
     ORVServerHosts::setAdExchangeHost(scene.ads.server.plainHost());
     banner->setRootViewController(scene.rootController);
@@ -46,12 +59,20 @@ class HTMLNetworkBanner {
     banner->loadRequest(ORVRequest::request());
   }
 
-  // The query of the only request to the path.
-  std::shared_ptr<NSDictionary> onlyQueryTo(const char* path) {
+  bool answered() const {
+    return runMainLoopUntil([&] { return events->received > 0 || !events->failures.empty(); }, kRoadTimeout);
+  }
+  // Waits for a ping of this load.
+  bool pinged(const char* path) const {
+    return runMainLoopUntil([&] { return scene.ads.server.requestsTo(path).size() > pingsBefore.at(path); },
+                            kRoadTimeout);
+  }
+  // The query of the one ping of this load to the path.
+  std::shared_ptr<NSDictionary> pingQuery(const char* path) const {
     auto requests = scene.ads.server.requestsTo(path);
-    if (requests.size() != 1) return nullptr;
+    if (requests.size() != pingsBefore.at(path) + 1) return nullptr;
     return orv_dictionaryFromQueryParametersAndConvertKeysToLowercase(
-        *NSURL::URLWithString(scene.ads.server.httpOrigin() + requests[0].target), false);
+        *NSURL::URLWithString(scene.ads.server.httpOrigin() + requests.back().target), false);
   }
   static std::string text(const std::shared_ptr<NSDictionary>& query, const char* key) {
     auto value = query ? std::dynamic_pointer_cast<NSString>(query->objectForKey(key)) : nullptr;
@@ -59,17 +80,10 @@ class HTMLNetworkBanner {
   }
 
   ViewabilityScene scene;
-  std::shared_ptr<ORVBannerView> banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 0));
-  std::shared_ptr<BannerEvents> events = std::make_shared<BannerEvents>();
+  std::shared_ptr<ORVBannerView> banner;
+  std::shared_ptr<BannerEvents> events;
+  std::map<std::string, std::size_t> pingsBefore;
 };
-
-bool answered(const HTMLNetworkBanner& road) {
-  return runMainLoopUntil([&] { return road.events->received > 0 || !road.events->failures.empty(); }, kRoadTimeout);
-}
-
-bool pinged(const HTMLNetworkBanner& road, const char* path) {
-  return runMainLoopUntil([&] { return !road.scene.ads.server.requestsTo(path).empty(); }, kRoadTimeout);
-}
 
 TEST(HTMLNetworkRoad, TheRegistryFindsTheHTMLAdapterInAProgramThatDoesNotNameIt) {
   const NSClass* cls = NSClassFromString(kHTMLNetworkAdapterName);
@@ -83,8 +97,8 @@ TEST(HTMLNetworkRoad, TheRegistryFindsTheHTMLAdapterInAProgramThatDoesNotNameIt)
 TEST(HTMLNetworkRoad, ARenderingSnippetIsDeliveredAsTheBanner) {
   HTMLNetworkBanner road;
   road.load({{"exchange", HTMLSnippet::Renders, true}});
-  ASSERT_TRUE(answered(road));
-  ASSERT_EQ(road.events->received, 1);
+  ASSERT_TRUE(road.answered());
+  ASSERT_EQ(road.events->received, 1) << road.events->failureText();
 
   auto shown = road.banner->mediatedAdView();
   ASSERT_TRUE(shown);
@@ -94,8 +108,8 @@ TEST(HTMLNetworkRoad, ARenderingSnippetIsDeliveredAsTheBanner) {
   EXPECT_EQ(webView->frame().size, CGSizeMake(320, 50));
   EXPECT_GT(snippetColouredPixels(webView->snapshot()), 320u * 50 / 2);
 
-  ASSERT_TRUE(pinged(road, kHTMLNetworkImpressionPath));
-  auto impression = road.onlyQueryTo(kHTMLNetworkImpressionPath);
+  ASSERT_TRUE(road.pinged(kHTMLNetworkImpressionPath));
+  auto impression = road.pingQuery(kHTMLNetworkImpressionPath);
   EXPECT_EQ(HTMLNetworkBanner::text(impression, "ad_network_id"), "exchange");
   EXPECT_EQ(HTMLNetworkBanner::text(impression, "aec"), "0");
 }
@@ -110,14 +124,14 @@ TEST(HTMLNetworkRoad, APassbackAsksTheNextNetwork) {
       {"to its passback address", {"first", HTMLSnippet::Passback, true}},
       {"to a passback: address", {"first", HTMLSnippet::PassbackScheme, false}},
   };
+  HTMLNetworkBanner road;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HTMLNetworkBanner road;
     road.load({c.passingBack, {"second", HTMLSnippet::Renders, false}});
-    ASSERT_TRUE(answered(road));
-    ASSERT_EQ(road.events->received, 1);
-    ASSERT_TRUE(pinged(road, kHTMLNetworkImpressionPath));
-    auto impression = road.onlyQueryTo(kHTMLNetworkImpressionPath);
+    ASSERT_TRUE(road.answered());
+    ASSERT_EQ(road.events->received, 1) << road.events->failureText();
+    ASSERT_TRUE(road.pinged(kHTMLNetworkImpressionPath));
+    auto impression = road.pingQuery(kHTMLNetworkImpressionPath);
     EXPECT_EQ(HTMLNetworkBanner::text(impression, "ad_network_id"), "second");
     EXPECT_EQ(HTMLNetworkBanner::text(impression, "aec"), "1,0") << "the first network had no ad";
     EXPECT_TRUE(road.scene.ads.server.requestsTo(std::string(kHTMLNetworkPassbackPath) + "first").empty())
@@ -128,12 +142,23 @@ TEST(HTMLNetworkRoad, APassbackAsksTheNextNetwork) {
 TEST(HTMLNetworkRoad, ABlankSnippetIsNeverDelivered) {
   HTMLNetworkBanner road;
   road.load({{"blank", HTMLSnippet::Blank, false}}, 1500);
-  ASSERT_TRUE(answered(road));
+  ASSERT_TRUE(road.answered());
   EXPECT_EQ(road.events->received, 0);
-  ASSERT_EQ(road.events->failures.size(), 1u);
-  EXPECT_FALSE(road.banner->mediatedAdView());
-  ASSERT_TRUE(pinged(road, kHTMLNetworkNoFillPath));
-  EXPECT_EQ(HTMLNetworkBanner::text(road.onlyQueryTo(kHTMLNetworkNoFillPath), "aec"), "3") << "the network timed out";
+  ASSERT_EQ(road.events->failures.size(), 1u) << road.events->failureText();
+  auto shown = road.banner->adView();
+  EXPECT_FALSE(std::dynamic_pointer_cast<UIWebView>(shown) && !std::dynamic_pointer_cast<ORVWebView>(shown))
+      << "the snippet's web view is not shown";
+  ASSERT_TRUE(road.pinged(kHTMLNetworkNoFillPath)) << road.events->failureText();
+  EXPECT_EQ(HTMLNetworkBanner::text(road.pingQuery(kHTMLNetworkNoFillPath), "aec"), "3") << "the network timed out";
+
+  // Behind a blank network, the next one is asked once it has timed out.
+  road.load({{"blank", HTMLSnippet::Blank, false}, {"second", HTMLSnippet::Renders, false}}, 1500);
+  ASSERT_TRUE(road.answered());
+  ASSERT_EQ(road.events->received, 1) << road.events->failureText();
+  ASSERT_TRUE(road.pinged(kHTMLNetworkImpressionPath));
+  auto impression = road.pingQuery(kHTMLNetworkImpressionPath);
+  EXPECT_EQ(HTMLNetworkBanner::text(impression, "ad_network_id"), "second");
+  EXPECT_EQ(HTMLNetworkBanner::text(impression, "aec"), "3,0");
 }
 
 }  // namespace

@@ -60,8 +60,6 @@ TEST_F(JSContainerTest, CallsBeforeTheLoadWaitAndRunInOrderOnceItHasFinished) {
   for (const char* name : {"a", "b", "c"}) {
     EXPECT_FALSE(container->invokeJavaScriptFromString(std::string("calls.push('") + name + "')"));
   }
-  // Evaluating now works on the page as it is, and nothing waits for it.
-  EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("typeof calls"), "undefined");
   EXPECT_EQ(container->pendingExpressions().size(), 3u);
 
   ASSERT_TRUE(loaded(container));
@@ -69,6 +67,17 @@ TEST_F(JSContainerTest, CallsBeforeTheLoadWaitAndRunInOrderOnceItHasFinished) {
   EXPECT_TRUE(container->pendingExpressions().empty());
   EXPECT_TRUE(container->invokeJavaScriptFromString("calls.push('d')"));
   EXPECT_EQ(calls(container), "page,a,b,c,d");
+}
+
+TEST_F(JSContainerTest, EvaluatingBeforeTheLoadWorksOnThePageAsItIsAndQueuesNothing) {
+  HTTPTestServer::Response silent;
+  silent.neverAnswer = true;
+  serve(silent);
+  auto container = containerOnServer();
+  EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('a')"));
+  EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("typeof calls + ' ' + (6 * 7)"), "undefined 42");
+  EXPECT_EQ(container->pendingExpressions(), std::vector<std::string>{"calls.push('a')"});
+  EXPECT_FALSE(container->isLoaded());
 }
 
 TEST_F(JSContainerTest, AFirstLoadThatFailsLoadsTheFallbackUnderThePagesAddress) {
