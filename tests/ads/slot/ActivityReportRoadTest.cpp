@@ -11,6 +11,7 @@
 #include "ads/slot/OPMCoreMetadata.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNumber.h"
+#include "tests/ads/web/WebEngineWarmUp.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tools/adserver/AdServer.h"
@@ -41,7 +42,10 @@ std::string textOf(const std::shared_ptr<NSDictionary>& dictionary, const char* 
 
 class ActivityRoad : public testing::Test {
  protected:
-  void SetUp() override { ORVServerHosts::setAdScriptHost(server.plainHost()); }
+  void SetUp() override {
+    ORVServerHosts::setAdScriptHost(server.plainHost());
+    ASSERT_TRUE(warmUpWebEngine());
+  }
   void TearDown() override { ORVServerHosts::resetToEnvironment(); }
 
   // The reports in the order the page made them.
@@ -113,7 +117,7 @@ TEST_F(ActivityRoad, AReportReachesTheServerWithTheClientsMetadataAndTheRequest)
 TEST_F(ActivityRoad, ReportsMadeBeforeThePageLoadsAreSentInOrderOnceItHas) {
   AdServer::Request pageRequest;
   pageRequest.path = kOPMControllerPagePath;
-  server.setResponseForPath(kOPMControllerPagePath, AdServer::slow(*adServerActivityAnswer(pageRequest), 1500));
+  server.setResponseForPath(kOPMControllerPagePath, AdServer::slow(*adServerActivityAnswer(pageRequest), 300));
   auto reporter = newReporter();
   for (const char* unit : {"unit-a", "unit-b", "unit-c"}) {
     reporter->reportWithAdUnitIDCustomParameters(std::string(unit), nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/web/ORVJSContainer.h"
+#include "tests/ads/web/WebEngineWarmUp.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/HTTPTestServer.h"
 
@@ -34,6 +35,7 @@ class ContainerEvents : public ORVJSContainerDelegate {
 
 class JSContainerTest : public testing::Test {
  protected:
+  void SetUp() override { ASSERT_TRUE(warmUpWebEngine()); }
   void serve(HTTPTestServer::Response page) {
     server.setFallback([page](const HTTPTestServer::Request&) { return page; });
   }
@@ -53,7 +55,7 @@ class JSContainerTest : public testing::Test {
 
 TEST_F(JSContainerTest, CallsBeforeTheLoadWaitAndRunInOrderOnceItHasFinished) {
   auto page = HTTPTestServer::Response::text(kPage, "text/html");
-  page.delayMs = 1000;
+  page.delayMs = 300;
   serve(page);
   auto container = containerOnServer();
 
