@@ -23,13 +23,6 @@ AdServer::Response htmlPage(std::string body) {
   return AdServer::Response::text(std::move(body), "text/html; charset=utf-8");
 }
 
-AdServer::Response noContent() {
-  AdServer::Response response;
-  response.status = 204;
-  response.reason = "No Content";
-  return response;
-}
-
 }  // namespace
 
 AdServer::AdServer() : plain_(LoopbackHTTPServer::Security::Plain), secure_(LoopbackHTTPServer::Security::TLS) {
@@ -240,6 +233,13 @@ AdServer::Response AdServer::htmlAd(const std::string& fixture,
   for (auto& piece : response.pieces) {
     for (const auto& [placeholder, value] : fills) piece = replacingAll(std::move(piece), placeholder, value);
   }
+  return response;
+}
+
+AdServer::Response AdServer::noContent() {
+  Response response;
+  response.status = 204;
+  response.reason = "No Content";
   return response;
 }
 

@@ -105,6 +105,8 @@ class AdServer {
   // The same with the fixture's own placeholders filled in as well.
   static Response htmlAd(const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& fills);
   static Response status(int code);
+  // 204 No Content.
+  static Response noContent();
   // 200 with an HTML content type and no body.
   static Response emptyBody();
   // The response, sent after a pause.

@@ -8,11 +8,6 @@ std::optional<AdServer::Response> adServerActivityAnswer(const AdServer::Request
         replacingAll(adServerFixture("opm-controller.html"), "{{REPORT_PATH}}", kOPMActivityReportPath),
         "text/html; charset=utf-8");
   }
-  if (request.path == kOPMActivityReportPath) {
-    AdServer::Response answer;
-    answer.status = 204;
-    answer.reason = "No Content";
-    return answer;
-  }
+  if (request.path == kOPMActivityReportPath) return AdServer::noContent();
   return std::nullopt;
 }

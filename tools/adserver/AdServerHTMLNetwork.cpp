@@ -8,13 +8,6 @@ std::string passbackURL(const HTMLNetwork& network) {
   return std::string("{{HTTP_ORIGIN}}") + kHTMLNetworkPassbackPath + network.networkID + "/";
 }
 
-AdServer::Response noContent() {
-  AdServer::Response response;
-  response.status = 204;
-  response.reason = "No Content";
-  return response;
-}
-
 }  // namespace
 
 std::string htmlNetworkSnippet(const HTMLNetwork& network) {
@@ -58,7 +51,7 @@ std::optional<AdServer::Response> adServerHTMLNetworkAnswer(const AdServer::Requ
   const std::string& path = request.path;
   if (path == kHTMLNetworkImpressionPath || path == kHTMLNetworkNoFillPath ||
       path.rfind(kHTMLNetworkPassbackPath, 0) == 0) {
-    return noContent();
+    return AdServer::noContent();
   }
   return std::nullopt;
 }
