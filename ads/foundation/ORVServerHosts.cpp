@@ -20,6 +20,7 @@ struct HostSettings {
   std::string badAdReport;
   std::string adEvent;
   std::string adScript;
+  std::string adExchange;
   std::string certificatePEM;
   // (certificate, host name) pairs the web views already trust.
   std::set<std::pair<std::string, std::string>> trustedInWebViews;
@@ -65,6 +66,7 @@ HostSettings& loadedLocked() {
     s.badAdReport = environmentValue("QUORLIN_BAD_AD_REPORT_HOST", "adreport.orvane.com");
     s.adEvent = environmentValue("QUORLIN_AD_EVENT_HOST", "events.orvane.com");
     s.adScript = environmentValue("QUORLIN_AD_SCRIPT_HOST", "media.orvane.com");
+    s.adExchange = environmentValue("QUORLIN_AD_EXCHANGE_HOST", "ad.exchange.orvane.com");
     s.certificatePEM = fileContent(environmentValue("QUORLIN_AD_SERVER_CERTIFICATE", ""));
     trustInTransportLocked(s);
   }
@@ -88,6 +90,7 @@ void write(std::string HostSettings::*field, const std::string& value) {
 std::string ORVServerHosts::adServerHost() { return read(&HostSettings::adServer); }
 std::string ORVServerHosts::OPMAdServerHost() { return read(&HostSettings::OPMAdServer); }
 std::string ORVServerHosts::badAdReportHost() { return read(&HostSettings::badAdReport); }
+std::string ORVServerHosts::adExchangeHost() { return read(&HostSettings::adExchange); }
 std::string ORVServerHosts::adEventHost() { return read(&HostSettings::adEvent); }
 std::string ORVServerHosts::adScriptHost() { return read(&HostSettings::adScript); }
 void ORVServerHosts::setAdServerHost(const std::string& host) { write(&HostSettings::adServer, host); }
@@ -95,6 +98,7 @@ void ORVServerHosts::setOPMAdServerHost(const std::string& host) { write(&HostSe
 void ORVServerHosts::setBadAdReportHost(const std::string& host) { write(&HostSettings::badAdReport, host); }
 void ORVServerHosts::setAdEventHost(const std::string& host) { write(&HostSettings::adEvent, host); }
 void ORVServerHosts::setAdScriptHost(const std::string& host) { write(&HostSettings::adScript, host); }
+void ORVServerHosts::setAdExchangeHost(const std::string& host) { write(&HostSettings::adExchange, host); }
 
 std::string ORVServerHosts::hostName(const std::string& host) {
   // One colon separates a port; more make an IPv6 address without one.
@@ -103,6 +107,8 @@ std::string ORVServerHosts::hostName(const std::string& host) {
 }
 
 std::string ORVServerHosts::SDKCorePageURL() { return "https://" + adServerHost() + kORVSDKCorePagePath; }
+
+std::string ORVServerHosts::OPMControllerPageURL() { return "http://" + adScriptHost() + kORVOPMControllerPagePath; }
 
 std::string ORVServerHosts::trustedCertificatePEM() { return read(&HostSettings::certificatePEM); }
 

@@ -10,6 +10,8 @@
 //   QUORLIN_AD_SCRIPT_HOST         where the MRAID scripts (over plain HTTP)
 //                                  and the publisher toolbar's script (over
 //                                  https) are read from
+//   QUORLIN_AD_EXCHANGE_HOST       the base address of the HTML snippets that
+//                                  mediation responses carry
 //   QUORLIN_AD_SERVER_CERTIFICATE  a PEM file: the one certificate trusted,
 //                                  beside nothing else, for these hosts
 // Tests set the values directly. Setting a certificate never lowers the
@@ -24,6 +26,7 @@
 // name is never resolved, so it needs no configuration.
 inline constexpr const char kORVReachabilityHost[] = "www.orvane.com";
 inline constexpr const char kORVSDKCorePagePath[] = "/mads/static/sdk/native/sdk-core-v40.html";
+inline constexpr const char kORVOPMControllerPagePath[] = "/mads/static/sdk/native/controller.html";
 
 class ORVServerHosts {
  public:
@@ -32,17 +35,21 @@ class ORVServerHosts {
   static std::string badAdReportHost();
   static std::string adEventHost();
   static std::string adScriptHost();
+  static std::string adExchangeHost();
   static void setAdServerHost(const std::string& host);
   static void setOPMAdServerHost(const std::string& host);
   static void setBadAdReportHost(const std::string& host);
   static void setAdEventHost(const std::string& host);
   static void setAdScriptHost(const std::string& host);
+  static void setAdExchangeHost(const std::string& host);
 
   // The host without its port: "127.0.0.1:8443" -> "127.0.0.1".
   static std::string hostName(const std::string& host);
 
   // "https://<ad server host>/mads/static/sdk/native/sdk-core-v40.html".
   static std::string SDKCorePageURL();
+  // "http://<ad script host>/mads/static/sdk/native/controller.html".
+  static std::string OPMControllerPageURL();
 
   // The trusted certificate (PEM text); empty when none is configured.
   static std::string trustedCertificatePEM();

@@ -4,8 +4,14 @@
 #include <mutex>
 
 #include "ads/foundation/ORVApplication.h"
+#include "ads/mediation/ORVMAdapterHTML.h"
 
 namespace {
+
+// The built-in adapters register from their own files, which nothing else
+// names: naming them here keeps those files in every program that uses the
+// registry.
+[[gnu::used]] const auto keptHTMLAdapter = &ORVMAdapterHTML::errorWithCodeText;
 
 // Building the registry is one of the client's early activities.
 [[maybe_unused]] const bool registered =

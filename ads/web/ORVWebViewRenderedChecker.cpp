@@ -51,17 +51,21 @@ void ORVWebViewRenderedChecker::checkIsContentRenderedInWebView() {
   if (!webView || !delegate_.lock() || checking_) return;
   auto keepAlive = self<ORVWebViewRenderedChecker>();
   checking_ = true;
-  RGBABitmap image = imageOfWebView(*webView);
-  std::optional<double> share = percentOfImageOfColor(image, webView->backgroundColor());
+  const bool rendered = isContentRenderedInWebView(*webView);
   checking_ = false;
 
   auto delegate = delegate_.lock();
   if (!delegate || !webView_.lock()) return;
-  if (share && *share < kBackgroundShareOfABlankPage) {
+  if (rendered) {
     delegate->webViewDidRenderContent(webView);
   } else {
     delegate->webViewDidFailToRenderContent(webView);
   }
+}
+
+bool ORVWebViewRenderedChecker::isContentRenderedInWebView(UIWebView& webView) {
+  std::optional<double> share = percentOfImageOfColor(imageOfWebView(webView), webView.backgroundColor());
+  return share && *share < kBackgroundShareOfABlankPage;
 }
 
 RGBABitmap ORVWebViewRenderedChecker::imageOfWebView(UIWebView& webView) {

@@ -41,6 +41,10 @@ class ORVWebViewRenderedChecker : public NSObject {
   // to compare and gives 0; an image without pixels gives no share.
   static std::optional<double> percentOfImageOfColor(const RGBABitmap& image, const UIColorPtr& color);
 
+  // One check's verdict: whether the view as it appears is less than 90%
+  // its background colour. Runs the main loop while the picture is taken.
+  static bool isContentRenderedInWebView(UIWebView& webView);
+
   // The view as it appears: a bitmap of its frame size (one pixel per
   // point) filled with its background colour, the page drawn over it.
   static RGBABitmap imageOfWebView(UIWebView& webView);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/adserver/AdServerActivity.h"
+#include "tools/adserver/AdServerHTMLNetwork.h"
 #include "tools/adserver/AdServerMRAID.h"
 #include "tools/adserver/AdServerText.h"
 
@@ -19,13 +21,6 @@ const char* pageAnswerName(AdServer::PageAnswer answer) {
 
 AdServer::Response htmlPage(std::string body) {
   return AdServer::Response::text(std::move(body), "text/html; charset=utf-8");
-}
-
-AdServer::Response noContent() {
-  AdServer::Response response;
-  response.status = 204;
-  response.reason = "No Content";
-  return response;
 }
 
 }  // namespace
@@ -65,6 +60,15 @@ void AdServer::setAdResponse(Response response) {
 void AdServer::queueAdResponse(Response response) {
   std::lock_guard guard(lock_);
   queuedAdResponses_.push_back(std::move(response));
+}
+
+void AdServer::setResponseForPath(const std::string& path, std::optional<Response> response) {
+  std::lock_guard guard(lock_);
+  if (response) {
+    pathResponses_[path] = std::move(*response);
+  } else {
+    pathResponses_.erase(path);
+  }
 }
 
 void AdServer::setRequestObserver(std::function<void(const RecordedRequest&)> observer) {
@@ -108,6 +112,10 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (observer) observer({request, secure});
 
   const std::string& path = request.path;
+  {
+    std::lock_guard guard(lock_);
+    if (auto set = pathResponses_.find(path); set != pathResponses_.end()) return set->second;
+  }
   if (path == kSDKCorePagePath) {
     std::lock_guard guard(lock_);
     if (pageResponse_) return *pageResponse_;
@@ -115,6 +123,8 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (path == kSDKCorePagePath) return normalSDKCorePage();
   if (path == kAdPath) return adAnswer();
   if (auto script = adServerMRAIDScript(path)) return *script;
+  if (auto answer = adServerHTMLNetworkAnswer(request)) return *answer;
+  if (auto answer = adServerActivityAnswer(request)) return *answer;
   if (path == kPublisherToolbarScriptPath) {
     return Response::text(adServerFixture("toolbar-script.js"), "application/javascript");
   }
@@ -223,6 +233,13 @@ AdServer::Response AdServer::htmlAd(const std::string& fixture,
   for (auto& piece : response.pieces) {
     for (const auto& [placeholder, value] : fills) piece = replacingAll(std::move(piece), placeholder, value);
   }
+  return response;
+}
+
+AdServer::Response AdServer::noContent() {
+  Response response;
+  response.status = 204;
+  response.reason = "No Content";
   return response;
 }
 

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,9 @@ class AdServer {
   void setAdResponse(Response response);
   // The answer to the next ad request only; queued answers go first, in order.
   void queueAdResponse(Response response);
+  // What the path answers from now on, in place of its normal answer;
+  // nothing restores the normal one.
+  void setResponseForPath(const std::string& path, std::optional<Response> response);
   // Called with every request as it arrives (before it is answered).
   void setRequestObserver(std::function<void(const RecordedRequest&)> observer);
 
@@ -101,6 +105,8 @@ class AdServer {
   // The same with the fixture's own placeholders filled in as well.
   static Response htmlAd(const std::string& fixture, const std::vector<std::pair<std::string, std::string>>& fills);
   static Response status(int code);
+  // 204 No Content.
+  static Response noContent();
   // 200 with an HTML content type and no body.
   static Response emptyBody();
   // The response, sent after a pause.
@@ -132,6 +138,7 @@ class AdServer {
   mutable std::mutex lock_;
   PageScript pageScript_;
   std::optional<Response> pageResponse_;
+  std::map<std::string, Response> pathResponses_;
   Response adResponse_;
   std::deque<Response> queuedAdResponses_;
   std::vector<RecordedRequest> requests_;

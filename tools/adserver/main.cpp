@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
                                   "QUORLIN_BAD_AD_REPORT_HOST=" + server.host() + "\n" +
                                   "QUORLIN_AD_EVENT_HOST=" + server.plainHost() + "\n" +
                                   "QUORLIN_AD_SCRIPT_HOST=" + server.plainHost() + "\n" +
+                                  "QUORLIN_AD_EXCHANGE_HOST=" + server.plainHost() + "\n" +
                                   "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate.string() + "\n" +
                                   "QUORLIN_CONTENT_SERVER_HOST=" + content.host() + "\n";
   if (!writeFile(certificate, server.certificatePEM()) || !writeFile(stateDir / "environment", environment)) {

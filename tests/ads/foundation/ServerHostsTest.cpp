@@ -26,7 +26,8 @@ class ServerHostsTest : public ::testing::Test {
   }
   static constexpr const char* kVariables[] = {"QUORLIN_AD_SERVER_HOST", "QUORLIN_OPM_AD_SERVER_HOST",
                                                "QUORLIN_BAD_AD_REPORT_HOST", "QUORLIN_AD_EVENT_HOST",
-                                               "QUORLIN_AD_SCRIPT_HOST", "QUORLIN_AD_SERVER_CERTIFICATE"};
+                                               "QUORLIN_AD_SCRIPT_HOST", "QUORLIN_AD_EXCHANGE_HOST",
+                                               "QUORLIN_AD_SERVER_CERTIFICATE"};
   TemporaryHome home;
 };
 
@@ -37,6 +38,8 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   EXPECT_EQ(ORVServerHosts::adEventHost(), "events.orvane.com");
   EXPECT_EQ(ORVServerHosts::adScriptHost(), "media.orvane.com");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://mads.orvane.com/mads/static/sdk/native/sdk-core-v40.html");
+  EXPECT_EQ(ORVServerHosts::OPMControllerPageURL(), "http://media.orvane.com/mads/static/sdk/native/controller.html");
+  EXPECT_EQ(ORVServerHosts::adExchangeHost(), "ad.exchange.orvane.com");
   EXPECT_EQ(ORVServerHosts::trustedCertificatePEM(), "");
 
   setenv("QUORLIN_AD_SERVER_HOST", "127.0.0.1:8443", 1);
@@ -44,6 +47,7 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   setenv("QUORLIN_BAD_AD_REPORT_HOST", "", 1);  // empty counts as unset
   setenv("QUORLIN_AD_EVENT_HOST", "127.0.0.1:8080", 1);
   setenv("QUORLIN_AD_SCRIPT_HOST", "127.0.0.1:8081", 1);
+  setenv("QUORLIN_AD_EXCHANGE_HOST", "127.0.0.1:8082", 1);
   // Read once: the environment changing later does not move the hosts.
   ORVServerHosts::resetToEnvironment();
   EXPECT_EQ(ORVServerHosts::adServerHost(), "127.0.0.1:8443");
@@ -53,6 +57,8 @@ TEST_F(ServerHostsTest, VendorHostsUnlessTheEnvironmentNamesOthers) {
   EXPECT_EQ(ORVServerHosts::adEventHost(), "127.0.0.1:8080");
   EXPECT_EQ(ORVServerHosts::adScriptHost(), "127.0.0.1:8081");
   EXPECT_EQ(ORVServerHosts::SDKCorePageURL(), "https://127.0.0.1:8443/mads/static/sdk/native/sdk-core-v40.html");
+  EXPECT_EQ(ORVServerHosts::OPMControllerPageURL(), "http://127.0.0.1:8081/mads/static/sdk/native/controller.html");
+  EXPECT_EQ(ORVServerHosts::adExchangeHost(), "127.0.0.1:8082");
 
   // The client's own checks follow the configuration.
   EXPECT_TRUE(orv_isSDKJavaScriptURL(*NSURL::URLWithString(ORVServerHosts::SDKCorePageURL())));

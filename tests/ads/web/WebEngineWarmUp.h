@@ -1,0 +1,22 @@
+#pragma once
+// Pages that must load within a short time-out (the script container allows
+// five seconds) would otherwise pay for the web engine's start on a loaded
+// machine: one small page loads first, outside the time-out.
+
+#include <memory>
+
+#include "platform/web/UIWebView.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+inline bool warmUpWebEngine() {
+  struct LoadEnd : UIWebViewDelegate {
+    void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ended = true; }
+    void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ended = true; }
+    bool ended = false;
+  };
+  auto end = std::make_shared<LoadEnd>();
+  auto webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 10, 10));
+  webView->setDelegate(end);
+  webView->loadHTMLString("<html><body>warm</body></html>", nullptr);
+  return runMainLoopUntil([&] { return end->ended; }, 60);
+}
