@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ads/foundation/ORVApplication.h"
+#include "ads/mediation/ORVMAdapterCustomEvents.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ std::shared_ptr<const std::set<std::string>> ORVMAdNetworkAdapter::availableAdap
   static std::once_flag once;
   static std::shared_ptr<const std::set<std::string>> names;
   std::call_once(once, [] {
+    // Naming this library's own adapter keeps its registration in every
+    // program that reads the registry.
+    ORVMAdapterCustomEvents::adapterClass();
     auto found = AdapterClasses::shared().names();
     if (!found.empty()) names = std::make_shared<const std::set<std::string>>(std::move(found));
   });
