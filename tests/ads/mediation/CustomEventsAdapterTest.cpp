@@ -197,6 +197,7 @@ TEST_F(CustomEventsAdapter, ACustomEventThatCannotRunFailsTheNetworkAtOnceWithAM
   };
   const Case cases[] = {
       {R"({"parameter": "p"})", false, "No class name for the Custom Event.", false},
+      {R"({"class_name": 7})", true, "No class name for the Custom Event.", false},
       {R"({"class_name": "NoSuchEvent"})", true, "Cannot find Custom Event class named NoSuchEvent.", true},
       {R"({"class_name": "NotACustomEvent"})", false,
        "Custom Event class NotACustomEvent does not conform to the ORVCustomEventBanner protocol.", true},

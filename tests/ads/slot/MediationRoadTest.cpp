@@ -146,6 +146,9 @@ TEST_F(MediationRoad, ABannerServedByTheBuiltInNetworkAsksTheServerAgainWithTheN
   publisherExtras->setAdditionalParameters(
       NSDictionary::withStringKeys({{"pub", NSStr("p1")}, {"tint", NSStr("grey")}}));
   request->registerAdNetworkExtras(publisherExtras);
+  request->setGender(kORVGenderFemale);
+  request->addKeyword("maps");
+  request->tagForChildDirectedTreatment(true);
   showBanner(request);
   ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kViewabilityDeadline))
       << testing::PrintToString(log.lines());
@@ -162,6 +165,9 @@ TEST_F(MediationRoad, ABannerServedByTheBuiltInNetworkAsksTheServerAgainWithTheN
   const AdServer::Request& nested = adRequests[1];
   EXPECT_EQ(queryText(nested, "slotname"), "ov-app-pub-7/nested");
   EXPECT_EQ(queryText(nested, "adtest"), "on") << "the mediating request is a test request";
+  EXPECT_EQ(queryText(nested, "cust_gender"), "2");
+  EXPECT_EQ(queryText(nested, "kw"), R"(["maps"])");
+  EXPECT_EQ(queryText(nested, "tag_for_child_directed_treatment"), "1");
   // The publisher's extras, then "mad_hac", then "gw", then the network's
   // text extras: its "gw" of "0" wins and its number is dropped.
   auto extras = queryJSON(nested, "extras");
