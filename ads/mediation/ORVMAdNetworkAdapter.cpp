@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ads/foundation/ORVApplication.h"
+#include "ads/mediation/ORVMAdapterCustomEvents.h"
 #include "ads/mediation/ORVMAdapterHTML.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // names: naming them here keeps those files in every program that uses the
 // registry.
 [[gnu::used]] const auto keptHTMLAdapter = &ORVMAdapterHTML::errorWithCodeText;
+[[gnu::used]] const auto keptCustomEventsAdapter = &ORVMAdapterCustomEvents::adapterClass;
 
 // Building the registry is one of the client's early activities.
 [[maybe_unused]] const bool registered =

@@ -6,13 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ads/foundation/ORVAdNetworkExtras.h"
 #include "platform/foundation/NSDictionary.h"
-
-// The marker of every extras class.
-class ORVAdNetworkExtras : public NSObject {
- public:
-  NS_DECLARE_CLASS(ORVAdNetworkExtras)
-};
 
 // Free-form additional parameters of the client's own ads.
 class ORVOrvMobExtras : public ORVAdNetworkExtras {

@@ -6,6 +6,7 @@
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/screens/ORVAdScreens.h"
+#include "ads/slot/ORVMAdapterOrvaneMobileAds.h"
 #include "ads/slot/ORVSlotCollaborators.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PerformRequests.h"
@@ -93,7 +94,7 @@ void ORVSlot::loadRequest(const std::shared_ptr<ORVRequest>& request) { loadRequ
 std::optional<std::string> ORVSlot::adNetworkClassName() const {
   if (state_ != ORVSlotStateValidAd) return std::nullopt;
   if (isMediating()) return ORVSlotCollaborators::glueDeliveringAdapterClassName(adMediationGlue_);
-  return "ORVMAdapterOrvaneMobileAds";
+  return NSStringFromClass(ORVMAdapterOrvaneMobileAds::adapterClass());
 }
 
 void ORVSlot::presentMediatedInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller) {
