@@ -12,39 +12,30 @@
 namespace {
 constexpr ORVAdSize kNoAdSize{{0, 0}, 0};
 
-void logInvalidAdSize(ORVAdSize adSize) {
+bool sameSize(CGSize a, CGSize b) { return a.width == b.width && a.height == b.height; }
+}  // namespace
+
+void ORVBannerView::logInvalidAdSize(ORVAdSize adSize) {
   ORVMacros::pubLog(stringWithFormat(
       "Unable to set adSize property with %@. Please use one of the standard ad sizes or create a custom ad size "
       "using ORVAdSizeFromCGSize.",
       ORVAdSizeDescription(adSize)));
 }
 
-bool sameSize(CGSize a, CGSize b) { return a.width == b.width && a.height == b.height; }
-}  // namespace
-
 std::shared_ptr<ORVBannerView> ORVBannerView::initWithAdSize(ORVAdSize adSize) {
-  if (!ORVAdSizeIsValid(adSize)) {
-    logInvalidAdSize(adSize);
-    return nullptr;
-  }
-  return initWithFrameAdSize(CGRectZero, adSize);
+  return makeWithAdSize<ORVBannerView>(adSize);
 }
 
 std::shared_ptr<ORVBannerView> ORVBannerView::initWithAdSizeOrigin(ORVAdSize adSize, CGPoint origin) {
-  auto view = initWithAdSize(adSize);
-  if (view) view->setFrame(CGRect{origin, view->frame().size});
-  return view;
+  return makeWithAdSizeOrigin<ORVBannerView>(adSize, origin);
 }
 
 std::shared_ptr<ORVBannerView> ORVBannerView::initWithFrameAdSize(CGRect frame, ORVAdSize adSize) {
-  if (!ORVAdSizeIsValid(adSize)) return nullptr;
-  std::shared_ptr<ORVBannerView> view(new ORVBannerView(frame));
-  view->commonInitialization(adSize);
-  return view;
+  return makeWithFrameAdSize<ORVBannerView>(frame, adSize);
 }
 
 std::shared_ptr<ORVBannerView> ORVBannerView::initWithFrame(CGRect frame) {
-  return initWithFrameAdSize(frame, ORVAdSizeFromCGSize(frame.size));
+  return makeWithFrame<ORVBannerView>(frame);
 }
 
 void ORVBannerView::commonInitialization(ORVAdSize adSize) {

@@ -119,6 +119,35 @@ class ORVBannerView : public UIView, public ORVSlotDelegateWithGeometry, public 
   // Makes the slot and shows its web view; needs the view to be shared.
   void commonInitialization(ORVAdSize adSize);
 
+  // The initializers above, for a subclass View that befriends this class:
+  // each makes a View the way its namesake makes a banner view.
+  template <class View>
+  static std::shared_ptr<View> makeWithAdSize(ORVAdSize adSize) {
+    if (!ORVAdSizeIsValid(adSize)) {
+      logInvalidAdSize(adSize);
+      return nullptr;
+    }
+    return makeWithFrameAdSize<View>(CGRectZero, adSize);
+  }
+  template <class View>
+  static std::shared_ptr<View> makeWithAdSizeOrigin(ORVAdSize adSize, CGPoint origin) {
+    auto view = makeWithAdSize<View>(adSize);
+    if (view) view->setFrame(CGRect{origin, view->frame().size});
+    return view;
+  }
+  template <class View>
+  static std::shared_ptr<View> makeWithFrameAdSize(CGRect frame, ORVAdSize adSize) {
+    if (!ORVAdSizeIsValid(adSize)) return nullptr;
+    std::shared_ptr<View> view(new View(frame));
+    view->commonInitialization(adSize);
+    return view;
+  }
+  template <class View>
+  static std::shared_ptr<View> makeWithFrame(CGRect frame) {
+    return makeWithFrameAdSize<View>(frame, ORVAdSizeFromCGSize(frame.size));
+  }
+  static void logInvalidAdSize(ORVAdSize adSize);
+
   CGRect ownerFrame() const override { return frame(); }
   CGRect ownerBounds() const override { return bounds(); }
 

@@ -14,21 +14,21 @@ namespace {
 constexpr double kDefaultApplicationTimeout = 5;
 }  // namespace
 
-std::shared_ptr<ORVInterstitial> ORVInterstitial::init() {
-  std::shared_ptr<ORVInterstitial> interstitial(new ORVInterstitial());
-  auto& slot = interstitial->slot_;
-  slot = ORVSlot::initWithFrame(UIScreen::mainScreen()->bounds());
-  slot->setInterstitial(interstitial);
-  slot->setSlotDelegate(interstitial);
-  slot->setAdEventDelegate(interstitial);
+std::shared_ptr<ORVInterstitial> ORVInterstitial::init() { return make<ORVInterstitial>(); }
 
-  auto webView = slot->webView();
-  interstitial->viewController_ = ORVWebAppViewController::initWithWebViewForInterstitial(webView, interstitial);
-  webView->setViewController(interstitial->viewController_);
+void ORVInterstitial::commonInitialization() {
+  auto interstitial = self<ORVInterstitial>();
+  slot_ = ORVSlot::initWithFrame(UIScreen::mainScreen()->bounds());
+  slot_->setInterstitial(interstitial);
+  slot_->setSlotDelegate(interstitial);
+  slot_->setAdEventDelegate(interstitial);
+
+  auto webView = slot_->webView();
+  viewController_ = ORVWebAppViewController::initWithWebViewForInterstitial(webView, interstitial);
+  webView->setViewController(viewController_);
 
   NSNotificationCenter::defaultCenter()->addObserver(interstitial, &ORVInterstitial::webAction,
                                                      kORVDidReceiveWebActionNotification, webView.get());
-  return interstitial;
 }
 
 ORVInterstitial::~ORVInterstitial() {

@@ -52,7 +52,7 @@ class ORVInterstitial : public NSObject,
   bool isReady() const;
   // Logs and does nothing before the ad is ready; fails with the
   // already-used error after an earlier presentation.
-  void presentFromRootViewController(const std::shared_ptr<UIViewController>& rootViewController);
+  virtual void presentFromRootViewController(const std::shared_ptr<UIViewController>& rootViewController);
   // Covers the window with the image and shows the ad as soon as it is
   // there, or gives the window back when it does not come in time.
   void loadAndDisplayRequestUsingWindowInitialImage(const std::shared_ptr<ORVRequest>& request,
@@ -99,8 +99,20 @@ class ORVInterstitial : public NSObject,
   // --- ORVScreenInterstitial ---
   std::shared_ptr<ORVSlotProtocol> interstitialSlot() const override { return slot_; }
 
- private:
+ protected:
   ORVInterstitial() = default;
+  // Makes an interstitial of class T, which befriends this class, as `init`
+  // makes one.
+  template <class T>
+  static std::shared_ptr<T> make() {
+    std::shared_ptr<T> interstitial(new T());
+    interstitial->commonInitialization();
+    return interstitial;
+  }
+
+ private:
+  // Gives the interstitial its slot and screen; needs it to be shared.
+  void commonInitialization();
   void sendInterstitialUsageError();
   bool canPresentFullScreen();
   void hasPresentedFullScreen() { hasBeenUsed_ = true; }

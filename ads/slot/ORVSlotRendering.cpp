@@ -131,7 +131,9 @@ bool ORVSlot::validateAdResponseWithAdSizeAndValidAdSizes(ORVAdSize size, const 
 void ORVSlot::processCustomRenderingAdResponse(const std::shared_ptr<ORVAd>& ad) {
   const auto owner = slotDelegate();
   if (owner && owner->slotShouldUseCustomRenderingForAd(this, ad)) {
-    // The owner renders, and reports the valid ad itself.
+    // The owner renders, and reports the valid ad itself. Its impressions
+    // and clicks are pinged from this ad's URLs, so it is the ad on display.
+    finishedLoadingAdResponse(ad);
     reloadable_ = false;
     deactivateReloadTimer();
     return;

@@ -136,6 +136,10 @@ TEST_F(SlotRendering, CustomRenderingGoesToTheOwnerOrFallsBackToHTML) {
   EXPECT_EQ(ownSlot->reloadTimer(), nullptr);
   EXPECT_EQ(ownSlot->webView()->request(), nullptr);
   EXPECT_TRUE(renderingOwner->events.empty());
+  // The owner's impressions and clicks ping this ad's URLs.
+  ASSERT_TRUE(ownSlot->ad());
+  EXPECT_EQ(ownSlot->ad()->adHTML(), "<p>ad</p>");
+  EXPECT_FALSE(ownSlot->loadingAd());
 }
 
 TEST_F(SlotRendering, MediationResponseWithoutAValidTypeMediatesForTheSlotsType) {
