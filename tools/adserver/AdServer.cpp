@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/adserver/AdServerMRAID.h"
+#include "tools/adserver/AdServerNative.h"
 #include "tools/adserver/AdServerText.h"
 
 namespace {
@@ -115,6 +116,7 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (path == kSDKCorePagePath) return normalSDKCorePage();
   if (path == kAdPath) return adAnswer();
   if (auto script = adServerMRAIDScript(path)) return *script;
+  if (auto native = adServerNativeAnswer(path)) return *native;
   if (path == kPublisherToolbarScriptPath) {
     return Response::text(adServerFixture("toolbar-script.js"), "application/javascript");
   }
