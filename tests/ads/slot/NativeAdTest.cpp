@@ -200,6 +200,36 @@ TEST_F(NativeAdMaking, AssetIdentifiersAreValidOnlyForTheirClass) {
   }
 }
 
+class RecordingNativeAdDelegate : public ORVNativeAdDelegate {
+ public:
+  void nativeAdWillPresentScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willPresent"); }
+  void nativeAdWillDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willDismiss"); }
+  void nativeAdDidDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("didDismiss"); }
+  void nativeAdWillLeaveApplication(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willLeave"); }
+  std::vector<std::string> calls;
+};
+
+// The screens the hidden banner's clicks open are the native ad's to tell;
+// a failed hidden banner is let go of, after which clicks reach no script.
+TEST_F(NativeAdMaking, TheHiddenBannersEventsBecomeTheAdsOwn) {
+  auto ad = nativeAdOf(nativeContentAdJSON());
+  auto delegate = std::make_shared<RecordingNativeAdDelegate>();
+  ad->setDelegate(delegate);
+  std::shared_ptr<ORVBannerView> banner = ad->clickHandlingBannerView();
+  ad->adViewWillPresentScreen(banner);
+  ad->adViewWillDismissScreen(banner);
+  ad->adViewDidDismissScreen(banner);
+  ad->adViewWillLeaveApplication(banner);
+  ad->adViewDidReceiveAd(banner);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willPresent", "willDismiss", "didDismiss", "willLeave"}));
+
+  ad->adViewDidFailToReceiveAdWithError(banner, nullptr);
+  EXPECT_FALSE(ad->clickHandlingBannerView());
+  (void)std::dynamic_pointer_cast<ORVNativeContentAd>(ad)->headline();
+  (void)std::dynamic_pointer_cast<ORVNativeContentAd>(ad)->body();
+  ad->performClickOnAsset("1001");  // nothing to run it in, and no crash
+}
+
 using NativeAdAssets = NativeAdScene;
 
 struct AssetCase {
