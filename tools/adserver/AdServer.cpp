@@ -5,6 +5,7 @@
 #include "tools/adserver/AdServerActivity.h"
 #include "tools/adserver/AdServerHTMLNetwork.h"
 #include "tools/adserver/AdServerMRAID.h"
+#include "tools/adserver/AdServerNative.h"
 #include "tools/adserver/AdServerText.h"
 
 namespace {
@@ -125,6 +126,7 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
   if (auto script = adServerMRAIDScript(path)) return *script;
   if (auto answer = adServerHTMLNetworkAnswer(request)) return *answer;
   if (auto answer = adServerActivityAnswer(request)) return *answer;
+  if (auto native = adServerNativeAnswer(path)) return *native;
   if (path == kPublisherToolbarScriptPath) {
     return Response::text(adServerFixture("toolbar-script.js"), "application/javascript");
   }
