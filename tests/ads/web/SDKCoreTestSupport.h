@@ -29,10 +29,9 @@ class TrustedAdServer {
     ORVServerHosts::setAdServerHost(server.host());
     allowSlowSDKCorePageLoads();
   }
-  ~TrustedAdServer() {
-    ORVServerHosts::resetToEnvironment();
-    ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
-  }
+  // The longer limit stays: a server kept for the whole program goes at its
+  // exit, when the controller's queue can no longer be used.
+  ~TrustedAdServer() { ORVServerHosts::resetToEnvironment(); }
   AdServer server;
 };
 
