@@ -10,17 +10,16 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/net/NSURLConnection.h"
+#include "platform/net/SKError.h"
 #include "platform/net/NSURLRequest.h"
 #include "platform/net/NSURLResponse.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
-#include "platform/web/SKError.h"
 #include "platform/web/UIWebView.h"
 
 const char* const SKStoreProductParameterITunesItemIdentifier = "id";
-const char* const SKErrorDomain = "SKErrorDomain";
 
 // Whether the store screen exists is asked by class name.
 NS_REGISTER_CLASS(NSClassDescription::of<SKStoreProductViewController, UIViewController>());

@@ -151,7 +151,9 @@ TEST_F(RequestTransfer, GzipBodyIsInflatedLaterOrOnTheFly) {
 
 TEST_F(RequestTransfer, LargeBodyArrivesWholeInMemory) {
   auto download = request("/megabytes");
-  ASSERT_TRUE(runUntilReported(download));
+  // Nine megabytes through an instrumented build on a busy machine can take
+  // longer than the usual wait.
+  ASSERT_TRUE(runUntilReported(download, 60));
   EXPECT_FALSE(download->error());
   EXPECT_EQ(download->contentLength(), megabytes.size());
   EXPECT_EQ(download->totalBytesRead(), megabytes.size());

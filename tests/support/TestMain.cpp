@@ -3,15 +3,36 @@
 // and reaches nothing beyond the loopback: neither through a proxy that the
 // machine's environment names nor through the user's desktop settings, which
 // live in memory for the run.
+//
+// A program ends as soon as its tests and its home are done, without running
+// the destructors of static objects: the web engine, GLib's worker threads
+// and the client's queues are still live then, and tearing libraries down
+// under them made passed tests crash now and then on their way out. The
+// sanitizers' end-of-run leak check runs first, as it would at exit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "tests/support/LoopbackOnlyNetwork.h"
 #include "tests/support/TemporaryHome.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+[[noreturn]] void endWithoutStaticDestructors(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
@@ -21,6 +42,10 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
   LoopbackOnlyNetwork::install();
   testing::InitGoogleMock(&argc, argv);
-  TemporaryHome home;
-  return RUN_ALL_TESTS();
+  int status = 0;
+  {
+    TemporaryHome home;
+    status = RUN_ALL_TESTS();
+  }
+  endWithoutStaticDestructors(status);
 }

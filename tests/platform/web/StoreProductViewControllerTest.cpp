@@ -11,7 +11,7 @@
 #include "platform/net/NSURLError.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/web/SKError.h"
+#include "platform/net/SKError.h"
 #include "platform/web/SKStoreProductViewController.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/RunLoopTestHelpers.h"
