@@ -45,7 +45,10 @@ void PVPhoto::loadUnderlyingImageAndNotify() {
     imageLoadingComplete();
   } else if (!photoPath_.empty()) {
     auto keep = self<PVPhoto>();
-    performInBackground([keep] { keep->loadImageFromFileAsync(); });
+    performInBackground([keep]() mutable {
+      keep->loadImageFromFileAsync();
+      releaseOnMainThread(std::move(keep));
+    });
   } else if (photoURL_) {
     auto manager = PXWebImageManager::sharedManager();
     if (auto cached = manager->imageWithURL(photoURL_)) {

@@ -8,6 +8,8 @@
 #   FUZZ_JOBS     targets run at once (default 2; with the defaults all
 #                 targets together take about a minute and a half)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default all)
+#   BUILD_JOBS    compilers run at once (default: the number of cores)
+#   BUILD_ONLY    when set, builds and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +20,8 @@ bash scripts/install-packages.sh "${packages[@]}"
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORLIN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target fuzzers --parallel "$(nproc)"
+cmake --build "$build" --target fuzzers --parallel "${BUILD_JOBS:-$(nproc)}"
+[ -n "${BUILD_ONLY:-}" ] && exit 0
 
 seconds=${FUZZ_SECONDS:-10}
 jobs=${FUZZ_JOBS:-2}

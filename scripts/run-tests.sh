@@ -26,6 +26,31 @@ run_check() {
   fi
 }
 
+# The thread-sanitized and fuzz trees are built in the background while the
+# suites run, at the lowest priority and with half the compilers: the web
+# view tests leave cores idle while their engines load, and a compiler at
+# that priority takes only the idle ones. Their checks wait for it below
+# (and build whatever it left, reporting any error themselves).
+build_later_trees() {
+  local low=(nice -n 19)
+  command -v ionice >/dev/null && low+=(ionice -c 3)
+  local jobs=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+  BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-thread-sanitized-tests.sh &&
+    BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-fuzzers.sh
+}
+later_log=$(mktemp)
+trap 'rm -f "$later_log"' EXIT
+build_later_trees >"$later_log" 2>&1 &
+later_builds=$!
+wait_for_later_builds() {
+  local start=$SECONDS
+  if ! wait "$later_builds"; then
+    echo "the background build failed (the checks below build again):"
+    tail -n 30 "$later_log"
+  fi
+  echo "=== waited $((SECONDS - start)) s for the background builds"
+}
+
 plain_suite() {
   (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
@@ -33,6 +58,7 @@ plain_suite() {
 
 run_check "test suite" plain_suite
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
+wait_for_later_builds
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
 run_check "fuzzers" bash scripts/run-fuzzers.sh
 

@@ -9,7 +9,9 @@
 # test at once and fails the run. None of these tests shows a window, so no
 # display is needed. Stands on the packages that scripts/setup.sh installs.
 #
-#   TSAN_JOBS  tests run at once (default: the number of cores)
+#   TSAN_JOBS    tests run at once (default: the number of cores)
+#   BUILD_JOBS   compilers run at once (default: the number of cores)
+#   BUILD_ONLY   when set, builds and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,8 +36,9 @@ jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLIN_SANITIZERS=thread >/dev/null
-cmake --build "$build" --target "${programs[@]}" --parallel "$(nproc)"
+cmake --build "$build" --target "${programs[@]}" --parallel "${BUILD_JOBS:-$(nproc)}"
 built=$((SECONDS - start))
+[ -n "${BUILD_ONLY:-}" ] && exit 0
 
 # Whatever the tests write outside their own temporary homes stays in a
 # scratch folder.

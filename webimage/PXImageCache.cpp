@@ -117,12 +117,14 @@ void PXImageCache::queryDiskCacheForKey(const std::string& key, std::shared_ptr<
   }
   // The read holds no reference to the cache, so the last one is never let
   // go on the read queue; the answer finds the cache again on the main thread.
+  // The lookup itself moves on to the main thread whole: its delegate and
+  // user info may be the last references to views.
   auto lookup = std::make_shared<Lookup>(Lookup{key, std::move(delegate), std::move(userInfo), nullptr});
   std::weak_ptr<PXImageCache> weakCache = self<PXImageCache>();
-  cacheOutQueue_->addOperationWithBlock([lookup, weakCache, path = cachePathForKey(key)] {
+  cacheOutQueue_->addOperationWithBlock([lookup, weakCache, path = cachePathForKey(key)]() mutable {
     lookup->image = UIImage::imageWithContentsOfFile(path);
     performOnMainThread(
-        [lookup, weakCache] {
+        [lookup = std::move(lookup), weakCache] {
           if (auto cache = weakCache.lock()) cache->notifyDelegate(*lookup);
         },
         false);
@@ -156,7 +158,10 @@ void PXImageCache::clearMemory() {
 }
 
 void PXImageCache::clearDisk() {
+  // The write already running would otherwise land in the emptied folder,
+  // or make the folder's removal fail half-way.
   cacheInQueue_->cancelAllOperations();
+  cacheInQueue_->waitUntilAllOperationsAreFinished();
   auto fileManager = NSFileManager::defaultManager();
   fileManager->removeItemAtPath(diskCachePath_);
   fileManager->createDirectoryAtPath(diskCachePath_, true);

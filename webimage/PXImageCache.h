@@ -65,7 +65,9 @@ class PXImageCache : public NSObject {
   // still waiting runs later.
   void removeImageForKey(const std::string& key);
   void clearMemory();
-  // Drops the waiting writes and empties the folder, synchronously.
+  // Drops the waiting writes, lets the running one end and empties the
+  // folder, synchronously: no write queued before the call reaches the disk
+  // after it.
   void clearDisk();
   // Deletes every file whose modification time is a week old or older.
   void cleanDisk();

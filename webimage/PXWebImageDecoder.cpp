@@ -16,15 +16,16 @@ void PXWebImageDecoder::decodeImage(UIImagePtr image, std::shared_ptr<PXWebImage
   // The operation holds the decoder as well, so that an answer never reaches
   // a decoder that has gone.
   auto decoder = self<PXWebImageDecoder>();
-  imageDecodingQueue_->addOperationWithBlock([decoder, decodeInfo] { decoder->decodeImageWithInfo(decodeInfo); });
+  imageDecodingQueue_->addOperationWithBlock(
+      [decoder, decodeInfo]() mutable { decoder->decodeImageWithInfo(std::move(decodeInfo)); });
 }
 
-void PXWebImageDecoder::decodeImageWithInfo(const std::shared_ptr<const DecodeInfo>& decodeInfo) {
+void PXWebImageDecoder::decodeImageWithInfo(std::shared_ptr<const DecodeInfo> decodeInfo) {
   UIImagePtr decoded = UIImage::decodedImageWithImage(decodeInfo->image);
   UIImagePtr decompressedImage = decoded ? decoded : decodeInfo->image;
   auto decoder = self<PXWebImageDecoder>();
   performOnMainThread(
-      [decoder, decompressedImage, decodeInfo] {
+      [decoder, decompressedImage, decodeInfo = std::move(decodeInfo)] {
         decoder->notifyDelegateOnMainThreadWithInfo(decompressedImage, *decodeInfo);
       },
       false);

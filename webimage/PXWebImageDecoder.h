@@ -32,7 +32,9 @@ class PXWebImageDecoder : public NSObject {
     std::shared_ptr<PXWebImageDecoderDelegate> delegate;
     std::shared_ptr<NSDictionary> userInfo;
   };
-  void decodeImageWithInfo(const std::shared_ptr<const DecodeInfo>& decodeInfo);
+  // Takes the info over: its delegate and user info may be the last
+  // references to views, which must go on the main thread, never here.
+  void decodeImageWithInfo(std::shared_ptr<const DecodeInfo> decodeInfo);
   void notifyDelegateOnMainThreadWithInfo(const UIImagePtr& decompressedImage, const DecodeInfo& decodeInfo);
 
   const std::shared_ptr<NSOperationQueue> imageDecodingQueue_;

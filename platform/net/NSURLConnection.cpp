@@ -84,10 +84,16 @@ class CollectingDelegate : public NSURLConnectionDataDelegate {
   }
 
  private:
+  // The handler may hold the last references to objects of the queue's
+  // thread, views among them: it is called and let go there, and no copy
+  // of it is left to die on the loading thread after the queue is done.
   void complete(std::shared_ptr<NSURLResponse> response, std::shared_ptr<NSData> data, NSErrorPtr error) {
-    auto handler = std::move(handler_);
-    if (!handler) return;
-    queue_->addOperationWithBlock([handler, response, data, error] { handler(response, data, error); });
+    if (!handler_) return;
+    auto handler = std::make_shared<NSURLConnection::CompletionHandler>(std::move(handler_));
+    queue_->addOperationWithBlock([handler, response, data, error] {
+      auto call = std::move(*handler);
+      call(response, data, error);
+    });
   }
   std::shared_ptr<NSOperationQueue> queue_;
   NSURLConnection::CompletionHandler handler_;

@@ -62,8 +62,8 @@ TEST_F(ImageCacheTest, ClearingTheDiskEmptiesTheFolderAndKeepsMemory) {
   EXPECT_TRUE(fs::is_directory(cache_->diskCachePath()));
   EXPECT_FALSE(fs::exists(cache_->cachePathForKey("written")));
   EXPECT_EQ(cache_->imageFromKey("written", false), picture.image);
-  // At most the write that was already running when the folder was emptied.
-  EXPECT_LE(filesAfterQueuedWrites().size(), 1u);
+  // Not even the write that was running when the folder was emptied.
+  EXPECT_TRUE(filesAfterQueuedWrites().empty());
 }
 
 TEST_F(ImageCacheTest, MemoryWarningEmptiesMemoryAndDropsWaitingWrites) {

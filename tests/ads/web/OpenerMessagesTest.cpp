@@ -222,10 +222,12 @@ TEST_F(OpenerStoreMessagesTest, WaitForFetchDecidesBetweenTheLoadedAndThePrefetc
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wait);
     slot->events.clear();
+    const auto storeRequestsBefore = store.requests().size();
     send(std::string("omsg://h/open?a=in_app_store&product_id=42&u=myapp%3A%2F%2Ffallback") + c.wait);
     if (c.waits) {
-      EXPECT_FALSE(shownSheet()) << "shown once the product arrived";
       ASSERT_TRUE(runMainLoopUntil([&] { return shownSheet() != nullptr; }, 30));
+      EXPECT_GT(store.requests().size(), storeRequestsBefore) << "shown once the product arrived";
+      EXPECT_TRUE(opener->cachedStoreProductViewController().empty()) << "a sheet of its own, not a prefetched one";
       EXPECT_EQ(slot->count("pingClickURLs"), 1);
     } else {
       EXPECT_TRUE(shownSheet()) << "the prefetched sheet shows at once";

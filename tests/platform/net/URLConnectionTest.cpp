@@ -294,6 +294,32 @@ TEST_F(URLConnectionTest, AsynchronousRequestCompletesOnTheMainQueue) {
   EXPECT_FALSE(failedData);
 }
 
+// A completion handler often holds the last reference to a screen, which
+// may only go on the main thread.
+TEST_F(URLConnectionTest, AnAsynchronousRequestsHandlerIsLetGoOnItsQueuesThread) {
+  server.route("/held", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("held"); });
+  struct Witness {
+    std::atomic<bool>* ended;
+    std::atomic<bool>* endedOnMain;
+    ~Witness() {
+      endedOnMain->store(NSThread::isMainThread());
+      ended->store(true);
+    }
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> ended = false, endedOnMain = false, called = false;
+    std::shared_ptr<Witness> witness(new Witness{&ended, &endedOnMain});
+    NSURLConnection::sendAsynchronousRequest(
+        request("/held"), NSOperationQueue::mainQueue(),
+        [witness, &called](const std::shared_ptr<NSURLResponse>&, const std::shared_ptr<NSData>&,
+                           const NSErrorPtr&) { called = true; });
+    witness.reset();
+    ASSERT_TRUE(runMainLoopUntil([&] { return called.load(); }));
+    EXPECT_TRUE(ended) << "let go once it has run";
+    EXPECT_TRUE(endedOnMain);
+  }
+}
+
 // The synchronous load, from a thread that may block, as a URL protocol's
 // loading thread does: a whole body, a body with its error status, and a
 // failure without a body.

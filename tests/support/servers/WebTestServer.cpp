@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,45 @@ std::string fixturePath(const std::string& name) {
 
 }  // namespace
 
-WebTestServer::WebTestServer() {
+// Lets connections reach the server only while it exists. The service's
+// worker threads may still be starting a connection when the server goes,
+// so the gate outlives it: the signal handler's data holds it until the
+// service itself is finalized.
+struct WebTestServer::Gate {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int answering = 0;
+  WebTestServer* server = nullptr;
+  // Ends the reads and writes under way at close: a connection opened
+  // ahead of time may never send its request.
+  GCancellable* cancellable = g_cancellable_new();
+
+  ~Gate() { g_object_unref(cancellable); }
+
+  bool answer(void* connection) {
+    WebTestServer* open;
+    {
+      std::lock_guard lock(mutex);
+      if (!server) return true;
+      open = server;
+      ++answering;
+    }
+    bool handled = open->handle(connection);
+    std::lock_guard lock(mutex);
+    if (--answering == 0) idle.notify_all();
+    return handled;
+  }
+
+  void close() {
+    g_cancellable_cancel(cancellable);
+    std::unique_lock lock(mutex);
+    server = nullptr;
+    idle.wait(lock, [this] { return answering == 0; });
+  }
+};
+
+WebTestServer::WebTestServer() : gate_(std::make_shared<Gate>()) {
+  gate_->server = this;
   service_ = g_threaded_socket_service_new(8);
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
@@ -35,17 +74,20 @@ WebTestServer::WebTestServer() {
   g_object_unref(bound);
   g_object_unref(address);
   g_object_unref(loopback);
-  g_signal_connect(service_, "run",
-                   G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-                     return static_cast<gboolean>(static_cast<WebTestServer*>(data)->handle(connection));
-                   }),
-                   this);
+  g_signal_connect_data(
+      service_, "run",
+      G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+        return static_cast<gboolean>((*static_cast<std::shared_ptr<Gate>*>(data))->answer(connection));
+      }),
+      new std::shared_ptr<Gate>(gate_),
+      +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gate>*>(data); }, GConnectFlags{});
   g_socket_service_start(service_);
 }
 
 WebTestServer::~WebTestServer() {
   g_socket_service_stop(service_);
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
+  gate_->close();
   g_object_unref(service_);
 }
 
@@ -83,7 +125,7 @@ bool WebTestServer::handle(void* rawConnection) {
   bool first = true;
   while (true) {
     gsize length = 0;
-    char* line = g_data_input_stream_read_line(lines, &length, nullptr, nullptr);
+    char* line = g_data_input_stream_read_line(lines, &length, gate_->cancellable, nullptr);
     if (!line) break;
     std::string text = trimmedWhitespace(line);
     g_free(line);
@@ -116,7 +158,7 @@ bool WebTestServer::handle(void* rawConnection) {
                      "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
   std::string whole = head + answer.body;
-  g_output_stream_write_all(output, whole.data(), whole.size(), nullptr, nullptr, nullptr);
+  g_output_stream_write_all(output, whole.data(), whole.size(), nullptr, gate_->cancellable, nullptr);
   g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
   return TRUE;
 }

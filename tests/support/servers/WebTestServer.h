@@ -2,10 +2,13 @@
 // A small HTTP/1.0 server on 127.0.0.1 for web view tests: serves fixed
 // answers by path and records the requests it received. Connections are
 // handled on worker threads, so it answers while the test's main thread
-// waits in the main loop.
+// waits in the main loop. Its destruction waits for the connections being
+// answered, and a connection that arrives later is closed unanswered: a
+// web engine may still be fetching when a test ends.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,10 +43,11 @@ class WebTestServer {
     std::string contentType;
     std::string body;
   };
-  friend struct WebTestServerConnection;
+  struct Gate;
   bool handle(void* connection);
 
   GSocketService* service_ = nullptr;
+  std::shared_ptr<Gate> gate_;
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
