@@ -52,9 +52,7 @@ void RQHTTPRequest::releaseBlocksOnMainThread() {
     std::lock_guard<std::mutex> lock(fieldLock_);
     released.swap(blocks_);
   }
-  if (!released) return;
-  // The last reference to the blocks goes away on the main thread.
-  performOnMainThread([released = std::move(released)]() mutable { released.reset(); }, NSThread::isMainThread());
+  if (released) releaseOnMainThread(std::move(released));
 }
 
 void RQHTTPRequest::performOnMainThreadWaitingWhenThere(std::function<void()> step) {

@@ -34,7 +34,7 @@ run_check() {
 build_later_trees() {
   local low=(nice -n 19)
   command -v ionice >/dev/null && low+=(ionice -c 3)
-  local jobs=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+  local jobs=$(( ($(nproc) + 1) / 2 ))
   BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-thread-sanitized-tests.sh &&
     BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-fuzzers.sh
 }

@@ -24,13 +24,13 @@ void performOnThread(const std::shared_ptr<NSThread>& thread, std::function<void
 // Runs the action on a new thread.
 void performInBackground(std::function<void()> action);
 
-// Hands a worker's reference over to the main thread, where it is let go:
-// an object of the main thread (a view, or one whose destructor touches
-// main-thread state) must never end on the worker that happened to hold it
-// last.
+// Lets the reference go on the main thread: at once when called there, else
+// handed over. An object of the main thread (a view, or one whose destructor
+// touches main-thread state) must never end on the worker that happened to
+// hold it last.
 template <class T>
 void releaseOnMainThread(std::shared_ptr<T>&& object) {
-  performOnMainThread([held = std::move(object)]() mutable { held.reset(); }, false);
+  performOnMainThread([held = std::move(object)]() mutable { held.reset(); }, NSThread::isMainThread());
 }
 
 // Runs the action on the current thread's run loop after the delay, in the
