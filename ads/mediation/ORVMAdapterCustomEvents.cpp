@@ -17,6 +17,10 @@ std::optional<std::string> credentialText(const std::shared_ptr<NSDictionary>& c
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
 }
 
+const char* customEventProtocol(bool isInterstitial) {
+  return isInterstitial ? kORVCustomEventInterstitialProtocol : kORVCustomEventBannerProtocol;
+}
+
 }  // namespace
 
 ORVMAdapterCustomEvents::~ORVMAdapterCustomEvents() { stopBeingDelegate(); }
@@ -41,12 +45,15 @@ id ORVMAdapterCustomEvents::customEventWithCredentials(const std::shared_ptr<NSD
     ORVMacros::pubLog(message);
     return nullptr;
   }
-  return cls->createInstance();
+  id customEvent = cls->createInstance();
+  // A class that plain init cannot make (an abstract one) is no custom
+  // event: the network fails now rather than waiting out its time-out.
+  if (!customEvent) reportNonConformingClass(*className, isInterstitial);
+  return customEvent;
 }
 
 template <class Protocol>
-std::shared_ptr<Protocol> ORVMAdapterCustomEvents::conformingCustomEvent(const char* protocolName,
-                                                                         bool isInterstitial) {
+std::shared_ptr<Protocol> ORVMAdapterCustomEvents::conformingCustomEvent(bool isInterstitial) {
   auto connector = this->connector();
   auto credentials = connector ? connector->credentials() : nullptr;
   id object = customEventWithCredentials(credentials, isInterstitial);
@@ -55,16 +62,20 @@ std::shared_ptr<Protocol> ORVMAdapterCustomEvents::conformingCustomEvent(const c
   // cast also refuses an object that only claims the protocol's name.
   const NSClass* cls = NSClassOfObject(object.get());
   auto customEvent = std::dynamic_pointer_cast<Protocol>(object);
-  if (cls && cls->conformsToProtocol(protocolName) && customEvent) return customEvent;
-  const std::string message = stringWithFormat("Custom Event class %@ does not conform to the %@ protocol.",
-                                               credentialText(credentials, "class_name").value_or(""), protocolName);
-  callBackToConnectorWithError(message, isInterstitial);
-  ORVMacros::pubLog(message);
+  if (cls && cls->conformsToProtocol(customEventProtocol(isInterstitial)) && customEvent) return customEvent;
+  reportNonConformingClass(credentialText(credentials, "class_name").value_or(""), isInterstitial);
   return nullptr;
 }
 
+void ORVMAdapterCustomEvents::reportNonConformingClass(const std::string& className, bool isInterstitial) {
+  const std::string message = stringWithFormat("Custom Event class %@ does not conform to the %@ protocol.",
+                                               className, customEventProtocol(isInterstitial));
+  callBackToConnectorWithError(message, isInterstitial);
+  ORVMacros::pubLog(message);
+}
+
 void ORVMAdapterCustomEvents::getBannerWithSize(ORVMAdSize size) {
-  auto customEvent = conformingCustomEvent<ORVCustomEventBanner>(kORVCustomEventBannerProtocol, false);
+  auto customEvent = conformingCustomEvent<ORVCustomEventBanner>(false);
   auto connector = this->connector();
   if (!customEvent || !connector) return;
   auto request = ORVCustomEventRequest::initWithConnector(*connector);
@@ -77,7 +88,7 @@ void ORVMAdapterCustomEvents::getBannerWithSize(ORVMAdSize size) {
 }
 
 void ORVMAdapterCustomEvents::getInterstitial() {
-  auto customEvent = conformingCustomEvent<ORVCustomEventInterstitial>(kORVCustomEventInterstitialProtocol, true);
+  auto customEvent = conformingCustomEvent<ORVCustomEventInterstitial>(true);
   auto connector = this->connector();
   if (!customEvent || !connector) return;
   auto request = ORVCustomEventRequest::initWithConnector(*connector);

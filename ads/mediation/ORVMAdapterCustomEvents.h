@@ -39,7 +39,7 @@ class ORVMAdapterCustomEvents : public NSObject,
   void presentInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller) override;
 
   // A new custom event of the class the credentials name; none, with the
-  // failure reported, when there is no such class.
+  // failure reported, when there is no such class or it cannot be made.
   id customEventWithCredentials(const std::shared_ptr<NSDictionary>& credentials, bool isInterstitial);
   // Fails the network with an "ad_mediation" error carrying the message.
   void callBackToConnectorWithError(const std::string& message, bool isInterstitial);
@@ -73,7 +73,10 @@ class ORVMAdapterCustomEvents : public NSObject,
   // Makes the custom event of the credentials' class and checks that it
   // conforms to the protocol; reports the failure and answers none when not.
   template <class Protocol>
-  std::shared_ptr<Protocol> conformingCustomEvent(const char* protocolName, bool isInterstitial);
+  std::shared_ptr<Protocol> conformingCustomEvent(bool isInterstitial);
+  // Fails the network, and tells the publisher, that the class is no custom
+  // event of the kind asked for.
+  void reportNonConformingClass(const std::string& className, bool isInterstitial);
 
   std::weak_ptr<ORVMAdNetworkConnectorProtocol> connector_;
   std::shared_ptr<ORVCustomEventBanner> customEventBanner_;

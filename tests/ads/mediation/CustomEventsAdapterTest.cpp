@@ -93,6 +93,10 @@ class ClaimsTheBannerProtocol : public NSObject {
 };
 NS_REGISTER_CLASS(NSClassDescription::of<ClaimsTheBannerProtocol>().protocols({"ORVCustomEventBanner"}));
 
+// Known by name and claiming both protocols, but plain init makes nothing.
+NS_REGISTER_CLASS(NSClassDescription("UncreatableCustomEvent").protocols({"ORVCustomEventBanner",
+                                                                           "ORVCustomEventInterstitial"}));
+
 // A real connector of the waterfall that writes down the adapter's events.
 class RecordingConnector : public ORVMAdNetworkConnector {
  public:
@@ -207,6 +211,10 @@ TEST_F(CustomEventsAdapter, ACustomEventThatCannotRunFailsTheNetworkAtOnceWithAM
        "Custom Event class ServingBannerEvent does not conform to the ORVCustomEventInterstitial protocol.", true},
       {R"({"class_name": "ServingInterstitialEvent"})", false,
        "Custom Event class ServingInterstitialEvent does not conform to the ORVCustomEventBanner protocol.", true},
+      {R"({"class_name": "UncreatableCustomEvent"})", false,
+       "Custom Event class UncreatableCustomEvent does not conform to the ORVCustomEventBanner protocol.", true},
+      {R"({"class_name": "UncreatableCustomEvent"})", true,
+       "Custom Event class UncreatableCustomEvent does not conform to the ORVCustomEventInterstitial protocol.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.credentials);
@@ -387,12 +395,15 @@ TEST_F(CustomEventsWaterfall, ACustomEventThatCannotRunOrFailsCountsAsExitCodeTw
   mediate(R"({"id": "missing", "adapters": ["ORVMAdapterCustomEvents"], "data": {"class_name": "NoSuchEvent"}},
              {"id": "odd", "adapters": ["ORVMAdapterCustomEvents"], "data": {"class_name": "NotACustomEvent"}},
              {"id": "failing", "adapters": ["ORVMAdapterCustomEvents"], "data": {"class_name": "FailingBannerEvent"}},
+             {"id": "abstract", "adapters": ["ORVMAdapterCustomEvents"],
+              "data": {"class_name": "UncreatableCustomEvent"}},
              {"id": "next", "adapters": ["ScriptedAdapter"], "data": {"pubid": "fill"}})");
-  ASSERT_TRUE(runMainLoopUntil([] { return !ScriptedAdapter::made().empty(); }));
+  // Each failure is heard at once: no network waits out its time-out.
+  ASSERT_TRUE(runMainLoopUntil([] { return !ScriptedAdapter::made().empty(); }, 5));
   EXPECT_EQ(slot->adView, ScriptedAdapter::last()->view);
   const auto impressions = pingsTo("/imp");
   ASSERT_EQ(impressions.size(), 1u);
-  EXPECT_EQ(queryValue(impressions[0], "aec"), "2,2,2,0");
+  EXPECT_EQ(queryValue(impressions[0], "aec"), "2,2,2,2,0");
   EXPECT_EQ(queryValue(impressions[0], "ad_network_id"), "next");
   EXPECT_TRUE(log.contains("Cannot find Custom Event class named NoSuchEvent."));
 }
