@@ -41,9 +41,9 @@ CGAffineTransform ORVWebAppViewController::transformForOrientation(UIInterfaceOr
   switch (orientation) {
     case UIInterfaceOrientationPortraitUpsideDown:
       return CGAffineTransformMakeRotation(std::numbers::pi);
-    case UIInterfaceOrientationLandscapeLeft:
-      return CGAffineTransformMakeRotation(std::numbers::pi / 2);
     case UIInterfaceOrientationLandscapeRight:
+      return CGAffineTransformMakeRotation(std::numbers::pi / 2);
+    case UIInterfaceOrientationLandscapeLeft:
       return CGAffineTransformMakeRotation(-std::numbers::pi / 2);
     default:
       return CGAffineTransformIdentity;
@@ -100,10 +100,10 @@ void ORVWebAppViewController::animateTransparentInterstitialPresentation() {
     case UIInterfaceOrientationPortraitUpsideDown:
       offset = CGPointMake(0, -applicationFrame.size.height);
       break;
-    case UIInterfaceOrientationLandscapeLeft:
+    case UIInterfaceOrientationLandscapeRight:
       offset = CGPointMake(-applicationFrame.size.width, 0);
       break;
-    case UIInterfaceOrientationLandscapeRight:
+    case UIInterfaceOrientationLandscapeLeft:
       offset = CGPointMake(applicationFrame.size.width, 0);
       break;
     default:

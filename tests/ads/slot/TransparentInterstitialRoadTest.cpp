@@ -63,11 +63,14 @@ TEST_F(TransparentInterstitialRoad, TheCreativeTurnsAndSlidesInByTheStatusBarsOr
     CGFloat rotationB;  // b of the content view's transform
     int offsetSignX, offsetSignY;
   };
+  // Landscape right (3) turns a quarter anticlockwise and comes from the
+  // left edge; landscape left (4) the other way round.
+  static_assert(UIInterfaceOrientationLandscapeRight == 3 && UIInterfaceOrientationLandscapeLeft == 4);
   const Case cases[] = {
       {UIInterfaceOrientationPortrait, false, 0, 0, 1},
       {UIInterfaceOrientationPortraitUpsideDown, false, 0, 0, -1},
-      {UIInterfaceOrientationLandscapeLeft, true, 1, -1, 0},
-      {UIInterfaceOrientationLandscapeRight, true, -1, 1, 0},
+      {UIInterfaceOrientationLandscapeRight, true, 1, -1, 0},
+      {UIInterfaceOrientationLandscapeLeft, true, -1, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation);
@@ -102,6 +105,52 @@ TEST_F(TransparentInterstitialRoad, TheCreativeTurnsAndSlidesInByTheStatusBarsOr
     delegate->calls.clear();
   }
   scene.application->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+}
+
+// Turning the status bar while the creative is shown: the view, the
+// content square, the web view and the close button move to the new
+// geometry over the turn's animation.
+TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  const CGRect portraitWeb = screen->webView()->frame();
+
+  struct Case {
+    UIInterfaceOrientation orientation;
+    CGFloat rotationA, rotationB;
+  };
+  const Case cases[] = {
+      {UIInterfaceOrientationLandscapeRight, 0, 1},
+      {UIInterfaceOrientationLandscapeLeft, 0, -1},
+      {UIInterfaceOrientationPortraitUpsideDown, -1, 0},
+      {UIInterfaceOrientationPortrait, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const CGFloat shownB = screen->contentView()->presentation().transform.b;
+    scene.application->setStatusBarOrientation(c.orientation);
+    const bool landscape = UIInterfaceOrientationIsLandscape(c.orientation);
+    const CGRect application = UIScreen::mainScreen()->applicationFrame();
+    EXPECT_EQ(screen->view()->frame(), application);
+    EXPECT_NEAR(screen->contentView()->transform().a, c.rotationA, 1e-9);
+    EXPECT_NEAR(screen->contentView()->transform().b, c.rotationB, 1e-9);
+    EXPECT_NEAR(screen->contentView()->presentation().transform.b, shownB, 0.2) << "turning over 0.4 s";
+    const CGSize web = screen->webView()->frame().size;
+    EXPECT_EQ(web.width, landscape ? portraitWeb.size.height : portraitWeb.size.width);
+    EXPECT_EQ(web.height, landscape ? portraitWeb.size.width : portraitWeb.size.height);
+    EXPECT_EQ(screen->closeButton()->frame(), screen->closeButtonFrameForContentFrame(screen->webView()->frame()));
+    EXPECT_EQ(screen->contentView()->center(),
+              CGPointMake(application.size.width / 2, application.size.height / 2));
+    finishAllAnimations();
+    EXPECT_NEAR(screen->contentView()->presentation().transform.b, c.rotationB, 1e-9);
+  }
+
+  screen->relinquishScreen();
+  waitUntilDismissed(screen);
 }
 
 }  // namespace
