@@ -211,9 +211,9 @@ class ORVSlot : public NSObject,
   void setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) override;
 
   // --- swipe to the store sheet ---
-  // Attaches the pan recognizer to the owner's swipe view (an owner with a
-  // root view controller only) and gives the animation the configured
-  // direction and, for a draggable ad, the swipe view to move.
+  // Attaches the pan recognizer to the owner's swipe view and gives the
+  // animation the configured direction and, for a draggable ad, the swipe
+  // view to move.
   void enableSwipeToViewController() override;
   // Takes the recognizer off again; nothing when not enabled.
   void disableSwipeToViewController() override;
@@ -229,6 +229,10 @@ class ORVSlot : public NSObject,
   // A kept sheet for the product, or a new one loading it; the animation
   // controller becomes its transitioning delegate.
   void loadStoreProductViewController();
+  // For an ad that can be swiped: tells the page "onAdVisible" where the
+  // creative and the screen are, the device's orientation and whether any
+  // ancestor of the web view scrolls, when that changed since last told.
+  void canEnableSwipeToViewController();
   void animationControllerDidFinishAnimationTransition(
       ORVPercentDrivenUserInteractionAnimationController* controller) override;
   void animationControllerDidCancelAnimationTransition(
@@ -397,6 +401,7 @@ class ORVSlot : public NSObject,
   void setState(long state);
   // A creative whose page never finishes loading (a hung or endless page)
   // fails the load after this long instead of holding the slot for ever.
+  // Started when the page starts loading, stopped by any other state.
   static constexpr double kRenderTimeoutSeconds = 30;
   void startRenderTimeout();
   void stopRenderTimeout();

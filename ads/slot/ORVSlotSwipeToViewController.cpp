@@ -1,7 +1,23 @@
 #include "ads/foundation/ORVApplication.h"
+#include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVNotificationCenter.h"
+#include "ads/foundation/ORVRectDictionary.h"
 #include "ads/slot/ORVSlot.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/web/SKStoreProductViewController.h"
+
+namespace {
+
+bool anySuperviewScrollable(const UIView& view) {
+  for (const UIView* ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+    if (dynamic_cast<const UIScrollView*>(ancestor)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void ORVSlot::setSwipeToViewControllerDirectionDraggable(long direction, bool draggable) {
   if (const auto& configurations = ad_ ? ad_->swipeToViewControllerConfigurations() : nullptr) {
@@ -16,7 +32,9 @@ std::shared_ptr<ORVSwipeToViewControllerConfigurations> ORVSlot::swipeConfigurat
 
 void ORVSlot::enableSwipeToViewController() {
   auto owner = slotDelegate_.lock();
-  if (!owner || !owner->rootViewController()) return;
+  // An owner without a root view controller still gets the pull: it
+  // presents nothing, but the page hears how the gesture ended.
+  if (!owner) return;
   UIViewPtr swipeView = owner->swipeToViewControllerView();
   if (!swipeView) return;
   setUpAnimationController();
@@ -107,4 +125,19 @@ void ORVSlot::loadStoreProductViewController() {
   sheet->setDelegate(self<ORVSlot>());
   sheet->setTransitioningDelegate(animationController_);
   sheet->setModalPresentationStyle(UIModalPresentationFullScreen);
+}
+
+void ORVSlot::canEnableSwipeToViewController() {
+  if (!swipeConfigurations() || !webView_) return;
+  auto params = NSDictionary::withStringKeys(
+      {{"creativeFrame", ORVDictionaryFromCGRect(webView_->convertRectToView(webView_->bounds(), nullptr))},
+       {"deviceFrame", ORVDictionaryFromCGRect(UIScreen::mainScreen()->applicationFrame())},
+       {"deviceOrientation", NSStr(ORVDevice::currentDevice()->isOrientationLandscape() ? "landscape" : "portrait")},
+       {"anySuperViewScrollable", NSStr(anySuperviewScrollable(*webView_) ? "1" : "0")}});
+  // The page hears of a change only.
+  if (savedParamsForCheckingSwipeToViewController_ && savedParamsForCheckingSwipeToViewController_->isEqual(params.get())) {
+    return;
+  }
+  setSavedParamsForCheckingSwipeToViewController(params);
+  ORVNotificationCenter::postJSNotification("onAdVisible", params, webView_);
 }

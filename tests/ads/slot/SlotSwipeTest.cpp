@@ -8,6 +8,7 @@
 #include "ads/screens/ORVSwipeToViewControllerConfigurations.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/SKStoreProductViewController.h"
 #include "tests/ads/slot/SlotTestOwner.h"
@@ -184,9 +185,11 @@ TEST_F(SlotSwipeTest, WithoutAProductOrARootViewControllerNothingIsPresented) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     configureAd(c.productID ? NSNumber::numberWithInt(42) : nullptr);
-    slot->enableSwipeToViewController();
+    slot->disableSwipeToViewController();
     auto root = owner->root;
     if (!c.root) owner->root = nullptr;
+    slot->enableSwipeToViewController();
+    ASSERT_TRUE(slot->swipeToViewControllerEnabled());
     pullUp(CGPointMake(80, 425), true);
     owner->root = root;
     EXPECT_EQ(root->presentedViewController(), nullptr);
@@ -195,5 +198,57 @@ TEST_F(SlotSwipeTest, WithoutAProductOrARootViewControllerNothingIsPresented) {
     auto events = pageEventsOnceThereAre(++eventCount);
     ASSERT_EQ(events.size(), eventCount);
     EXPECT_EQ(events.back().rfind("onSwipeableViewControllerPresentation", 0), 0u) << events.back();
+  }
+}
+
+// The page is told where the swipeable ad is shown, in window coordinates,
+// and whether it sits in something that scrolls, each time that changes.
+TEST_F(SlotSwipeTest, ThePageHearsWhereTheAdIsShownWhenThatChanges) {
+  auto webView = slot->webView();
+  webView->setFrame(CGRectMake(0, 0, 320, 50));
+  owner->swipeView->addSubview(webView);
+  slot->canEnableSwipeToViewController();
+  slot->canEnableSwipeToViewController();
+
+  auto scroller = std::make_shared<UIScrollView>(CGRectMake(0, 100, 320, 300));
+  owner->root->view()->addSubview(scroller);
+  webView->setFrame(CGRectMake(0, 10, 320, 50));
+  scroller->addSubview(webView);
+  slot->canEnableSwipeToViewController();
+
+  auto unswipeable = std::make_shared<ORVAd>();
+  slot->setAd(unswipeable);
+  webView->setFrame(CGRectMake(0, 20, 320, 50));
+  slot->canEnableSwipeToViewController();
+
+  const auto events = pageEventsOnceThereAre(2);
+  runMainLoopFor(0.2);
+  ASSERT_EQ(pageEvents().size(), 2u) << "told once per change, and never for an ad that cannot be swiped";
+  struct Expected {
+    double creativeY;
+    const char* scrollable;
+  };
+  const Expected expected[] = {{400, "0"}, {110, "1"}};
+  const CGRect device = UIScreen::mainScreen()->applicationFrame();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string& event = events[i];
+    ASSERT_EQ(event.rfind("onAdVisible ", 0), 0u) << event;
+    auto params = std::dynamic_pointer_cast<NSDictionary>(
+        NSJSONSerialization::JSONObjectWithData(*NSData::dataWithString(event.substr(event.find(' ') + 1))));
+    ASSERT_TRUE(params) << event;
+    auto number = [&](const char* frame, const char* key) {
+      auto box = std::dynamic_pointer_cast<NSDictionary>(params->objectForKey(frame));
+      auto value = box ? std::dynamic_pointer_cast<NSNumber>(box->objectForKey(key)) : nullptr;
+      return value ? value->doubleValue() : -1;
+    };
+    EXPECT_EQ(number("creativeFrame", "x"), 0);
+    EXPECT_EQ(number("creativeFrame", "y"), expected[i].creativeY);
+    EXPECT_EQ(number("creativeFrame", "width"), 320);
+    EXPECT_EQ(number("creativeFrame", "height"), 50);
+    EXPECT_EQ(number("deviceFrame", "y"), device.origin.y);
+    EXPECT_EQ(number("deviceFrame", "height"), device.size.height);
+    EXPECT_EQ(params->objectForKey("deviceOrientation")->description(), "portrait");
+    EXPECT_EQ(params->objectForKey("anySuperViewScrollable")->description(), expected[i].scrollable);
   }
 }
