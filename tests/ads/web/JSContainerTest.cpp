@@ -4,6 +4,8 @@
 // decides where the page may go.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "ads/web/ORVJSContainer.h"
 #include "tests/ads/web/WebEngineWarmUp.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -94,6 +96,25 @@ TEST_F(JSContainerTest, AFirstLoadThatFailsLoadsTheFallbackUnderThePagesAddress)
   EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/controller.html"));
   EXPECT_FALSE(container->initialLoadSequence());
   EXPECT_FALSE(container->failureLoadSequence());
+}
+
+// A page whose server takes the request and never answers is given up
+// after five seconds for the fallback, under the page's address.
+TEST_F(JSContainerTest, APageThatNeverAnswersGivesWayToTheFallbackAfterFiveSeconds) {
+  HTTPTestServer::Response silent;
+  silent.neverAnswer = true;
+  serve(silent);
+  const auto started = std::chrono::steady_clock::now();
+  auto container = containerOnServer();
+  EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('a')"));
+  runMainLoopFor(3);
+  EXPECT_FALSE(container->isLoaded()) << "the page still has time";
+
+  ASSERT_TRUE(loaded(container));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(waited, 4.5);
+  EXPECT_EQ(calls(container), "fallback,a");
+  EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/controller.html"));
 }
 
 TEST_F(JSContainerTest, WithoutAnAddressTheFallbackServesAtOnce) {
