@@ -152,4 +152,51 @@ TEST_F(AppOpenInterstitialRoad, AStatusBarHiddenBeforeStaysHiddenWhenTheAdFails)
   scene.application->setStatusBarHidden(false);
 }
 
+// What the ad's statistics keep of how the start went: a no-fill and a
+// time-out are written down, any other failure is not; each time the window
+// is given back.
+TEST_F(AppOpenInterstitialRoad, NoFillAndTimeOutAreRecordedInTheAdsStatisticsAndOtherFailuresAreNot) {
+  struct Case {
+    const char* name;
+    long long code;  // -1: no answer before the time-out
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"no fill", kORVErrorNoFill, "aoi_nofill"},
+      {"network error", kORVErrorNetworkError, nullptr},
+      {"timed out", -1, "aoi_timedout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto interstitial = makeInterstitial();
+    auto ad = std::make_shared<ORVAd>();
+    interstitial->slot()->setAd(ad);
+    const double timeout = c.code < 0 ? 0.3 : kGenerousAdTimeout;
+    auto controller = ORVInterstitialAppController::initWithWindowImageTimeoutInterstitial(
+        scene.window, startImage(scene.window->bounds().size), timeout, interstitial);
+    interstitial->setInterstitialAppController(controller);
+    controller.reset();
+    if (c.code >= 0) {
+      interstitial->sendInterstitialError(ORVRequestError::errorWithCode(c.code, interstitial->request().get()));
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return !interstitial->interstitialAppController(); }, kViewabilityDeadline));
+    expectWindowGivenBack();
+
+    const auto& statistics = ad->statistics();
+    if (c.recorded) {
+      ASSERT_TRUE(runMainLoopUntil([&] { return statistics->objectForKey(c.recorded) != nullptr; },
+                                   kViewabilityDeadline));
+      auto value = std::dynamic_pointer_cast<NSNumber>(statistics->objectForKey(c.recorded));
+      ASSERT_TRUE(value);
+      EXPECT_TRUE(value->boolValue());
+    }
+    runMainLoopFor(0.2);
+    for (const char* key : {"aoi_nofill", "aoi_timedout"}) {
+      if (!c.recorded || std::string(key) != c.recorded) EXPECT_FALSE(statistics->objectForKey(key)) << key;
+    }
+    delegate->calls.clear();
+    delegate->errorCodes.clear();
+  }
+}
+
 }  // namespace
