@@ -45,7 +45,7 @@ bool OPMBannerView::slotShouldUseCustomRenderingForAd(ORVSlot*, const std::share
   if (!delegate || !ad) return false;
   auto self = this->self<OPMBannerView>();
   return OPMCustomRendering::offerRawAd(
-      *slot(), *ad, std::static_pointer_cast<OPMRawHTMLAdDelegate>(self),
+      *slot(), ad, std::static_pointer_cast<OPMRawHTMLAdDelegate>(self),
       [&](const std::string& html, const NSURLPtr& baseURL) {
         return !delegate->respondsToSelector(OPMRawHTMLBannerViewDelegate::kShouldUseCustomRendering) ||
                delegate->bannerViewShouldUseCustomRenderingForAdHTMLBaseURL(self, html, baseURL);

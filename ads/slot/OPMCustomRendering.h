@@ -17,9 +17,10 @@ NSURLPtr rawAdBaseURL(const ORVAd& ad);
 
 // Asks `shouldUse` (the renderer's answer, true when it does not ask) with
 // the ad's HTML and base URL; on yes makes the raw ad reporting to
-// `reporter`, moves the slot to rendering and gives `handOver` the raw ad.
+// `reporter`, makes the ad the slot's ad on display, moves the slot to
+// rendering and gives `handOver` the raw ad.
 // Answers whether the application renders the ad.
-bool offerRawAd(ORVSlot& slot, const ORVAd& ad, const std::shared_ptr<OPMRawHTMLAdDelegate>& reporter,
+bool offerRawAd(ORVSlot& slot, const std::shared_ptr<ORVAd>& ad, const std::shared_ptr<OPMRawHTMLAdDelegate>& reporter,
                 const std::function<bool(const std::string& html, const NSURLPtr& baseURL)>& shouldUse,
                 const std::function<void(const std::shared_ptr<OPMRawHTMLAd>&)>& handOver);
 

@@ -30,7 +30,7 @@ bool OPMInterstitial::decideCustomRendering(const std::shared_ptr<ORVAd>& ad) {
   if (!delegate || !ad) return false;
   auto self = this->self<OPMInterstitial>();
   return OPMCustomRendering::offerRawAd(
-      *slot(), *ad, std::static_pointer_cast<OPMRawHTMLAdDelegate>(self),
+      *slot(), ad, std::static_pointer_cast<OPMRawHTMLAdDelegate>(self),
       [&](const std::string& html, const NSURLPtr& baseURL) {
         return !delegate->respondsToSelector(OPMRawHTMLInterstitialViewDelegate::kShouldUseCustomRendering) ||
                delegate->interstitialShouldUseCustomRenderingForAdHTMLBaseURL(self, html, baseURL);

@@ -132,7 +132,8 @@ void ORVSlot::processCustomRenderingAdResponse(const std::shared_ptr<ORVAd>& ad)
   const auto owner = slotDelegate();
   if (owner && owner->slotShouldUseCustomRenderingForAd(this, ad)) {
     // The owner renders, and reports the valid ad itself. Its impressions
-    // and clicks are pinged from this ad's URLs, so it is the ad on display.
+    // and clicks are pinged from this ad's URLs, so it is the ad on display
+    // (an owner may have made it so already while it was handed over).
     finishedLoadingAdResponse(ad);
     reloadable_ = false;
     deactivateReloadTimer();

@@ -28,11 +28,7 @@ void ORVSlot::setState(long state) {
     ORVMRAIDInterceptor::disableCanInitWithRequest();
   }
   state_ = state;
-  if (state == ORVSlotStateRenderingAd) {
-    startRenderTimeout();
-  } else {
-    stopRenderTimeout();
-  }
+  if (state != ORVSlotStateRenderingAd) stopRenderTimeout();
 }
 
 void ORVSlot::willRequestAdURL() {
@@ -93,7 +89,12 @@ void ORVSlot::didReceiveValidAd() {
 
 void ORVSlot::willStartAdRendering() { setState(ORVSlotStateRenderingAd); }
 
-void ORVSlot::willLoadAdHTMLInWebView() { willStartAdRendering(); }
+void ORVSlot::willLoadAdHTMLInWebView() {
+  willStartAdRendering();
+  // Only a page can hang; an ad the owner renders itself takes as long as
+  // the owner needs.
+  startRenderTimeout();
+}
 
 void ORVSlot::didLoadAdHTMLInWebView() {
   finishedLoadingAdResponse(loadingAd_);
