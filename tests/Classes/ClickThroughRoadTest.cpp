@@ -13,6 +13,7 @@
 #include "ads/screens/ORVBrowserViewController.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/slot/ORVSlot.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/MFMailComposeViewController.h"
 #include "platform/services/MFMessageComposeViewController.h"
@@ -137,6 +138,31 @@ TEST_F(ClickThroughRoad, TheInAppBrowserShowsTheLandingPageAndItsToolbarWorks) {
   EXPECT_FALSE(shownOverTheApp());
   EXPECT_EQ(navigation->topViewController(), detail);
   EXPECT_FALSE(browser->view()->window());
+}
+
+// "View in Safari" hands the page shown to the desktop's browser and writes
+// down in the ad's statistics that the user went there.
+TEST_F(ClickThroughRoad, ViewInSafariLeavesForThePageShownAndIsRecorded) {
+  showTouchedBanner();
+  click("browser()");
+  auto browser = waitForShown<ORVBrowserViewController>();
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !browser->webView()->isLoading(); }, kRoadTimeout));
+  settle();
+  auto ad = detail->adBanner()->slot()->ad();
+  ASSERT_TRUE(ad);
+  EXPECT_FALSE(ad->statistics()->objectForKey("pcbo"));
+  const std::string shown = browser->webView()->request()->URL()->absoluteString();
+  EXPECT_NE(shown.find(AdServer::kLandingPath), std::string::npos) << shown;
+
+  tapLabelled(browser->view(), "View in Safari");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !leftFor.empty(); }, kRoadTimeout));
+  EXPECT_EQ(leftFor, std::vector<std::string>{shown});
+  auto recorded = std::dynamic_pointer_cast<NSNumber>(ad->statistics()->objectForKey("pcbo"));
+  ASSERT_TRUE(recorded);
+  EXPECT_TRUE(recorded->boolValue());
+  tapLabelled(browser->view(), "Done");
+  EXPECT_FALSE(shownOverTheApp());
 }
 
 TEST_F(ClickThroughRoad, MailAndMessageLinksShowTheComposersWhichReportBack) {
