@@ -43,11 +43,19 @@ class MenuV2 : public UITableViewController, public PVPhotoBrowserDelegate {
   bool isFourPics() const { return isFourPics_; }
   bool isLoading() const { return isLoading_; }
   bool isRefresh() const { return isRefresh_; }
-  // The zero-based offset of the first item of the last list request.
+  // The zero-based offset of the first item of the last list request; a
+  // first-page request of a list that holds items asks from here.
   std::shared_ptr<NSString> starNo() const { return starNo_; }
+  void setStarNo(const std::shared_ptr<NSString>& offset) { starNo_ = offset; }
   // The server's total, as the server wrote it.
   id totalCount() const { return totalCount_; }
+  void setTotalCount(const id& count) { totalCount_ = count; }
+  // The list request under way; the next list request cancels it.
   std::shared_ptr<RQHTTPRequest> formrequest() const { return formrequest_; }
+  void setFormrequest(const std::shared_ptr<RQHTTPRequest>& request) { formrequest_ = request; }
+  // Kept for callers; the screen itself never reads it.
+  std::shared_ptr<NSMutableArray> phototemp() const { return phototemp_; }
+  void setPhototemp(const std::shared_ptr<NSMutableArray>& pictures) { phototemp_ = pictures; }
   std::shared_ptr<DRRefreshHeaderView> header() const { return header_; }
   std::shared_ptr<DRRefreshFooterView> footer() const { return footer_; }
   // The pictures of the last gallery opened.
@@ -111,6 +119,7 @@ class MenuV2 : public UITableViewController, public PVPhotoBrowserDelegate {
   std::shared_ptr<NSString> contentTypeId_;
   std::shared_ptr<ZPProgressHUD> HUD_;
   std::shared_ptr<NSMutableArray> myArr_;
+  std::shared_ptr<NSMutableArray> phototemp_;
   std::shared_ptr<NSString> pageSize_;
   bool isLoading_ = false;
   bool isRefresh_ = false;

@@ -7,6 +7,7 @@
 
 #include "Classes/MenuV2.h"
 #include "http/RQHTTPRequest.h"
+#include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UILabel.h"
@@ -103,6 +104,48 @@ TEST_F(ContentRoad, ACategoryAsksForItsOwnItems) {
   EXPECT_EQ(heldListIDs(), (std::vector<std::string>{ContentServer::listID(7), ContentServer::listID(22),
                                                      ContentServer::listID(37)}));
   EXPECT_EQ(totalCountOf(*menu), 3);
+}
+
+// What a caller sets is what the list goes on from: the start offset of a
+// first-page request for a list that holds items, the total until the
+// server tells another, and a request that the next one cancels.
+TEST_F(ContentRoad, TheListGoesOnFromWhatTheCallerSet) {
+  launch();
+  loadFirstPage();
+  ASSERT_EQ(heldListIDs().size(), 20u);
+
+  auto pictures = NSMutableArray::array();
+  menu->setPhototemp(pictures);
+  EXPECT_EQ(menu->phototemp(), pictures);
+  menu->setTotalCount(NSNumber::numberWithInt(7));
+  EXPECT_EQ(totalCountOf(*menu), 7);
+  auto callers = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://" + contentServer.host() + "/other"));
+  menu->setFormrequest(callers);
+  EXPECT_EQ(menu->formrequest(), callers);
+  menu->setStarNo(NSStr("40"));
+
+  menu->requestOrderListInit();
+  EXPECT_TRUE(runMainLoopUntil([&] { return callers->isCancelled(); }, kRequestTimeout))
+      << "the list's own request takes its place";
+  waitForListRequest();
+  EXPECT_EQ(listTargets().back(), listTarget(40));
+  EXPECT_EQ(totalCountOf(*menu), ContentServer::kArticleCount);
+}
+
+// The list request introduces itself with the default user agent: the
+// application's name and version, then the device's model, system and
+// version and the locale, in the fixed layout servers parse.
+TEST_F(ContentRoad, TheListRequestCarriesTheApplicationsDefaultUserAgent) {
+  launch();
+  loadFirstPage();
+  const auto requests = contentServer.requestsTo(ContentServer::kListPath);
+  ASSERT_FALSE(requests.empty());
+  const auto& headers = requests.back().headers;
+  ASSERT_TRUE(headers.count("user-agent"));
+  auto device = UIDevice::currentDevice();
+  EXPECT_EQ(headers.at("user-agent"), "Quorlin 1.0 (" + device->model() + "; " + device->systemName() + " " +
+                                          device->systemVersion() + "; " +
+                                          NSLocale::currentLocale()->localeIdentifier() + ")");
 }
 
 TEST_F(ContentRoad, ARequestAskedForWhileOneIsUnderWayIsDropped) {
