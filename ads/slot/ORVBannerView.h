@@ -21,6 +21,7 @@
 #include "ads/slot/ORVSlot.h"
 #include "ads/slot/ORVSlotAdEventDelegate.h"
 #include "ads/slot/ORVSlotDelegate.h"
+#include "ads/web/ORVBannerViewProtocol.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
 
@@ -37,7 +38,10 @@ class ORVSlotDelegateWithGeometry : public ORVSlotDelegate {
   virtual CGRect ownerBounds() const = 0;
 };
 
-class ORVBannerView : public UIView, public ORVSlotDelegateWithGeometry, public ORVSlotAdEventDelegate {
+class ORVBannerView : public UIView,
+                      public ORVSlotDelegateWithGeometry,
+                      public ORVSlotAdEventDelegate,
+                      public ORVBannerViewProtocol {
  public:
   // Nothing, after a publisher log line, for a size that is not valid.
   static std::shared_ptr<ORVBannerView> initWithAdSize(ORVAdSize adSize);
@@ -59,7 +63,7 @@ class ORVBannerView : public UIView, public ORVSlotDelegateWithGeometry, public 
   // Fails at once, through the delegate, without a root view controller;
   // a missing request counts as an empty one.
   void loadRequest(const std::shared_ptr<ORVRequest>& request);
-  std::optional<std::string> adUnitID() const;
+  std::optional<std::string> adUnitID() const override;
   void setAdUnitID(const std::optional<std::string>& adUnitID);
   std::shared_ptr<UIViewController> rootViewController() const override { return rootViewController_.lock(); }
   // Also becomes the screen of the slot's web view and of a mediated banner.

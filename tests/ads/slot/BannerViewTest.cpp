@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "ads/foundation/ORVRequestError.h"
+#include "ads/foundation/ORVServerHosts.h"
+#include "ads/screens/ORVPublisherToolbarController.h"
 #include "ads/slot/ORVBannerView.h"
+#include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -245,6 +249,39 @@ TEST(BannerView, RootViewControllerReachesTheWebViewOnlyWhenItChanges) {
 
   controller.reset();
   EXPECT_FALSE(banner->rootViewController()) << "held weakly";
+}
+
+// The bridge of the banner's web view asks the banner, not the slot behind
+// its opener, which ad unit the publisher toolbar is about: here the opener
+// serves no slot at all.
+TEST(BannerView, ThePublisherToolbarIsToldTheAdUnitOfTheBannerHoldingTheWebView) {
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  auto controller = std::make_shared<UIViewController>();
+  window->setRootViewController(controller);
+  window->makeKeyAndVisible();
+  auto banner = ORVBannerView::initWithAdSize(kORVAdSizeBanner);
+  banner->setAdUnitID(std::string("ov-app-pub-1/2"));
+  banner->setRootViewController(controller);
+  controller->view()->addSubview(banner);
+
+  // The toolbar reads its script from the ad script host: a loopback port
+  // where nothing listens.
+  ORVServerHosts::setAdScriptHost("127.0.0.1:9");
+  auto bridge = ORVWebViewDelegate::init();
+  auto webView = banner->webView();
+  // Any page request gives the opener the banner's controller to present from.
+  EXPECT_TRUE(bridge->webViewShouldStartLoadWithRequest(
+      webView, NSURLRequest::requestWithURL(NSURL::URLWithString("about:blank")), UIWebViewNavigationTypeOther));
+  EXPECT_FALSE(bridge->webViewShouldStartLoadWithRequest(
+      webView, NSURLRequest::requestWithURL(NSURL::URLWithString(kORVPublisherToolbarURLString)),
+      UIWebViewNavigationTypeOther));
+
+  auto toolbar = std::dynamic_pointer_cast<ORVPublisherToolbarController>(controller->presentedViewController());
+  ASSERT_TRUE(toolbar);
+  EXPECT_EQ(toolbar->adUnitID(), std::optional<std::string>("ov-app-pub-1/2"));
+  controller->dismissViewControllerAnimated(false);
+  banner->removeFromSuperview();
+  ORVServerHosts::resetToEnvironment();
 }
 
 TEST(BannerView, ReloadsOnlyAnAdViewThatIsShown) {
