@@ -11,10 +11,13 @@
 #include "ads/mediation/ORVCustomEventClass.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "ads/slot/ORVBannerView.h"
+#include "ads/web/ORVBannerWebViewDelegate.h"
+#include "ads/web/ORVOpener.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSPercentEncoding.h"
 #include "tests/ads/slot/InterstitialRoad.h"
+#include "tests/support/ui/URLOpening.h"
 #include "tools/adserver/AdServerMediation.h"
 
 namespace {
@@ -229,6 +232,71 @@ TEST_F(MediationRoad, AClickInTheNestedBannerReachesThePublisherAndIsPingedOnce)
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(queryText(clicks[0], "net"), "built-in");
   finishAllAnimations();
+}
+
+// The mediating slot's page asked for auto-click protection; the nested
+// banner renders the network's own ad object without asking any page, so
+// its protection can only come from the mediating slot: it opens nothing
+// until the user has touched it.
+TEST_F(MediationRoad, TheNestedBannerIsProtectedFromAutomaticClicksAsTheMediatingSlotIs) {
+  AdServer::PageScript protectedAds;
+  protectedAds.autoClickProtection = true;
+  scene.ads.server.setPageScript(protectedAds);
+  setOpenableURLSchemes({"http", "https", "myapp"});
+  std::vector<std::string> leftFor;
+  setURLOpener([&](const NSURLPtr& url) {
+    leftFor.push_back(url ? url->absoluteString() : "");
+    return true;
+  });
+  serveMediation(adServerMediationResponse(R"({"ad_type": "banner", "ad_networks": [
+      {"id": "built-in", "adapters": ["ORVMAdapterOrvaneMobileAds"], "data": {"pubid": "ov-app-pub-7/nested"},
+       "ad": {"ad_base_url": "{{HTTP_ORIGIN}}/", "ad_html": "<html><body style='margin:0'><div style='width:320px;height:50px;background:#26a69a'>nested</div><script>function leave() { var f = document.createElement('iframe'); f.style.display = 'none'; f.src = 'omsg://h/open?a=app&u=myapp%3A%2F%2Fnested'; document.documentElement.appendChild(f); }</script></body></html>"}}]})"));
+  showBanner();
+  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kViewabilityDeadline))
+      << testing::PrintToString(log.lines());
+  ASSERT_EQ(bannerDelegate->calls, std::vector<std::string>{"adViewDidReceiveAd"});
+  ASSERT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), 1u) << "the nested ad came with the response";
+  auto nestedBanner = std::dynamic_pointer_cast<ORVBannerView>(banner->mediatedAdView());
+  ASSERT_TRUE(nestedBanner);
+  EXPECT_TRUE(nestedBanner->slot()->webViewDelegate()->opener()->isAutoClickProtected());
+  auto page = nestedBanner->webView();
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return page->stringByEvaluatingJavaScriptFromString("typeof leave") == "function"; },
+      kViewabilityDeadline));
+
+  page->stringByEvaluatingJavaScriptFromString("leave()");
+  runMainLoopFor(0.5);
+  EXPECT_TRUE(leftFor.empty()) << "an untouched ad opens nothing";
+
+  runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
+  scene.window->tap(page->convertPointToView(CGPointMake(160, 25), nullptr));
+  page->stringByEvaluatingJavaScriptFromString("leave()");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !leftFor.empty(); }, kViewabilityDeadline));
+  EXPECT_EQ(leftFor, std::vector<std::string>{"myapp://nested"});
+  setURLOpener({});
+  setOpenableURLSchemes({"http", "https"});
+}
+
+// A new size for the mediating banner goes to the network that served it:
+// the nested banner takes the size and asks the server again.
+TEST_F(MediationRoad, TheNestedBannerIsReloadedAtTheMediatingBannersNewSize) {
+  serveMediation(adServerMediationFixture("built-in-banner"));
+  showBanner();
+  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kViewabilityDeadline))
+      << testing::PrintToString(log.lines());
+  ASSERT_EQ(bannerDelegate->calls, std::vector<std::string>{"adViewDidReceiveAd"});
+  auto nestedBanner = std::dynamic_pointer_cast<ORVBannerView>(banner->mediatedAdView());
+  ASSERT_TRUE(nestedBanner);
+  ASSERT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), 2u);
+
+  banner->setAdSize(kORVAdSizeMediumRectangle);
+  ASSERT_TRUE(runMainLoopUntil([&] { return scene.ads.server.requestsTo(AdServer::kAdPath).size() == 3; },
+                               kViewabilityDeadline));
+  const auto again = scene.ads.server.requestsTo(AdServer::kAdPath).back();
+  EXPECT_EQ(queryText(again, "slotname"), "ov-app-pub-7/nested") << "the nested banner asked, not the mediating one";
+  EXPECT_EQ(banner->mediatedAdView(), nestedBanner);
+  EXPECT_TRUE(ORVAdSizesEqual(nestedBanner->adSize(), kORVAdSizeMediumRectangle));
+  EXPECT_EQ(nestedBanner->frame().size, CGSizeMake(300, 250));
 }
 
 TEST_F(MediationRoad, AnInterstitialServedByTheBuiltInNetworkIsPresentedThroughTheNestedInterstitial) {
