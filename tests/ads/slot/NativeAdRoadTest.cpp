@@ -14,6 +14,8 @@
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/NSPercentEncoding.h"
 #include "tests/ads/slot/NativeAdScene.h"
+#include "tests/support/ui/URLOpening.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -103,6 +105,67 @@ TEST_F(NativeAdRoad, AContentAdArrivesWithItsImagesAndItsImpressionsAndClicksRea
   EXPECT_EQ(textAt(click, "click", "template"), "1");
   EXPECT_EQ(textAt(click, "click", "asset"), "1003");
   EXPECT_EQ(textAt(click, "ad", "headline"), "Loopback headline 1") << "the whole configuration goes along";
+}
+
+// A click script that carries a click on: the headline opens the landing
+// page in the in-app browser, any other asset opens another application.
+constexpr const char kOpeningClickScript[] = R"(
+var orvane = window.orvane || {};
+orvane.orma = orvane.orma || {};
+orvane.orma.nativeAds = {
+  handleClick: function (argument) {
+    var frame = document.createElement("iframe");
+    frame.style.display = "none";
+    frame.src = argument.click.asset === "1001"
+        ? "omsg://h/open?a=browser&u=" + encodeURIComponent(new URL("/landing?native=1", document.baseURI).href)
+        : "omsg://h/open?a=app&u=" + encodeURIComponent("myapp://native");
+    document.documentElement.appendChild(frame);
+  }
+};)";
+
+// A native ad's click goes on through its hidden banner's opener: the
+// browser it opens is presented from the application's view controller
+// and the application hears of it, and of leaving for another application,
+// through the native ad's delegate.
+TEST_F(NativeAdRoad, AClickGoesOnThroughTheOpenerAndTheApplicationHearsOfItsScreens) {
+  server().setResponseForPath(kNativeClickScriptPath,
+                              AdServer::Response::text(kOpeningClickScript, "application/javascript"));
+  setOpenableURLSchemes({"http", "https", "myapp"});
+  std::vector<std::string> leftFor;
+  setURLOpener([&](const NSURLPtr& url) {
+    leftFor.push_back(url ? url->absoluteString() : "");
+    return true;
+  });
+  auto loader = loadServing(nativeAdCreative(nativeAdConfigurationJSON(nativeContentAdJSON())));
+  ASSERT_EQ(delegate->contentAds.size(), 1u);
+  auto ad = delegate->contentAds[0];
+  auto screens = std::make_shared<RecordingNativeAdDelegate>();
+  ad->setDelegate(screens);
+  ASSERT_TRUE(clickScriptIsReady(*ad));
+  // The application shows the ad before anyone can click it.
+  ad->headline();
+  ad->body();
+  ad->image();
+  ad->logo();
+  ad->advertiser();
+
+  ad->performClickOnAsset("1003");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !leftFor.empty(); }, kViewabilityDeadline));
+  EXPECT_EQ(leftFor, std::vector<std::string>{"myapp://native"});
+  EXPECT_EQ(screens->calls, std::vector<std::string>{"willLeave"});
+
+  ad->performClickOnAsset("1001");
+  std::shared_ptr<UIViewController> browser;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (browser = scene.rootController->presentedViewController()) != nullptr; },
+                               kViewabilityDeadline));
+  EXPECT_EQ(browser->className(), "ORVBrowserViewController");
+  EXPECT_EQ(screens->calls, (std::vector<std::string>{"willLeave", "willPresent"}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo(AdServer::kLandingPath) > 0; }, kViewabilityDeadline))
+      << "the browser shows the landing page";
+  scene.rootController->dismissViewControllerAnimated(false);
+  finishAllAnimations();
+  setURLOpener({});
+  setOpenableURLSchemes({"http", "https"});
 }
 
 TEST_F(NativeAdRoad, AnAppInstallAdArrivesWithItsIconAndItsClicksNameTemplateTwo) {

@@ -63,6 +63,16 @@ class RecordingNativeAdLoadDelegate : public ORVNativeAdLoadDelegate {
   int failed = 0;
 };
 
+// The screens a native ad's clicks open, as its delegate heard of them.
+class RecordingNativeAdDelegate : public ORVNativeAdDelegate {
+ public:
+  void nativeAdWillPresentScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willPresent"); }
+  void nativeAdWillDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willDismiss"); }
+  void nativeAdDidDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("didDismiss"); }
+  void nativeAdWillLeaveApplication(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willLeave"); }
+  std::vector<std::string> calls;
+};
+
 class NativeAdScene : public ::testing::Test {
  protected:
   static constexpr const char* kAdUnitID = "ov-app-pub-1/native";

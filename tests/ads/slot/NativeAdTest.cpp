@@ -200,15 +200,6 @@ TEST_F(NativeAdMaking, AssetIdentifiersAreValidOnlyForTheirClass) {
   }
 }
 
-class RecordingNativeAdDelegate : public ORVNativeAdDelegate {
- public:
-  void nativeAdWillPresentScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willPresent"); }
-  void nativeAdWillDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willDismiss"); }
-  void nativeAdDidDismissScreen(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("didDismiss"); }
-  void nativeAdWillLeaveApplication(const std::shared_ptr<ORVNativeAd>&) override { calls.push_back("willLeave"); }
-  std::vector<std::string> calls;
-};
-
 // The screens the hidden banner's clicks open are the native ad's to tell;
 // a failed hidden banner is let go of, after which clicks reach no script.
 TEST_F(NativeAdMaking, TheHiddenBannersEventsBecomeTheAdsOwn) {
