@@ -1,6 +1,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/LayeringReport.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/WebExtension.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PACEvaluator.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestProgram.cmake)
 
 # One static library per source folder; every .cpp of the folder and of its
 # internal/ folder (not of other subfolders) belongs to it, so adding a file
@@ -19,9 +20,10 @@ function(folder_library name)
   set_property(GLOBAL APPEND PROPERTY QUORLIN_LIBRARIES ${name})
 endfunction()
 
-# One test executable per test folder, every .cpp in it, registered with CTest.
+# One test executable per test folder, every .cpp in it, registered with
+# CTest as one process or a few (SHARDS, TIMEOUT: see TestProgram.cmake).
 function(folder_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -39,7 +41,6 @@ function(folder_tests name)
   if(platform_net IN_LIST closure)
     quorlin_place_pac_evaluator(${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QUORLIN_TEST=1")
+  quorlin_add_test_program(${name} SOURCES ${sources} SHARDS "${ARG_SHARDS}" TIMEOUT "${ARG_TIMEOUT}"
+                           LABELS ${ARG_LABELS})
 endfunction()

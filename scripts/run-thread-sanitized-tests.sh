@@ -17,10 +17,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 build=build-tsan
-# Each program with the test folder that registers its tests and the tests
-# run from it (blank: all). Of the ads' foundation only the tests of the
-# statistics tables run, of the graphics those of the bitmap pool and of
-# decoding, and of the web images those of the cache and the decoder: the
+# Each program with the test folder that registers it and the tests run
+# from it (a gtest filter; blank: all). Of the ads' foundation only the tests
+# of the statistics tables run, of the graphics those of the bitmap pool and
+# of decoding, and of the web images those of the cache and the decoder: the
 # parts of them that work across threads. The HTTP client's login dialog
 # tests are left out: they draw a window's text, which the thread sanitizer
 # cannot follow into fontconfig, and the dialog lives on the main thread only.
@@ -28,10 +28,10 @@ programs=(platform_foundation_tests platform_net_tests platform_graphics_tests h
           webimage_tests)
 folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation
          tests/webimage)
-filters=("" "" "BitmapPool|UIImageDecoding" "" "Statistic" "ImageCache|Decoder")
+filters=("" "" "*BitmapPool*:*UIImageDecoding*" "-*AuthenticationDialog*" "*Statistic*" "*ImageCache*:*Decoder*")
 # The kept-credentials tests in tests/http/keyring need a keyring of their
-# own and are not built here: their placeholder is left out too.
-excludes=("" "" "" "AuthenticationDialog|http_keyring_tests_NOT_BUILT" "" "")
+# own and are not built here.
+excludes=("" "" "" "http_keyring_tests" "" "")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS
@@ -50,16 +50,16 @@ export TMPDIR="$scratch"
 # small enough for a test per core.
 export TSAN_OPTIONS="suppressions=$root/sanitizers/thread.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 
-# CTest run in a program's own test folder lists that program's tests only,
-# and none of the placeholders of the programs not built here.
+# CTest run in a program's own test folder lists that program's shards only;
+# each shard runs the filter's tests among its own.
 status=0 ran=0 failed=0 reports=0
 for i in "${!programs[@]}"; do
   program=${programs[$i]}
   log="$scratch/$program.log"
   filter=${filters[$i]}
   exclude=${excludes[$i]}
-  if ctest --test-dir "$build/${folders[$i]}" ${filter:+-R "$filter"} ${exclude:+-E "$exclude"} --no-tests=error --output-on-failure \
-      --parallel "$jobs" --timeout 300 >"$log" 2>&1; then
+  if GTEST_FILTER=${filter:-*} ctest --test-dir "$build/${folders[$i]}" ${exclude:+-E "$exclude"} --no-tests=error \
+      --output-on-failure --parallel "$jobs" >"$log" 2>&1; then
     tail -n 1 "$log"
   else
     status=1
@@ -68,11 +68,11 @@ for i in "${!programs[@]}"; do
   count=$(grep -Eo 'tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' || echo 0)
   lost=$(grep -Eo '[0-9]+ tests failed out of' "$log" | grep -Eo '^[0-9]+' || echo 0)
   found=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
-  echo "$program: $count tests, $lost failed, $found sanitizer reports"
+  echo "$program: $count test processes, $lost failed, $found sanitizer reports"
   ran=$((ran + count)) failed=$((failed + lost)) reports=$((reports + found))
 done
 
-echo "thread sanitizer: $ran tests, $failed failed, $reports sanitizer reports;" \
+echo "thread sanitizer: $ran test processes, $failed failed, $reports sanitizer reports;" \
   "build ${built} s, tests $((SECONDS - start - built)) s"
 if [ "$ran" -eq 0 ]; then
   echo "no test ran"

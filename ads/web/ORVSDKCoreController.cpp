@@ -104,7 +104,11 @@ bool ORVSDKCoreController::refreshActiveWebViewSDKCore() {
   dispatch_sync(lockQueue_, [&] {
     unsigned long long now = ORVAbsoluteTime::absoluteTimeInMilliseconds();
     long long state = activeSDKCoreWebView_->state();
-    if (state != ORVSDKCoreWebViewStateFailed && state != ORVSDKCoreWebViewStateNew &&
+    // A page from another host than the configured one builds its URLs for
+    // a server that may be gone: the configured host serves the next page.
+    std::string requested = activeSDKCoreWebView_->requestedPageURL();
+    bool fromAnotherHost = !requested.empty() && requested != ORVSDKCoreWebView::SDKCorePageURL();
+    if (state != ORVSDKCoreWebViewStateFailed && state != ORVSDKCoreWebViewStateNew && !fromAnotherHost &&
         now - lastWebViewRefreshTimestamp_ <= kPageMaximumAgeMilliseconds) {
       return;
     }

@@ -14,7 +14,8 @@
 // reports as a network error). The page's load is left alone: on a slow
 // network restarting it would keep every later request from being served.
 // The page is loaded again by the next request only once its load has
-// failed or has ended without the page; an answer that comes after its
+// failed or has ended without the page, or once the configured ad server
+// is another than the one it was loaded from; an answer that comes after its
 // request's time is up finds no request and is dropped.
 //
 // The serial queue "com.orvane.orvmob.sdk-core-controller" is the lock; the

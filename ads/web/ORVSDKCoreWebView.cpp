@@ -50,14 +50,24 @@ std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> ORVSDKCoreWebView::S
   return observers;
 }
 
+std::string ORVSDKCoreWebView::requestedPageURL() const {
+  std::string url;
+  dispatch_sync(lockQueue_, [&] { url = requestedPageURL_; });
+  return url;
+}
+
 void ORVSDKCoreWebView::refreshSDKCore() {
-  setState(ORVSDKCoreWebViewStateLoading);
+  const std::string url = SDKCorePageURL();
+  dispatch_sync(lockQueue_, [&] {
+    state_ = ORVSDKCoreWebViewStateLoading;
+    requestedPageURL_ = url;
+  });
   auto webView = webView_;
   ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
     // The page lives on the configured ad server, whose certificate may be
     // the one trusted by configuration.
     ORVServerHosts::trustCertificateInWebViews();
-    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(SDKCorePageURL())));
+    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
   });
 }
 

@@ -47,8 +47,10 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   // The page's one address, on the configured ad server.
   static std::string SDKCorePageURL();
 
-  // State 1, then a new load of the page.
+  // State 1, then a new load of the page from the configured ad server.
   void refreshSDKCore();
+  // The address the last load was started from; empty before the first.
+  std::string requestedPageURL() const;
   // A loaded or failed page tells the observer at once, on this thread, and
   // does not keep it; otherwise it waits for the end of the current load.
   void addObserverForOneTimeNotification(const std::shared_ptr<ORVSDKCoreWebViewNotification>& observer);
@@ -78,6 +80,7 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
  private:
   long long state_ = ORVSDKCoreWebViewStateNew;
   bool hasSDKCoreLoadedAtLeastOnce_ = false;
+  std::string requestedPageURL_;
   std::shared_ptr<ORVWebView> webView_;
   dispatch_queue_t lockQueue_;
   std::shared_ptr<ORVWebViewDelegate> webViewDelegate_;

@@ -28,21 +28,12 @@
 #include "tests/support/ui/ViewAnimations.h"
 #include "tools/adserver/AdServer.h"
 
-// One ad server for the whole test program: the ads client keeps
-// process-wide state tied to the server's address, the loaded SDK-core page
-// among it.
-inline AdServer& sharedAdServer() {
-  static AdServer server;
-  return server;
-}
-
 class AppRoad : public testing::Test {
  protected:
-  // Every test starts with the server's normal answers.
+  // Every test has an ad server of its own, as an application meets its ad
+  // server gone and back on another address: the ads client loads its
+  // SDK-core page again from the configured host, with the test's answers.
   void SetUp() override {
-    adServer.setPageScript({});
-    adServer.setSDKCorePageResponse(std::nullopt);
-    adServer.setAdResponse(AdServer::htmlAd());
     ORVServerHosts::setAdServerHost(adServer.host());
     ORVServerHosts::setOPMAdServerHost(adServer.host());
     ORVServerHosts::setBadAdReportHost(adServer.host());
@@ -67,6 +58,7 @@ class AppRoad : public testing::Test {
   void TearDown() override {
     finishAllAnimations();
     if (application) application->terminate();
+    ORVServerHosts::resetToEnvironment();
   }
 
   // Lets queued work run and brings running transitions to their end.
@@ -109,7 +101,7 @@ class AppRoad : public testing::Test {
     return wrapper ? std::dynamic_pointer_cast<tableViewControllerList>(wrapper->topViewController()) : nullptr;
   }
 
-  AdServer& adServer = sharedAdServer();
+  AdServer adServer;
   LogCapture log;
   std::shared_ptr<UIApplication> application;
   std::shared_ptr<BannerExampleAppDelegate> delegate;

@@ -162,12 +162,9 @@ TEST_F(BandwidthThrottle, ThrottledInTheModesThatLimitSomething) {
 
 // WWAN-only mode over the machine's network monitor as GIO gives it, here
 // one whose metering the test sets (a metered connection reads as the
-// mobile network). GIO makes one monitor per process, so the test needs a
-// process in which none was made before it, as CTest gives it.
+// mobile network).
 TEST_F(BandwidthThrottle, WWANOnlyModeLimitsOnlyTheMobileNetwork) {
-  if (!installStandInNetworkMonitor()) GTEST_SKIP() << "this process made its network monitor before the test";
-  setStandInNetworkAvailable(true);
-  setStandInNetworkMetered(false);
+  ASSERT_TRUE(installStandInNetworkMonitor()) << "the program's network monitor is not the stand-in";
 
   throttle->throttleBandwidthForWWANUsingLimit(16000);
   EXPECT_EQ(throttle->maxBandwidthPerSecond(), 16000UL);

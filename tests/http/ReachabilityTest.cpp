@@ -249,12 +249,8 @@ TEST_F(ReachabilityTest, ReleaseWithAChangeOnItsWayPostsNothing) {
 
 // What the mobile-network bandwidth limit asks, answered by the machine's
 // network monitor as GIO gives it, here one whose metering the test sets.
-// GIO makes one monitor per process: the test needs a process in which none
-// was made before it, as CTest gives it.
 TEST(ReachabilityOverTheNetworkMonitor, MeteredInternetIsReachedViaWWAN) {
-  if (!installStandInNetworkMonitor()) GTEST_SKIP() << "this process made its network monitor before the test";
-  setStandInNetworkAvailable(true);
-  setStandInNetworkMetered(false);
+  ASSERT_TRUE(installStandInNetworkMonitor()) << "the program's network monitor is not the stand-in";
   ChangeListener listener;
   auto internet = Reachability::reachabilityForInternetConnection();
   auto linkLocal = Reachability::reachabilityForLocalWiFi();

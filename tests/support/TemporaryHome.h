@@ -2,7 +2,8 @@
 #include <string>
 
 // Points the application home ("QUORLIN_HOME") at a new temporary folder for
-// its lifetime and removes the folder afterwards.
+// its lifetime, with standard user defaults of its own, and removes the
+// folder afterwards.
 class TemporaryHome {
  public:
   TemporaryHome();

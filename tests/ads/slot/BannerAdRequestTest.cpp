@@ -57,4 +57,28 @@ TEST(BannerAdRequest, CarriesTheBannersFrameAndBounds) {
   }
 }
 
+// The second banner of a run, after the ad server went away and came back
+// on another host, asked the SDK-core page from the first server for its
+// URL: the page built it for the server that was gone.
+TEST(BannerAdRequest, ReachesTheAdServerOnItsNewHostOnceTheOldOneWentAway) {
+  TemporaryHome home;
+  auto root = std::make_shared<UIViewController>();
+  auto requestAd = [&] {
+    auto banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 430));
+    banner->setRootViewController(root);
+    banner->setAdUnitID(std::string("ov-app-pub-1/2"));
+    banner->loadRequest(ORVRequest::request());
+    return banner;
+  };
+  {
+    TrustedAdServer gone;
+    auto banner = requestAd();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !gone.server.requestsTo(AdServer::kAdPath).empty(); }, kRequestTimeout));
+  }
+  TrustedAdServer moved;
+  auto banner = requestAd();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !moved.server.requestsTo(AdServer::kAdPath).empty(); }, kRequestTimeout));
+  EXPECT_EQ(moved.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u) << "the page came from the new host";
+}
+
 }  // namespace

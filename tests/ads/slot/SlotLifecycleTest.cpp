@@ -7,6 +7,7 @@
 #include "platform/foundation/PerformRequests.h"
 #include "platform/ui/UIApplication.h"
 #include "tests/ads/slot/SlotTestOwner.h"
+#include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -26,6 +27,8 @@ class SlotLifecycle : public ::testing::Test {
   }
 
   TemporaryHome home;
+  // The loads a refresh starts go to the loopback.
+  SilentAdServer ads;
   std::shared_ptr<SlotTestOwner> owner = std::make_shared<SlotTestOwner>();
   std::shared_ptr<ORVSlot> slot;
 };

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/ads/slot/SlotRoadTestSupport.h"
+#include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
@@ -41,6 +42,8 @@ class SlotRequest : public ::testing::Test {
     slot->loadAdURL(NSNotification::notificationWithName("loadAdURL", nullptr, userInfo));
   }
 
+  // The requests the tests start go to the loopback; only the tests answer.
+  SilentAdServer ads;
   std::shared_ptr<SlotRoadOwner> owner = std::make_shared<SlotRoadOwner>();
   std::shared_ptr<ORVSlot> slot;
 };

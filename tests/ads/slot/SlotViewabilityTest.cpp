@@ -74,12 +74,13 @@ TEST_F(SlotViewability, OnlyAdsThatAskForItAreMeasured) {
 
 TEST_F(SlotViewability, APlainAdBorrowsNoPageAndFinishingItSendsNothing) {
   showInWindow();
+  const auto cachedBefore = scene.controller->activeViewSDKCoreWebViews();
   ASSERT_TRUE(loadAd({}));
   slot->finishActiveViewReporting();
   ASSERT_TRUE(drainMainQueue());
   EXPECT_TRUE(scene.ads.server.requestsTo(AdServer::kSDKCorePagePath).empty());
   EXPECT_TRUE(scene.ads.server.activeViewUpdates().empty());
-  EXPECT_TRUE(scene.controller->activeViewSDKCoreWebViews().empty());
+  EXPECT_EQ(scene.controller->activeViewSDKCoreWebViews(), cachedBefore);
 }
 
 TEST_F(SlotViewability, NoIntervalsFromTheServerMeanNoMonitorAndNoPage) {

@@ -275,10 +275,11 @@ TEST_F(MRAIDInterceptorTest, DeliversTheScriptReadFromItsLocation) {
 }
 
 // The application record's early activities register the interceptor, so
-// it is in place before the first ad page loads. (Each test runs in a
-// process of its own: nothing has used the interceptor before.)
+// it is in place before the first ad page loads. Other tests of the program
+// may have registered it already; disallowed here, it is the early
+// activities that allow it again.
 TEST(MRAIDInterceptorRegistration, TheEarlyActivitiesRegisterAndAllowIt) {
-  ASSERT_FALSE(NSURLProtocol::hasRegisteredClasses());
+  ORVMRAIDInterceptor::disallow();
   ORVApplication::sharedApplication()->runEarlyActivities();
   EXPECT_TRUE(NSURLProtocol::hasRegisteredClasses());
   EXPECT_TRUE(ORVMRAIDInterceptor::isAllowed());

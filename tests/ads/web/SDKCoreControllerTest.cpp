@@ -178,6 +178,29 @@ TEST_F(SDKCoreControllerTest, APageWhoseLoadEndedWithoutItIsLoadedAgainByTheNext
   ORVNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+// A fresh page kept building its URLs for the server it came from, long gone
+// once the ad server came back on another host: every request failed.
+TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheConfiguredHost) {
+  auto first = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }));
+  ASSERT_EQ(first->calls.back(), "loadAdURL");
+
+  auto moved = std::make_unique<TrustedAdServer>();
+  auto second = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }));
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  std::string url = answerValue(*second, "url");
+  EXPECT_EQ(url.rfind(moved->server.httpOrigin() + AdServer::kAdPath + "?", 0), 0u) << url;
+  EXPECT_EQ(moved->server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+
+  // The page from the configured host stays while it is fresh.
+  auto third = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }));
+  EXPECT_EQ(third->calls.back(), "loadAdURL");
+  EXPECT_EQ(moved->server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+}
+
 TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {
   auto client = std::make_shared<RecordingSDKCoreClient>();
   auto page = controller->activeSDKCoreWebView();

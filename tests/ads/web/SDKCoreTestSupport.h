@@ -35,6 +35,18 @@ class TrustedAdServer {
   AdServer server;
 };
 
+// A loopback ad server whose SDK-core page loads but never answers: for the
+// tests that answer a slot's requests themselves, or only look at how they
+// start, so that nothing leaves the loopback and no answer but theirs comes.
+class SilentAdServer : public TrustedAdServer {
+ public:
+  SilentAdServer() {
+    AdServer::PageScript silent;
+    silent.answer = AdServer::PageAnswer::Silent;
+    server.setPageScript(silent);
+  }
+};
+
 // Writes down the controller's calls, in order.
 class RecordingSDKCoreClient : public ORVSDKCoreControllerDelegate {
  public:

@@ -56,6 +56,9 @@ class WebViewDelegateTest : public testing::Test {
     });
   }
   void TearDown() override {
+    // The openings the test queued run now, with its opener: left queued they
+    // would reach the next test's.
+    EXPECT_TRUE(drainMainQueues());
     setURLOpener({});
     setOpenableURLSchemes({"http", "https"});
   }

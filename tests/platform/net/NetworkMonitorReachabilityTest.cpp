@@ -9,9 +9,7 @@
 #include "tests/support/net/StandInNetworkMonitor.h"
 
 // The flags as the machine's network monitor gives them, read through GIO's
-// own monitor road with a monitor whose state the test sets. GIO makes one
-// monitor per process: each test here needs a process in which none was
-// made before it, as CTest gives it.
+// own monitor road with a monitor whose state the test sets.
 namespace {
 
 constexpr SCNetworkReachabilityFlags kReachable = kSCNetworkReachabilityFlagsReachable;
@@ -21,9 +19,7 @@ constexpr SCNetworkReachabilityFlags kWWAN = kSCNetworkReachabilityFlagsIsWWAN;
 class NetworkMonitorReachability : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!installStandInNetworkMonitor()) GTEST_SKIP() << "this process made its network monitor before the test";
-    setStandInNetworkAvailable(true);
-    setStandInNetworkMetered(false);
+    ASSERT_TRUE(installStandInNetworkMonitor()) << "the program's network monitor is not the stand-in";
   }
 };
 

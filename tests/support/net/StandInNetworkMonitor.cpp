@@ -1,6 +1,7 @@
 #include "tests/support/net/StandInNetworkMonitor.h"
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,14 +76,39 @@ void stand_in_monitor_init(StandInMonitor* monitor) {
   monitor->metered = FALSE;
 }
 
+// A test that took the network away or made it metered leaves it as it
+// found it for the next test of the program.
+class StartingStateAfterEachTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const testing::TestInfo&) override { installStandInNetworkMonitor(); }
+};
+
+// Makes the stand-in the process's monitor before the first test runs; the
+// choice is left out of the environment afterwards, so that the programs
+// the tests start (which know no stand-in) take their usual monitor.
+class StandInMonitorFirst : public testing::Environment {
+ public:
+  void SetUp() override {
+    g_io_extension_point_register(G_NETWORK_MONITOR_EXTENSION_POINT_NAME);
+    g_io_extension_point_implement(G_NETWORK_MONITOR_EXTENSION_POINT_NAME, stand_in_monitor_get_type(), kExtensionName,
+                                   G_MAXINT);
+    g_setenv("GIO_USE_NETWORK_MONITOR", kExtensionName, TRUE);
+    g_network_monitor_get_default();
+    g_unsetenv("GIO_USE_NETWORK_MONITOR");
+    testing::UnitTest::GetInstance()->listeners().Append(new StartingStateAfterEachTest);
+  }
+};
+
+[[maybe_unused]] testing::Environment* const standInMonitorFirst =
+    testing::AddGlobalTestEnvironment(new StandInMonitorFirst);
+
 }  // namespace
 
 bool installStandInNetworkMonitor() {
-  g_io_extension_point_register(G_NETWORK_MONITOR_EXTENSION_POINT_NAME);
-  g_io_extension_point_implement(G_NETWORK_MONITOR_EXTENSION_POINT_NAME, stand_in_monitor_get_type(), kExtensionName,
-                                 G_MAXINT);
-  g_setenv("GIO_USE_NETWORK_MONITOR", kExtensionName, TRUE);
-  return standIn() != nullptr;
+  if (!standIn()) return false;
+  setStandInNetworkAvailable(true);
+  setStandInNetworkMetered(false);
+  return true;
 }
 
 void setStandInNetworkAvailable(bool available) {

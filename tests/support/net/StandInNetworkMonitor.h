@@ -4,8 +4,10 @@
 // signals) is what the reachability flags are read from. It starts out
 // available and not metered.
 
-// Must come before anything in the process asks GIO for its monitor;
-// false when one was already made.
+// GIO makes one monitor per process, on first use: a program that links
+// this file has the stand-in made before its first test, so whichever test
+// asks first, every test meets the stand-in. Puts it back in its starting
+// state; false when the process's monitor is another one.
 bool installStandInNetworkMonitor();
 // Changes availability and emits "network-changed", as a monitor does.
 void setStandInNetworkAvailable(bool available);

@@ -1,0 +1,67 @@
+# A test program's tests run together in one process: the web engine, the
+# run loop and the loopback servers' trust start once per process, not once
+# per test. A program with many tests is split into shards (gtest's own
+# sharding; a shard is a CTest test of its own) so that the cores stay busy.
+# A shard's output, shown when it fails, names each test it ran and lists the
+# failed ones at its end. Its time limit grows with its share of the tests,
+# so a test that hangs ends its shard, not the run: the last
+# "[ RUN      ]" line of the output names it.
+#
+#   SOURCES  the program's test sources, where its tests are counted
+#   SHARDS   processes the tests are split over (default: one for every
+#            QUORLIN_TESTS_PER_SHARD tests)
+#   TIMEOUT  seconds one shard may take on the plain build (default: a
+#            start-up allowance and QUORLIN_SECONDS_PER_TEST for each of its
+#            tests); instrumented builds, several times slower, get
+#            QUORLIN_INSTRUMENTED_TIME_FACTOR times as long
+#   LABELS   CTest labels
+set(QUORLIN_TESTS_PER_SHARD 50)
+set(QUORLIN_SHARD_START_SECONDS 60)
+set(QUORLIN_SECONDS_PER_TEST 6)
+set(QUORLIN_INSTRUMENTED_TIME_FACTOR 4)
+
+# How many tests the sources define (a parameterized test counts once).
+function(quorlin_count_tests sources out)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} definitions REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH definitions found)
+    math(EXPR count "${count} + ${found}")
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(quorlin_add_test_program name)
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "SOURCES;LABELS" ${ARGN})
+  quorlin_count_tests("${ARG_SOURCES}" tests)
+  set(shards ${ARG_SHARDS})
+  if(NOT shards)
+    math(EXPR shards "(${tests} + ${QUORLIN_TESTS_PER_SHARD} - 1) / ${QUORLIN_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+  endif()
+  set(timeout ${ARG_TIMEOUT})
+  if(NOT timeout)
+    math(EXPR timeout "${QUORLIN_SHARD_START_SECONDS} + ${QUORLIN_SECONDS_PER_TEST} * ((${tests} + ${shards} - 1) / ${shards})")
+  endif()
+  if(QUORLIN_SANITIZERS OR QUORLIN_FUZZ)
+    math(EXPR timeout "${timeout} * ${QUORLIN_INSTRUMENTED_TIME_FACTOR}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    if(shards EQUAL 1)
+      set(test ${name})
+    else()
+      math(EXPR number "${index} + 1")
+      set(test ${name}-${number}-of-${shards})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_color=no)
+    # Without timings from an earlier run CTest starts the costliest first.
+    set_tests_properties(${test} PROPERTIES
+      LABELS "${ARG_LABELS}"
+      TIMEOUT ${timeout}
+      COST ${timeout}
+      ENVIRONMENT "QUORLIN_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
