@@ -57,6 +57,14 @@ plain_suite() {
 }
 
 run_check "test suite" plain_suite
+# The number- and text-handling programs (label "wireformats") again under
+# a Turkish desktop's locale (decimal comma, dotless i), which GTK takes from
+# the environment.
+turkish_locale_suite() {
+  (cd build && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L wireformats)
+}
+run_check "wire-format tests under tr_TR.UTF-8" turkish_locale_suite
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
 wait_for_later_builds
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
