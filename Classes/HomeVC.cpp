@@ -6,6 +6,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -65,7 +66,7 @@ void HomeVC::viewDidLoad() {
   UIViewController::viewDidLoad();
   const CGFloat height = UIScreen::mainScreen()->bounds().size.height;
   NSLog("h=%f", height);
-  if (std::atof(UIDevice::currentDevice()->systemVersion().c_str()) >= kGridLayoutSystemVersion) {
+  if (strtodPOSIX(UIDevice::currentDevice()->systemVersion().c_str()) >= kGridLayoutSystemVersion) {
     const bool shortScreen = height <= kShortScreenHeight;
     if (shortScreen) imageView_->setImage(UIImage::imageNamed("bg"));
     imageView_->setFrame(kBackgroundFrame);

@@ -5,6 +5,7 @@
 
 #include "http/RQCachedEntryFiles.h"
 #include "http/RQHTTPRequest.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/MD5Digest.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSFileManager.h"
@@ -16,17 +17,12 @@ constexpr const char* kSessionStore = "SessionStore";
 constexpr const char* kPermanentStore = "PermanentStore";
 constexpr const char* kHeadersExtension = "cachedheaders";
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The body file's extension: the URL's own, except that pages made by a
 // server-side script are kept as html.
 std::string bodyExtensionForURL(const NSURLPtr& url) {
   std::string extension = url->pathExtension();
   const auto& html = RQDownloadCache::fileExtensionsToHandleAsHTML();
-  if (extension.empty() || std::find(html.begin(), html.end(), lowercase(extension)) != html.end()) return "html";
+  if (extension.empty() || std::find(html.begin(), html.end(), asciiLowercased(extension)) != html.end()) return "html";
   return extension;
 }
 

@@ -6,6 +6,7 @@
 #include "http/RQCachedEntryFiles.h"
 #include "http/RQDownloadCache.h"
 #include "http/RQHTTPRequest.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 
@@ -17,9 +18,7 @@ bool isStorableStatus(int status) {
 
 std::string lowercaseValue(const NSDictionary& headers, const char* name) {
   auto value = headers.objectForKey(name);
-  std::string text = value ? value->description() : std::string();
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
+  return asciiLowercased(value ? value->description() : std::string());
 }
 
 bool writeHeaders(const NSDictionary& headers, const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 
@@ -128,8 +129,7 @@ bool RQHTTPRequest::attachToPersistentConnection(std::shared_ptr<HTTPReadStream>
 void RQHTTPRequest::decideKeepAlive(const HTTPMessage& response) {
   auto headers = response.allHeaderFields();
   auto connection = headers->objectForKey("Connection");
-  std::string connectionValue = connection ? connection->description() : std::string();
-  for (auto& c : connectionValue) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string connectionValue = asciiLowercased(connection ? connection->description() : std::string());
   bool mayKeep = (response.version() != "HTTP/1.0" || connectionValue == "keep-alive") && connectionValue != "close";
   if (!mayKeep) return;
 

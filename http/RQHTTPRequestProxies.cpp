@@ -8,6 +8,7 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/net/ProxyAutoConfiguration.h"
@@ -19,11 +20,6 @@ namespace {
 // Bytes read from a script file at each event.
 constexpr std::size_t kPACFileReadSize = 16384;
 constexpr const char kTimeOutPACReadSelector[] = "timeOutPACRead";
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 RQRequestSelector finishedDownloadingPACFileSelector() {
   return RQRequestSelector::of("finishedDownloadingPACFile:", &RQHTTPRequest::finishedDownloadingPACFile);
@@ -82,7 +78,7 @@ void RQHTTPRequest::fetchPACFile() {
     }, modes);
     return;
   }
-  std::string scheme = lowercase(PACurl_->scheme().value_or(""));
+  std::string scheme = asciiLowercased(PACurl_->scheme().value_or(""));
   if (scheme != "http" && scheme != "https") {
     startRequest();
     return;

@@ -7,6 +7,8 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "platform/foundation/CaseMapping.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/net/HTTPDate.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
@@ -26,11 +28,6 @@ std::string trim(const std::string& text) {
   if (start == std::string::npos) return {};
   auto end = text.find_last_not_of(" \t\r\n");
   return text.substr(start, end - start + 1);
-}
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 // "name version (model; system version; locale)" for this application on
@@ -78,12 +75,12 @@ std::shared_ptr<NSDate> RQHTTPRequest::expiryDateForRequest(RQHTTPRequest* reque
   auto headers = request->responseHeaders();
   if (maxAge == 0 && headers) {
     if (auto control = headers->objectForKey("Cache-Control")) {
-      std::string text = lowercase(control->description());
+      std::string text = asciiLowercased(control->description());
       auto at = text.find("max-age");
       if (at != std::string::npos) {
         at += 7;
         if (at < text.size() && text[at] == '=') ++at;
-        maxAge = std::strtod(text.c_str() + at, nullptr);
+        maxAge = strtodPOSIX(text.c_str() + at);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "http/RQHTTPRequestShared.h"
 #include "http/RQInputStream.h"
 #include "http/ResponseBodyRoom.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/foundation/NSFileManager.h"
@@ -56,11 +57,6 @@ std::optional<std::uint64_t> contentLengthFromHeader(std::string_view text) {
 // HEAD, 204 and 304 answers carry no body, whatever length they announce.
 bool responseHasBody(const std::string& method, int statusCode) {
   return method != "HEAD" && statusCode != 204 && statusCode != 304 && statusCode / 100 != 1;
-}
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 NSErrorPtr moveError(const std::string& from, const std::string& to, NSErrorPtr underlying) {
@@ -134,7 +130,7 @@ void RQHTTPRequest::startRequest() {
     return;
   }
 
-  if (lowercase(url_->scheme().value_or("")) == "https") readStream_->setTLSSettings(tlsSettings());
+  if (asciiLowercased(url_->scheme().value_or("")) == "https") readStream_->setTLSSettings(tlsSettings());
   if (!proxyHost_.empty() && proxyPort_ != 0) {
     if (proxyType_ == RQProxyTypeSOCKS) {
       readStream_->setSOCKSProxy(proxyHost_, proxyPort_);

@@ -57,6 +57,16 @@ plain_suite() {
 }
 
 run_check "test suite" plain_suite
+# The number- and text-handling programs again under a Turkish desktop's
+# locale (decimal comma, dotless i), which GTK takes from the environment.
+turkish_locale_programs() {
+  local program status=0
+  for program in platform/foundation/platform_foundation_tests json/json_tests ads/foundation/adsfoundation_tests; do
+    LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" "build/tests/$program" || status=1
+  done
+  return $status
+}
+run_check "number and text tests under tr_TR.UTF-8" turkish_locale_programs
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
 wait_for_later_builds
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh

@@ -12,9 +12,13 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libssl-dev
   libsecret-1-dev libjavascriptcoregtk-4.1-dev gnome-keyring dbus-daemon glib-networking
   nlohmann-json3-dev rapidjson-dev
-  xvfb xauth fonts-wqy-microhei curl openssl python3
+  xvfb xauth fonts-wqy-microhei curl openssl python3 locales
 )
 bash scripts/install-packages.sh "${packages[@]}"
+
+# People run the program in a German or Turkish desktop (decimal comma,
+# dotted and dotless i); the tests run under those locales too.
+bash scripts/generate-locales.sh de_DE.UTF-8 tr_TR.UTF-8
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake --build build --parallel "$(nproc)"

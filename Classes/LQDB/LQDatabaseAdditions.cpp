@@ -5,7 +5,7 @@
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
-#include "Classes/LQDB/LQText.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
 
@@ -51,7 +51,7 @@ std::shared_ptr<NSDate> LQDatabase::dateOfFirstRow(const std::shared_ptr<LQResul
 
 bool LQDatabase::tableExists(std::string_view tableName) {
   auto rs = executeQuery("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?",
-                         lowercased(tableName));
+                         unicodeLowercased(tableName));
   if (!rs) return false;
   bool found = rs->next();
   rs->close();
@@ -69,13 +69,13 @@ std::shared_ptr<LQResultSet> LQDatabase::getTableSchema(std::string_view tableNa
 }
 
 bool LQDatabase::columnExistsColumnName(std::string_view tableName, std::string_view columnName) {
-  std::string column = lowercased(columnName);
-  auto rs = getTableSchema(lowercased(tableName));
+  std::string column = unicodeLowercased(columnName);
+  auto rs = getTableSchema(unicodeLowercased(tableName));
   if (!rs) return false;
   bool found = false;
   while (!found && rs->next()) {
     auto name = rs->stringForColumn("name");
-    found = name && lowercased(*name) == column;
+    found = name && unicodeLowercased(*name) == column;
   }
   rs->close();
   return found;

@@ -4,7 +4,7 @@
 
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
-#include "Classes/LQDB/LQText.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
@@ -122,7 +122,7 @@ void LQResultSet::setupColumnNames() {
   columnNameToIndexMap_.clear();
   int count = columnCount();
   for (int position = 0; position < count; ++position) {
-    std::string name = lowercased(columnNameForIndex(position));
+    std::string name = unicodeLowercased(columnNameForIndex(position));
     auto same = std::find_if(columnNameToIndexMap_.begin(), columnNameToIndexMap_.end(),
                              [&](const auto& entry) { return entry.first == name; });
     // Of several columns sharing a name, the last one wins.
@@ -145,10 +145,10 @@ int LQResultSet::columnIndexForName(std::string_view name) {
     for (const auto& [lower, position] : columnNameToIndexMap_) {
       if (equalsIgnoringASCIICase(lower, name)) return position;
     }
-  } else if (int position = positionOfLowercasedName(lowercased(name)); position >= 0) {
+  } else if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) {
     return position;
   }
-  NSLog("Warning: I could not find the column named '%@'.", lowercased(name));
+  NSLog("Warning: I could not find the column named '%@'.", unicodeLowercased(name));
   return -1;
 }
 
@@ -168,7 +168,7 @@ std::shared_ptr<NSDictionary> LQResultSet::resultDict() {
   if (!columnNamesSetup_) setupColumnNames();
   auto row = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
   for (int position = 0; position < count; ++position) {
-    std::string name = lowercased(columnNameForIndex(position));
+    std::string name = unicodeLowercased(columnNameForIndex(position));
     row->setObjectForKey(objectForColumnIndex(positionOfLowercasedName(name)), name);
   }
   return row->copy();

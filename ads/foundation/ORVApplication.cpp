@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVPropertyListFile.h"
 #include "ads/foundation/ORVTiming.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-std::vector<std::function<void()>>& earlyActivities() {
-  static std::vector<std::function<void()>> activities;
+std::function<void()>& earlyActivities() {
+  static std::function<void()> activities;
   return activities;
 }
 
@@ -25,8 +26,8 @@ std::vector<std::function<void()>>& earlyActivities() {
 
 }  // namespace
 
-void ORVApplication::addEarlyActivity(std::function<void()> activity) {
-  earlyActivities().push_back(std::move(activity));
+void ORVApplication::setEarlyActivities(std::function<void()> activities) {
+  earlyActivities() = std::move(activities);
 }
 
 bool ORVApplication::verifyCategoryMethodAvailability(bool categoriesLoaded) {
@@ -78,7 +79,7 @@ ORVApplication::~ORVApplication() { statistics_->didFinishModifying(); }
 
 void ORVApplication::runEarlyActivities() {
   std::call_once(earlyActivitiesOnce_, [] {
-    for (const auto& activity : earlyActivities()) activity();
+    if (earlyActivities()) earlyActivities()();
   });
 }
 
@@ -119,10 +120,7 @@ std::shared_ptr<NSDictionary> ORVApplication::iTunesMetadata() const {
 
 std::set<std::string> ORVApplication::normalizedWebViewNavigationSchemes(const NSArray& schemes) const {
   std::set<std::string> result;
-  auto add = [&](std::string scheme) {
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    result.insert(std::move(scheme));
-  };
+  auto add = [&](const std::string& scheme) { result.insert(asciiLowercased(scheme)); };
   for (const id& scheme : schemes) {
     if (auto text = as<NSString>(scheme)) add(text->str());
   }

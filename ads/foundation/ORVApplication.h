@@ -30,9 +30,9 @@ class ORVApplication : public NSObject, public ORVStatisticDictionaryDelegate {
   static void load(bool categoriesLoaded);
   // Publishes the linking hint when the extensions are missing.
   static bool verifyCategoryMethodAvailability(bool categoriesLoaded);
-  // Work that libraries above this one want done once, early: each adds
-  // its step while the program starts.
-  static void addEarlyActivity(std::function<void()> activity);
+  // The client's early activities, in their order, set by the library that
+  // knows them (it stands above this one).
+  static void setEarlyActivities(std::function<void()> activities);
 
   // Once per process, whoever asks first.
   void runEarlyActivities();

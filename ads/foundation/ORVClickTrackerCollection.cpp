@@ -3,14 +3,13 @@
 #include <cctype>
 
 #include "ads/foundation/ORVRequestError.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSString.h"
 
 namespace {
 bool isWebScheme(const NSURL& url) {
-  std::string scheme = url.scheme().value_or("");
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme.starts_with("http");
+  return asciiLowercased(url.scheme().value_or("")).starts_with("http");
 }
 }  // namespace
 

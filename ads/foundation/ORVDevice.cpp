@@ -6,6 +6,7 @@
 #include "ads/foundation/ORVDictionaryAdditions.h"
 #include "ads/foundation/ORVMD5.h"
 #include "ads/foundation/ORVMacros.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/services/AVAudioSession.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
@@ -23,11 +24,6 @@ template <class T, class Read>
 const T& readOnceOnMainThread(std::once_flag& once, T& value, Read read) {
   std::call_once(once, [&] { ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] { value = read(); }); });
   return value;
-}
-
-std::string lowercased(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 long long leadingInteger(const std::string& text) {
@@ -124,7 +120,7 @@ std::optional<std::string> ORVDevice::locale() {
   std::call_once(once, [] {
     auto languages = NSUserDefaults::standardUserDefaults()->arrayForKey("AppleLanguages");
     auto first = languages ? as<NSString>(languages->firstObject()) : nullptr;
-    if (first) value = lowercased(first->str());
+    if (first) value = asciiLowercased(first->str());
   });
   return value;
 }

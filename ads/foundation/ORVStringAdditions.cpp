@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/NSPercentEncoding.h"
+#include "platform/foundation/POSIXNumbers.h"
 
 std::string orv_stringByEscapingAsURLParameter(std::string_view text) {
   return stringByAddingPercentEscapes(text, "!*'();:@&=+$,/?%#[]");
@@ -85,9 +86,7 @@ void orv_replaceAtQuotedKeywordPattern(std::string& text, std::string_view keywo
 void orv_removeAtQuotedKeywords(std::string& text) { orv_replaceAtQuotedKeywordPattern(text, "[^@]+", ""); }
 
 std::string orv_shortStringWithCGFloat(double value) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  std::string text = buffer;
+  std::string text = formatDoublePOSIX("%f", value);
   if (text.find('.') != std::string::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();

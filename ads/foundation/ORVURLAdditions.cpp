@@ -1,9 +1,8 @@
 #include "ads/foundation/ORVURLAdditions.h"
 
-#include <glib.h>
-
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVStringAdditions.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSPercentEncoding.h"
 
 namespace {
@@ -19,17 +18,10 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-std::string lowercased(std::string_view text) {
-  gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out = lower ? lower : "";
-  g_free(lower);
-  return out;
-}
-
 bool equalText(const std::optional<std::string>& value, std::string_view other, bool caseSensitive) {
   if (!value) return false;
   if (caseSensitive) return *value == other;
-  return lowercased(*value) == lowercased(other);
+  return asciiCaseInsensitiveEquals(*value, other);
 }
 
 }  // namespace
@@ -87,7 +79,7 @@ std::shared_ptr<NSDictionary> orv_dictionaryFromQueryParametersAndConvertKeysToL
     auto key = stringByReplacingPercentEscapes(parts[0]);
     auto value = stringByReplacingPercentEscapes(parts[1]);
     if (!key || !value) continue;
-    result->setObjectForKey(NSStr(*value), lowercaseKeys ? lowercased(*key) : *key);
+    result->setObjectForKey(NSStr(*value), lowercaseKeys ? asciiLowercased(*key) : *key);
   }
   return result;
 }
@@ -115,7 +107,7 @@ bool orv_isSchemeEqualToString(const NSURL& url, std::string_view scheme, bool c
   return equalText(url.scheme(), scheme, caseSensitive);
 }
 
-std::string orv_lowercaseScheme(const NSURL& url) { return lowercased(url.scheme().value_or("")); }
+std::string orv_lowercaseScheme(const NSURL& url) { return asciiLowercased(url.scheme().value_or("")); }
 
 bool orv_isMediationURL(const NSURL& url) { return url.absoluteString().find("mediate?") != std::string::npos; }
 

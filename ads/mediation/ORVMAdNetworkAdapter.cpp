@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "ads/foundation/ORVApplication.h"
 #include "ads/mediation/ORVMAdapterCustomEvents.h"
 #include "ads/mediation/ORVMAdapterHTML.h"
 
@@ -14,10 +13,6 @@ namespace {
 // registry.
 [[gnu::used]] const auto keptHTMLAdapter = &ORVMAdapterHTML::errorWithCodeText;
 [[gnu::used]] const auto keptCustomEventsAdapter = &ORVMAdapterCustomEvents::adapterClass;
-
-// Building the registry is one of the client's early activities.
-[[maybe_unused]] const bool registered =
-    (ORVApplication::addEarlyActivity([] { ORVMAdNetworkAdapter::availableAdapterNames(); }), true);
 
 class AdapterClasses {
  public:

@@ -7,6 +7,7 @@
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/foundation/ORVURLAdditions.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNumber.h"
@@ -67,7 +68,7 @@ bool textBoolValue(std::string_view text) {
 // A text's leading decimal number, 0 when it has none.
 double textDoubleValue(std::string_view text) {
   std::string leading(skippingLeadingBlanks(text));
-  return std::strtod(leading.c_str(), nullptr);
+  return strtodPOSIX(leading.c_str());
 }
 
 bool headerBool(const NSDictionary& headers, std::string_view name) {

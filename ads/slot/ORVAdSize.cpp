@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/foundation/NSFormat.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 
@@ -113,7 +114,7 @@ bool readNumber(std::string_view text, CGFloat* value) {
   }
   std::string copy(text);
   char* end = nullptr;
-  *value = std::strtod(copy.c_str(), &end);
+  *value = strtodPOSIX(copy.c_str(), &end);
   return end == copy.c_str() + copy.size();
 }
 

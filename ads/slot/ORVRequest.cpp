@@ -3,11 +3,11 @@
 #include <ctime>
 #include <mutex>
 
-#include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVDictionaryAdditions.h"
 #include "ads/foundation/ORVMacros.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
+#include "ads/slot/ORVEarlyActivities.h"
 #include "ads/slot/ORVSignals.h"
 #include "ads/web/ORVSDKVersion.h"
 #include "platform/foundation/NSCharacterSet.h"
@@ -27,7 +27,7 @@ ORVRequest::ORVRequest() { initializeClass(); }
 void ORVRequest::initializeClass() {
   static std::once_flag once;
   std::call_once(once, [] {
-    ORVApplication::sharedApplication()->runEarlyActivities();
+    ORVRunEarlyActivities();
     std::string identifier = ORVDevice::currentDevice()->deviceIdentifier();
     if (!ORVDevice::isOSAtLeastMajor(6, 0, 0)) {
       ORVMacros::pubLog("Test ads are only available on iOS 6+.");

@@ -6,6 +6,7 @@
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVWeakTimerTarget.h"
 #include "ads/screens/ORVAdScreens.h"
+#include "ads/slot/ORVEarlyActivities.h"
 #include "ads/slot/ORVMAdapterOrvaneMobileAds.h"
 #include "ads/slot/ORVSlotCollaborators.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -15,7 +16,7 @@
 std::shared_ptr<ORVSlot> ORVSlot::initWithFrame(CGRect frame) {
   static std::once_flag classInitialized;
   std::call_once(classInitialized, [] {
-    ORVApplication::sharedApplication()->runEarlyActivities();
+    ORVRunEarlyActivities();
     // Before this slot's ad can be clicked, its opener has screens to show.
     ORVAdScreens::install();
   });

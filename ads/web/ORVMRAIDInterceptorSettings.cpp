@@ -4,7 +4,6 @@
 #include <set>
 
 #include "ads/foundation/ORVAdURLStash.h"
-#include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 
@@ -13,10 +12,6 @@ namespace {
 constexpr const char* kBannerScriptPath = "/mraid/v1/mraid_app_banner.js";
 constexpr const char* kExpandedBannerScriptPath = "/mraid/v1/mraid_app_expanded_banner.js";
 constexpr const char* kInterstitialScriptPath = "/mraid/v1/mraid_app_interstitial.js";
-
-// Allowing the interceptor is one of the client's early activities, so that
-// it is registered before the first ad page loads.
-[[maybe_unused]] const bool registered = (ORVApplication::addEarlyActivity([] { ORVMRAIDInterceptor::allow(); }), true);
 
 struct InterceptorState {
   std::mutex classLock;

@@ -9,6 +9,7 @@
 #include "ads/foundation/ORVTiming.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVSDKVersion.h"
+#include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNumber.h"
@@ -306,19 +307,9 @@ void ORVSDKCoreController::removeFinishedActiveViewWebViews() {
 
 // --- the time limit ---
 
-double ORVSDKCoreController::requestTimeLimit() const {
-  double seconds;
-  dispatch_sync(lockQueue_, [&] { seconds = requestTimeLimit_; });
-  return seconds;
-}
-
-void ORVSDKCoreController::setRequestTimeLimit(double seconds) {
-  dispatch_sync(lockQueue_, [&] { requestTimeLimit_ = seconds; });
-}
-
 void ORVSDKCoreController::startTimeLimit(std::uint64_t ticket) {
   std::weak_ptr<ORVSDKCoreController> weakSelf = self<ORVSDKCoreController>();
-  auto delay = static_cast<std::int64_t>(requestTimeLimit() * static_cast<double>(NSEC_PER_SEC));
+  auto delay = static_cast<std::int64_t>(SDKCoreRequestTimeLimitSeconds() * static_cast<double>(NSEC_PER_SEC));
   dispatch_after(dispatch_time(DISPATCH_TIME_NOW, delay), dispatch_get_main_queue(), [weakSelf, ticket] {
     if (auto controller = weakSelf.lock()) controller->requestRanOutOfTime(ticket);
   });

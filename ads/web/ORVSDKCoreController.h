@@ -9,9 +9,9 @@
 //
 // Every request ends in one answer: a page that never loads, fails without
 // naming its address, or never answers the request would otherwise leave
-// the client waiting for ever, so a request still unanswered after
-// requestTimeLimit seconds is answered failedJavaScriptFile (which the slot
-// reports as a network error). The page's load is left alone: on a slow
+// the client waiting for ever, so a request still unanswered after its
+// time limit (15 s, internal/SDKCoreRequestTimeLimit.h) is answered
+// failedJavaScriptFile (which the slot reports as a network error). The page's load is left alone: on a slow
 // network restarting it would keep every later request from being served.
 // The page is loaded again by the next request only once its load has
 // failed or has ended without the page, or once the configured ad server
@@ -40,7 +40,6 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
  public:
   static constexpr std::size_t kActiveViewUnloadCacheLimit = 16;
   static constexpr unsigned long long kPageMaximumAgeMilliseconds = 3600000;
-  static constexpr double kDefaultRequestTimeLimitSeconds = 15;
 
   static std::shared_ptr<ORVSDKCoreController> sharedInstance();
   // A controller of its own, registered for its page's messages (the shared
@@ -76,10 +75,6 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   // "extras" written as text; nothing for nothing.
   static std::shared_ptr<NSString> adRequestParameterJSONFromParameters(const std::shared_ptr<NSDictionary>& parameters);
   void registerForSDKCoreNotifications();
-
-  // --- time limit ---
-  double requestTimeLimit() const;
-  void setRequestTimeLimit(double seconds);
 
   // --- properties (plain, except the intervals, which take the lock) ---
   std::shared_ptr<NSArray> activeViewMonitorRefreshIntervals() const;
@@ -129,5 +124,4 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   std::map<std::string, PendingRequest> pendingBuildAdURLDelegates_;
   std::vector<std::shared_ptr<ORVSDKCoreWebView>> activeViewSDKCoreWebViews_;
   std::uint64_t nextTicket_ = 1;
-  double requestTimeLimit_ = kDefaultRequestTimeLimitSeconds;
 };

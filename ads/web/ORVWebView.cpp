@@ -1,10 +1,10 @@
 #include "ads/web/ORVWebView.h"
 
 #include "ads/foundation/ORVAdURLStash.h"
-#include "ads/foundation/ORVBadAdUtil.h"
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/web/ORVSDKVersion.h"
+#include "ads/web/internal/BadAdReportFiler.h"
 #include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSString.h"
@@ -18,11 +18,6 @@ namespace {
 constexpr const char kNoCreativeInformation[] = "Creative information is not available";
 
 enum DebugDialogButton : long { kOK = 0, kPublisherToolbar = 1, kCopy = 2, kReport = 3 };
-
-std::function<void(const std::string&)>& badAdReporter() {
-  static std::function<void(const std::string&)> reporter;
-  return reporter;
-}
 
 long degreesOf(long orientation) {
   switch (orientation) {
@@ -180,14 +175,7 @@ void ORVWebView::alertViewClickedButtonAtIndex(UIAlertView*, long buttonIndex) {
   if (buttonIndex == kReport) reportBadAd(*adDebugDialog_);
 }
 
-void ORVWebView::reportBadAd(const std::string& text) {
-  if (badAdReporter()) return badAdReporter()(text);
-  ORVBadAdUtil::sharedInstance()->reportBadAd(text);
-}
-
-void ORVWebView::setBadAdReporter(std::function<void(const std::string&)> reporter) {
-  badAdReporter() = std::move(reporter);
-}
+void ORVWebView::reportBadAd(const std::string& text) { fileBadAdReport(text); }
 
 std::shared_ptr<ORVBrowserWebView> ORVBrowserWebView::initWithFrame(CGRect frame) {
   auto view = std::make_shared<ORVBrowserWebView>(frame);

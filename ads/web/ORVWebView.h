@@ -8,7 +8,6 @@
 //
 // Navigation policy and load callbacks belong to its delegate. Main thread.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,9 +88,6 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating, public UIAlertV
   void handleGesture(UIGestureRecognizer* gesture);
   void alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
   void reportBadAd(const std::string& text);
-  // Who files bad-ad reports in place of the shared bad-ad util; nothing
-  // restores the util.
-  static void setBadAdReporter(std::function<void(const std::string&)> reporter);
 
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
     return UIWebView::stringByEvaluatingJavaScriptFromString(script);

@@ -11,22 +11,18 @@
 #include "ads/web/ORVBannerViewProtocol.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIApplication.h"
 
 namespace {
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // Schemes are case-insensitive: a page's own navigation to the toolbar
 // reaches us with the scheme in lower case.
 bool isPublisherToolbarURL(const NSURL& url) {
   static const auto toolbar = NSURL::URLWithString(kORVPublisherToolbarURLString);
-  return lowercase(url.scheme().value_or("")) == lowercase(toolbar->scheme().value_or("")) &&
+  return asciiLowercased(url.scheme().value_or("")) == asciiLowercased(toolbar->scheme().value_or("")) &&
          url.absoluteString().substr(url.scheme().value_or("").size()) ==
              toolbar->absoluteString().substr(toolbar->scheme().value_or("").size());
 }
@@ -84,7 +80,7 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
   auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView);
   if (!adWebView) return true;
 
-  std::string scheme = lowercase(url.scheme().value_or(""));
+  std::string scheme = asciiLowercased(url.scheme().value_or(""));
   ORVDevice::currentDevice()->setUserAgentString(request->valueForHTTPHeaderField("User-Agent"));
   opener_->setViewController(viewControllerForPresentingFromWebView(webView));
   opener_->setWebView(adWebView);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/foundation/POSIXNumbers.h"
+
 long long FormatArg::asSigned() const {
   switch (kind_) {
     case Kind::Signed: return i_;
@@ -35,7 +37,7 @@ std::string FormatArg::asText() const {
     case Kind::Object: return object_ ? object_->description() : "(null)";
     case Kind::Signed: return std::to_string(i_);
     case Kind::Unsigned: return std::to_string(u_);
-    case Kind::Floating: return std::to_string(d_);
+    case Kind::Floating: return formatDoublePOSIX("%f", d_);
     case Kind::Pointer: {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%p", pointer_);

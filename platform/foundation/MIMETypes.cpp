@@ -4,6 +4,8 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace {
 const std::unordered_map<std::string, std::string>& table() {
   static const std::unordered_map<std::string, std::string> types = {
@@ -34,9 +36,7 @@ const std::unordered_map<std::string, std::string>& table() {
 }  // namespace
 
 std::optional<std::string> MIMETypeForPathExtension(std::string_view extension) {
-  std::string key(extension);
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  auto it = table().find(key);
+  auto it = table().find(asciiLowercased(extension));
   if (it == table().end()) return std::nullopt;
   return it->second;
 }

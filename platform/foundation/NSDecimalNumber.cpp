@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/POSIXNumbers.h"
+
 namespace {
 
 // The double nearest to mantissa x 10^exponent when both the mantissa (at
@@ -155,7 +157,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
     for (int k = 0; k < kept; ++k) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digits[k] - '0');
   }
   number->d_ = nearestDouble(mantissa, kept, number->exponent_, negative);
-  if (std::isnan(number->d_)) number->d_ = std::strtod(number->plainText().c_str(), nullptr);
+  if (std::isnan(number->d_)) number->d_ = strtodPOSIX(number->plainText().c_str());
   return number;
 }
 

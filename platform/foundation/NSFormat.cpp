@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/foundation/POSIXNumbers.h"
+
 std::string formatWithArgs(std::string_view format, std::span<const FormatArg> args) {
   std::string out;
   out.reserve(format.size() + 16 * args.size());
@@ -64,8 +66,7 @@ std::string formatWithArgs(std::string_view format, std::span<const FormatArg> a
       case 'E':
       case 'g':
       case 'G':
-        std::snprintf(buffer, sizeof buffer, (spec + conversion).c_str(), arg ? arg->asDouble() : 0.0);
-        out += buffer;
+        out += formatDoublePOSIX(spec + conversion, arg ? arg->asDouble() : 0.0);
         break;
       case 'p':
         std::snprintf(buffer, sizeof buffer, "%p", arg ? arg->asPointer() : nullptr);

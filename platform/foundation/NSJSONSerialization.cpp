@@ -13,6 +13,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/POSIXNumbers.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ class Reader {
       auto result = std::from_chars(number.data(), number.data() + number.size(), value);
       if (result.ec == std::errc()) return NSNumber::numberWithLongLong(value);
     }
-    double value = std::strtod(std::string(number).c_str(), nullptr);
+    double value = strtodPOSIX(std::string(number).c_str());
     if (!std::isfinite(value)) return fail("Number out of range.");
     return NSNumber::numberWithDouble(value);
   }

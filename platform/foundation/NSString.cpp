@@ -4,6 +4,8 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -182,7 +184,7 @@ std::shared_ptr<NSString> NSString::substringToIndex(std::size_t index) const {
 namespace {
 std::u16string foldCase(std::u16string s) {
   for (auto& c : s)
-    if (c < 0x80) c = static_cast<char16_t>(std::tolower(c));
+    if (c < 0x80) c = static_cast<char16_t>(asciiLowercase(static_cast<char>(c)));
   return s;
 }
 }  // namespace

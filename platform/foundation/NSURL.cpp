@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSCharacterSet.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPercentEncoding.h"
@@ -297,9 +298,7 @@ std::string NSURL::pathExtension() const { return ::pathExtension(path()); }
 
 bool NSURL::isFileURL() const {
   if (!parts_.scheme || parts_.scheme->size() != 4) return false;
-  std::string lower;
-  for (char c : *parts_.scheme) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "file";
+  return asciiLowercased(*parts_.scheme) == "file";
 }
 
 NSURLPtr NSURL::URLByAppendingPathComponent(std::string_view component) const {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyList.h"
+#include "platform/foundation/POSIXNumbers.h"
 
 const char* const NSUserDefaultsDidChangeNotification = "NSUserDefaultsDidChangeNotification";
 
@@ -50,7 +52,7 @@ id globalEntry(std::string_view key) {
 }
 
 bool textIsTrue(const std::string& text) {
-  if (strcasecmp(text.c_str(), "yes") == 0 || strcasecmp(text.c_str(), "true") == 0) return true;
+  if (asciiCaseInsensitiveEquals(text, "yes") || asciiCaseInsensitiveEquals(text, "true")) return true;
   return std::strtoll(text.c_str(), nullptr, 10) != 0;
 }
 }  // namespace
@@ -149,7 +151,7 @@ long long NSUserDefaults::integerForKey(std::string_view key) const {
   id value = objectForKey(key);
   if (auto number = as<NSNumber>(value)) return number->longLongValue();
   if (auto string = as<NSString>(value)) {
-    if (strcasecmp(string->str().c_str(), "yes") == 0 || strcasecmp(string->str().c_str(), "true") == 0) return 1;
+    if (asciiCaseInsensitiveEquals(string->str(), "yes") || asciiCaseInsensitiveEquals(string->str(), "true")) return 1;
     return std::strtoll(string->str().c_str(), nullptr, 10);
   }
   return 0;
@@ -158,7 +160,7 @@ long long NSUserDefaults::integerForKey(std::string_view key) const {
 double NSUserDefaults::doubleForKey(std::string_view key) const {
   id value = objectForKey(key);
   if (auto number = as<NSNumber>(value)) return number->doubleValue();
-  if (auto string = as<NSString>(value)) return std::strtod(string->str().c_str(), nullptr);
+  if (auto string = as<NSString>(value)) return strtodPOSIX(string->str().c_str());
   return 0;
 }
 

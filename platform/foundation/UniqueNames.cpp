@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSPathUtilities.h"
 
 std::string globallyUniqueString() {
   gchar* uuid = g_uuid_string_random();
-  std::string text(uuid);
+  std::string text = asciiUppercased(uuid);
   g_free(uuid);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/foundation/POSIXNumbers.h"
+
 const CGRect CGRectNull{{std::numeric_limits<CGFloat>::infinity(), std::numeric_limits<CGFloat>::infinity()},
                         {0, 0}};
 const CGRect CGRectInfinite{{-std::numeric_limits<CGFloat>::max() / 2, -std::numeric_limits<CGFloat>::max() / 2},
@@ -138,11 +140,7 @@ bool CGRectIntersectsRect(CGRect a, CGRect b) {
 
 namespace {
 
-std::string number(CGFloat value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%g", value);
-  return buffer;
-}
+std::string number(CGFloat value) { return formatDoublePOSIX("%g", value); }
 
 // The numbers of a "{...}" text in order, ignoring braces, commas and spaces.
 std::vector<CGFloat> numbersIn(const std::string& text) {
@@ -150,7 +148,7 @@ std::vector<CGFloat> numbersIn(const std::string& text) {
   const char* p = text.c_str();
   while (*p) {
     char* end = nullptr;
-    double v = std::strtod(p, &end);
+    double v = strtodPOSIX(p, &end);
     if (end != p) {
       values.push_back(v);
       p = end;

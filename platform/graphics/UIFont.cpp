@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/graphics/TextLayout.h"
 
 const char* const UIFont::systemFamilyName = "WenQuanYi Micro Hei";
@@ -60,9 +61,8 @@ CGFloat UIFont::lineHeight() const {
 }
 
 std::string UIFont::description() const {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "; font-size: %gpt", pointSize_);
-  return "font-family: \"" + familyName_ + "\"; font-weight: " + (bold_ ? "bold" : "normal") + buffer;
+  return "font-family: \"" + familyName_ + "\"; font-weight: " + (bold_ ? "bold" : "normal") + "; font-size: " +
+         formatDoublePOSIX("%g", pointSize_) + "pt";
 }
 
 bool UIFont::isEqual(const NSObject* other) const {

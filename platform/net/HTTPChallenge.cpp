@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace {
 
 bool isTokenChar(char c) {
@@ -12,12 +14,6 @@ bool isTokenChar(char c) {
 
 bool isToken68Char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~+/").find(c) != std::string_view::npos;
-}
-
-std::string lowercase(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-  return result;
 }
 
 class Reader {
@@ -100,7 +96,7 @@ ParameterResult readParameter(Reader& reader, HTTPChallenge* challenge) {
     if (value.empty()) return ParameterResult::Malformed;
   }
   if (!atItemEnd(reader)) return ParameterResult::Malformed;
-  challenge->parameters[lowercase(name)] = value;
+  challenge->parameters[asciiLowercased(name)] = value;
   return ParameterResult::Read;
 }
 

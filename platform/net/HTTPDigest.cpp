@@ -7,6 +7,8 @@
 #include <cctype>
 #include <random>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace HTTPDigest {
 
 namespace {
@@ -22,16 +24,11 @@ std::string hex(const unsigned char* bytes, std::size_t length) {
   return text;
 }
 
-std::string uppercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 }  // namespace
 
 std::optional<Choice> algorithmNamed(const std::optional<std::string>& name) {
   if (!name) return Choice{Algorithm::MD5, false, ""};
-  std::string upper = uppercase(*name);
+  std::string upper = asciiUppercased(*name);
   if (upper == "MD5") return Choice{Algorithm::MD5, false, *name};
   if (upper == "MD5-SESS") return Choice{Algorithm::MD5, true, *name};
   if (upper == "SHA-256") return Choice{Algorithm::SHA256, false, *name};

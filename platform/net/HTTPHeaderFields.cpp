@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSDictionary.h"
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return asciiCaseInsensitiveEquals(a, b);
 }
 
 std::vector<std::pair<std::string, std::string>>::iterator HTTPHeaderFields::find(std::string_view name) {

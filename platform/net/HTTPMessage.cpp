@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace {
 // Fields whose names clients look up letter for letter.
 const char* const kKnownNames[] = {
@@ -28,8 +30,7 @@ std::string normalisedHeaderName(std::string_view name) {
   if (!hasNoMixedCase(name)) return result;
   bool wordStart = true;
   for (char& c : result) {
-    unsigned char u = static_cast<unsigned char>(c);
-    c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
+    c = wordStart ? asciiUppercase(c) : asciiLowercase(c);
     wordStart = c == '-';
   }
   return result;

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace {
 
 std::mutex trustLock;
@@ -14,21 +16,16 @@ std::map<std::string, std::string>& trustedCertificates() {
   return *certificates;
 }
 
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 }  // namespace
 
 void HTTPTrustCertificateForHost(const std::string& certificatePEM, const std::string& host) {
   std::lock_guard guard(trustLock);
-  trustedCertificates()[lowercased(host)] = certificatePEM;
+  trustedCertificates()[asciiLowercased(host)] = certificatePEM;
 }
 
 std::optional<std::string> HTTPTrustedCertificateForHost(const std::string& host) {
   std::lock_guard guard(trustLock);
-  auto found = trustedCertificates().find(lowercased(host));
+  auto found = trustedCertificates().find(asciiLowercased(host));
   if (found == trustedCertificates().end()) return std::nullopt;
   return found->second;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/foundation/CaseMapping.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/net/HTTPDate.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/foundation/NSString.h"
@@ -13,12 +15,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
-}
-
-std::string lowercase(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-  return result;
 }
 
 bool domainMatches(const std::string& host, const std::string& domain) {
@@ -55,14 +51,14 @@ std::vector<std::string_view> splitJoinedCookies(std::string_view text) {
 
 std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieWithProperties(Properties properties) {
   if (properties.name.empty() || properties.domain.empty()) return nullptr;
-  properties.domain = lowercase(properties.domain);
+  properties.domain = asciiLowercased(properties.domain);
   if (properties.path.empty()) properties.path = "/";
   return std::make_shared<NSHTTPCookie>(std::move(properties));
 }
 
 std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string_view text, const NSURLPtr& url) {
   if (!url || !url->host() || url->host()->empty()) return nullptr;
-  const std::string host = lowercase(*url->host());
+  const std::string host = asciiLowercased(*url->host());
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     std::size_t semicolon = text.find(';', start);
@@ -83,10 +79,10 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
   std::optional<double> maxAge;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     auto eq = parts[i].find('=');
-    std::string attribute = lowercase(trim(parts[i].substr(0, eq)));
+    std::string attribute = asciiLowercased(trim(parts[i].substr(0, eq)));
     std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(parts[i].substr(eq + 1));
     if (attribute == "domain" && !value.empty()) {
-      std::string domain = lowercase(value);
+      std::string domain = asciiLowercased(value);
       if (domain.front() == '.') domain.erase(0, 1);
       // A cookie may only be set for the host's own domain.
       if (domain.empty() || !domainMatches(host, domain)) return nullptr;
@@ -98,7 +94,7 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
     } else if (attribute == "max-age") {
       char* end = nullptr;
       std::string number(value);
-      double seconds = std::strtod(number.c_str(), &end);
+      double seconds = strtodPOSIX(number.c_str(), &end);
       if (!number.empty() && *end == '\0') maxAge = seconds;
     } else if (attribute == "secure") {
       properties.secure = true;
@@ -149,7 +145,7 @@ bool NSHTTPCookie::isExpired() const {
 }
 
 bool NSHTTPCookie::belongsToHost(std::string_view host) const {
-  std::string requestHost = lowercase(host);
+  std::string requestHost = asciiLowercased(host);
   return p_.domain.starts_with(".") ? domainMatches(requestHost, p_.domain.substr(1)) : requestHost == p_.domain;
 }
 

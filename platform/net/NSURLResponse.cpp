@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSFormat.h"
 
 namespace {
@@ -11,12 +12,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string unquoted(std::string_view text) {
@@ -33,14 +28,14 @@ std::string filenameFromURL(const NSURLPtr& url) {
 
 std::pair<std::string, std::string> parseContentType(std::string_view contentType) {
   std::size_t semicolon = contentType.find(';');
-  std::string mime = lower(trim(contentType.substr(0, semicolon)));
+  std::string mime = asciiLowercased(trim(contentType.substr(0, semicolon)));
   std::string charset;
   for (std::size_t start = semicolon; start != std::string_view::npos;) {
     std::size_t next = contentType.find(';', start + 1);
     std::string_view parameter =
         contentType.substr(start + 1, next == std::string_view::npos ? std::string_view::npos : next - start - 1);
     std::size_t equals = parameter.find('=');
-    if (equals != std::string_view::npos && lower(trim(parameter.substr(0, equals))) == "charset")
+    if (equals != std::string_view::npos && asciiLowercased(trim(parameter.substr(0, equals))) == "charset")
       charset = unquoted(parameter.substr(equals + 1));
     start = next;
   }
@@ -86,7 +81,7 @@ std::string NSHTTPURLResponse::description() const {
 std::string NSHTTPURLResponse::suggestedFilename() const {
   if (auto disposition = headers_.value("Content-Disposition")) {
     std::string_view text = *disposition;
-    std::size_t at = lower(text).find("filename=");
+    std::size_t at = asciiLowercased(text).find("filename=");
     if (at != std::string::npos) {
       std::string_view rest = text.substr(at + 9);
       std::string name = unquoted(rest.substr(0, rest.find(';')));

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSString.h"
 #include "platform/net/ProxyDescription.h"
 #include "platform/net/internal/TimeLimitedProcess.h"
@@ -46,11 +47,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string uppercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 // "host:port" (IPv6 hosts in brackets); nil without a valid port.
 std::shared_ptr<NSDictionary> proxyAt(const char* type, const std::string& address) {
   auto colon = address.rfind(':');
@@ -70,7 +66,7 @@ std::shared_ptr<NSDictionary> descriptionForEntry(const std::string& entry) {
   std::string keyword, address, extra;
   words >> keyword >> address >> extra;
   if (!extra.empty()) return nullptr;
-  keyword = uppercase(keyword);
+  keyword = asciiUppercased(keyword);
   if (keyword == "DIRECT") return address.empty() ? directProxyDescription() : nullptr;
   if (keyword == "PROXY" || keyword == "HTTP") return proxyAt(kCFProxyTypeHTTP, address);
   if (keyword == "HTTPS") return proxyAt(kCFProxyTypeHTTPS, address);

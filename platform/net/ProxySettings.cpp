@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/net/ProxyDescription.h"
@@ -35,17 +36,12 @@ std::string desktopAutoConfigurationURL() {
   return url;
 }
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // One of the resolver's answers ("direct://", "http://host:port",
 // "socks5://host:port"...); nil for a kind no transfer can use.
 std::shared_ptr<NSDictionary> descriptionForResolverAnswer(const char* answer) {
   GUri* uri = g_uri_parse(answer, G_URI_FLAGS_NONE, nullptr);
   if (!uri) return nullptr;
-  std::string scheme = lowercase(g_uri_get_scheme(uri));
+  std::string scheme = asciiLowercased(g_uri_get_scheme(uri));
   std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   int port = std::max(g_uri_get_port(uri), 0);
   g_uri_unref(uri);

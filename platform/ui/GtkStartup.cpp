@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+// GTK sets the process's locale from the desktop's environment, so the texts
+// shown to a person follow it; wire formats and protocol tokens do not
+// (platform/foundation/POSIXNumbers.h and CaseMapping.h).
 bool ensureGtkStarted() {
   static std::once_flag once;
   static bool started = false;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSClass.h"
 #include "platform/foundation/NetworkActivityIndicator.h"
 #include "platform/foundation/NSLog.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/internal/IdleInhibitor.h"
 #include "platform/ui/internal/URLHandlers.h"
 
 const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
@@ -118,7 +120,10 @@ void UIApplication::deviceOrientationChanged() {
   if (orientation == from) return;
   UIWindow* window = keyWindow();
   auto root = window ? window->rootViewController() : nullptr;
-  if (root && !root->shouldAutorotateToInterfaceOrientation(orientation)) return;
+  if (root && !(root->shouldAutorotateToInterfaceOrientation(orientation) &&
+                (root->supportedInterfaceOrientations() & (1ul << orientation)))) {
+    return;
+  }
   constexpr double kRotationDuration = 0.3;
   if (root) root->forwardWillRotate(orientation, kRotationDuration);
   setStatusBarOrientation(orientation);
@@ -219,15 +224,16 @@ bool UIApplication::isIdleTimerDisabled() const {
 }
 
 void UIApplication::setIdleTimerDisabled(bool disabled) {
-  std::lock_guard<std::mutex> guard(lock_);
-  idleTimerDisabled_ = disabled;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    idleTimerDisabled_ = disabled;
+  }
+  IdleInhibitor::shared().setInhibited(disabled);
 }
 
 bool UIApplication::canOpenURL(const NSURLPtr& url) const {
   if (!url || !url->scheme()) return false;
-  std::string scheme = *url->scheme();
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return URLHandlers::shared().handlesScheme(scheme);
+  return URLHandlers::shared().handlesScheme(asciiLowercased(*url->scheme()));
 }
 
 bool UIApplication::openURL(const NSURLPtr& url) {

@@ -129,6 +129,8 @@ class UIApplication : public NSObject {
   UIInterfaceOrientation statusBarOrientation() const;
   void setStatusBarOrientation(UIInterfaceOrientation orientation);
   bool isIdleTimerDisabled() const;
+  // While the idle timer is disabled the desktop session is kept from going
+  // idle (its screen saver inhibited). Main thread.
   void setIdleTimerDisabled(bool disabled);
   bool isNetworkActivityIndicatorVisible() const;
   void setNetworkActivityIndicatorVisible(bool visible);
@@ -157,7 +159,8 @@ class UIApplication : public NSObject {
   void setState(UIApplicationState state);
   void statusBarFrameChanged();
   // Follows the device into an interface orientation that the key
-  // window's root view controller allows, telling it before and after.
+  // window's root view controller allows (it agrees to turn, and the
+  // orientation is in its supported mask), telling it before and after.
   void deviceOrientationChanged();
 
   mutable std::mutex lock_;

@@ -276,6 +276,11 @@ void UINavigationController::setToolbarHidden(bool hidden, bool) {
   if (auto top = topViewController()) adjustScrollViewInsets(*top);
 }
 
+unsigned long UINavigationController::supportedInterfaceOrientations() const {
+  auto top = topViewController();
+  return top ? top->supportedInterfaceOrientations() : UIViewController::supportedInterfaceOrientations();
+}
+
 bool UINavigationController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
   auto top = topViewController();
   return top ? top->shouldAutorotateToInterfaceOrientation(orientation)

@@ -65,7 +65,9 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
 
   void loadView() override;
   bool navigationBarShouldPopItem(UINavigationBar* bar, UINavigationItem* item) override;
+  // The screen on top decides how the interface may turn.
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
+  unsigned long supportedInterfaceOrientations() const override;
 
   // A child's toolbar items changed (the child tells its container).
   void toolbarItemsChanged(UIViewController* controller);

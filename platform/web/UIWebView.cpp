@@ -197,5 +197,6 @@ void UIWebView::EngineObserver::webEngineDidFailLoad(const WebLoadFailure& failu
     userInfo->setObjectForKey(failingURL, NSURLErrorFailingURLErrorKey);
   }
   userInfo->setObjectForKey(NSStr(failure.failingURL), NSURLErrorFailingURLStringErrorKey);
+  userInfo->setObjectForKey(NSStr(failure.failingURL), NSURLErrorKey);
   delegate->webViewDidFailLoadWithError(self, NSError::errorWithDomain(failure.domain, failure.code, userInfo));
 }

@@ -32,7 +32,7 @@ class UIWebViewDelegate {
   virtual void webViewDidStartLoad(const std::shared_ptr<UIWebView>& webView) {}
   virtual void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) {}
   // The error's user information names the failing address under
-  // NSURLErrorFailingURLErrorKey (a URL) and
-  // NSURLErrorFailingURLStringErrorKey (text).
+  // NSURLErrorFailingURLErrorKey (a URL), and as text under both
+  // NSURLErrorFailingURLStringErrorKey and NSURLErrorKey.
   virtual void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) {}
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Classes/DetailViewController.h"
-#include "ads/web/ORVSDKCoreController.h"
+#include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "tests/Classes/AppRoadFixture.h"
 
 namespace {
@@ -171,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRoad{"PageNeverAnswers",
                     [](AdServer& s) {
                       s.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
-                      ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(
-                          ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
+                      setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
                     },
                     kNetworkError}),
     [](const testing::TestParamInfo<FailureRoad>& info) { return std::string(info.param.name); });

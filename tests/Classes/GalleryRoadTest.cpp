@@ -11,6 +11,7 @@
 #include "json/JSONCategories.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "tests/Classes/ContentRoadFixture.h"
 #include "widgets/ZPProgressHUD.h"
@@ -190,7 +191,9 @@ TEST_F(GalleryRoad, EntriesWithoutAUsableAddressGivePhotosWithoutOne) {
   }
 }
 
-TEST_F(GalleryRoad, TheBrowserLogsTheDeviceOrientationAndAsksForPortrait) {
+// The browser agrees to turn but supports portrait only: a turn of the
+// device leaves the interface, the toolbar and the banner upright.
+TEST_F(GalleryRoad, TheBrowserLogsTheDeviceOrientationAndStaysInPortrait) {
   launchWithFirstPage();
   const std::size_t before = detailRequests();
   sendViewAction(kTagBase);
@@ -198,10 +201,16 @@ TEST_F(GalleryRoad, TheBrowserLogsTheDeviceOrientationAndAsksForPortrait) {
   auto browser = shownBrowser();
   ASSERT_TRUE(browser);
   EXPECT_EQ(browser->supportedInterfaceOrientations(), 2u);
+  const CGRect toolbarBefore = browser->toolbar()->frame();
   log.clear();
   UIDevice::currentDevice()->setOrientation(UIDeviceOrientationLandscapeLeft);
   settle();
   EXPECT_TRUE(log.contains("螢幕向左橫置")) << testing::PrintToString(log.lines());
+  EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(), UIInterfaceOrientationPortrait);
+  EXPECT_EQ(browser->interfaceOrientation(), UIInterfaceOrientationPortrait);
+  EXPECT_EQ(browser->toolbar()->frame().size.height, toolbarBefore.size.height);
+  EXPECT_EQ(browser->toolbar()->frame().size.height, 44);
+  saveScreenshot("gallery-device-turned");
   UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortrait);
   settle();
 }

@@ -48,7 +48,10 @@ std::string jsonQuoted(const std::string& text) {
 }
 
 std::string asciiLowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  // Not std::tolower: under a Turkish locale it leaves 'I' as it is.
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/POSIXNumbers.h"
+
 namespace {
 
 CGSize configuredSize() {
   CGSize size{320, 568};
   if (const char* text = std::getenv("QUORLIN_SCREEN_SIZE")) {
-    double width = 0, height = 0;
-    if (std::sscanf(text, "%lfx%lf", &width, &height) == 2 && width > 0 && height > 0) size = {width, height};
+    char* end = nullptr;
+    double width = strtodPOSIX(text, &end);
+    double height = *end == 'x' ? strtodPOSIX(end + 1, &end) : 0;
+    if (width > 0 && height > 0) size = {width, height};
   }
   return size;
 }

@@ -15,7 +15,6 @@
 namespace {
 
 int earlyActivityRuns = 0;
-[[maybe_unused]] const bool registered = (ORVApplication::addEarlyActivity([] { ++earlyActivityRuns; }), true);
 
 TEST(Session, IdentifierTextIsFixedAndDecimal) {
   ORVSession session;
@@ -28,6 +27,7 @@ TEST(Session, IdentifierTextIsFixedAndDecimal) {
 }
 
 TEST(ApplicationRecord, LaunchMarksTheRecordAndRunsEarlyActivitiesOnce) {
+  ORVApplication::setEarlyActivities([] { ++earlyActivityRuns; });
   auto record = ORVApplication::sharedApplication();
   auto application = UIApplication::sharedApplication();
   application->enterBackground();

@@ -11,6 +11,7 @@
 #include "platform/net/NSURLError.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TemporaryHome.h"
 
 namespace {
@@ -55,39 +56,50 @@ class CachedFileTest : public ::testing::Test {
     return as<NSDate>(attributes->objectForKey(NSFileModificationDate))->timeIntervalSince1970();
   }
 
+  void storesThenRevalidatesWithA304() {
+    server.route("/script.js", [](const HTTPTestServer::Request& request) {
+      if (request.headers.contains("if-modified-since")) {
+        Response response;
+        response.status = 304;
+        response.reason = "Not Modified";
+        return response;
+      }
+      auto response = Response::text("var x = 1;", "application/javascript");
+      response.headers.emplace_back("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT");
+      return response;
+    });
+    auto file = fileFor("/script.js");
+    ASSERT_TRUE(refresh(file));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"end"}));
+    EXPECT_FALSE(server.requests().at(0).headers.contains("if-modified-since"));
+    EXPECT_EQ(file->contentAsString(), "var x = 1;");
+    EXPECT_EQ(modificationTime(file->filePath()), kNovember6th1994);
+    EXPECT_EQ(file->fileModificationDate(), "Sun, 06 Nov 1994 08:49:37");
+    EXPECT_EQ(file->HTTPStatusCode(), 200);
+    EXPECT_FALSE(file->connection());
+
+    ASSERT_TRUE(refresh(file));
+    EXPECT_EQ(server.requests().at(1).headers.at("if-modified-since"), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"end", "end"}));
+    EXPECT_EQ(file->HTTPStatusCode(), 304);
+    EXPECT_EQ(file->contentAsString(), "var x = 1;");
+    EXPECT_EQ(modificationTime(file->filePath()), kNovember6th1994);
+  }
+
   TemporaryHome home;
   HTTPTestServer server;
   std::shared_ptr<RecordingFileDelegate> delegate = std::make_shared<RecordingFileDelegate>();
 };
 
 TEST_F(CachedFileTest, StoresTheBodyStampedWithLastModifiedThenRevalidatesWithA304) {
-  server.route("/script.js", [](const HTTPTestServer::Request& request) {
-    if (request.headers.contains("if-modified-since")) {
-      Response response;
-      response.status = 304;
-      response.reason = "Not Modified";
-      return response;
-    }
-    auto response = Response::text("var x = 1;", "application/javascript");
-    response.headers.emplace_back("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT");
-    return response;
-  });
-  auto file = fileFor("/script.js");
-  ASSERT_TRUE(refresh(file));
-  EXPECT_EQ(delegate->events, (std::vector<std::string>{"end"}));
-  EXPECT_FALSE(server.requests().at(0).headers.contains("if-modified-since"));
-  EXPECT_EQ(file->contentAsString(), "var x = 1;");
-  EXPECT_EQ(modificationTime(file->filePath()), kNovember6th1994);
-  EXPECT_EQ(file->fileModificationDate(), "Sun, 06 Nov 1994 08:49:37");
-  EXPECT_EQ(file->HTTPStatusCode(), 200);
-  EXPECT_FALSE(file->connection());
+  storesThenRevalidatesWithA304();
+}
 
-  ASSERT_TRUE(refresh(file));
-  EXPECT_EQ(server.requests().at(1).headers.at("if-modified-since"), "Sun, 06 Nov 1994 08:49:37 GMT");
-  EXPECT_EQ(delegate->events, (std::vector<std::string>{"end", "end"}));
-  EXPECT_EQ(file->HTTPStatusCode(), 304);
-  EXPECT_EQ(file->contentAsString(), "var x = 1;");
-  EXPECT_EQ(modificationTime(file->filePath()), kNovember6th1994);
+// Header names are compared in ASCII: a Turkish desktop does not lower-case
+// "If-Modified-Since" or "Last-Modified" to a dotless 'ı'.
+TEST_F(CachedFileTest, RevalidatesWithA304UnderATurkishDesktop) {
+  ScopedLocale turkish(kTurkishLocale);
+  storesThenRevalidatesWithA304();
 }
 
 // Each failure leaves an earlier body as it was.

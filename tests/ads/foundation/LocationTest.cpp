@@ -2,6 +2,7 @@
 
 #include "ads/foundation/ORVLocation.h"
 #include "platform/foundation/NSNumber.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ TEST(Location, WireFormOfAPrecisePosition) {
   EXPECT_DOUBLE_EQ(as<NSNumber>(form->objectForKey("radius"))->doubleValue(), 15000);
   EXPECT_DOUBLE_EQ(as<NSNumber>(form->objectForKey("time"))->doubleValue(), location->timestamp() * 1e6);
   EXPECT_EQ(location->locationDescription(), "1.500000,-2.250000");
+}
+
+TEST(Location, WireFormUnderAGermanDesktop) {
+  ScopedLocale german(kGermanLocale);
+  EXPECT_EQ(ORVLocation::locationWithLatitude(1.5, -2.25, 15)->locationDescription(), "1.500000,-2.250000");
 }
 
 TEST(Location, DescribedLocation) {

@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVMD5.h"
 #include "ads/foundation/ORVStringAdditions.h"
 #include "platform/foundation/NSDate.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ TEST(StringUtilities, ShortNumbers) {
                                                   {1.0000001, "1"}, {100, "100"}, {0, "0"},
                                                   {-0.5, "-0.5"},   {320.5, "320.5"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(orv_shortStringWithCGFloat(value), text) << value;
+}
+
+// A German desktop's decimal comma never reaches the request parameters.
+TEST(StringUtilities, ShortNumbersUnderAGermanDesktop) {
+  ScopedLocale german(kGermanLocale);
+  EXPECT_EQ(orv_shortStringWithCGFloat(2.0), "2");
+  EXPECT_EQ(orv_shortStringWithCGFloat(320.5), "320.5");
+  auto dictionary = NSMutableDictionary::dictionary();
+  orv_setStringForCGFloat(*dictionary, NSNumber::numberWithDouble(2.5), "u_sd");
+  EXPECT_EQ(dictionary->objectForKey("u_sd")->description(), "2.5");
 }
 
 TEST(StringUtilities, MD5BytesAsHex) {

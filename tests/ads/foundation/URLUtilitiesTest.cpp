@@ -2,6 +2,7 @@
 
 #include "ads/foundation/ORVURLAdditions.h"
 #include "platform/foundation/NSNumber.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -75,6 +76,18 @@ TEST(URLPieces, ImpressionTicketFragmentHostAndScheme) {
   EXPECT_FALSE(orv_isSchemeEqualToString(*url("HTTP://h/"), "http", true));
   EXPECT_TRUE(orv_isMediationURL(*url("http://h/mads/mediate?x=1")));
   EXPECT_FALSE(orv_isMediationURL(*url("http://h/mads/mediate")));
+}
+
+// Hosts, schemes and query keys are protocol tokens: a Turkish desktop's
+// dotless 'ı' never enters them.
+TEST(URLPieces, CaseRulesOfHostsSchemesAndKeysUnderATurkishDesktop) {
+  ScopedLocale turkish(kTurkishLocale);
+  EXPECT_TRUE(orv_isHostEqualToString(*url("http://LINK.EXAMPLE.COM/p"), "link.example.com", false));
+  EXPECT_TRUE(orv_isSchemeEqualToString(*url("FILE:///tmp/x"), "file", false));
+  EXPECT_EQ(orv_lowercaseScheme(*url("HTTPIE://x")), "httpie");
+  auto lower = orv_dictionaryFromQueryParametersAndConvertKeysToLowercase(*url("http://s/p?LINK.EXAMPLE.COM%20ID=1&ID=2"), true);
+  EXPECT_EQ(lower->objectForKey("id")->description(), "2");
+  EXPECT_EQ(lower->count(), 2u);
 }
 
 TEST(WhitespaceSeparatedURLs, SplitsAtBlanksAndTabs) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "ads/foundation/ORVApplication.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
 #include "platform/foundation/NSString.h"
 #include "tests/ads/mediation/MediationTestDoubles.h"
@@ -40,7 +39,6 @@ NS_REGISTER_CLASS(NSClassDescription::of<TestOldAdapter>().protocols({kORVMAdNet
 NS_REGISTER_CLASS(NSClassDescription::of<TestBystander>());
 
 TEST(AdapterRegistry, ListsEveryAdapterClassOnce) {
-  ORVApplication::sharedApplication()->runEarlyActivities();
   auto names = ORVMAdNetworkAdapter::availableAdapterNames();
   ASSERT_TRUE(names);
   EXPECT_TRUE(names->count("TestAdapter"));

@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/PrivateScreenSaver.h"
 #include "tests/support/ui/ViewAnimations.h"
 
 namespace {
@@ -80,6 +81,20 @@ TEST_F(ScreenBase, SupportedOrientationsGiveTheirMasks) {
   }
   screen.setSupportedOrientations(0);
   EXPECT_EQ(screen.supportedOrientations(), 7);
+}
+
+// While a full-screen ad is shown the desktop session does not go idle: the
+// screen saver is inhibited at presentation and let go at relinquishing.
+TEST_F(ScreenBase, AFirstScreenKeepsTheSessionAwakeWhileShown) {
+  PrivateScreenSaver screenSaver;
+  ASSERT_TRUE(screenSaver.isRunning());
+  auto screen = presentedScreen(root);
+  ASSERT_TRUE(runMainLoopUntil([&] { return screenSaver.calls().size() == 1; }, 5));
+  EXPECT_EQ(screenSaver.calls()[0].rfind("Inhibit adsscreens_tests ", 0), 0u) << screenSaver.calls()[0];
+  screen->relinquishScreen();
+  finishAllAnimations();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screenSaver.calls().size() == 2; }, 5));
+  EXPECT_EQ(screenSaver.calls()[1], "UnInhibit 1");
 }
 
 TEST_F(ScreenBase, PresentingFromNothingOnlyLogs) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ads/foundation/ORVAdURLStash.h"
-#include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVBannerWebViewDelegate.h"
 #include "ads/web/ORVWebAppWebViewDelegate.h"
@@ -272,17 +271,6 @@ TEST_F(MRAIDInterceptorTest, DeliversTheScriptReadFromItsLocation) {
   ASSERT_TRUE(client->error);
   EXPECT_EQ(client->error->domain(), NSCocoaErrorDomain);
   EXPECT_EQ(client->error->code(), -1000);
-}
-
-// The application record's early activities register the interceptor, so
-// it is in place before the first ad page loads. Other tests of the program
-// may have registered it already; disallowed here, it is the early
-// activities that allow it again.
-TEST(MRAIDInterceptorRegistration, TheEarlyActivitiesRegisterAndAllowIt) {
-  ORVMRAIDInterceptor::disallow();
-  ORVApplication::sharedApplication()->runEarlyActivities();
-  EXPECT_TRUE(NSURLProtocol::hasRegisteredClasses());
-  EXPECT_TRUE(ORVMRAIDInterceptor::isAllowed());
 }
 
 // A slot's page asks for "mraid.js" next to itself, as creatives do; the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVTiming.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
@@ -13,6 +15,7 @@
 #include "tests/ads/web/SDKCoreTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/servers/WebTestServer.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ class SDKCoreControllerTest : public ::testing::Test {
     return value ? value->description() : std::string("(none)");
   }
 
+  SDKCoreRequestTimeLimitKeeper keptLimit;
   TemporaryHome home;
   TrustedAdServer ads;
   std::shared_ptr<ORVSDKCoreController> controller = ORVSDKCoreController::init();
@@ -88,7 +92,7 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   ASSERT_TRUE(runMainLoopUntil([&] { return warm->answered(); }));
   ASSERT_EQ(warm->calls.back(), "loadAdURL");
   auto page = controller->activeSDKCoreWebView();
-  controller->setRequestTimeLimit(0.3);
+  setSDKCoreRequestTimeLimitSeconds(0.3);
 
   auto expectFailedInTime = [&](const std::string& name) {
     auto client = ask();
@@ -103,10 +107,6 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   expectFailedInTime("never answers");
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
   EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
-  // The load fails without naming the page.
-  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
-  page->setState(ORVSDKCoreWebViewStateFailed);
-  expectFailedInTime("broken");
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -119,7 +119,7 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   expectFailedInTime("silent");
 
   ads.server.setPageScript({});
-  controller->setRequestTimeLimit(ORVSDKCoreController::kDefaultRequestTimeLimitSeconds);
+  setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
   page->setState(ORVSDKCoreWebViewStateFailed);
   auto next = ask();
   ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }));
@@ -130,7 +130,7 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
 // load must go on, or no request would ever be served.
 TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
   ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), 2500));
-  controller->setRequestTimeLimit(0.2);
+  setSDKCoreRequestTimeLimitSeconds(0.2);
   auto page = controller->activeSDKCoreWebView();
   auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
   // The page's age is counted from a time that a cleared one differs from.
@@ -155,27 +155,39 @@ TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
   EXPECT_EQ(served->calls.back(), "loadAdURL");
 }
 
-// Without a reload such a page kept every request waiting for as long as the
-// process was less than an hour old.
-TEST_F(SDKCoreControllerTest, APageWhoseLoadEndedWithoutItIsLoadedAgainByTheNextRequest) {
-  ads.server.setSDKCorePageResponse(AdServer::brokenConnection());
+// A page whose load fails names its own address, so the page is failed and
+// every waiting request is answered at once, well within its time limit
+// (before, the web view named the address under other keys only, and the
+// requests waited for the limit); the next request loads the page again.
+TEST_F(SDKCoreControllerTest, AnUnreachableOrBrokenPageFailsTheWaitingRequestsAtOnce) {
+  ASSERT_GE(SDKCoreRequestTimeLimitSeconds(), 45);
   auto page = controller->activeSDKCoreWebView();
-  bool loadFailed = false;
-  auto token = ORVNotificationCenter::defaultCenter()->addObserverForName(
-      kORVWebViewDidFailLoadNotification, page->webView().get(), [&](const NSNotificationPtr&) { loadFailed = true; });
-  auto first = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return loadFailed; }));
-  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading) << "the failure does not name the page";
-  EXPECT_FALSE(first->answered());
+  struct Case {
+    const char* name;
+    std::function<void()> breakPage;
+  } cases[] = {
+      {"nothing listens", [] { ORVServerHosts::setAdServerHost("127.0.0.1:" + std::to_string(WebTestServer::closedPort())); }},
+      {"connection broken", [&] { ads.server.setSDKCorePageResponse(AdServer::brokenConnection()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.breakPage();
+    if (page->state() == ORVSDKCoreWebViewStateLoaded) page->setState(ORVSDKCoreWebViewStateFailed);  // load again
+    const double began = NSDate::timeIntervalSinceReferenceDateNow();
+    auto first = ask();
+    auto second = ask();
+    ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, 30));
+    EXPECT_LT(NSDate::timeIntervalSinceReferenceDateNow() - began, 20);
+    EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
+    EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
+    EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
 
-  ads.server.setSDKCorePageResponse(std::nullopt);
-  auto second = ask();
-  // Both are served by the new load, well before their time is up.
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, 30));
-  EXPECT_EQ(first->calls.back(), "loadAdURL");
-  EXPECT_EQ(second->calls.back(), "loadAdURL");
-  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
-  ORVNotificationCenter::defaultCenter()->removeObserver(token);
+    ORVServerHosts::setAdServerHost(ads.server.host());
+    ads.server.setSDKCorePageResponse(std::nullopt);
+    auto next = ask();
+    ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, 30));
+    EXPECT_EQ(next->calls.back(), "loadAdURL");
+  }
 }
 
 // A fresh page kept building its URLs for the server it came from, long gone
@@ -249,7 +261,7 @@ TEST_F(SDKCoreControllerTest, MessagesWithoutAKnownRequestChangeNothing) {
   // The page's state is left alone; the client is recorded as if its URL were being built.
   controller->activeSDKCoreWebView()->setState(ORVSDKCoreWebViewStateLoaded);
   controller->setLastWebViewRefreshTimestamp(ORVAbsoluteTime::absoluteTimeInMilliseconds());
-  controller->setRequestTimeLimit(60);
+  setSDKCoreRequestTimeLimitSeconds(60);
   for (const auto& userInfo : {std::shared_ptr<NSDictionary>(), NSDictionary::withStringKeys({}),
                                NSDictionary::withStringKeys({{"request_id", NSStr("999")}}),
                                NSDictionary::withStringKeys({{"request_id", NSNumber::numberWithInt(1)}})}) {

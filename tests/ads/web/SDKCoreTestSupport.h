@@ -9,6 +9,7 @@
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVSDKCoreController.h"
 #include "ads/web/ORVSDKCoreControllerDelegate.h"
+#include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "platform/foundation/NSNotification.h"
 #include "tools/adserver/AdServer.h"
 
@@ -19,8 +20,17 @@
 // own behaviour is tested with short limits set explicitly.
 inline void allowSlowSDKCorePageLoads() {
   constexpr double kRoadTestRequestTimeLimitSeconds = 45;
-  ORVSDKCoreController::sharedInstance()->setRequestTimeLimit(kRoadTestRequestTimeLimitSeconds);
+  setSDKCoreRequestTimeLimitSeconds(kRoadTestRequestTimeLimitSeconds);
 }
+
+// Puts the requests' time limit back, when it goes, as it was when it was made.
+class SDKCoreRequestTimeLimitKeeper {
+ public:
+  ~SDKCoreRequestTimeLimitKeeper() { setSDKCoreRequestTimeLimitSeconds(saved_); }
+
+ private:
+  double saved_ = SDKCoreRequestTimeLimitSeconds();
+};
 
 class TrustedAdServer {
  public:

@@ -6,6 +6,7 @@
 
 #include "ads/foundation/ORVAdURLStash.h"
 #include "ads/web/ORVWebView.h"
+#include "ads/web/internal/BadAdReportFiler.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
@@ -48,7 +49,7 @@ class AdWebViewTest : public testing::Test {
     watcher = std::make_shared<LoadWatcher>();
     webView->setDelegate(watcher);
   }
-  void TearDown() override { ORVWebView::setBadAdReporter({}); }
+  void TearDown() override { setBadAdReportFiler({}); }
 
   void loadRecordingPage(const std::string& base = "http://ads.example.test/ad.html") {
     int before = watcher->ended;
@@ -218,7 +219,7 @@ TEST_F(DebugDialogTest, ButtonsAndTheirActions) {
   for (const auto& c : cases) {
     SetUp();
     std::vector<std::string> reports;
-    ORVWebView::setBadAdReporter([&](const std::string& text) { reports.push_back(text); });
+    setBadAdReportFiler([&](const std::string& text) { reports.push_back(text); });
     UIPasteboard::generalPasteboard()->setString("before");
     webView->setAdDebugDialog(c.debugText);
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -279,6 +280,37 @@ TEST_F(ApplicationTest, TheInterfaceFollowsTheDeviceWhereTheRootControllerAllows
     EXPECT_EQ(application->statusBarOrientation(), t.interface) << t.device;
     EXPECT_EQ(root->heard, t.heard) << t.device;
   }
+  device->setOrientation(before);
+}
+
+// Agrees to every turn but supports portrait only, as the photo browser does.
+class PortraitOnlyController : public TurningController {
+ public:
+  unsigned long supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskPortrait; }
+};
+
+TEST_F(ApplicationTest, TheTopScreensSupportedOrientationsBoundTheTurn) {
+  auto application = UIApplicationLaunch(nullptr, "JournalingDelegate");
+  ASSERT_NE(application, nullptr);
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  auto bottom = std::make_shared<TurningController>();
+  auto navigation = UINavigationController::withRootViewController(bottom);
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  auto device = UIDevice::currentDevice();
+  const UIDeviceOrientation before = device->orientation();
+  device->setOrientation(UIDeviceOrientationPortrait);
+
+  auto top = std::make_shared<PortraitOnlyController>();
+  navigation->pushViewController(top, false);
+  device->setOrientation(UIDeviceOrientationLandscapeLeft);
+  EXPECT_EQ(application->statusBarOrientation(), UIInterfaceOrientationPortrait);
+  EXPECT_TRUE(top->heard.empty());
+  device->setOrientation(UIDeviceOrientationPortrait);
+
+  navigation->popViewControllerAnimated(false);
+  device->setOrientation(UIDeviceOrientationLandscapeLeft);
+  EXPECT_EQ(application->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
   device->setOrientation(before);
 }
 

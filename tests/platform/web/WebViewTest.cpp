@@ -238,6 +238,10 @@ TEST_F(WebViewTest, UnreachableServerFailsWithTheFailingURL) {
   auto failingText = as<NSString>(error->userInfo()->objectForKey(NSURLErrorFailingURLStringErrorKey));
   ASSERT_TRUE(failingText);
   EXPECT_EQ(failingText->str(), url);
+  // Where the ads client's hidden page looks for its own address.
+  auto namedText = as<NSString>(error->userInfo()->objectForKey(NSURLErrorKey));
+  ASSERT_TRUE(namedText);
+  EXPECT_EQ(namedText->str(), url);
 }
 
 TEST_F(WebViewTest, RequestHeadersReachTheServer) {
