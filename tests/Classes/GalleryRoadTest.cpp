@@ -66,7 +66,7 @@ class GalleryRoad : public ContentRoad {
     auto browser = shownBrowser();
     if (!browser) return nullptr;
     auto first = browser->photoAtIndex(0);
-    runMainLoopUntil([&] { return first->underlyingImage() != nullptr; }, kRequestTimeout);
+    if (!runMainLoopUntil([&] { return first->underlyingImage() != nullptr; }, kRequestTimeout)) return nullptr;
     settle();
     return browser;
   }
@@ -311,9 +311,15 @@ TEST_F(GalleryRoad, CopyPutsThePictureOnTheDesktopsClipboard) {
   ASSERT_TRUE(browser);
   auto actionView = browser->toolbar()->viewForItem(browser->actionButton().get());
   ASSERT_TRUE(actionView);
-  tapElement(*window, *actionView);
+  // Until its ad arrives the banner lies over the toolbar; a person waits
+  // for the screen to settle.
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("Received ad successfully"); }, 60));
   settle();
-  ASSERT_TRUE(browser->actionsSheet());
+  ASSERT_FALSE(browser->areControlsHidden());
+  tapElement(*window, *actionView);
+  ASSERT_TRUE(runMainLoopUntil([&] { return browser->actionsSheet() != nullptr; }, 2))
+      << "the tap at " << actionView->description() << " opened no sheet";
+  settle();
   auto sheet = browser->actionsSheet();
   std::shared_ptr<UIButton> copy;
   for (long i = 0; i < sheet->numberOfButtons(); ++i) {
