@@ -30,6 +30,28 @@ void dragAlong(UIWindow* window, CGPoint from, CGPoint to, double seconds) {
   }
   window->touchUp(to);
 }
+
+// Two fingers side by side about the centre, spreading or closing at an
+// even pace; the first one lifts first.
+void pinchAbout(UIWindow* window, CGPoint centre, CGFloat spreadFrom, CGFloat spreadTo, double seconds) {
+  constexpr int kMoves = 12;
+  constexpr int kFingers[2] = {1, 2};
+  auto place = [&](CGFloat spread, bool down) {
+    for (int i = 0; i < 2; ++i) {
+      const CGPoint point{centre.x + (i == 0 ? -spread : spread) / 2, centre.y};
+      if (down) window->touchDown(point, kFingers[i]);
+      else window->touchMove(point, kFingers[i]);
+    }
+  };
+  place(spreadFrom, true);
+  for (int i = 1; i <= kMoves; ++i) {
+    runMainLoopFor(seconds / kMoves);
+    place(spreadFrom + (spreadTo - spreadFrom) * i / kMoves, false);
+  }
+  for (int i = 0; i < 2; ++i) {
+    window->touchUp(CGPointMake(centre.x + (i == 0 ? -spreadTo : spreadTo) / 2, centre.y), kFingers[i]);
+  }
+}
 }  // namespace
 
 bool TourPlayer::play(const std::vector<TourStep>& steps) {
@@ -72,6 +94,11 @@ bool TourPlayer::playStep(const TourStep& step) {
       say(stringWithFormat("drag from (%g, %g) to (%g, %g) in %g s", step.from.x, step.from.y, step.to.x, step.to.y,
                            step.seconds));
       dragAlong(window, step.from, step.to, step.seconds);
+      return true;
+    case TourStep::Kind::Pinch:
+      say(stringWithFormat("pinch about (%g, %g) from %g to %g apart in %g s", step.from.x, step.from.y,
+                           step.spreadFrom, step.spreadTo, step.seconds));
+      pinchAbout(window, step.from, step.spreadFrom, step.spreadTo, step.seconds);
       return true;
     case TourStep::Kind::Until: {
       const std::size_t from = log_.lines().size();

@@ -60,6 +60,15 @@ std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, st
       ok = readNumbers(in, {&step.from.x, &step.from.y, &step.to.x, &step.to.y});
       double seconds;
       if (ok && in >> seconds) step.seconds = seconds;
+    } else if (word == "pinch") {
+      step.kind = TourStep::Kind::Pinch;
+      step.seconds = 0.3;
+      double from, to;
+      ok = readNumbers(in, {&step.from.x, &step.from.y, &from, &to}) && from > 0 && to > 0;
+      step.spreadFrom = from;
+      step.spreadTo = to;
+      double seconds;
+      if (ok && in >> seconds) step.seconds = seconds;
     } else if (word == "shot") {
       step.kind = TourStep::Kind::Shot;
       ok = static_cast<bool>(in >> step.name);

@@ -5,6 +5,9 @@
 //   wait <seconds>                          run the main loop
 //   tap <x> <y>                             touch down and up at a point
 //   drag <x1> <y1> <x2> <y2> [<seconds>]    touch down, move, release
+//   pinch <x> <y> <d1> <d2> [<seconds>]     two fingers about a point, side by
+//                                           side d1 apart, spread or close to
+//                                           d2 apart, then lift
 //   shot <name>                             screenshot "<NN>-<name>.png"
 //   until <seconds> <text>[|<text>...]      run the main loop until a log line
 //                                           holds one of the texts, at most
@@ -19,10 +22,12 @@
 #include "platform/graphics/CGGeometry.h"
 
 struct TourStep {
-  enum class Kind { Wait, Tap, Drag, Shot, Until };
+  enum class Kind { Wait, Tap, Drag, Pinch, Shot, Until };
   Kind kind;
   CGPoint from;
   CGPoint to;
+  CGFloat spreadFrom = 0;  // of a pinch step
+  CGFloat spreadTo = 0;
   double seconds = 0;
   std::string name;
   std::vector<std::string> texts;  // of an until step

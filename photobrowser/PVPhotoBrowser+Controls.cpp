@@ -1,5 +1,6 @@
 // The photo browser's floating controls (toolbar, navigation bar, caption
 // views), their fading, and the actions of the action button.
+#include <algorithm>
 #include <string>
 
 #include "photobrowser/PVCaptionView.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
-#include "platform/ui/UIScreen.h"
 #include "widgets/ZPProgressHUD.h"
 
 namespace {
@@ -129,13 +129,20 @@ void PVPhotoBrowser::setControlsHidden(bool hidden, bool animated, bool permanen
   cancelControlHiding();
   auto navigation = navigationController();
   if (wantsFullScreenLayout()) {
+    // The bar keeps the place the status bar had before it went, so hiding
+    // the controls fades the bar out where it stood instead of moving it up.
     auto application = UIApplication::sharedApplication();
+    auto thickness = [&] {
+      const CGRect frame = application->statusBarFrame();
+      return std::min(frame.size.width, frame.size.height);
+    };
+    CGFloat top = application->isStatusBarHidden() ? 0 : thickness();
     application->setStatusBarHidden(hidden, animated ? UIStatusBarAnimationFade : UIStatusBarAnimationNone);
-    const CGFloat statusBarHeight = application->isStatusBarHidden() ? 0 : UIScreen::kStatusBarHeight;
+    if (!application->isStatusBarHidden()) top = thickness();
     if (navigation) {
       auto bar = navigation->navigationBar();
       CGRect frame = bar->frame();
-      frame.origin.y = statusBarHeight;
+      frame.origin.y = top;
       bar->setFrame(frame);
     }
   }

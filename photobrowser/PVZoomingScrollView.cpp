@@ -135,6 +135,10 @@ void PVZoomingScrollView::scrollViewWillBeginDragging(UIScrollView*) {
   if (auto browser = photoBrowser()) browser->cancelControlHiding();
 }
 
+void PVZoomingScrollView::scrollViewWillBeginZooming(UIScrollView*, UIView*) {
+  if (auto browser = photoBrowser()) browser->cancelControlHiding();
+}
+
 void PVZoomingScrollView::scrollViewDidEndDragging(UIScrollView*, bool) {
   if (auto browser = photoBrowser()) browser->hideControlsAfterDelay();
 }

@@ -58,6 +58,7 @@ class PVZoomingScrollView : public UIScrollView,
   // --- its own scroll view delegate ---
   UIViewPtr viewForZoomingInScrollView(UIScrollView* scrollView) override;
   void scrollViewWillBeginDragging(UIScrollView* scrollView) override;
+  void scrollViewWillBeginZooming(UIScrollView* scrollView, UIView* view) override;
   void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
   void scrollViewDidZoom(UIScrollView* scrollView) override;
 

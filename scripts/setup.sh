@@ -13,6 +13,7 @@ packages=(
   libsecret-1-dev libjavascriptcoregtk-4.1-dev gnome-keyring dbus-daemon glib-networking
   nlohmann-json3-dev rapidjson-dev
   xvfb xauth fonts-wqy-microhei curl openssl python3 locales
+  xdg-utils
 )
 bash scripts/install-packages.sh "${packages[@]}"
 

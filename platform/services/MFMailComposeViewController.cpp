@@ -3,6 +3,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/services/internal/ComposedMessageURL.h"
 #include "platform/services/internal/ComposerSheet.h"
+#include "platform/services/internal/MailProgram.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 
@@ -82,8 +83,22 @@ void MFMailComposeViewController::showFields() {
 void MFMailComposeViewController::cancel(const id&) { finish(MFMailComposeResultCancelled, nullptr); }
 
 void MFMailComposeViewController::send(const id&) {
-  auto url = mailtoURL({toRecipients_, ccRecipients_, bccRecipients_, subject_, messageBody_});
-  if (url && UIApplication::sharedApplication()->openURL(url)) {
+  const MailMessage message{toRecipients_, ccRecipients_, bccRecipients_, subject_, messageBody_};
+  if (!attachments_.empty()) {
+    // The mail program answers later; meanwhile the message is not sent twice.
+    sheet_->disableButtons();
+    std::weak_ptr<MFMailComposeViewController> weak = self<MFMailComposeViewController>();
+    handToMailProgram(message, attachments_, [weak](bool taken) {
+      if (auto composer = weak.lock()) composer->finishSending(taken);
+    });
+    return;
+  }
+  auto url = mailtoURL(message);
+  finishSending(url && UIApplication::sharedApplication()->openURL(url));
+}
+
+void MFMailComposeViewController::finishSending(bool taken) {
+  if (taken) {
     finish(MFMailComposeResultSent, nullptr);
     return;
   }

@@ -10,9 +10,11 @@
 // buttons are disabled and the delegate dismisses it.
 //
 // Mail handlers take plain text from such an address, so an HTML body goes
-// over as its markup. Attachments are listed on the screen by file name; a
-// "mailto:" address cannot carry files, so the desktop's mail application
-// gets the message without them.
+// over as its markup. Attachments are listed on the screen by file name. A
+// "mailto:" address cannot carry files, so a message with attachments goes
+// to the desktop's mail program through xdg-email instead, with the
+// attachments as files; the delegate hears the result once xdg-email has
+// handed it over (or failed to).
 //
 // Whether mail can be sent is configuration: the boolean user default
 // "QuorlinCanSendMail" (stored, or registered by the application). Without
@@ -76,6 +78,8 @@ class MFMailComposeViewController : public UIViewController {
  private:
   void cancel(const id& sender);
   void send(const id& sender);
+  // Sent when the desktop's mail program took the message, else failed.
+  void finishSending(bool taken);
   void finish(MFMailComposeResult result, const NSErrorPtr& error);
   void showFields();
 

@@ -1,11 +1,14 @@
 #include "platform/services/UIPasteboard.h"
 
+#include "platform/services/internal/DesktopClipboard.h"
+
 std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {
   static const auto general = std::make_shared<UIPasteboard>();
   return general;
 }
 
 std::optional<std::string> UIPasteboard::string() const {
+  if (auto pasted = DesktopClipboard::textOfAnotherProgram()) return pasted;
   std::lock_guard<std::mutex> guard(lock_);
   return string_;
 }
@@ -14,9 +17,13 @@ void UIPasteboard::setString(const std::string& text) {
   std::lock_guard<std::mutex> guard(lock_);
   data_.clear();
   string_ = text;
+  DesktopClipboard::offerText(text);
 }
 
 std::shared_ptr<NSData> UIPasteboard::dataForPasteboardType(const std::string& type) const {
+  if (auto pasted = DesktopClipboard::dataOfAnotherProgram(DesktopClipboard::mimeTypeForPasteboardType(type))) {
+    return pasted;
+  }
   std::lock_guard<std::mutex> guard(lock_);
   auto found = data_.find(type);
   return found == data_.end() ? nullptr : found->second;
@@ -27,5 +34,8 @@ void UIPasteboard::setData(const std::shared_ptr<NSData>& data, const std::strin
   string_.reset();
   data_.clear();
   // A copy, so a later change of the caller's mutable data does not reach what was copied.
-  if (data) data_[type] = std::make_shared<NSData>(data->bytes(), data->length());
+  if (!data) return;
+  auto copy = std::make_shared<NSData>(data->bytes(), data->length());
+  data_[type] = copy;
+  DesktopClipboard::offerData(copy, DesktopClipboard::mimeTypeForPasteboardType(type));
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The general pasteboard: text or typed data (a picture as "public.png", for
 // example) that one part of the application copies and another pastes. Each
-// copy replaces whatever the pasteboard held. It lives in the process; any
-// thread.
+// copy replaces whatever the pasteboard held. Where a display is present it
+// is the desktop's clipboard: a copy is offered to other programs (a
+// picture under its MIME type, "image/png" for "public.png"), and on the
+// main thread what another program copied since is what the pasteboard
+// holds. Any thread.
 
 #include <memory>
 #include <map>

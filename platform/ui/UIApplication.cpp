@@ -8,6 +8,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/IdleInhibitor.h"
@@ -186,6 +187,11 @@ void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) {
     statusBarHidden_ = hidden;
   }
   statusBarFrameChanged();
+}
+
+CGRect UIApplication::statusBarFrame() const {
+  if (isStatusBarHidden()) return CGRectZero;
+  return CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, UIScreen::kStatusBarHeight);
 }
 
 void UIApplication::statusBarFrameChanged() {

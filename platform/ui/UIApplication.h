@@ -22,6 +22,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/UIDevice.h"
+#include "platform/graphics/CGGeometry.h"
 
 class UIApplication;
 class UIWindow;
@@ -124,6 +125,9 @@ class UIApplication : public NSObject {
   // already has posts nothing.
   bool isStatusBarHidden() const;
   void setStatusBarHidden(bool hidden, UIStatusBarAnimation animation = UIStatusBarAnimationNone);
+  // The strip the status bar covers along the top of the screen; empty
+  // while it is hidden.
+  CGRect statusBarFrame() const;
   UIStatusBarStyle statusBarStyle() const;
   void setStatusBarStyle(UIStatusBarStyle style, bool animated = false);
   UIInterfaceOrientation statusBarOrientation() const;

@@ -6,6 +6,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/internal/StatusBarBackdrop.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UINavigationController, UIViewController>());
 
@@ -54,8 +55,7 @@ void UINavigationController::loadView() {
   auto container = std::make_shared<UIView>(UIScreen::mainScreen()->bounds());
   container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   container->setBackgroundColor(UIColor::whiteColor());
-  statusBarBackdrop_ = std::make_shared<UIView>();
-  statusBarBackdrop_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  statusBarBackdrop_ = StatusBarBackdrop::behindBar(navigationBar());
   container->addSubview(statusBarBackdrop_);
   container->addSubview(navigationBar());
   container->addSubview(toolbar());
@@ -75,8 +75,7 @@ void UINavigationController::layoutBars() {
   const CGRect bounds = view()->bounds();
   const bool statusBarShown = !UIApplication::sharedApplication()->isStatusBarHidden();
   const CGFloat top = statusBarShown ? UIScreen::kStatusBarHeight : 0;
-  statusBarBackdrop_->setFrame(CGRectMake(0, 0, bounds.size.width, top));
-  statusBarBackdrop_->setBackgroundColor(navigationBar_->backgroundColor());
+  statusBarBackdrop_->followStatusBar();
   statusBarBackdrop_->setHidden(navigationBarHidden_);
   navigationBar_->setFrame(CGRectMake(0, top, bounds.size.width, UINavigationBar::kHeight));
   navigationBar_->setHidden(navigationBarHidden_);

@@ -15,6 +15,7 @@
 #include "platform/ui/UIViewController.h"
 
 class UINavigationController;
+class StatusBarBackdrop;
 
 // Every operation is optional.
 class UINavigationControllerDelegate {
@@ -88,7 +89,7 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
 
   std::shared_ptr<UINavigationBar> navigationBar_;
   std::shared_ptr<UIToolbar> toolbar_;
-  UIViewPtr statusBarBackdrop_;
+  std::shared_ptr<StatusBarBackdrop> statusBarBackdrop_;
   bool navigationBarHidden_ = false;
   bool toolbarHidden_ = true;
   UINavigationControllerDelegate* delegate_ = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/graphics/NSValue.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UITouch.h"
 
 NS_REGISTER_CLASS(NSClassDescription::of<UIScrollView, UIView>());
@@ -17,6 +18,7 @@ constexpr double kTickInterval = 1.0 / 60;
 // distance under which the content snaps to its destination.
 constexpr CGFloat kApproach = 0.25;
 constexpr CGFloat kSnapDistance = 0.5;
+constexpr CGFloat kSnapScale = 0.002;
 // A drag longer than this share of a page turns the page.
 constexpr CGFloat kPageTurnShare = 0.25;
 
@@ -134,33 +136,148 @@ CGPoint UIScrollView::restingOffset(CGPoint offset) const {
 
 // --- zooming ---
 
-void UIScrollView::setZoomScale(CGFloat scale, bool) {
-  scale = clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+UIViewPtr UIScrollView::viewForZooming() {
   auto delegate = this->delegate();
-  UIViewPtr view = delegate ? delegate->viewForZoomingInScrollView(this) : nullptr;
+  return delegate ? delegate->viewForZoomingInScrollView(this) : nullptr;
+}
+
+void UIScrollView::applyZoomScale(CGFloat scale) {
   zoomScale_ = scale;
+  UIViewPtr view = viewForZooming();
   if (!view) return;
   view->setTransform(CGAffineTransformMakeScale(scale, scale));
   const CGSize size = view->bounds().size;
   view->setCenter(CGPointMake(size.width * scale / 2, size.height * scale / 2));
   setContentSize(CGSizeMake(size.width * scale, size.height * scale));
-  delegate->scrollViewDidZoom(this);
-  delegate->scrollViewDidEndZooming(this, view.get(), scale);
+  if (auto delegate = this->delegate()) delegate->scrollViewDidZoom(this);
+}
+
+CGPoint UIScrollView::offsetInRangeAtScale(CGPoint offset, CGFloat scale) {
+  UIViewPtr view = viewForZooming();
+  const CGSize unscaled = view ? view->bounds().size : CGSizeZero;
+  const CGSize size = bounds().size;
+  const CGPoint low = minimumContentOffset();
+  const CGPoint high{std::max(low.x, unscaled.width * scale + contentInset_.right - size.width),
+                     std::max(low.y, unscaled.height * scale + contentInset_.bottom - size.height)};
+  return {clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+}
+
+void UIScrollView::endZooming() {
+  auto delegate = this->delegate();
+  if (delegate) delegate->scrollViewDidEndZooming(this, viewForZooming().get(), zoomScale_);
+}
+
+void UIScrollView::setZoomScale(CGFloat scale, bool animated) {
+  scale = clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  if (animated && viewForZooming()) {
+    animateZoom(scale, offsetInRangeAtScale(contentOffset(), scale));
+    return;
+  }
+  stopScrolling(false);
+  const bool zooms = viewForZooming() != nullptr;
+  applyZoomScale(scale);
+  if (zooms) endZooming();
+}
+
+void UIScrollView::animateZoom(CGFloat scale, CGPoint offset) {
+  zoomTarget_ = scale;
+  targetFollowsRange_ = false;
+  startScrolling(offset, false);
 }
 
 void UIScrollView::zoomToRect(CGRect rect, bool animated) {
   if (rect.size.width <= 0 || rect.size.height <= 0) return;
   const CGSize size = bounds().size;
-  setZoomScale(std::min(size.width / rect.size.width, size.height / rect.size.height), animated);
+  const CGFloat scale = clamp(std::min(size.width / rect.size.width, size.height / rect.size.height),
+                              minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
   // The rectangle's centre comes to the middle of the bounds, as far as the
   // content reaches: a rectangle too small for the maximum scale ends up
   // centred rather than at an edge.
-  const CGPoint middle{(rect.origin.x + rect.size.width / 2) * zoomScale_,
-                       (rect.origin.y + rect.size.height / 2) * zoomScale_};
-  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
-  setContentOffset(CGPointMake(clamp(middle.x - size.width / 2, low.x, high.x),
-                               clamp(middle.y - size.height / 2, low.y, high.y)),
-                   animated);
+  const CGPoint middle{(rect.origin.x + rect.size.width / 2) * scale, (rect.origin.y + rect.size.height / 2) * scale};
+  const CGPoint offset =
+      offsetInRangeAtScale(CGPointMake(middle.x - size.width / 2, middle.y - size.height / 2), scale);
+  if (animated && viewForZooming()) {
+    animateZoom(scale, offset);
+    return;
+  }
+  setZoomScale(scale, false);
+  setContentOffset(offset);
+}
+
+// --- pinching ---
+
+namespace {
+// How far a pinch may take the scale beyond its limits: the share of the
+// excess that still counts, as a rubber band would give.
+constexpr CGFloat kZoomBeyondLimitShare = 0.3;
+}  // namespace
+
+std::vector<std::weak_ptr<UITouch>>::iterator UIScrollView::findFinger(const std::shared_ptr<UITouch>& touch) {
+  return std::find_if(fingers_.begin(), fingers_.end(),
+                      [&](const std::weak_ptr<UITouch>& finger) { return finger.lock() == touch; });
+}
+
+CGPoint UIScrollView::pinchMiddle() const {
+  const auto first = fingers_[0].lock(), second = fingers_[1].lock();
+  if (!first || !second) return CGPointZero;
+  const CGPoint a = first->locationInView(this), b = second->locationInView(this);
+  const CGPoint offset = contentOffset();
+  return {(a.x + b.x) / 2 - offset.x, (a.y + b.y) / 2 - offset.y};
+}
+
+CGFloat UIScrollView::pinchSpread() const {
+  const auto first = fingers_[0].lock(), second = fingers_[1].lock();
+  if (!first || !second) return 0;
+  const CGPoint a = first->locationInView(nullptr), b = second->locationInView(nullptr);
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+void UIScrollView::beginPinch(UIEvent*) {
+  auto view = viewForZooming();
+  if (!view || pinchSpread() <= 0) return;
+  auto keep = self<UIScrollView>();
+  if (scrollTimer_) stopScrolling(false);
+  if (dragging_) {
+    dragging_ = false;
+    NSRunLoop::mainRunLoop()->endTracking();
+  }
+  tracking_ = false;
+  const CGPoint middle = pinchMiddle();
+  const CGPoint offset = contentOffset();
+  pinch_ = Pinch{zoomScale_, pinchSpread(),
+                 {(middle.x + offset.x) / zoomScale_, (middle.y + offset.y) / zoomScale_}};
+  if (auto delegate = this->delegate()) delegate->scrollViewWillBeginZooming(this, view.get());
+}
+
+void UIScrollView::pinchMoved() {
+  auto keep = self<UIScrollView>();
+  const CGFloat high = std::max(minimumZoomScale_, maximumZoomScale_);
+  CGFloat scale = pinch_->startScale * pinchSpread() / pinch_->startSpread;
+  if (scale > high) scale = high + (scale - high) * kZoomBeyondLimitShare;
+  else if (scale < minimumZoomScale_) scale = minimumZoomScale_ - (minimumZoomScale_ - scale) * kZoomBeyondLimitShare;
+  const CGPoint middle = pinchMiddle();
+  applyZoomScale(scale);
+  setContentOffset(CGPointMake(pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y));
+}
+
+void UIScrollView::endPinch() {
+  auto keep = self<UIScrollView>();
+  const CGFloat scale = clamp(zoomScale_, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  // Back within the limits, about the point between the fingers.
+  const CGPoint middle = pinchMiddle();
+  const CGPoint anchored{pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y};
+  const CGPoint offset = offsetInRangeAtScale(anchored, scale);
+  pinch_.reset();
+  if (scale != zoomScale_) {
+    zoomBouncing_ = true;
+    animateZoom(scale, offset);
+    return;
+  }
+  endZooming();
+  if (offset != contentOffset()) {
+    targetFollowsRange_ = true;
+    startScrolling(offset, true);
+  }
 }
 
 // --- dragging ---
@@ -168,8 +285,9 @@ void UIScrollView::zoomToRect(CGRect rect, bool animated) {
 void UIScrollView::touchDown(CGPoint point) {
   if (!scrollEnabled_) return;
   auto keep = self<UIScrollView>();
-  // A finger on moving content stops it where it is.
-  if (scrollTimer_) stopScrolling(false);
+  // A finger on moving content stops it where it is; a zoom under way
+  // (a double tap's) goes on to its end.
+  if (scrollTimer_ && !zoomTarget_) stopScrolling(false);
   tracking_ = true;
   touchStart_ = lastTouch_ = point;
   offsetAtTouchDown_ = contentOffset();
@@ -180,6 +298,12 @@ void UIScrollView::touchMoved(CGPoint point) {
   auto keep = self<UIScrollView>();
   lastTouch_ = point;
   if (!dragging_) {
+    if (zoomTarget_) {
+      // The zoom under way ends where it was going; the drag starts there.
+      stopScrolling(true);
+      touchStart_ = point;
+      offsetAtTouchDown_ = contentOffset();
+    }
     dragging_ = true;
     NSRunLoop::mainRunLoop()->beginTracking();
     if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDragging(this);
@@ -234,10 +358,13 @@ void UIScrollView::scrollingTick() {
   if (targetFollowsRange_) scrollTarget_ = restingOffset(contentOffset());
   const CGPoint now = contentOffset();
   const CGPoint remaining{scrollTarget_.x - now.x, scrollTarget_.y - now.y};
-  if (std::abs(remaining.x) < kSnapDistance && std::abs(remaining.y) < kSnapDistance) {
+  const CGFloat remainingScale = zoomTarget_ ? *zoomTarget_ - zoomScale_ : 0;
+  if (std::abs(remaining.x) < kSnapDistance && std::abs(remaining.y) < kSnapDistance &&
+      std::abs(remainingScale) < kSnapScale) {
     stopScrolling(true);
     return;
   }
+  if (zoomTarget_) applyZoomScale(zoomScale_ + remainingScale * kApproach);
   setContentOffset(CGPointMake(now.x + remaining.x * kApproach, now.y + remaining.y * kApproach));
 }
 
@@ -247,11 +374,19 @@ void UIScrollView::stopScrolling(bool reachedTarget) {
   scrollTimer_->invalidate();
   scrollTimer_.reset();
   const bool wasDecelerating = decelerating_;
+  const auto zoomTarget = zoomTarget_;
+  zoomTarget_.reset();
+  zoomBouncing_ = false;
   if (reachedTarget) {
+    if (zoomTarget) applyZoomScale(*zoomTarget);
     if (targetFollowsRange_) scrollTarget_ = restingOffset(contentOffset());
     setContentOffset(scrollTarget_);
   }
   decelerating_ = false;
+  if (zoomTarget) {
+    endZooming();
+    return;
+  }
   auto delegate = this->delegate();
   if (!delegate || !reachedTarget) return;
   if (wasDecelerating) delegate->scrollViewDidEndDecelerating(this);
@@ -278,15 +413,37 @@ bool UIScrollView::canScrollAlong(CGPoint movement) const {
 // A scroll view inside another (a zooming page inside a paging view) lets
 // the enclosing one follow the finger too until the first move shows whose
 // drag it is: its own when it can scroll that way, else the enclosing one's.
+// A second finger on content that zooms starts a pinch, which is the inner
+// one's alone. Fingers beyond the second are ignored.
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
   if (touches.empty()) return;
-  touchDown(touches.front()->locationInView(nullptr));
+  auto* outer = enclosingScrollView();
+  const auto& touch = touches.front();
+  std::erase_if(fingers_, [](const std::weak_ptr<UITouch>& finger) { return finger.expired(); });
+  if (fingers_.empty()) pinch_.reset();
+  if (!fingers_.empty()) {
+    if (fingers_.size() != 1 || pinch_ || handOff_ == HandOff::Passed || !viewForZooming()) return;
+    fingers_.push_back(touch);
+    if (auto first = fingers_[0].lock(); first && outer && handOff_ != HandOff::Kept) {
+      outer->touchesCancelled({first}, event);
+    }
+    handOff_ = HandOff::Kept;
+    beginPinch(event);
+    return;
+  }
+  fingers_.push_back(touch);
+  touchDown(touch->locationInView(nullptr));
   handOff_ = HandOff::Undecided;
-  if (auto* outer = enclosingScrollView()) outer->touchesBegan(touches, event);
+  if (outer) outer->touchesBegan(touches, event);
 }
 
 void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-  if (touches.empty()) return;
+  if (touches.empty() || fingers_.empty()) return;
+  if (pinch_) {
+    pinchMoved();
+    return;
+  }
+  if (touches.front() != fingers_[0].lock()) return;
   const CGPoint point = touches.front()->locationInView(nullptr);
   auto* outer = enclosingScrollView();
   if (outer && handOff_ == HandOff::Undecided && point != touchStart_) {
@@ -307,9 +464,21 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
 
 void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
   if (touches.empty()) return;
+  const auto finger = findFinger(touches.front());
+  if (finger == fingers_.end()) {
+    // An enclosing scroll view hears only the first finger of an inner one.
+    if (!fingers_.empty()) return;
+    fingers_.push_back(touches.front());
+    return touchesEnded(touches, event);
+  }
+  const bool first = finger == fingers_.begin();
+  if (pinch_) endPinch();
+  fingers_.erase(finger);
+  if (!first) return;
   auto* outer = enclosingScrollView();
   if (outer && handOff_ != HandOff::Kept) outer->touchesEnded(touches, event);
   if (handOff_ != HandOff::Passed) touchUp(touches.front()->locationInView(nullptr));
+  fingers_.clear();
   handOff_ = HandOff::Undecided;
 }
 

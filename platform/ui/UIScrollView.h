@@ -5,7 +5,10 @@
 // -inset.top are in range). A finger drags the content; let go beyond the
 // edges, it springs back, decelerating over a few tenths of a second on the
 // main run loop in the common modes. A paging scroll view settles on whole
-// pages of its width.
+// pages of its width. When the delegate names a view for zooming, two
+// fingers pinch it between the minimum and maximum zoom scales, keeping
+// the content between the fingers under them; beyond the limits it gives
+// a little and bounces back when the fingers lift.
 //
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
@@ -13,6 +16,8 @@
 // drags the content, the main run loop tracks (UITrackingRunLoopMode).
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIGeometry.h"
@@ -33,6 +38,7 @@ class UIScrollViewDelegate {
   virtual void scrollViewDidEndDecelerating(UIScrollView* scrollView) {}
   virtual void scrollViewDidEndScrollingAnimation(UIScrollView* scrollView) {}
   virtual UIViewPtr viewForZoomingInScrollView(UIScrollView* scrollView) { return nullptr; }
+  virtual void scrollViewWillBeginZooming(UIScrollView* scrollView, UIView* view) {}
   virtual void scrollViewDidZoom(UIScrollView* scrollView) {}
   virtual void scrollViewDidEndZooming(UIScrollView* scrollView, UIView* view, CGFloat scale) {}
 };
@@ -92,6 +98,9 @@ class UIScrollView : public UIView {
   // --- zooming: the delegate's zooming view is scaled, and the content
   // size follows its scaled size ---
   CGFloat zoomScale() const { return zoomScale_; }
+  // Animated: the scale and the offset move there together over a few
+  // tenths of a second; the delegate hears scrollViewDidZoom on each step
+  // and scrollViewDidEndZooming at the end.
   void setZoomScale(CGFloat scale, bool animated = false);
   CGFloat minimumZoomScale() const { return minimumZoomScale_; }
   void setMinimumZoomScale(CGFloat scale) { minimumZoomScale_ = scale; }
@@ -101,8 +110,10 @@ class UIScrollView : public UIView {
   // bounds, within the scale limits, and centres it as far as the content
   // allows.
   void zoomToRect(CGRect rect, bool animated);
-  bool isZooming() const { return false; }
-  bool isZoomBouncing() const { return false; }
+  // Two fingers are pinching the content.
+  bool isZooming() const { return pinch_.has_value(); }
+  // The scale is going back within its limits after a pinch beyond them.
+  bool isZoomBouncing() const { return zoomBouncing_; }
 
   // --- state ---
   // A finger is on the content.
@@ -125,7 +136,7 @@ class UIScrollView : public UIView {
   // back into range or settles on a page, decelerating.
   void touchUp(CGPoint point);
 
-  // Ends any deceleration or scrolling animation at its destination now.
+  // Ends any deceleration, scrolling or zooming animation at its destination now.
   void finishScrolling();
 
   // --- view overrides ---
@@ -153,6 +164,23 @@ class UIScrollView : public UIView {
   void startScrolling(CGPoint target, bool decelerating);
   void scrollingTick();
   void stopScrolling(bool reachedTarget);
+
+  UIViewPtr viewForZooming();
+  // Scales the zooming view to `scale` (no limits) and tells the delegate.
+  void applyZoomScale(CGFloat scale);
+  // The offset clamped to the range the content has at that scale.
+  CGPoint offsetInRangeAtScale(CGPoint offset, CGFloat scale);
+  void animateZoom(CGFloat scale, CGPoint offset);
+  void endZooming();
+  // Two fingers: the pinch starts with the second finger on the content
+  // and ends with the first one lifted.
+  void beginPinch(UIEvent* event);
+  void pinchMoved();
+  void endPinch();
+  // The midpoint of the pinching fingers within the visible area, and
+  // their distance apart.
+  CGPoint pinchMiddle() const;
+  CGFloat pinchSpread() const;
 
   CGSize contentSize_;
   UIEdgeInsets contentInset_;
@@ -183,6 +211,21 @@ class UIScrollView : public UIView {
   CGPoint touchStart_;
   CGPoint lastTouch_;
   CGPoint offsetAtTouchDown_;
+  // The fingers on the content, first one first (held weakly: a touch
+  // holds its view).
+  std::vector<std::weak_ptr<UITouch>> fingers_;
+  // The finger's place in fingers_, or its end.
+  std::vector<std::weak_ptr<UITouch>>::iterator findFinger(const std::shared_ptr<UITouch>& touch);
+  struct Pinch {
+    CGFloat startScale;
+    CGFloat startSpread;
+    // The content point (at scale 1) between the fingers.
+    CGPoint anchor;
+  };
+  std::optional<Pinch> pinch_;
+  bool zoomBouncing_ = false;
+  // A zoom animation's scale, moved toward on each scrolling tick.
+  std::optional<CGFloat> zoomTarget_;
 
   // Scrolling on its own (deceleration or an animated offset change).
   std::shared_ptr<NSTimer> scrollTimer_;

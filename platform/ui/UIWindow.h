@@ -67,7 +67,8 @@ class UIWindow : public UIView {
 
   // Opens a GTK window showing this window when a display is present; false
   // (and nothing shown) otherwise. Mouse presses, drags and releases in it
-  // become touches.
+  // become touches, as do the fingers of a touch screen; a touchpad's pinch
+  // and Ctrl with the mouse wheel become two fingers pinching.
   bool showOnDisplay();
   bool isShownOnDisplay() const { return display_ != nullptr; }
 

@@ -5,14 +5,22 @@
 // application opens a gallery, so the tests send the list screen's action
 // with a control of their own.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "Classes/RuvPVPhotoBrowser.h"
 #include "photobrowser/PVPhoto.h"
+#include "photobrowser/PVZoomingScrollView.h"
 #include "json/JSONCategories.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIActionSheet.h"
+#include "tests/support/ui/AccessibleElements.h"
+#include "tests/support/ui/MainScreen.h"
 #include "tests/Classes/ContentRoadFixture.h"
 #include "widgets/ZPProgressHUD.h"
 
@@ -52,6 +60,37 @@ class GalleryRoad : public ContentRoad {
     ASSERT_TRUE(runMainLoopUntil([&] { return menu->HUD()->alpha() == 0; }, kRequestTimeout));
     settle();
   }
+  std::shared_ptr<RuvPVPhotoBrowser> openGallery(int item) {
+    const std::size_t before = detailRequests();
+    sendViewAction(kTagBase + item);
+    waitForDetailRequest(before);
+    auto browser = shownBrowser();
+    if (!browser) return nullptr;
+    auto first = browser->photoAtIndex(0);
+    if (!runMainLoopUntil([&] { return first->underlyingImage() != nullptr; }, kRequestTimeout)) return nullptr;
+    settle();
+    return browser;
+  }
+  // The pixels of the window inside the view that differ from its top-left
+  // corner's, which shows what lies behind the view's drawing.
+  std::size_t inkedPixelsIn(const UIView& view) {
+    const RGBABitmap bitmap = window->renderBitmap(1);
+    const CGRect rect = view.convertRectToView(view.bounds(), nullptr);
+    const int left = std::max(0, int(rect.origin.x)), top = std::max(0, int(rect.origin.y));
+    const int right = std::min(bitmap.width(), int(CGRectGetMaxX(rect)));
+    const int bottom = std::min(bitmap.height(), int(CGRectGetMaxY(rect)));
+    if (left >= right || top >= bottom) return 0;
+    const RGBAPixel ground = bitmap.pixelAt(left, top);
+    auto apart = [](int a, int b) { return std::abs(a - b) > 60; };
+    std::size_t inked = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const RGBAPixel& p = bitmap.pixelAt(x, y);
+        if (apart(p.red, ground.red) || apart(p.green, ground.green) || apart(p.blue, ground.blue)) ++inked;
+      }
+    }
+    return inked;
+  }
   std::string lastDetailTarget() const { return contentServer.requestsTo(ContentServer::kDetailPath).back().target; }
   std::size_t detailRequests() const { return contentServer.requestsTo(ContentServer::kDetailPath).size(); }
 };
@@ -90,6 +129,15 @@ TEST_F(GalleryRoad, AControlsTagOpensThatItemsPicturesFromTheServer) {
   EXPECT_EQ(first->underlyingImage()->size(), CGSizeMake(320, 240));
   settle();
   saveScreenshot("gallery");
+
+  // The arrows come from the application's own resources, and show.
+  EXPECT_EQ(browser->title(), "1 of 3");
+  for (const auto& arrow : {browser->previousButton(), browser->nextButton()}) {
+    ASSERT_TRUE(arrow->image());
+    auto shown = browser->toolbar()->viewForItem(arrow.get());
+    ASSERT_TRUE(shown);
+    EXPECT_GT(inkedPixelsIn(*shown), 20u) << "an arrow is drawn at " << shown->description();
+  }
 }
 
 TEST_F(GalleryRoad, TheBannerKeepsClearOfTheToolbar) {
@@ -133,7 +181,13 @@ TEST_F(GalleryRoad, TheBannerKeepsClearOfTheToolbar) {
     EXPECT_EQ(browser->areControlsHidden(), step.hidden);
     EXPECT_EQ(browser->isHiddenToolbar(), step.hidden);
     EXPECT_EQ(banner->frame(), CGRectMake(0, height - step.lift, 320, 50));
-    if (step.hidden) saveScreenshot("gallery-controls-hidden");
+    EXPECT_EQ(navigation->navigationBar()->frame().origin.y, 20) << "the bar stays below where the status bar was";
+    if (!step.hidden) continue;
+    saveScreenshot("gallery-controls-hidden");
+    // Nothing light crosses the top of the full-screen picture.
+    auto strip = std::make_shared<UIView>(CGRectMake(0, 0, 320, 20));
+    EXPECT_EQ(inkedPixelsIn(*strip), 0u);
+    EXPECT_EQ(window->renderBitmap(1).pixelAt(160, 5), (RGBAPixel{0, 0, 0, 255})) << "the picture's black";
   }
 }
 
@@ -189,6 +243,109 @@ TEST_F(GalleryRoad, EntriesWithoutAUsableAddressGivePhotosWithoutOne) {
     ASSERT_TRUE(photo(index));
     EXPECT_FALSE(photo(index)->photoURL()) << index;
   }
+}
+
+// A person's fingers on a picture: a double tap zooms in smoothly and back
+// out, and two fingers pinch it. On a screen of scale 1 the gallery's
+// 320 x 240 pictures zoom up to twice their size.
+TEST_F(GalleryRoad, FingersZoomThePicture) {
+  struct ScreenScale {
+    ScreenScale() { setMainScreenScale(1); }
+    ~ScreenScale() { setMainScreenScale(2); }
+  } scale;
+  launchWithFirstPage();
+  auto browser = openGallery(0);
+  ASSERT_TRUE(browser);
+  auto page = browser->pageDisplayedAtIndex(0);
+  ASSERT_TRUE(page && page->photoImageView()->image());
+  ASSERT_EQ(page->minimumZoomScale(), 1);
+  ASSERT_EQ(page->maximumZoomScale(), 2);
+  const CGPoint picture = page->photoImageView()->convertPointToView(CGPointMake(160, 120), nullptr);
+
+  window->tap(picture);
+  window->tap(picture);
+  runMainLoopFor(0.05);
+  EXPECT_GT(page->zoomScale(), 1);
+  EXPECT_LT(page->zoomScale(), 2) << "the zoom is under way, not done at once";
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == 2; }, 3));
+  settle();
+  saveScreenshot("gallery-double-tap");
+
+  runMainLoopFor(0.4);  // not a third tap
+  window->tap(picture);
+  window->tap(picture);
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == 1; }, 3));
+  runMainLoopFor(0.4);
+
+  // Two fingers spread apart over the picture, the main loop running between
+  // their moves as between a person's.
+  auto place = [&](CGFloat spread, bool down) {
+    for (int finger : {1, 2}) {
+      const CGPoint point{picture.x + (finger == 1 ? -spread : spread) / 2, picture.y};
+      if (down) window->touchDown(point, finger);
+      else window->touchMove(point, finger);
+    }
+  };
+  place(60, true);
+  for (int step = 1; step <= 6; ++step) {
+    runMainLoopFor(0.02);
+    place(60 + 5 * step, false);
+  }
+  EXPECT_TRUE(page->isZooming());
+  EXPECT_DOUBLE_EQ(page->zoomScale(), 1.5);
+  EXPECT_FALSE(browser->controlVisibilityTimer()) << "the controls stay while the fingers zoom";
+  saveScreenshot("gallery-mid-pinch");
+  for (int finger : {1, 2}) window->touchUp(window->activeTouch(finger)->locationInView(nullptr), finger);
+  page->finishScrolling();
+  settle();
+  EXPECT_FALSE(page->isZooming());
+  EXPECT_DOUBLE_EQ(page->zoomScale(), 1.5);
+  EXPECT_EQ(browser->currentPageIndex(), 0u) << "a pinch turns no page";
+}
+
+// Copy from the action sheet, tapped as a person taps: the HUD shows its
+// checkmark, and another program finds the picture on the desktop's
+// clipboard.
+TEST_F(GalleryRoad, CopyPutsThePictureOnTheDesktopsClipboard) {
+  launchWithFirstPage();
+  auto browser = openGallery(0);
+  ASSERT_TRUE(browser);
+  auto actionView = browser->toolbar()->viewForItem(browser->actionButton().get());
+  ASSERT_TRUE(actionView);
+  // Until its ad arrives the banner lies over the toolbar; a person waits
+  // for the screen to settle.
+  ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("Received ad successfully"); }, 60));
+  settle();
+  ASSERT_FALSE(browser->areControlsHidden());
+  tapElement(*window, *actionView);
+  ASSERT_TRUE(runMainLoopUntil([&] { return browser->actionsSheet() != nullptr; }, 2))
+      << "the tap at " << actionView->description() << " opened no sheet";
+  settle();
+  auto sheet = browser->actionsSheet();
+  std::shared_ptr<UIButton> copy;
+  for (long i = 0; i < sheet->numberOfButtons(); ++i) {
+    if (sheet->buttonTitleAtIndex(i) == "Copy") copy = sheet->buttonAtIndex(i);
+  }
+  ASSERT_TRUE(copy);
+  tapElement(*window, *copy);
+  auto hud = browser->progressHUD();
+  ASSERT_TRUE(runMainLoopUntil([&] { return hud->labelText() && hud->labelText()->str() == "Copied"; }, 5));
+  settle();
+  saveScreenshot("gallery-copied");
+  auto checkmark = std::dynamic_pointer_cast<UIImageView>(hud->customView());
+  ASSERT_TRUE(checkmark && checkmark->image()) << "the checkmark comes from the application's resources";
+  EXPECT_GT(inkedPixelsIn(*checkmark), 20u) << "the checkmark is drawn";
+
+  if (!gdk_display_get_default()) GTEST_SKIP() << "no desktop clipboard without a display";
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkSelectionData* pasted = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("image/png"));
+  ASSERT_TRUE(pasted);
+  auto bytes = std::make_shared<NSData>(gtk_selection_data_get_data(pasted),
+                                        std::size_t(std::max(0, gtk_selection_data_get_length(pasted))));
+  gtk_selection_data_free(pasted);
+  auto picture = UIImage::imageWithData(bytes);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size(), browser->photoAtIndex(0)->underlyingImage()->size());
 }
 
 // The browser agrees to turn but supports portrait only: a turn of the

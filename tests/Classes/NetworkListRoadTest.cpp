@@ -10,6 +10,8 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/UIDevice.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "tests/Classes/ContentRoadFixture.h"
 #include "widgets/DRRefreshFooterView.h"
@@ -158,6 +160,10 @@ TEST_F(ContentRoad, ARequestAskedForWhileOneIsUnderWayIsDropped) {
   EXPECT_EQ(menu->header()->state(), RefreshViewStateRefreshing);
   EXPECT_EQ(statusText(*menu->header()), "正在帮你刷新...");
   saveScreenshot("network-list-refreshing");
+  // The arrow and the spinner's room come from the bundle the application ships.
+  ASSERT_TRUE(menu->header()->arrowImage() && menu->header()->arrowImage()->image());
+  EXPECT_GE(menu->header()->activityView()->bounds().size.width, 10) << "a spinner, not a dot";
+  EXPECT_TRUE(menu->header()->activityView()->isAnimating());
   auto underWay = menu->formrequest();
 
   menu->requestOrderListInit();

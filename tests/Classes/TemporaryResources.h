@@ -37,5 +37,6 @@ class TemporaryResources {
   std::string path_;
 };
 
-// The application's own resources folder in the source tree.
-inline std::string shippedResourcesPath() { return std::string(QUORLIN_SOURCE_DIR) + "/Classes/Resources"; }
+// The resources folder the application ships, as the build lays it out
+// beside the executable (its own files and the bundles of its libraries).
+inline std::string shippedResourcesPath() { return QUORLIN_APP_RESOURCES; }

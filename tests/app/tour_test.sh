@@ -46,13 +46,15 @@ for path in /mads/gma /pagead/imp; do
   grep -qF " $path" "$work/adserver.log" || { echo "no request to $path"; cat "$work/adserver.log"; exit 1; }
 done
 
-printf 'wait 0.1\nshot first\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touches.txt"
+printf 'wait 0.1\nshot first\npinch 160 42 80 160 0.2\ntap 295 42\nwait 0.6\nshot picker\n' > "$work/touches.txt"
 run_app "$work/mine.txt" --tour "$work/mine" --touches "$work/touches.txt"
 for shot in 01-first 02-picker; do
   test -s "$work/mine/$shot.png" || { echo "missing $shot.png"; cat "$work/mine.txt"; exit 1; }
 done
+grep -qF "tour: pinch about (160, 42) from 80 to 160 apart in 0.2 s" "$work/mine.txt" ||
+  { echo "no pinch played"; cat "$work/mine.txt"; exit 1; }
 
-for bad in 'jump 1 2' 'until 5' 'until 5 text | '; do
+for bad in 'jump 1 2' 'until 5' 'until 5 text | ' 'pinch 160 300 80' 'pinch 160 300 0 80'; do
   printf '%s\n' "$bad" > "$work/bad.txt"
   if "$app" --tour "$work/bad" --touches "$work/bad.txt" > "$work/bad-out.txt" 2>&1; then
     echo "an unreadable tour file was accepted: $bad"; exit 1

@@ -109,6 +109,7 @@ TEST_F(BrowserTest, UntouchedControlsFadeAfterFiveSecondsWithTheStatusBarAndCapt
   EXPECT_TRUE(browser->areControlsHidden());
   EXPECT_TRUE(UIApplication::sharedApplication()->isStatusBarHidden());
   EXPECT_EQ(navigation->navigationBar()->alpha(), 0);
+  EXPECT_EQ(navigation->navigationBar()->frame().origin.y, 20) << "the bar fades where it stood";
   EXPECT_EQ(caption->alpha(), 0);
   EXPECT_EQ(browser->controlVisibilityTimer(), nullptr) << "no timer while hidden";
   // Captions of pages placed while hidden start hidden too.

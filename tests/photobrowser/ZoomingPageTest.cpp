@@ -73,6 +73,10 @@ TEST_F(ZoomingPageTest, DoubleTapsZoomInAroundThePointAndBackOutAtTheMaximum) {
   EXPECT_EQ(page->photoImageView()->frame().origin, CGPointMake(0, 0));
 
   page->handleDoubleTap(CGPointMake(10, 10));
+  EXPECT_EQ(page->zoomScale(), 2) << "the zoom animates rather than jumps";
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() < 2; }, 2));
+  EXPECT_GT(page->zoomScale(), 0.46875);
+  page->finishScrolling();
   EXPECT_EQ(page->zoomScale(), 0.46875);
   page->layoutIfNeeded();
   EXPECT_EQ(page->photoImageView()->frame(), CGRectMake(0, 117, 300, 225));
@@ -120,13 +124,13 @@ TEST_F(ZoomingPageTest, ADoubleTapCancelsTheFirstTapsToggleAndZooms) {
   auto page = browser->pageDisplayedAtIndex(0);
   ASSERT_NE(page->photoImageView()->image(), nullptr);
   tapPage(2);
-  runMainLoopFor(0.3);
-  EXPECT_FALSE(browser->areControlsHidden());
-  EXPECT_EQ(page->zoomScale(), page->maximumZoomScale());
-  // The third tap of a triple does nothing more: still zoomed in, controls as they were.
+  runMainLoopFor(0.1);
+  EXPECT_LT(page->zoomScale(), page->maximumZoomScale()) << "zooming in, not there at once";
+  // The third tap of a triple does nothing more, and leaves the zoom under
+  // way alone: zoomed in, controls as they were.
   tapPage(1);
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == page->maximumZoomScale(); }, 3));
   runMainLoopFor(0.3);
-  EXPECT_EQ(page->zoomScale(), page->maximumZoomScale());
   EXPECT_FALSE(browser->areControlsHidden());
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/GtkStartup.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/internal/WindowGestures.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   gtk_window_set_default_size(GTK_WINDOW(gtkWindow_), int(size.width), int(size.height));
   gtk_window_set_resizable(GTK_WINDOW(gtkWindow_), FALSE);
   area_ = gtk_drawing_area_new();
+  WindowGestures::attach(area_, window);
   gtk_widget_set_size_request(area_, int(size.width), int(size.height));
   g_signal_connect(area_, "draw", G_CALLBACK(drawWindow), window);
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);

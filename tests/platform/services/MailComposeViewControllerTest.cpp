@@ -1,9 +1,14 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 
+#include "platform/foundation/NSPercentEncoding.h"
 #include "tests/platform/services/ComposerTestSupport.h"
+#include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
 
@@ -197,6 +202,99 @@ TEST_F(MailComposeTest, AttachmentsAreKeptInOrderAndListedOnTheScreen) {
   EXPECT_EQ(composer->attachments()[0].mimeType, "png");
   EXPECT_EQ(composer->attachments()[1].fileName, "notes.txt");
   EXPECT_NE(accessibleElement(composer->view(), "Attached: Photo.png, notes.txt"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in mail program for the test, named by MAILER (which xdg-email
+// hands the message to before any desktop's own): it writes down the
+// address it was given, or refuses.
+class StandInMailProgram {
+ public:
+  explicit StandInMailProgram(bool takes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mail-program-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data()) ? pattern : "";
+    const std::string script = folder_ + "/mailer";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << received() << "'\nexit " << (takes ? 0 : 1)
+                          << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("MAILER", script.c_str(), 1);
+  }
+  ~StandInMailProgram() {
+    unsetenv("MAILER");
+    std::filesystem::remove_all(folder_);
+  }
+  std::string received() const { return folder_ + "/received"; }
+  // The files the address attaches, by its "attach=" fields in order.
+  std::vector<std::string> attachedFiles() const {
+    std::ifstream in(received());
+    std::string address((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> files;
+    for (std::size_t at = address.find("attach="); at != std::string::npos; at = address.find("attach=", at + 1)) {
+      std::string encoded = address.substr(at + 7, address.find('&', at) - at - 7);
+      files.push_back(stringByRemovingPercentEncoding(encoded).value_or(""));
+    }
+    return files;
+  }
+
+ private:
+  std::string folder_;
+};
+
+bool xdgEmailInstalled() {
+  gchar* path = g_find_program_in_path("xdg-email");
+  g_free(path);
+  return path != nullptr;
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MailWithAttachmentsTest : public ComposerTest {
+ protected:
+  void SetUp() override {
+    ComposerTest::SetUp();
+    if (!xdgEmailInstalled()) GTEST_SKIP() << "xdg-utils is not installed";
+  }
+  // Sends a message with the subject "Photo" and the attachments (file
+  // name, bytes) to one address, and waits for the composer's report.
+  void send(const std::vector<std::pair<std::string, std::string>>& attachments) {
+    auto composer = MFMailComposeViewController::init();
+    composer->setMailComposeDelegate(reports);
+    composer->setToRecipients({"ann@example.org"});
+    composer->setSubject("Photo");
+    for (const auto& [name, bytes] : attachments) composer->addAttachmentData(NSData::dataWithString(bytes), "png", name);
+    present(composer);
+    tapButton(composer, "Send");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !reports->reports.empty(); }, 20));
+  }
+};
+
+TEST_F(MailWithAttachmentsTest, TheMailProgramGetsTheMessageWithItsFiles) {
+  StandInMailProgram program(true);
+  send({{"Photo.png", "\x89PNG picture"}, {"Photo.png", "notes"}});
+  EXPECT_EQ(reports->reports[0].result, MFMailComposeResultSent);
+  EXPECT_TRUE(handedOver.empty()) << "no mailto address through the URL handlers";
+  const std::string address = contentsOf(program.received());
+  EXPECT_TRUE(address.starts_with("mailto:ann")) << address;
+  EXPECT_NE(address.find("subject=Photo"), std::string::npos) << address;
+  const auto files = program.attachedFiles();
+  ASSERT_EQ(files.size(), 2u) << address;
+  EXPECT_EQ(contentsOf(files[0]), "\x89PNG picture");
+  EXPECT_EQ(contentsOf(files[1]), "notes") << "two attachments of one name both arrive";
+  for (const auto& file : files) EXPECT_EQ(std::filesystem::path(file).filename(), "Photo.png");
+}
+
+TEST_F(MailWithAttachmentsTest, AMailProgramThatRefusesItIsAFailure) {
+  StandInMailProgram program(false);
+  send({{"Photo.png", "picture"}});
+  EXPECT_EQ(reports->reports[0].result, MFMailComposeResultFailed);
+  ASSERT_NE(reports->reports[0].error, nullptr);
+  EXPECT_EQ(reports->reports[0].error->code(), MFMailComposeErrorCodeSendFailed);
 }
 
 }  // namespace

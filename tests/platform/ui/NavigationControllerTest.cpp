@@ -229,3 +229,26 @@ TEST_F(NavigationTest, ScrollViewsGetInsetsForTheBars) {
 }
 
 }  // namespace
+
+namespace {
+
+// The strip above the bar stands in for the status bar's background: in
+// the bar's colour of the moment, and gone while the status bar is hidden,
+// whoever hid it, even with the bar moved or faded by its screen.
+TEST_F(NavigationTest, TheStripBehindTheStatusBarFollowsTheStatusBarAndTheBarsColour) {
+  root->view()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
+  const RGBAPixel bar = window->renderBitmap(1).pixelAt(5, 30);
+  EXPECT_EQ(window->renderBitmap(1).pixelAt(5, 5), bar) << "the strip has the bar's new colour";
+
+  auto application = UIApplication::sharedApplication();
+  application->setStatusBarHidden(true);
+  navigation->navigationBar()->setAlpha(0);
+  const RGBAPixel red{255, 0, 0, 255};
+  EXPECT_EQ(window->renderBitmap(1).pixelAt(5, 5), red) << "no strip without the status bar";
+  application->setStatusBarHidden(false);
+  navigation->navigationBar()->setAlpha(1);
+  EXPECT_EQ(window->renderBitmap(1).pixelAt(5, 5), bar);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// A shown window under a display, fed real GDK events as a touch screen,
+// a touchpad and a mouse wheel send them: they pinch a zooming scroll view.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+class ZoomingContent : public UIScrollViewDelegate {
+ public:
+  UIViewPtr viewForZoomingInScrollView(UIScrollView*) override { return page; }
+  UIViewPtr page = std::make_shared<UIView>(CGRectMake(0, 0, 320, 240));
+};
+
+// The drawing area of the GTK window that shows the UIWindow.
+GtkWidget* shownArea() {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+    if (child && GTK_IS_DRAWING_AREA(child) && gtk_widget_get_realized(child)) found = child;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+class WindowGestureInput : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    content = std::make_shared<ZoomingContent>();
+    scroll->setDelegate(content);
+    scroll->addSubview(content->page);
+    scroll->setMinimumZoomScale(1);
+    scroll->setMaximumZoomScale(3);
+    window->addSubview(scroll);
+    if (!window->showOnDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(runMainLoopUntil([&] { return (area = shownArea()) != nullptr; }, 5));
+  }
+
+  // An event for the area's window, from the display's pointer.
+  GdkEvent* eventOf(GdkEventType type) {
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+    event->any.send_event = TRUE;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(area));
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    return event;
+  }
+  void deliver(GdkEvent* event) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  void touchpadPinch(GdkTouchpadGesturePhase phase, double scale) {
+    GdkEvent* event = eventOf(GDK_TOUCHPAD_PINCH);
+    event->touchpad_pinch.phase = phase;
+    event->touchpad_pinch.n_fingers = 2;
+    event->touchpad_pinch.x = 160;
+    event->touchpad_pinch.y = 120;
+    event->touchpad_pinch.scale = scale;
+    deliver(event);
+  }
+  void touch(GdkEventType type, int sequence, double x, double y) {
+    GdkEvent* event = eventOf(type);
+    event->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(sequence));
+    event->touch.x = x;
+    event->touch.y = y;
+    deliver(event);
+  }
+
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIScrollView> scroll;
+  std::shared_ptr<ZoomingContent> content;
+  GtkWidget* area = nullptr;
+};
+
+TEST_F(WindowGestureInput, ATouchpadPinchZooms) {
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, 1);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 1.5);
+  EXPECT_TRUE(scroll->isZooming());
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 2);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_END, 2);
+  EXPECT_FALSE(scroll->isZooming());
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+  EXPECT_FALSE(window->activeTouch(0)) << "no finger is left down";
+}
+
+TEST_F(WindowGestureInput, TwoTouchScreenFingersZoom) {
+  touch(GDK_TOUCH_BEGIN, 1, 110, 120);
+  touch(GDK_TOUCH_BEGIN, 2, 210, 120);
+  for (int step = 1; step <= 5; ++step) {
+    touch(GDK_TOUCH_UPDATE, 1, 110 - 10 * step, 120);
+    touch(GDK_TOUCH_UPDATE, 2, 210 + 10 * step, 120);
+  }
+  EXPECT_TRUE(scroll->isZooming());
+  touch(GDK_TOUCH_END, 1, 60, 120);
+  touch(GDK_TOUCH_END, 2, 260, 120);
+  EXPECT_FALSE(scroll->isZooming());
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+}
+
+TEST_F(WindowGestureInput, CtrlWithTheWheelZoomsInAndOut) {
+  auto wheel = [&](GdkScrollDirection direction, guint state) {
+    GdkEvent* event = eventOf(GDK_SCROLL);
+    event->scroll.direction = direction;
+    event->scroll.state = state;
+    event->scroll.x = 160;
+    event->scroll.y = 120;
+    deliver(event);
+  };
+  wheel(GDK_SCROLL_UP, GDK_CONTROL_MASK);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.25);
+  wheel(GDK_SCROLL_UP, GDK_CONTROL_MASK);
+  EXPECT_NEAR(scroll->zoomScale(), 1.5625, 1e-9);
+  wheel(GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+  EXPECT_NEAR(scroll->zoomScale(), 1.25, 1e-9);
+  wheel(GDK_SCROLL_UP, 0);
+  EXPECT_NEAR(scroll->zoomScale(), 1.25, 1e-9) << "the wheel alone does not zoom";
+}
+
+}  // namespace
