@@ -19,6 +19,7 @@ std::string_view trim(std::string_view text) {
 HTTPTransfer::~HTTPTransfer() {
   if (easy) curl_easy_cleanup(easy);
   if (headerList) curl_slist_free_all(headerList);
+  if (proxyHeaderList) curl_slist_free_all(proxyHeaderList);
 }
 
 bool HTTPTransfer::readHeaderLine(std::string_view received) {
@@ -32,6 +33,19 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
     version = std::string(line.substr(0, space));
     statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1)).c_str());
   } else if (line.empty()) {
+    if (tunnelled && !tunnelOpen && statusCode >= 200) {
+      // The proxy's answer to CONNECT; the transport may try again on the
+      // same connection (a handshake) before the server's response comes.
+      if (statusCode < 300) {
+        tunnelOpen = true;
+        tunnelRefusal.reset();
+      } else {
+        tunnelRefusal = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
+      }
+      fields.clear();
+      statusCode = 0;
+      return false;
+    }
     if (statusCode >= 200 || statusCode == 0) {
       response = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
       headerComplete = true;
@@ -86,7 +100,12 @@ void HTTPTransfer::finish(CURLcode code) {
   {
     std::lock_guard guard(lock);
     done = true;
-    if (code != CURLE_OK) {
+    if (!headerComplete && tunnelRefusal) {
+      // The proxy would not open the tunnel: its answer is the response,
+      // so that a challenge reaches the client like any other.
+      response = tunnelRefusal;
+      headerComplete = true;
+    } else if (code != CURLE_OK) {
       error = transferError(code, errorText, url);
     } else if (!headerComplete) {
       error = transferError(CURLE_WEIRD_SERVER_REPLY, "no response header", url);

@@ -25,6 +25,9 @@ struct HTTPTransfer {
 
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
+  // Header fields for a proxy only (on CONNECT, or with a request it
+  // forwards), never for the server.
+  curl_slist* proxyHeaderList = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   std::string url;
 
@@ -59,6 +62,13 @@ struct HTTPTransfer {
   bool detached = false;  // the stream was closed: drop whatever arrives
   std::function<void()> notify;
   std::uint64_t bytesSent = 0;
+
+  // The request goes through a proxy's tunnel: the first header blocks
+  // answer CONNECT. One that refuses the tunnel (a 407, say) becomes the
+  // response when no server's response follows.
+  bool tunnelled = false;
+  bool tunnelOpen = false;
+  std::shared_ptr<HTTPMessage> tunnelRefusal;
 
   // Header parsing state (transfer thread).
   int statusCode = 0;
