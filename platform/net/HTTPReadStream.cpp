@@ -23,8 +23,11 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t length = size * count;
   bool completed;
+  long connectCode = 0;
+  if (transfer.tunnelled) curl_easy_getinfo(transfer.easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
   {
     std::lock_guard guard(transfer.lock);
+    transfer.connectAnswered = connectCode != 0;
     completed = transfer.readHeaderLine(std::string_view(data, length));
   }
   if (completed) transfer.announce();

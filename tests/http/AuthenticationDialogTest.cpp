@@ -14,6 +14,8 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/http/RequestTestSupport.h"
 #include "tests/support/servers/AuthenticationRoutes.h"
+#include "tests/support/servers/ConnectTestProxy.h"
+#include "tests/support/servers/NTLMRoutes.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/NavigationBarContents.h"
 #include "tests/support/ui/ViewAnimations.h"
@@ -206,4 +208,53 @@ TEST_F(AuthenticationDialog, WrongCredentialsBringTheDialogBack) {
   tapButton(again, true);
   ASSERT_TRUE(runMainLoopUntil([&] { return allReported(); }));
   EXPECT_EQ(request->responseStatusCode(), 200);
+}
+
+TEST_F(AuthenticationDialog, NTLMAsksForTheDomainTooAndTheAnswerCompletesTheHandshake) {
+  NTLMRoutes::Account account;
+  NTLMRoutes::routeProtected(server, "/ntlm", account);
+  // An https origin behind a proxy that asks for NTLM before it opens the
+  // tunnel.
+  HTTPTestServer secureOrigin(HTTPTestServer::Security::TLS);
+  secureOrigin.route("/page", [](const Request&) { return Response::text("origin page"); });
+  NTLMRoutes::Account proxyAccount;
+  proxyAccount.proxy = true;
+  ConnectTestProxy tunnel(secureOrigin.port(), NTLMRoutes::handshake(proxyAccount, [](const Request&) {
+                            return Response();
+                          }));
+
+  for (bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "proxy" : "server");
+    std::shared_ptr<RQHTTPRequest> request;
+    if (proxied) {
+      request = RQHTTPRequest::requestWithURL(NSURL::URLWithString(secureOrigin.url("/page")));
+      request->setValidatesSecureCertificate(false);
+      request->setProxyHost("127.0.0.1");
+      request->setProxyPort(tunnel.port());
+      auto reported = std::make_shared<bool>(false);
+      request->setCompletionBlock([reported] { *reported = true; });
+      request->setFailedBlock([reported] { *reported = true; });
+      ends.push_back(reported);
+      request->startAsynchronous();
+    } else {
+      request = start(server.url("/ntlm"));
+    }
+    auto dialog = dialogFor(request);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->tableView()->numberOfSections(), 2);
+    ASSERT_TRUE(dialog->domainField());
+    EXPECT_EQ(dialog->domainField()->placeholder(), "Domain");
+    EXPECT_EQ(footer(dialog), "Password will be sent securely.");
+
+    type(dialog->usernameField(), account.username);
+    type(dialog->passwordField(), account.password);
+    type(dialog->domainField(), account.domain);
+    tapButton(dialog, true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return allReported(); }));
+    EXPECT_FALSE(request->error());
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    EXPECT_EQ(proxied ? request->proxyDomain() : request->domain(), account.domain);
+  }
+  EXPECT_EQ(secureOrigin.requests().size(), 1u);
+  EXPECT_FALSE(secureOrigin.requests().at(0).headers.count("proxy-authorization"));
 }

@@ -33,7 +33,7 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
     version = std::string(line.substr(0, space));
     statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1)).c_str());
   } else if (line.empty()) {
-    if (tunnelled && !tunnelOpen && statusCode >= 200) {
+    if (connectAnswered && !tunnelOpen && statusCode >= 200) {
       // The proxy's answer to CONNECT; the transport may try again on the
       // same connection (a handshake) before the server's response comes.
       if (statusCode < 300) {

@@ -63,10 +63,12 @@ struct HTTPTransfer {
   std::function<void()> notify;
   std::uint64_t bytesSent = 0;
 
-  // The request goes through a proxy's tunnel: the first header blocks
-  // answer CONNECT. One that refuses the tunnel (a 407, say) becomes the
-  // response when no server's response follows.
+  // The request goes through a proxy's tunnel. When the transfer opened it
+  // (rather than taking over an open one), the first header blocks answer
+  // CONNECT; one that refuses the tunnel (a 407, say) becomes the response
+  // when no server's response follows.
   bool tunnelled = false;
+  bool connectAnswered = false;
   bool tunnelOpen = false;
   std::shared_ptr<HTTPMessage> tunnelRefusal;
 

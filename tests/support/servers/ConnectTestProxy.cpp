@@ -144,7 +144,7 @@ void ConnectTestProxy::serve(int client, int number) {
       std::lock_guard guard(lock_);
       requests_.push_back(request);
     }
-    auto response = request.method == "CONNECT" ? handler_(request) : HTTPTestServer::Response::text("CONNECT only");
+    auto response = handler_(request);
     if (request.method == "CONNECT" && response.status == 200) {
       target = connectToLoopback(targetPort_);
       const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";

@@ -1,9 +1,11 @@
 #pragma once
-// A loopback HTTP proxy for https requests: it reads CONNECT requests,
-// asks a handler whether to open the tunnel (an answer of 200 opens it,
-// to one loopback port whatever host was asked for), sends any other
-// answer as it stands and waits for the next CONNECT on the same
-// connection. Each CONNECT is recorded with the number of its connection.
+// A loopback HTTP proxy for https requests: it reads requests and asks a
+// handler for each. A CONNECT answered with 200 opens the tunnel, to one
+// loopback port whatever host was asked for; any other answer (and the
+// answer to a request that is no CONNECT, which the handler gives as the
+// proxy would forward it) is sent as it stands, and the next request is
+// read from the same connection. Each request is recorded with the number
+// of its connection.
 
 #include <atomic>
 #include <cstdint>
