@@ -44,13 +44,16 @@ class AuthenticationDialog : public ::testing::Test {
     RQHTTPRequest::clearSession();
   }
 
-  // Started at once; its end is written into `*reported`.
-  std::shared_ptr<RQHTTPRequest> start(const std::string& url, bool proxied = false) {
+  // Started at once, through the proxy on the port when one is given; its
+  // end is written into `*reported`.
+  std::shared_ptr<RQHTTPRequest> start(const std::string& url, std::uint16_t proxyPort = 0) {
     auto request = RQHTTPRequest::requestWithURL(NSURL::URLWithString(url));
     request->setShouldPresentAuthenticationDialog(true);
-    if (proxied) {
+    // The loopback TLS server's certificate is made up when it starts.
+    request->setValidatesSecureCertificate(false);
+    if (proxyPort != 0) {
       request->setProxyHost("127.0.0.1");
-      request->setProxyPort(proxy.port());
+      request->setProxyPort(proxyPort);
     }
     auto reported = std::make_shared<bool>(false);
     request->setCompletionBlock([reported] { *reported = true; });
@@ -156,7 +159,7 @@ TEST_F(AuthenticationDialog, CancelFailsTheRequestAndTheNextWaitingRequestGetsIt
   auto first = start(server.url("/first"));
   auto firstDialog = dialogFor(first);
   ASSERT_TRUE(firstDialog);
-  auto proxied = start(other.url("/through"), true);
+  auto proxied = start(other.url("/through"), proxy.port());
   ASSERT_TRUE(runMainLoopUntil([&] { return proxy.requests().size() == 1; }));
   runMainLoopFor(0.2);
 
@@ -225,20 +228,7 @@ TEST_F(AuthenticationDialog, NTLMAsksForTheDomainTooAndTheAnswerCompletesTheHand
 
   for (bool proxied : {false, true}) {
     SCOPED_TRACE(proxied ? "proxy" : "server");
-    std::shared_ptr<RQHTTPRequest> request;
-    if (proxied) {
-      request = RQHTTPRequest::requestWithURL(NSURL::URLWithString(secureOrigin.url("/page")));
-      request->setValidatesSecureCertificate(false);
-      request->setProxyHost("127.0.0.1");
-      request->setProxyPort(tunnel.port());
-      auto reported = std::make_shared<bool>(false);
-      request->setCompletionBlock([reported] { *reported = true; });
-      request->setFailedBlock([reported] { *reported = true; });
-      ends.push_back(reported);
-      request->startAsynchronous();
-    } else {
-      request = start(server.url("/ntlm"));
-    }
+    auto request = proxied ? start(secureOrigin.url("/page"), tunnel.port()) : start(server.url("/ntlm"));
     auto dialog = dialogFor(request);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->tableView()->numberOfSections(), 2);

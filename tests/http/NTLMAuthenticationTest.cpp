@@ -59,6 +59,21 @@ class NTLMAuthentication : public ::testing::Test {
     return connections;
   }
 
+  // Sent at once, with the server account's credentials.
+  std::shared_ptr<RQHTTPRequest> sentWithTheAccount(const std::string& path) {
+    auto sent = request(path);
+    sent->setUsername(account.username);
+    sent->setPassword(account.password);
+    sent->setDomain(account.domain);
+    sent->startSynchronous();
+    return sent;
+  }
+
+  static void expectAuthenticationNeeded(const std::shared_ptr<RQHTTPRequest>& failed) {
+    ASSERT_TRUE(failed->error());
+    EXPECT_EQ(failed->error()->code(), RQAuthenticationErrorType);
+  }
+
   static std::string body(const std::shared_ptr<RQHTTPRequest>& finished) {
     auto text = finished->responseString();
     return text ? text->str() : "";
@@ -139,8 +154,7 @@ TEST_F(NTLMAuthentication, WrongAccountsAreRefusedAndFailWithAuthenticationNeede
     if (c.domain) sent->setDomain(c.domain);
     sent->startSynchronous();
     SCOPED_TRACE(path);
-    ASSERT_TRUE(sent->error());
-    EXPECT_EQ(sent->error()->code(), RQAuthenticationErrorType);
+    expectAuthenticationNeeded(sent);
     EXPECT_EQ(stepsSentTo(path), (std::vector<std::string>{"", "negotiate", "answer"}));
     EXPECT_TRUE(RQHTTPRequest::sessionCredentialsStore()->count() == 0) << "refused credentials are not kept";
   }
@@ -159,13 +173,8 @@ TEST_F(NTLMAuthentication, AnAnswerOnAnotherConnectionIsRefused) {
     }
     return response;
   });
-  auto sent = request("/dropping");
-  sent->setUsername("User");
-  sent->setPassword("Password");
-  sent->setDomain("Domain");
-  sent->startSynchronous();
-  ASSERT_TRUE(sent->error());
-  EXPECT_EQ(sent->error()->code(), RQAuthenticationErrorType);
+  auto sent = sentWithTheAccount("/dropping");
+  expectAuthenticationNeeded(sent);
   auto connections = connectionsOf("/dropping");
   ASSERT_EQ(connections.size(), 3u);
   EXPECT_NE(connections[1], connections[2]);
@@ -179,13 +188,8 @@ TEST_F(NTLMAuthentication, AServerThatKeepsChallengingGetsTheCredentialsTwiceAtM
     negotiation.headers["authorization"] = "NTLM TlRMTVNTUAABAAAAB4IIogAAAAAAAAAAAAAAAAAAAAA=";
     return handshake(negotiation);
   });
-  auto sent = request("/endless");
-  sent->setUsername("User");
-  sent->setPassword("Password");
-  sent->setDomain("Domain");
-  sent->startSynchronous();
-  ASSERT_TRUE(sent->error());
-  EXPECT_EQ(sent->error()->code(), RQAuthenticationErrorType);
+  auto sent = sentWithTheAccount("/endless");
+  expectAuthenticationNeeded(sent);
   EXPECT_EQ(sent->authenticationRetryCount(), 2);
   EXPECT_EQ(server.requests().size(), 3u);
 }
