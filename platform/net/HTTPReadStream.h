@@ -28,8 +28,9 @@
 // Proxies: "Proxy-Authorization" goes to the proxy only, never to a server.
 // An https request through an HTTP proxy goes through a tunnel the proxy
 // opens on CONNECT; the proxy's credentials for it come with the message
-// (HTTPMessage::proxyTunnelCredentials), and a proxy that refuses the
-// tunnel (a 407 challenge, say) is answered as the response, without a body.
+// (HTTPMessage::proxyTunnelCredentials), and the proxy's challenge (407)
+// to CONNECT is delivered as the response, without a body; a proxy that
+// refuses the tunnel otherwise fails the stream.
 //
 // Connections: a stream that does not attempt a persistent connection uses
 // a connection of its own and closes it at the end. Streams that attempt a

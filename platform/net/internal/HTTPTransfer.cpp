@@ -9,6 +9,8 @@
 #include "platform/net/NSURLError.h"
 
 namespace {
+constexpr int kProxyChallengeStatus = 407;
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -36,10 +38,11 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
     if (connectAnswered && !tunnelOpen && statusCode >= 200) {
       // The proxy's answer to CONNECT; the transport may try again on the
       // same connection (a handshake) before the server's response comes.
-      if (statusCode < 300) {
-        tunnelOpen = true;
-        tunnelRefusal.reset();
-      } else {
+      tunnelOpen = statusCode < 300;
+      // Only the proxy's challenge is answered as a response; another
+      // refusal is the connection's failure, not the server's answer.
+      tunnelRefusal.reset();
+      if (statusCode == kProxyChallengeStatus) {
         tunnelRefusal = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
       }
       fields.clear();

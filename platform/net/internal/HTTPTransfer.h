@@ -65,8 +65,8 @@ struct HTTPTransfer {
 
   // The request goes through a proxy's tunnel. When the transfer opened it
   // (rather than taking over an open one), the first header blocks answer
-  // CONNECT; one that refuses the tunnel (a 407, say) becomes the response
-  // when no server's response follows.
+  // CONNECT; the proxy's challenge (407) becomes the response when no
+  // server's response follows.
   bool tunnelled = false;
   bool connectAnswered = false;
   bool tunnelOpen = false;
