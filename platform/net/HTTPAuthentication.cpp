@@ -8,6 +8,7 @@
 #include "platform/net/HTTPCredentialKeys.h"
 #include "platform/net/HTTPDigest.h"
 #include "platform/net/HTTPHeaderFields.h"
+#include "platform/net/NTLMMessages.h"
 
 namespace {
 
@@ -16,9 +17,12 @@ constexpr int kProxyChallengeStatus = 407;
 
 const char* challengeHeader(bool forProxy) { return forProxy ? "Proxy-Authenticate" : "WWW-Authenticate"; }
 
+constexpr const char kNTLM[] = "NTLM";
+
 // Higher is stronger; 0 for a challenge the client cannot answer.
 int strength(const HTTPChallenge& challenge) {
   if (equalsIgnoringCase(challenge.scheme, "Basic")) return 1;
+  if (equalsIgnoringCase(challenge.scheme, kNTLM)) return 2;
   if (!equalsIgnoringCase(challenge.scheme, "Digest")) return 0;
   if (!challenge.parameter("nonce") || !challenge.parameter("realm")) return 0;
   if (auto qop = challenge.parameter("qop")) {
@@ -38,7 +42,7 @@ int strength(const HTTPChallenge& challenge) {
   }
   auto choice = HTTPDigest::algorithmNamed(challenge.parameter("algorithm"));
   if (!choice) return 0;
-  return choice->algorithm == HTTPDigest::Algorithm::SHA256 ? 3 : 2;
+  return choice->algorithm == HTTPDigest::Algorithm::SHA256 ? 4 : 3;
 }
 
 std::optional<HTTPChallenge> strongestChallenge(const HTTPMessage& response, bool forProxy,
@@ -92,11 +96,33 @@ std::string absoluteTarget(const HTTPMessage& request) {
   return text.substr(0, text.find('#'));
 }
 
+// An https request reaches its server through a tunnel that the proxy
+// opens on CONNECT: the proxy never sees the request itself.
+bool goesThroughTunnel(const HTTPMessage& request) {
+  auto scheme = request.requestURL() ? request.requestURL()->scheme() : std::nullopt;
+  return scheme && equalsIgnoringCase(*scheme, "https");
+}
+
+std::string base64(const NTLM::Bytes& bytes) { return NSData(bytes).base64EncodedString(); }
+
+std::optional<NTLM::Bytes> fromBase64(const std::string& text) {
+  auto data = NSData::dataWithBase64EncodedString(text);
+  if (!data) return std::nullopt;
+  return data->vector();
+}
+
 }  // namespace
 
 HTTPAuthentication::HTTPAuthentication(bool forProxy, HTTPChallenge challenge)
     : forProxy_(forProxy), challenge_(std::move(challenge)) {
-  realm_ = challenge_.parameter("realm").value_or("");
+  if (!isNTLM()) realm_ = challenge_.parameter("realm").value_or("");
+}
+
+bool HTTPAuthentication::isNTLM() const { return equalsIgnoringCase(challenge_.scheme, kNTLM); }
+
+bool HTTPAuthentication::requiresAccountDomain() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return isNTLM();
 }
 
 std::shared_ptr<HTTPAuthentication> HTTPAuthentication::authenticationFromResponse(const HTTPMessage& response) {
@@ -133,13 +159,16 @@ void HTTPAuthentication::updateFromResponse(const HTTPMessage& response) {
     return;
   }
   bool stale = equalsIgnoringCase(renewed->parameter("stale").value_or(""), "true");
-  if (appliedSinceChallenge_ && !stale) {
+  // The server's challenge message continues the handshake; a bare NTLM
+  // challenge after an answer refuses it.
+  bool nextStep = isNTLM() && !renewed->token68.empty();
+  if (appliedSinceChallenge_ && !stale && !nextStep) {
     invalidity_ = kHTTPAuthenticationBadPassword;
     return;
   }
   if (renewed->parameter("nonce") != challenge_.parameter("nonce")) nonceCount_ = 0;
   challenge_ = std::move(*renewed);
-  realm_ = challenge_.parameter("realm").value_or("");
+  if (!isNTLM()) realm_ = challenge_.parameter("realm").value_or("");
   appliedSinceChallenge_ = false;
 }
 
@@ -152,8 +181,16 @@ bool HTTPAuthentication::applyCredentials(HTTPMessage& request, const NSDictiona
   }
   std::string username = credential(credentials, kCFHTTPAuthenticationUsername);
   std::string password = credential(credentials, kCFHTTPAuthenticationPassword);
+  if (forProxy_ && goesThroughTunnel(request)) {
+    request.setProxyTunnelCredentials(HTTPTunnelCredentials{challenge_.scheme, username, password,
+                                                            credential(credentials, kCFHTTPAuthenticationAccountDomain)});
+    appliedSinceChallenge_ = true;
+    return true;
+  }
   std::string answer;
-  if (equalsIgnoringCase(challenge_.scheme, "Basic")) {
+  if (isNTLM()) {
+    answer = ntlmAnswer(credentials, username, password);
+  } else if (equalsIgnoringCase(challenge_.scheme, "Basic")) {
     auto text = NSData::dataWithString(username + ":" + password);
     answer = "Basic " + text->base64EncodedString();
   } else {
@@ -191,4 +228,21 @@ std::string HTTPAuthentication::digestAnswer(const HTTPMessage& request, const s
   if (withQop) answer += ", qop=auth, nc=" + in.nonceCount + ", cnonce=" + quoted(in.cnonce);
   if (auto opaque = challenge_.parameter("opaque")) answer += ", opaque=" + quoted(*opaque);
   return answer;
+}
+
+std::string HTTPAuthentication::ntlmAnswer(const NSDictionary& credentials, const std::string& username,
+                                           const std::string& password) {
+  // A server challenge message not answered yet gets the answer; anything
+  // else (a first challenge, or a record's object used again for a new
+  // request) starts the handshake over.
+  if (!challenge_.token68.empty() && !appliedSinceChallenge_) {
+    auto message = fromBase64(challenge_.token68);
+    auto serverChallenge = message ? NTLM::parseChallengeMessage(*message) : std::nullopt;
+    if (serverChallenge) {
+      std::string domain = credential(credentials, kCFHTTPAuthenticationAccountDomain);
+      return std::string(kNTLM) + " " +
+             base64(NTLM::authenticateMessage(*serverChallenge, username, domain, password));
+    }
+  }
+  return std::string(kNTLM) + " " + base64(NTLM::negotiateMessage());
 }

@@ -1,14 +1,22 @@
 #pragma once
 // A server's (401) or proxy's (407) challenge, built from the response
-// header, and the answers computed for it: Basic and Digest (MD5, MD5-sess,
-// SHA-256, SHA-256-sess; quality of protection "auth" when offered).
+// header, and the answers computed for it: Basic, Digest (MD5, MD5-sess,
+// SHA-256, SHA-256-sess; quality of protection "auth" when offered) and
+// NTLM (NTLMv2, with the account domain).
 //
 // Of several challenges the strongest the client can answer is taken;
 // schemes it cannot answer and malformed challenges are passed over.
 // Credentials applied against a challenge and then met by a renewed
 // challenge of the same scheme were rejected, and the object is no longer
 // valid — except for a Digest challenge saying its nonce was stale, which
-// asks for the same credentials again.
+// asks for the same credentials again, and an NTLM challenge carrying the
+// server's challenge message, the second step of that handshake.
+//
+// NTLM is answered in two steps on one connection: the first application
+// writes the negotiation, the one after the server's challenge message the
+// answer. Through a tunnel (an https request through an HTTP proxy) the
+// proxy's challenge is met on the tunnel's own CONNECT, so the credentials
+// are handed to the transport with the message instead of a header.
 
 #include <memory>
 #include <mutex>
@@ -32,10 +40,11 @@ class HTTPAuthentication : public NSObject {
   // the client can answer.
   static std::shared_ptr<HTTPAuthentication> authenticationFromResponse(const HTTPMessage& response);
 
-  // "Basic" or "Digest".
+  // "Basic", "Digest" or "NTLM".
   std::string method() const;
+  // Empty for NTLM, which has none.
   std::string realm() const;
-  bool requiresAccountDomain() const { return false; }
+  bool requiresAccountDomain() const;
   bool requiresUserNameAndPassword() const { return true; }
   // NO with the error code when the credentials last applied were rejected,
   // or when a renewed challenge no longer offers this scheme.
@@ -51,6 +60,8 @@ class HTTPAuthentication : public NSObject {
  private:
   HTTPAuthentication(bool forProxy, HTTPChallenge challenge);
   std::string digestAnswer(const HTTPMessage& request, const std::string& username, const std::string& password);
+  std::string ntlmAnswer(const NSDictionary& credentials, const std::string& username, const std::string& password);
+  bool isNTLM() const;
 
   bool forProxy_;
   // Session records share one object between requests on several threads.

@@ -26,6 +26,16 @@
 inline constexpr const char kHTTPVersion1_0[] = "HTTP/1.0";
 inline constexpr const char kHTTPVersion1_1[] = "HTTP/1.1";
 
+// Credentials for the proxy that an https request tunnels through: the
+// transport answers the proxy's challenge to the tunnel's CONNECT with them,
+// in the scheme named, on the tunnel's own connection.
+struct HTTPTunnelCredentials {
+  std::string scheme;  // "Basic", "Digest" or "NTLM"
+  std::string username;
+  std::string password;
+  std::string domain;  // NTLM's account domain
+};
+
 class HTTPMessage : public NSObject {
  public:
   // Nothing without a URL, an empty method, or a version other than
@@ -52,6 +62,10 @@ class HTTPMessage : public NSObject {
   void setHeaderFieldValue(std::string_view name, std::optional<std::string_view> value);
   const std::shared_ptr<NSData>& body() const { return body_; }
   void setBody(std::shared_ptr<NSData> body) { body_ = std::move(body); }
+  const std::optional<HTTPTunnelCredentials>& proxyTunnelCredentials() const { return tunnelCredentials_; }
+  void setProxyTunnelCredentials(std::optional<HTTPTunnelCredentials> credentials) {
+    tunnelCredentials_ = std::move(credentials);
+  }
 
   // Response side.
   int responseStatusCode() const { return statusCode_; }
@@ -70,6 +84,7 @@ class HTTPMessage : public NSObject {
   std::string method_;
   NSURLPtr url_;
   std::shared_ptr<NSData> body_;
+  std::optional<HTTPTunnelCredentials> tunnelCredentials_;
   int statusCode_ = 0;
   std::string statusLine_;
   HTTPHeaderFields fields_;

@@ -23,8 +23,11 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
   auto& transfer = transferOf(userData);
   const size_t length = size * count;
   bool completed;
+  long connectCode = 0;
+  if (transfer.tunnelled) curl_easy_getinfo(transfer.easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
   {
     std::lock_guard guard(transfer.lock);
+    transfer.connectAnswered = connectCode != 0;
     completed = transfer.readHeaderLine(std::string_view(data, length));
   }
   if (completed) transfer.announce();
@@ -106,6 +109,27 @@ bool isHTTPScheme(const NSURLPtr& url) {
   return scheme && (equalsIgnoringCase(*scheme, "http") || equalsIgnoringCase(*scheme, "https"));
 }
 
+bool isSecureURL(const NSURLPtr& url) {
+  auto scheme = url ? url->scheme() : std::nullopt;
+  return scheme && equalsIgnoringCase(*scheme, "https");
+}
+
+// The transport meets the proxy's challenge to CONNECT itself, so that a
+// handshake of several steps stays on the tunnel's connection.
+void applyTunnelCredentials(CURL* easy, const HTTPTunnelCredentials& credentials) {
+  unsigned long scheme = CURLAUTH_BASIC;
+  std::string username = credentials.username;
+  if (equalsIgnoringCase(credentials.scheme, "Digest")) {
+    scheme = CURLAUTH_DIGEST;
+  } else if (equalsIgnoringCase(credentials.scheme, "NTLM")) {
+    scheme = CURLAUTH_NTLM;
+    if (!credentials.domain.empty()) username = credentials.domain + "\\" + username;
+  }
+  curl_easy_setopt(easy, CURLOPT_PROXYAUTH, scheme);
+  curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, username.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, credentials.password.c_str());
+}
+
 std::optional<curl_off_t> declaredLength(const HTTPMessage& request) {
   auto text = request.headerFieldValue("Content-Length");
   if (!text || text->empty()) return std::nullopt;
@@ -136,10 +160,12 @@ void HTTPReadStream::setTLSSettings(const HTTPStreamTLSSettings& settings) { tls
 
 void HTTPReadStream::setHTTPProxy(const std::string& host, int port) {
   proxy_ = "http://" + host + ":" + std::to_string(port);
+  httpProxy_ = true;
 }
 
 void HTTPReadStream::setSOCKSProxy(const std::string& host, int port) {
   proxy_ = "socks5h://" + host + ":" + std::to_string(port);
+  httpProxy_ = false;
 }
 
 void HTTPReadStream::setReceiveLimit(std::size_t bytes) {
@@ -255,7 +281,6 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBuffer);
   if (receiveLimit_) {
     // The system's receive buffer grows to megabytes on its own; a small
@@ -322,11 +347,25 @@ bool HTTPReadStream::open() {
   }
 
   // Header fields exactly as the message has them; the transport adds none
-  // of its own beyond Host, Accept and what the body needs.
+  // of its own beyond Host, Accept and what the body needs. The proxy's
+  // credentials go to the proxy alone: on CONNECT for a tunnel, never
+  // through it to the server.
   curl_slist* list = nullptr;
+  curl_slist* proxyList = nullptr;
   for (const auto& [name, value] : request_->headerFields().fields()) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    list = curl_slist_append(list, line.c_str());
+    if (equalsIgnoringCase(name, "Proxy-Authorization")) {
+      if (!request_->proxyTunnelCredentials()) proxyList = curl_slist_append(proxyList, line.c_str());
+    } else {
+      list = curl_slist_append(list, line.c_str());
+    }
+  }
+  transfer->proxyHeaderList = proxyList;
+  curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyList);
+  if (httpProxy_ && isSecureURL(request_->requestURL())) {
+    transfer->tunnelled = true;
+    if (const auto& credentials = request_->proxyTunnelCredentials()) applyTunnelCredentials(easy, *credentials);
   }
   if (!request_->headerFieldValue("Expect")) list = curl_slist_append(list, "Expect:");
   if (hasBody && !request_->headerFieldValue("Content-Type")) list = curl_slist_append(list, "Content-Type:");

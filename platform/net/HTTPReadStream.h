@@ -25,6 +25,13 @@
 // body for HEAD, 204 and 304. Response header names are normalised (see
 // HTTPMessage.h).
 //
+// Proxies: "Proxy-Authorization" goes to the proxy only, never to a server.
+// An https request through an HTTP proxy goes through a tunnel the proxy
+// opens on CONNECT; the proxy's credentials for it come with the message
+// (HTTPMessage::proxyTunnelCredentials), and the proxy's challenge (407)
+// to CONNECT is delivered as the response, without a body; a proxy that
+// refuses the tunnel otherwise fails the stream.
+//
 // Connections: a stream that does not attempt a persistent connection uses
 // a connection of its own and closes it at the end. Streams that attempt a
 // persistent connection with the same connection id form a group that
@@ -149,6 +156,7 @@ class HTTPReadStream : public NSObject {
   std::shared_ptr<NSInputStream> bodyStream_;
   HTTPStreamTLSSettings tls_;
   std::string proxy_;
+  bool httpProxy_ = false;
   bool persistent_ = false;
   std::optional<long> connectionID_;
   std::shared_ptr<HTTPTransfer> transfer_;

@@ -14,6 +14,8 @@
 #include "platform/ui/UIWindow.h"
 #include "tests/http/RequestTestSupport.h"
 #include "tests/support/servers/AuthenticationRoutes.h"
+#include "tests/support/servers/ConnectTestProxy.h"
+#include "tests/support/servers/NTLMRoutes.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/NavigationBarContents.h"
 #include "tests/support/ui/ViewAnimations.h"
@@ -42,13 +44,16 @@ class AuthenticationDialog : public ::testing::Test {
     RQHTTPRequest::clearSession();
   }
 
-  // Started at once; its end is written into `*reported`.
-  std::shared_ptr<RQHTTPRequest> start(const std::string& url, bool proxied = false) {
+  // Started at once, through the proxy on the port when one is given; its
+  // end is written into `*reported`.
+  std::shared_ptr<RQHTTPRequest> start(const std::string& url, std::uint16_t proxyPort = 0) {
     auto request = RQHTTPRequest::requestWithURL(NSURL::URLWithString(url));
     request->setShouldPresentAuthenticationDialog(true);
-    if (proxied) {
+    // The loopback TLS server's certificate is made up when it starts.
+    request->setValidatesSecureCertificate(false);
+    if (proxyPort != 0) {
       request->setProxyHost("127.0.0.1");
-      request->setProxyPort(proxy.port());
+      request->setProxyPort(proxyPort);
     }
     auto reported = std::make_shared<bool>(false);
     request->setCompletionBlock([reported] { *reported = true; });
@@ -154,7 +159,7 @@ TEST_F(AuthenticationDialog, CancelFailsTheRequestAndTheNextWaitingRequestGetsIt
   auto first = start(server.url("/first"));
   auto firstDialog = dialogFor(first);
   ASSERT_TRUE(firstDialog);
-  auto proxied = start(other.url("/through"), true);
+  auto proxied = start(other.url("/through"), proxy.port());
   ASSERT_TRUE(runMainLoopUntil([&] { return proxy.requests().size() == 1; }));
   runMainLoopFor(0.2);
 
@@ -206,4 +211,40 @@ TEST_F(AuthenticationDialog, WrongCredentialsBringTheDialogBack) {
   tapButton(again, true);
   ASSERT_TRUE(runMainLoopUntil([&] { return allReported(); }));
   EXPECT_EQ(request->responseStatusCode(), 200);
+}
+
+TEST_F(AuthenticationDialog, NTLMAsksForTheDomainTooAndTheAnswerCompletesTheHandshake) {
+  NTLMRoutes::Account account;
+  NTLMRoutes::routeProtected(server, "/ntlm", account);
+  // An https origin behind a proxy that asks for NTLM before it opens the
+  // tunnel.
+  HTTPTestServer secureOrigin(HTTPTestServer::Security::TLS);
+  secureOrigin.route("/page", [](const Request&) { return Response::text("origin page"); });
+  NTLMRoutes::Account proxyAccount;
+  proxyAccount.proxy = true;
+  ConnectTestProxy tunnel(secureOrigin.port(), NTLMRoutes::handshake(proxyAccount, [](const Request&) {
+                            return Response();
+                          }));
+
+  for (bool proxied : {false, true}) {
+    SCOPED_TRACE(proxied ? "proxy" : "server");
+    auto request = proxied ? start(secureOrigin.url("/page"), tunnel.port()) : start(server.url("/ntlm"));
+    auto dialog = dialogFor(request);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->tableView()->numberOfSections(), 2);
+    ASSERT_TRUE(dialog->domainField());
+    EXPECT_EQ(dialog->domainField()->placeholder(), "Domain");
+    EXPECT_EQ(footer(dialog), "Password will be sent securely.");
+
+    type(dialog->usernameField(), account.username);
+    type(dialog->passwordField(), account.password);
+    type(dialog->domainField(), account.domain);
+    tapButton(dialog, true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return allReported(); }));
+    EXPECT_FALSE(request->error());
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    EXPECT_EQ(proxied ? request->proxyDomain() : request->domain(), account.domain);
+  }
+  EXPECT_EQ(secureOrigin.requests().size(), 1u);
+  EXPECT_FALSE(secureOrigin.requests().at(0).headers.count("proxy-authorization"));
 }

@@ -162,7 +162,7 @@ TEST_F(Authentication, AnswersServerAndProxyChallengesOfEveryScheme) {
 }
 
 TEST_F(Authentication, AChallengeNobodyCanAnswerFailsWithTheAuthenticationObjectError) {
-  const char* headers[] = {"", "Negotiate, NTLM", "Basic realm=\"never closed", "Digest realm=\"no nonce\""};
+  const char* headers[] = {"", "Negotiate", "Basic realm=\"never closed", "Digest realm=\"no nonce\""};
   for (int proxy = 0; proxy < 2; ++proxy) {
     for (const char* header : headers) {
       std::string path = "/unanswerable";

@@ -9,6 +9,8 @@
 #include "platform/net/NSURLError.h"
 
 namespace {
+constexpr int kProxyChallengeStatus = 407;
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -19,6 +21,7 @@ std::string_view trim(std::string_view text) {
 HTTPTransfer::~HTTPTransfer() {
   if (easy) curl_easy_cleanup(easy);
   if (headerList) curl_slist_free_all(headerList);
+  if (proxyHeaderList) curl_slist_free_all(proxyHeaderList);
 }
 
 bool HTTPTransfer::readHeaderLine(std::string_view received) {
@@ -32,6 +35,20 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
     version = std::string(line.substr(0, space));
     statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1)).c_str());
   } else if (line.empty()) {
+    if (connectAnswered && !tunnelOpen && statusCode >= 200) {
+      // The proxy's answer to CONNECT; the transport may try again on the
+      // same connection (a handshake) before the server's response comes.
+      tunnelOpen = statusCode < 300;
+      // Only the proxy's challenge is answered as a response; another
+      // refusal is the connection's failure, not the server's answer.
+      tunnelRefusal.reset();
+      if (statusCode == kProxyChallengeStatus) {
+        tunnelRefusal = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
+      }
+      fields.clear();
+      statusCode = 0;
+      return false;
+    }
     if (statusCode >= 200 || statusCode == 0) {
       response = HTTPMessage::responseMessage(statusCode, statusLine, version, fields);
       headerComplete = true;
@@ -86,7 +103,12 @@ void HTTPTransfer::finish(CURLcode code) {
   {
     std::lock_guard guard(lock);
     done = true;
-    if (code != CURLE_OK) {
+    if (!headerComplete && tunnelRefusal) {
+      // The proxy would not open the tunnel: its answer is the response,
+      // so that a challenge reaches the client like any other.
+      response = tunnelRefusal;
+      headerComplete = true;
+    } else if (code != CURLE_OK) {
       error = transferError(code, errorText, url);
     } else if (!headerComplete) {
       error = transferError(CURLE_WEIRD_SERVER_REPLY, "no response header", url);

@@ -25,6 +25,9 @@ struct HTTPTransfer {
 
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
+  // Header fields for a proxy only (on CONNECT, or with a request it
+  // forwards), never for the server.
+  curl_slist* proxyHeaderList = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   std::string url;
 
@@ -59,6 +62,15 @@ struct HTTPTransfer {
   bool detached = false;  // the stream was closed: drop whatever arrives
   std::function<void()> notify;
   std::uint64_t bytesSent = 0;
+
+  // The request goes through a proxy's tunnel. When the transfer opened it
+  // (rather than taking over an open one), the first header blocks answer
+  // CONNECT; the proxy's challenge (407) becomes the response when no
+  // server's response follows.
+  bool tunnelled = false;
+  bool connectAnswered = false;
+  bool tunnelOpen = false;
+  std::shared_ptr<HTTPMessage> tunnelRefusal;
 
   // Header parsing state (transfer thread).
   int statusCode = 0;

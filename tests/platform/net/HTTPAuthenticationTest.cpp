@@ -7,6 +7,7 @@
 #include "platform/net/HTTPChallenge.h"
 #include "platform/net/HTTPCredentialKeys.h"
 #include "platform/net/HTTPDigest.h"
+#include "platform/net/NTLMMessages.h"
 
 namespace {
 
@@ -77,11 +78,12 @@ TEST(HTTPAuthentication, TakesTheStrongestChallengeItCanAnswer) {
       {407, "Basic realm=\"proxy\"", "Basic", "proxy"},
       {401, "Basic realm=\"b\", Digest realm=\"d\", nonce=\"1\"", "Digest", "d"},
       {401, "Digest realm=\"m\", nonce=\"1\", Digest realm=\"s\", nonce=\"2\", algorithm=SHA-256", "Digest", "s"},
-      {401, "Negotiate, NTLM, Basic realm=\"b\"", "Basic", "b"},
+      {401, "Negotiate, NTLM, Basic realm=\"b\"", "NTLM", ""},
+      {407, "Basic realm=\"b\", NTLM", "NTLM", ""},
       {401, "Digest realm=\"d\", nonce=\"1\", algorithm=SHA-512-256, Basic realm=\"b\"", "Basic", "b"},
       {401, "Digest realm=\"d\", nonce=\"1\", qop=\"auth-int\"", nullptr, nullptr},
       {401, "Digest realm=\"no nonce\"", nullptr, nullptr},
-      {401, "Negotiate, NTLM", nullptr, nullptr},
+      {401, "Negotiate", nullptr, nullptr},
       {401, "Basic realm=\"unterminated", nullptr, nullptr},
       {401, "", nullptr, nullptr},
       {200, "Basic realm=\"r\"", nullptr, nullptr},
@@ -97,7 +99,7 @@ TEST(HTTPAuthentication, TakesTheStrongestChallengeItCanAnswer) {
     EXPECT_EQ(authentication->realm(), c.realm) << c.header;
     EXPECT_TRUE(authentication->isValid());
     EXPECT_TRUE(authentication->requiresUserNameAndPassword());
-    EXPECT_FALSE(authentication->requiresAccountDomain());
+    EXPECT_EQ(authentication->requiresAccountDomain(), std::string(c.method) == "NTLM") << c.header;
   }
 }
 
@@ -220,4 +222,88 @@ TEST(HTTPAuthentication, BasicCredentialsMetByANewBasicChallengeWereRejected) {
   int error = 0;
   EXPECT_FALSE(basic->isValid(&error));
   EXPECT_EQ(error, kHTTPAuthenticationBadPassword);
+}
+
+namespace {
+
+std::shared_ptr<NSDictionary> domainCredentials(const std::string& user, const std::string& password,
+                                                const std::string& domain) {
+  return NSDictionary::withStringKeys({{kCFHTTPAuthenticationUsername, NSStr(user)},
+                                       {kCFHTTPAuthenticationPassword, NSStr(password)},
+                                       {kCFHTTPAuthenticationAccountDomain, NSStr(domain)}});
+}
+
+// The NTLM message an answer header carries, and its type.
+NTLM::Bytes ntlmMessage(const std::optional<std::string>& header) {
+  if (!header || header->rfind("NTLM ", 0) != 0) return {};
+  auto data = NSData::dataWithBase64EncodedString(header->substr(5));
+  return data ? data->vector() : NTLM::Bytes{};
+}
+
+int ntlmType(const NTLM::Bytes& message) { return message.size() > 8 ? message[8] : 0; }
+
+std::string serverChallengeMessage() {
+  NTLM::Bytes message = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0, 2, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,
+                         0x01, 0x02, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8};
+  return NSData(message).base64EncodedString();
+}
+
+}  // namespace
+
+TEST(HTTPAuthentication, NTLMNegotiatesThenAnswersTheServersChallengeThenTakesARefusalAsRejection) {
+  for (int status : {401, 407}) {
+    SCOPED_TRACE(status);
+    const char* header = status == 401 ? "Authorization" : "Proxy-Authorization";
+    auto ntlm = HTTPAuthentication::authenticationFromResponse(*challengeResponse(status, "NTLM"));
+    ASSERT_TRUE(ntlm);
+    auto message = getMessage("http://127.0.0.1/");
+    auto account = domainCredentials("User", "Password", "Domain");
+    ASSERT_TRUE(ntlm->applyCredentials(*message, *account));
+    EXPECT_EQ(ntlmType(ntlmMessage(message->headerFieldValue(header))), 1);
+
+    ntlm->updateFromResponse(*challengeResponse(status, "NTLM " + serverChallengeMessage()));
+    EXPECT_TRUE(ntlm->isValid()) << "the challenge message is the handshake's next step";
+    ASSERT_TRUE(ntlm->applyCredentials(*message, *account));
+    auto answer = ntlmMessage(message->headerFieldValue(header));
+    EXPECT_EQ(ntlmType(answer), 3);
+
+    ntlm->updateFromResponse(*challengeResponse(status, "NTLM"));
+    int error = 0;
+    EXPECT_FALSE(ntlm->isValid(&error));
+    EXPECT_EQ(error, kHTTPAuthenticationBadPassword);
+  }
+}
+
+TEST(HTTPAuthentication, AnObjectUsedAgainAfterItsHandshakeStartsANewOne) {
+  auto ntlm = HTTPAuthentication::authenticationFromResponse(
+      *challengeResponse(401, "NTLM " + serverChallengeMessage()));
+  ASSERT_TRUE(ntlm);
+  auto account = domainCredentials("User", "Password", "Domain");
+  auto first = getMessage("http://127.0.0.1/a");
+  ASSERT_TRUE(ntlm->applyCredentials(*first, *account));
+  EXPECT_EQ(ntlmType(ntlmMessage(first->headerFieldValue("Authorization"))), 3);
+  auto second = getMessage("http://127.0.0.1/b");
+  ASSERT_TRUE(ntlm->applyCredentials(*second, *account));
+  EXPECT_EQ(ntlmType(ntlmMessage(second->headerFieldValue("Authorization"))), 1);
+}
+
+TEST(HTTPAuthentication, ProxyCredentialsForATunnelGoToTheTransportNotIntoAHeader) {
+  for (const char* challenge : {"Basic realm=\"p\"", "Digest realm=\"p\", nonce=\"1\"", "NTLM"}) {
+    SCOPED_TRACE(challenge);
+    auto proxy = HTTPAuthentication::authenticationFromResponse(*challengeResponse(407, challenge));
+    ASSERT_TRUE(proxy);
+    auto secure = getMessage("https://127.0.0.1/");
+    ASSERT_TRUE(proxy->applyCredentials(*secure, *domainCredentials("u", "p", "d")));
+    EXPECT_FALSE(secure->headerFieldValue("Proxy-Authorization"));
+    ASSERT_TRUE(secure->proxyTunnelCredentials());
+    EXPECT_EQ(secure->proxyTunnelCredentials()->scheme, proxy->method());
+    EXPECT_EQ(secure->proxyTunnelCredentials()->username, "u");
+    EXPECT_EQ(secure->proxyTunnelCredentials()->password, "p");
+    EXPECT_EQ(secure->proxyTunnelCredentials()->domain, "d");
+
+    auto plain = getMessage("http://127.0.0.1/");
+    ASSERT_TRUE(proxy->applyCredentials(*plain, *domainCredentials("u", "p", "d")));
+    EXPECT_TRUE(plain->headerFieldValue("Proxy-Authorization"));
+    EXPECT_FALSE(plain->proxyTunnelCredentials());
+  }
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/servers/ConnectTestProxy.h"
 #include "tests/support/servers/SOCKSTestProxy.h"
 #include "tests/support/servers/WebTestServer.h"
 
@@ -356,6 +357,52 @@ TEST_F(HTTPReadStreamTest, GoesThroughASOCKSProxy) {
   EXPECT_EQ(proxy.destinations(), std::vector<std::string>{"socks-only.example:80"});
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].target, "/via-socks");
+}
+
+TEST(HTTPReadStreamTunnel, ProxyCredentialsGoOnConnectAndTheProxysChallengeIsTheResponse) {
+  HTTPTestServer origin(HTTPTestServer::Security::TLS);
+  origin.route("/secret", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("secret"); });
+  struct Case {
+    int proxyAnswer;
+    bool expectsResponse;  // else a failure
+  } cases[] = {{200, true}, {407, true}, {403, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxyAnswer);
+    ConnectTestProxy proxy(origin.port(), [&c](const HTTPTestServer::Request&) {
+      auto answer = HTTPTestServer::Response::text("refused");
+      answer.status = c.proxyAnswer;
+      if (c.proxyAnswer == 407) answer.headers.push_back({"Proxy-Authenticate", "Basic realm=\"tunnel\""});
+      return answer;
+    });
+    auto message = HTTPMessage::requestMessage("GET", NSURL::URLWithString(origin.url("/secret")));
+    message->setHeaderFieldValue("Proxy-Authorization", "Basic dTpw");
+    Exchange exchange(message);
+    HTTPStreamTLSSettings trustingAll;
+    trustingAll.validatesCertificateChain = false;
+    exchange.stream->setTLSSettings(trustingAll);
+    exchange.stream->setHTTPProxy("127.0.0.1", proxy.port());
+    exchange.start();
+    ASSERT_TRUE(exchange.finish());
+
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+    EXPECT_EQ(proxy.requests()[0].headers.at("proxy-authorization"), "Basic dTpw");
+    for (const auto& received : origin.requests()) EXPECT_FALSE(received.headers.count("proxy-authorization"));
+    if (!c.expectsResponse) {
+      EXPECT_TRUE(exchange.error);
+      continue;
+    }
+    EXPECT_FALSE(exchange.error);
+    ASSERT_TRUE(exchange.header);
+    EXPECT_EQ(exchange.header->responseStatusCode(), c.proxyAnswer);
+    if (c.proxyAnswer == 200) {
+      EXPECT_EQ(exchange.body, "secret");
+      EXPECT_EQ(origin.requests().size(), 1u);
+    } else {
+      EXPECT_EQ(exchange.field("Proxy-Authenticate"), "Basic realm=\"tunnel\"");
+      EXPECT_EQ(exchange.body, "");
+    }
+  }
 }
 
 }  // namespace

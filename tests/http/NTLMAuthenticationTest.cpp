@@ -1,0 +1,255 @@
+// NTLM handshakes of real requests against loopback servers and proxies
+// that check the final message from the account's password: the account
+// domain and where it comes from, the handshake kept on one connection,
+// the credentials applied at most twice, the session record, and a queue's
+// delegate answering for its request.
+
+#include <gtest/gtest.h>
+
+#include "http/RQHTTPRequest.h"
+#include "http/RQNetworkQueue.h"
+#include "platform/foundation/NSString.h"
+#include "tests/http/RequestTestSupport.h"
+#include "tests/support/servers/NTLMRoutes.h"
+
+namespace {
+
+constexpr const char kWelcome[] = "welcome";
+
+class NTLMAuthentication : public ::testing::Test {
+ protected:
+  void TearDown() override { RQHTTPRequest::clearSession(); }
+
+  std::shared_ptr<RQHTTPRequest> request(const std::string& path) {
+    return RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url(path)));
+  }
+
+  std::shared_ptr<RQHTTPRequest> proxiedRequest(const std::string& path) {
+    auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString(origin.url(path)));
+    proxied->setProxyHost("127.0.0.1");
+    proxied->setProxyPort(server.port());
+    return proxied;
+  }
+
+  // The NTLM header each request for `path` carried ("" without one,
+  // else "negotiate", "answer" or "other").
+  std::vector<std::string> stepsSentTo(const std::string& path, bool proxy = false) const {
+    std::vector<std::string> steps;
+    for (const auto& received : server.requests()) {
+      if (received.path != path) continue;
+      auto header = received.headers.find(proxy ? "proxy-authorization" : "authorization");
+      if (header == received.headers.end()) {
+        steps.push_back("");
+      } else if (header->second.rfind("NTLM TlRMTVNTUAABAAAA", 0) == 0) {
+        steps.push_back("negotiate");
+      } else if (header->second.rfind("NTLM TlRMTVNTUAADAAAA", 0) == 0) {
+        steps.push_back("answer");
+      } else {
+        steps.push_back("other");
+      }
+    }
+    return steps;
+  }
+
+  std::vector<int> connectionsOf(const std::string& path) const {
+    std::vector<int> connections;
+    for (const auto& received : server.requests()) {
+      if (received.path == path) connections.push_back(received.connection);
+    }
+    return connections;
+  }
+
+  // Sent at once, with the server account's credentials.
+  std::shared_ptr<RQHTTPRequest> sentWithTheAccount(const std::string& path) {
+    auto sent = request(path);
+    sent->setUsername(account.username);
+    sent->setPassword(account.password);
+    sent->setDomain(account.domain);
+    sent->startSynchronous();
+    return sent;
+  }
+
+  static void expectAuthenticationNeeded(const std::shared_ptr<RQHTTPRequest>& failed) {
+    ASSERT_TRUE(failed->error());
+    EXPECT_EQ(failed->error()->code(), RQAuthenticationErrorType);
+  }
+
+  static std::string body(const std::shared_ptr<RQHTTPRequest>& finished) {
+    auto text = finished->responseString();
+    return text ? text->str() : "";
+  }
+
+  NTLMRoutes::Account account;
+  HTTPTestServer server;
+  HTTPTestServer origin;
+};
+
+// Gives the account's credentials when a queue forwards the question.
+class QueueDelegate : public NSObject, public RQHTTPRequestDelegate {
+ public:
+  void authenticationNeededForRequest(RQHTTPRequest* request) override {
+    ++questions;
+    request->setUsername("User");
+    request->setPassword("Password");
+    request->setDomain("Domain");
+    request->retryUsingSuppliedCredentials();
+  }
+  bool respondsToSelector(const std::string& name) const override {
+    return name == kAuthenticationNeeded || RQHTTPRequestDelegate::respondsToSelector(name);
+  }
+  int questions = 0;
+};
+
+}  // namespace
+
+TEST_F(NTLMAuthentication, TheHandshakeRunsOnOneConnectionWithTheAccountDomainFromEverySource) {
+  struct Case {
+    const char* username;
+    const char* domain;
+  } cases[] = {
+      {"User", "Domain"},
+      {"Domain\\User", nullptr},  // the domain written before the name
+      {"user", "DOMAIN"},  // names in another letter case
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = "/ntlm/" + std::to_string(n++);
+    NTLMRoutes::routeProtected(server, path, account);
+    auto sent = request(path);
+    sent->setUseSessionPersistence(false);
+    sent->setUsername(c.username);
+    sent->setPassword("Password");
+    if (c.domain) sent->setDomain(c.domain);
+    sent->startSynchronous();
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(sent->error());
+    EXPECT_EQ(body(sent), kWelcome);
+    EXPECT_EQ(sent->authenticationScheme(), "NTLM");
+    EXPECT_EQ(sent->authenticationRealm(), "");
+    EXPECT_EQ(sent->authenticationRetryCount(), 2);
+    EXPECT_EQ(stepsSentTo(path), (std::vector<std::string>{"", "negotiate", "answer"}));
+    auto connections = connectionsOf(path);
+    ASSERT_EQ(connections.size(), 3u);
+    EXPECT_EQ(connections[1], connections[2]);
+  }
+}
+
+TEST_F(NTLMAuthentication, WrongAccountsAreRefusedAndFailWithAuthenticationNeeded) {
+  struct Case {
+    const char* username;
+    const char* password;
+    const char* domain;
+  } cases[] = {
+      {"User", "wrong", "Domain"},
+      {"User", "Password", "Elsewhere"},
+      {"Domain\\\\User", "Password", nullptr},  // two backslashes: not split, no domain
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = "/refused/" + std::to_string(n++);
+    NTLMRoutes::routeProtected(server, path, account);
+    auto sent = request(path);
+    sent->setUsername(c.username);
+    sent->setPassword(c.password);
+    if (c.domain) sent->setDomain(c.domain);
+    sent->startSynchronous();
+    SCOPED_TRACE(path);
+    expectAuthenticationNeeded(sent);
+    EXPECT_EQ(stepsSentTo(path), (std::vector<std::string>{"", "negotiate", "answer"}));
+    EXPECT_TRUE(RQHTTPRequest::sessionCredentialsStore()->count() == 0) << "refused credentials are not kept";
+  }
+}
+
+TEST_F(NTLMAuthentication, AnAnswerOnAnotherConnectionIsRefused) {
+  auto handshake = NTLMRoutes::handshake(account);
+  // The server drops the connection after its challenge message, so the
+  // answer has to come on a new one.
+  server.route("/dropping", [handshake](const Request& received) {
+    auto response = handshake(received);
+    if (response.status == 401) {
+      for (const auto& [name, value] : response.headers) {
+        if (value.size() > 5) response.closeAfter = true;
+      }
+    }
+    return response;
+  });
+  auto sent = sentWithTheAccount("/dropping");
+  expectAuthenticationNeeded(sent);
+  auto connections = connectionsOf("/dropping");
+  ASSERT_EQ(connections.size(), 3u);
+  EXPECT_NE(connections[1], connections[2]);
+}
+
+TEST_F(NTLMAuthentication, AServerThatKeepsChallengingGetsTheCredentialsTwiceAtMost) {
+  // Every request gets a challenge message, as if the handshake never ended.
+  auto handshake = NTLMRoutes::handshake(account);
+  server.route("/endless", [handshake](const Request& received) {
+    Request negotiation = received;
+    negotiation.headers["authorization"] = "NTLM TlRMTVNTUAABAAAAB4IIogAAAAAAAAAAAAAAAAAAAAA=";
+    return handshake(negotiation);
+  });
+  auto sent = sentWithTheAccount("/endless");
+  expectAuthenticationNeeded(sent);
+  EXPECT_EQ(sent->authenticationRetryCount(), 2);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(NTLMAuthentication, AProxyTakesItsOwnAccountOrFallsBackToTheServers) {
+  struct Case {
+    bool ownAccount;
+  } cases[] = {{true}, {false}};
+  account.proxy = true;
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = "/through/" + std::to_string(n++);
+    NTLMRoutes::routeProtected(server, path, account);
+    auto sent = proxiedRequest(path);
+    sent->setUseSessionPersistence(false);
+    if (c.ownAccount) {
+      sent->setProxyUsername("User");
+      sent->setProxyPassword("Password");
+      sent->setProxyDomain("Domain");
+    } else {
+      sent->setUsername("User");
+      sent->setPassword("Password");
+      sent->setDomain("Domain");
+    }
+    sent->startSynchronous();
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(sent->error());
+    EXPECT_EQ(body(sent), kWelcome);
+    EXPECT_EQ(sent->proxyAuthenticationScheme(), "NTLM");
+    EXPECT_EQ(stepsSentTo(path, true), (std::vector<std::string>{"", "negotiate", "answer"}));
+  }
+}
+
+TEST_F(NTLMAuthentication, TheSessionRecordStartsTheNextRequestsHandshakeBeforeAnyChallenge) {
+  NTLMRoutes::routeProtected(server, "/kept", account);
+  auto first = request("/kept");
+  first->setUsername("Domain\\User");
+  first->setPassword("Password");
+  first->startSynchronous();
+  ASSERT_FALSE(first->error());
+
+  auto second = request("/kept");
+  second->startSynchronous();
+  EXPECT_FALSE(second->error());
+  EXPECT_EQ(body(second), kWelcome);
+  EXPECT_EQ(stepsSentTo("/kept"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
+}
+
+TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
+  NTLMRoutes::routeProtected(server, "/queued", account);
+  QueueDelegate delegate;
+  auto queue = RQNetworkQueue::queue();
+  queue->setDelegate(&delegate);
+  auto sent = request("/queued");
+  queue->addOperation(sent);
+  queue->go();
+  ASSERT_TRUE(runMainLoopUntil([&] { return sent->isFinished(); }));
+  EXPECT_FALSE(sent->error());
+  EXPECT_EQ(body(sent), kWelcome);
+  EXPECT_EQ(delegate.questions, 1);
+  EXPECT_EQ(sent->domain(), "Domain");
+  queue->setDelegate(nullptr);
+}
