@@ -32,7 +32,7 @@ class HTTPAuthentication : public NSObject {
   // the client can answer.
   static std::shared_ptr<HTTPAuthentication> authenticationFromResponse(const HTTPMessage& response);
 
-  // "Basic" or "Digest".
+  // "Basic" or "Digest", in that spelling whatever case the server wrote.
   std::string method() const;
   std::string realm() const;
   bool requiresAccountDomain() const { return false; }
