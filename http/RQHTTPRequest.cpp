@@ -115,8 +115,10 @@ void RQHTTPRequest::setURL(NSURLPtr url) {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
   if (url == url_ || (url && url_ && url->isEqual(url_.get()))) return;
   url_ = std::move(url);
-  // Credentials and the message were made for the old URL.
+  // The message and the challenges answered were those of the old URL.
   request_.reset();
+  requestAuthentication_.reset();
+  proxyAuthentication_.reset();
   redirectURL_.reset();
 }
 
@@ -191,11 +193,27 @@ void RQHTTPRequest::start() {
 void RQHTTPRequest::startSynchronous() {
   isSynchronous_ = true;
   runLoopMode_ = RQHTTPRequestRunLoopMode;
+  {
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    synchronousThread_ = NSThread::currentThread();
+  }
   inProgress_ = true;
   if (!isCancelled() && !complete_) {
     main();
     auto runLoop = NSRunLoop::currentRunLoop();
-    while (!complete_) {
+    // Nothing of the request is on the loop while its delegate decides on a
+    // redirect: this keeps the loop waiting for the answer (or a cancel).
+    std::shared_ptr<RunLoopSource> answerWait;
+    while (!complete_ || awaitsRedirectAnswer()) {
+      if (awaitsRedirectAnswer() != static_cast<bool>(answerWait)) {
+        if (answerWait) {
+          runLoop->removeSource(answerWait, runLoopMode_);
+          answerWait.reset();
+        } else {
+          answerWait = RunLoopSource::keepAliveSource();
+          runLoop->addSource(answerWait, runLoopMode_);
+        }
+      }
       // Returns at once when nothing of this request is left to wait for, so
       // a request that can no longer complete does not spin for ever.
       if (!runLoop->runMode(runLoopMode_, NSDate::distantFuture()) && !complete_ && !readStreamIsScheduled_ &&
@@ -203,8 +221,27 @@ void RQHTTPRequest::startSynchronous() {
         break;
       }
     }
+    if (answerWait) runLoop->removeSource(answerWait, runLoopMode_);
   }
   inProgress_ = false;
+}
+
+bool RQHTTPRequest::awaitsRedirectAnswer() const { return complete_ && needsRedirect_ && !error() && !isCancelled(); }
+
+void RQHTTPRequest::performOnRequestThread(std::function<void()> step) {
+  std::shared_ptr<NSThread> synchronousThread;
+  {
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    synchronousThread = synchronousThread_.lock();
+  }
+  if (!synchronousThread) {
+    performOnThread(threadForRequest(this), std::move(step), false);
+    return;
+  }
+  // In the default mode too: a step that comes once startSynchronous has
+  // returned runs (and finds nothing to do) the next time the thread's loop
+  // runs at all, rather than being held for ever.
+  performOnThread(synchronousThread, std::move(step), false, {runLoopMode_, NSDefaultRunLoopMode});
 }
 
 std::shared_ptr<NSThread> RQHTTPRequest::threadForRequest(RQHTTPRequest*) {
@@ -285,14 +322,16 @@ void RQHTTPRequest::main() {
 
 void RQHTTPRequest::cancel() {
   auto self = this->self<RQHTTPRequest>();
-  performOnThread(threadForRequest(this), [self] { self->cancelOnRequestThread(); }, false);
+  performOnRequestThread([self] { self->cancelOnRequestThread(); });
 }
 
 void RQHTTPRequest::cancelOnRequestThread() {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
-  // A request resting until its delegate answers a redirect is complete
-  // but not finished: cancelling still ends it.
-  if (cancelled_ || (complete_ && !needsRedirect_)) return;
+  // A request resting until its delegate answers a redirect, or until the
+  // delegate or the dialog supplies credentials, is complete but not
+  // finished: cancelling still ends it.
+  bool awaitsAnswer = !error() && (needsRedirect_ || authenticationNeeded_ != RQNoAuthenticationNeededYet);
+  if (cancelled_ || (complete_ && !awaitsAnswer)) return;
   auto keepAlive = self<RQHTTPRequest>();
   // The load is cancelled while the request still counts as incomplete, so
   // a partial body or download is dropped rather than kept as if whole.
@@ -328,6 +367,13 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
                                      "expires");
   }
   if (isCancelled() || error()) return;
+  if (mainRequest_ && (mainRequest_->isCancelled() || mainRequest_->error())) {
+    // The request this one measured for has ended already and reported
+    // so: it is told nothing more, and its error stays its own.
+    setError(theError);
+    if (inProgress_) markAsFinished();
+    return;
+  }
 
   if (downloadCache_ && (cachePolicy_ & RQCachePolicyFallBackOnFailure) &&
       downloadCache_->canUseCachedDataForRequest(this)) {

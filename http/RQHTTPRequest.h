@@ -110,6 +110,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void setDidFinishSelector(RQRequestSelector s) { didFinishSelector_ = std::move(s); }
   void setDidFailSelector(RQRequestSelector s) { didFailSelector_ = std::move(s); }
   void setDidReceiveDataSelector(RQDataSelector s) { didReceiveDataSelector_ = std::move(s); }
+  const RQRequestSelector& didStartSelector() const { return didStartSelector_; }
   const RQRequestSelector& didFinishSelector() const { return didFinishSelector_; }
   const RQRequestSelector& didFailSelector() const { return didFailSelector_; }
   NSObject* uploadProgressDelegate() const { return uploadProgressDelegate_; }
@@ -518,6 +519,13 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   static Shared& shared();
   static void runRequests();
   void cancelOnRequestThread();
+  // Runs the step on the thread that serves the request without waiting:
+  // the network thread, or the thread running a synchronous request, in
+  // that request's own mode.
+  void performOnRequestThread(std::function<void()> step);
+  // A synchronous request whose delegate or queue decides on a redirect
+  // waits for the answer inside startSynchronous.
+  bool awaitsRedirectAnswer() const;
   void beginBackgroundTask();
   // Main thread. YES when a task was held.
   bool endBackgroundTask();
@@ -534,6 +542,8 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void handleNetworkEvent(int event);
   // Makes the message for the method, URL and version; NO when it cannot.
   bool createRequestMessage();
+  // Why a body of known length has nothing to be read from.
+  std::string missingBodyReason() const;
   void copyRequestHeadersIntoMessage();
   void handleBytesAvailable();
   void handleStreamComplete();
@@ -696,6 +706,8 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::atomic<bool> cancelled_{false};
   NSErrorPtr error_;
   bool isSynchronous_ = false;
+  // The thread running startSynchronous; guarded by fieldLock_.
+  std::weak_ptr<NSThread> synchronousThread_;
   std::string runLoopMode_ = NSDefaultRunLoopMode;
   std::shared_ptr<NSTimer> statusTimer_;
   std::shared_ptr<NSDate> lastActivityTime_;

@@ -20,6 +20,8 @@ namespace {
 // Bytes read from a script file at each event.
 constexpr std::size_t kPACFileReadSize = 16384;
 constexpr const char kTimeOutPACReadSelector[] = "timeOutPACRead";
+// How long a script may run for a request that has no time-out of its own.
+constexpr double kScriptTimeLimitWithoutTimeOut = 60;
 
 RQRequestSelector finishedDownloadingPACFileSelector() {
   return RQRequestSelector::of("finishedDownloadingPACFile:", &RQHTTPRequest::finishedDownloadingPACFile);
@@ -72,6 +74,8 @@ void RQHTTPRequest::fetchPACFile() {
     // slow file as well.
     std::vector<NSRunLoopMode> modes{NSDefaultRunLoopMode};
     if (runLoopMode_ != NSDefaultRunLoopMode) modes.push_back(runLoopMode_);
+    // A request without a time-out waits for its file as long as it takes.
+    if (timeOutSeconds_ <= 0) return;
     std::weak_ptr<RQHTTPRequest> weakSelf = self<RQHTTPRequest>();
     performAfterDelay(self<RQHTTPRequest>(), kTimeOutPACReadSelector, timeOutSeconds_, [weakSelf] {
       if (auto request = weakSelf.lock()) request->timeOutPACRead();
@@ -136,9 +140,12 @@ void RQHTTPRequest::timeOutPACRead() {
 void RQHTTPRequest::runPACScript(const std::shared_ptr<NSString>& script) {
   if (!script) return;
   NSErrorPtr scriptError;
-  // The script's time is bounded like the request's own waits.
-  auto proxies = ProxyAutoConfiguration::copyProxiesForAutoConfigurationScript(script->UTF8String(), url_,
-                                                                               timeOutSeconds_, &scriptError);
+  // The script's time is bounded like the request's own waits. A request
+  // without a time-out still bounds it: a script that never answers would
+  // hold the request's thread, and every request on it, for ever.
+  double limit = timeOutSeconds_ > 0 ? timeOutSeconds_ : kScriptTimeLimitWithoutTimeOut;
+  auto proxies =
+      ProxyAutoConfiguration::copyProxiesForAutoConfigurationScript(script->UTF8String(), url_, limit, &scriptError);
   auto first = proxies && !scriptError ? as<NSDictionary>(proxies->firstObject()) : nullptr;
   if (first) takeProxyFromDescription(*first);
 }

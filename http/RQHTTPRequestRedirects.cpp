@@ -103,7 +103,7 @@ void RQHTTPRequest::redirectToURL(NSURLPtr newURL) {
     redirectURL_ = std::move(newURL);
   }
   auto self = this->self<RQHTTPRequest>();
-  performOnThread(threadForRequest(this), [self] { self->performRedirect(); }, false);
+  performOnRequestThread([self] { self->performRedirect(); });
 }
 
 void RQHTTPRequest::performRedirect() {

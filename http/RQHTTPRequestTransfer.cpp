@@ -79,6 +79,17 @@ void RQHTTPRequest::copyRequestHeadersIntoMessage() {
   }
 }
 
+std::string RQHTTPRequest::missingBodyReason() const {
+  // A file is only read as the body when the request streams it from disk.
+  if (!shouldStreamPostDataFromDisk_ && NSFileManager::defaultManager()->fileExistsAtPath(postBodyFilePath_)) {
+    return stringWithFormat("The body file at %@ is only sent when the request streams its post data from disk",
+                            postBodyFilePath_);
+  }
+  // The file the body was built into is gone (a copy of a request that has
+  // ended since, say).
+  return stringWithFormat("No file exists at %@", postBodyFilePath_);
+}
+
 bool RQHTTPRequest::inflatesOnTheFly() const {
   return isResponseCompressed() && !shouldWaitToInflateCompressedResponses_;
 }
@@ -115,11 +126,9 @@ void RQHTTPRequest::startRequest() {
     body = RQInputStream::inputStreamWithData(sent, sharedBandwidthThrottle());
   }
   if (!body && postLength_ > 0) {
-    // The body was built into a file that is gone (a copy of a request that
-    // has ended since, say): announcing its length without it would leave
-    // the server waiting for bytes that never come.
-    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType,
-                                         stringWithFormat("No file exists at %@", postBodyFilePath_)));
+    // Announcing the body's length without sending it would leave the
+    // server waiting for bytes that never come.
+    failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType, missingBodyReason()));
     return;
   }
   postBodyReadStream_ = body;
@@ -220,6 +229,9 @@ void RQHTTPRequest::readResponseHeaders() {
 
   if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(this)) {
     downloadCache_->updateExpiryForRequest(this, secondsToCache_);
+    // The answer (a 304, say) ends here: whether its connection serves the
+    // next request is decided now.
+    if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);
     useDataFromCache();
     return;
   }
@@ -468,6 +480,14 @@ void RQHTTPRequest::useDataFromCache() {
       destroyReadStream();
       return;
     }
+  }
+  if (readStream_) {
+    // Answered in the middle of a network response: its stream leaves the
+    // run loop, and its connection goes back to the pool for the next
+    // request, before anyone hears that the request finished.
+    stopStatusTimer();
+    releaseConnection();
+    destroyReadStream();
   }
   receiver->complete_ = true;
   receiver->downloadComplete_ = true;

@@ -62,6 +62,15 @@ std::optional<HTTPChallenge> strongestChallenge(const HTTPMessage& response, boo
   return best;
 }
 
+// Scheme names are case-insensitive: a server may write "basic" or
+// "DIGEST"; callers compare with the registered spelling.
+std::string registeredSchemeName(const std::string& scheme) {
+  for (const char* name : {"Basic", "Digest", "NTLM"}) {
+    if (equalsIgnoringCase(scheme, name)) return name;
+  }
+  return scheme;
+}
+
 std::string credential(const NSDictionary& credentials, const char* key) {
   auto value = credentials.objectForKey(key);
   return value ? value->description() : "";
@@ -136,7 +145,7 @@ std::shared_ptr<HTTPAuthentication> HTTPAuthentication::authenticationFromRespon
 
 std::string HTTPAuthentication::method() const {
   std::lock_guard<std::mutex> lock(lock_);
-  return challenge_.scheme;
+  return registeredSchemeName(challenge_.scheme);
 }
 
 std::string HTTPAuthentication::realm() const {

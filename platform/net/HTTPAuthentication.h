@@ -40,7 +40,7 @@ class HTTPAuthentication : public NSObject {
   // the client can answer.
   static std::shared_ptr<HTTPAuthentication> authenticationFromResponse(const HTTPMessage& response);
 
-  // "Basic", "Digest" or "NTLM".
+  // "Basic", "Digest" or "NTLM", in that spelling whatever case the server wrote.
   std::string method() const;
   // Empty for NTLM, which has none.
   std::string realm() const;

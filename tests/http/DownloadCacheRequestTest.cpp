@@ -147,6 +147,28 @@ TEST_F(DownloadCacheRequests, StaleEntryIsRevalidatedAndANotModifiedAnswerRenews
   EXPECT_EQ(conditional.size(), 1u);
 }
 
+TEST_F(DownloadCacheRequests, NotModifiedAnswerLetsItsConnectionServeTheNextRequest) {
+  serve("/stale", answer("original body", {{"Etag", "\"v1\""}, {"Expires", kPastDate}}));
+  serve("/other", answer("other body", {}));
+  fetch("/stale");
+  auto notModified = answer("", {{"Cache-Control", "max-age=900"}});
+  notModified.status = 304;
+  notModified.reason = "Not Modified";
+  serve("/stale", notModified);
+
+  auto again = request("/stale");
+  ASSERT_TRUE(runUntilReported(again));
+  ASSERT_FALSE(again->error());
+  EXPECT_TRUE(again->didUseCachedResponse());
+  EXPECT_TRUE(runMainLoopUntil([] { return !RQHTTPRequest::isNetworkInUse(); }, 1.5));
+
+  auto next = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/other")));
+  ASSERT_TRUE(runUntilReported(next));
+  auto received = server.requests();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[2].connection, received[1].connection);
+}
+
 TEST_F(DownloadCacheRequests, ChangedResourceReplacesTheStaleEntry) {
   serve("/changing", answer("old", {{"Etag", "\"v1\""}, {"Expires", kPastDate}}));
   fetch("/changing");

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSException.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/support/servers/AuthenticationRoutes.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ class NetworkQueue : public ::testing::Test {
         std::lock_guard<std::mutex> lock(seenLock);
         seen.push_back(request.method + " " + request.path);
       }
-      if (request.path == "/held") gate.wait(10);
-      if (request.path == "/broken") {
+      if (request.path == "/held" || request.path == "/held-then-broken") gate.wait(10);
+      if (request.path == "/broken" || request.path == "/held-then-broken") {
         Response response;
         response.dropConnection = true;
         return response;
@@ -284,6 +285,66 @@ TEST_F(NetworkQueue, GETCancelledAloneOutlivesTheHEADRequestStillOut) {
   gate.open();
   ASSERT_TRUE(runMainLoopUntil([&] { return queue->operationCount() == 0; }));
   EXPECT_TRUE(runMainLoopUntil([&] { return gone.expired(); }));
+}
+
+TEST_F(NetworkQueue, HEADRequestFailingAfterItsGETWasCancelledReportsNothingMore) {
+  queue->setShowAccurateProgress(true);
+  auto get = request("/held-then-broken");
+  queue->addOperation(get);
+  queue->go();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !seenRequests().empty(); }));
+  get->cancel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !delegate.failures.empty(); }));
+
+  gate.open();
+  ASSERT_TRUE(runMainLoopUntil([&] { return queue->operationCount() == 0; }));
+  runMainLoopFor(0.2);
+  EXPECT_EQ(delegate.failures, std::vector<int>{RQRequestCancelledErrorType});
+  EXPECT_EQ(queue->requestsCount(), 0);
+  EXPECT_EQ(get->error()->code(), RQRequestCancelledErrorType);
+  for (const auto& line : seenRequests()) EXPECT_EQ(line, "HEAD /held-then-broken");
+}
+
+TEST_F(NetworkQueue, CancelEndsARequestWaitingForCredentials) {
+  AuthenticationRoutes::Account account;
+  account.username = "aladdin";
+  account.password = "open sesame";
+  AuthenticationRoutes::routeProtected(server, "/protected", account);
+  AuthenticationRoutes::Account proxyAccount = account;
+  proxyAccount.proxy = true;
+  AuthenticationRoutes::routeProtected(server, "/proxied", proxyAccount);
+  struct Case {
+    const char* name;
+    bool proxy;
+  };
+  const Case cases[] = {{"server asks", false}, {"proxy asks", true}};
+  int ended = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto waiting = c.proxy ? RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://origin.invalid/proxied"))
+                           : request("/protected");
+    if (c.proxy) {
+      waiting->setProxyHost("127.0.0.1");
+      waiting->setProxyPort(server.port());
+    }
+    SilentCredentialsDelegate silent;
+    waiting->setDelegate(&silent);
+    queue->addOperation(waiting);
+    queue->go();
+    ASSERT_TRUE(runMainLoopUntil([&] { return silent.asked == 1; }));
+    runMainLoopFor(0.1);
+
+    waiting->cancel();
+    ASSERT_TRUE(runMainLoopUntil([&] { return delegate.queueFinished == ended + 1; }));
+    ++ended;
+    EXPECT_TRUE(runMainLoopUntil([&] { return waiting->isFinished(); }));
+    EXPECT_TRUE(waiting->isCancelled());
+    ASSERT_TRUE(waiting->error());
+    EXPECT_EQ(waiting->error()->code(), RQRequestCancelledErrorType);
+    EXPECT_EQ(delegate.failures, std::vector<int>(ended, RQRequestCancelledErrorType));
+    EXPECT_EQ(queue->operationCount(), 0u);
+    waiting->setDelegate(nullptr);
+  }
 }
 
 TEST_F(NetworkQueue, RequestWhoseBodyCannotBeBuiltStillEndsTheBatch) {

@@ -186,6 +186,22 @@ TEST_F(ProxyConfiguration, ScriptsThatCannotBeUsedLeaveTheRequestDirect) {
   EXPECT_EQ(scriptFetches, 0);
 }
 
+TEST_F(ProxyConfiguration, RequestWithoutATimeOutStillRunsItsScript) {
+  struct Case {
+    const char* name;
+    NSURLPtr PACurl;
+  };
+  const std::vector<Case> cases = {{"served", served()}, {"file", scriptFile(script())}};
+  for (const auto& c : cases) {
+    auto proxied = request(proxiedURL("/page"), c.PACurl);
+    proxied->setTimeOutSeconds(0);
+    ASSERT_TRUE(runUntilReported(proxied)) << c.name;
+    expectFinishedWith(proxied, "page");
+    EXPECT_EQ(proxied->proxyPort(), server.port()) << c.name;
+  }
+  EXPECT_EQ(targetsOf("/page"), std::vector<std::string>(cases.size(), proxiedURL("/page")));
+}
+
 TEST_F(ProxyConfiguration, CallersProxyIsKeptEvenWithoutAPort) {
   auto direct = request(server.url("/page"), served());
   direct->setProxyHost("127.0.0.1");

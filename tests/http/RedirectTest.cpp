@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -66,6 +67,23 @@ class ConfirmingReceiver : public NSObject, public RQHTTPRequestDelegate {
   }
   std::vector<std::string> offered;
   bool askedOnMainThread = true;
+};
+
+// Confirms each redirect it is asked about at once, or never answers.
+class ImmediateConfirmingReceiver : public NSObject, public RQHTTPRequestDelegate {
+ public:
+  explicit ImmediateConfirmingReceiver(bool answers) : answers_(answers) {}
+  void requestWillRedirectToURL(RQHTTPRequest* request, NSURLPtr url) override {
+    ++asked;
+    if (answers_) request->redirectToURL(url);
+  }
+  bool respondsToSelector(const std::string& name) const override {
+    return name == kWillRedirectToURL || RQHTTPRequestDelegate::respondsToSelector(name);
+  }
+  std::atomic<int> asked{0};
+
+ private:
+  bool answers_;
 };
 
 // Counts the redirects it is told of, and where it was told.
@@ -357,6 +375,65 @@ TEST_F(Redirects, ReceiverThatConfirmsRedirectsDecidesWhereEachOneGoes) {
     EXPECT_EQ(get->originalURL()->absoluteString(), server.url(first));
     get->setDelegate(nullptr);
   }
+}
+
+TEST_F(Redirects, SynchronousRequestFollowsTheRedirectsItsReceiverConfirms) {
+  struct Case {
+    const char* name;
+    bool throughQueue;
+    bool onAnotherThread;
+  };
+  const Case cases[] = {
+      {"delegate, on the main thread", false, false},
+      {"queue, on the main thread", true, false},
+      {"delegate, on another thread", false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string first = RedirectRoutes::routeChain(server, "/sync-" + std::to_string(++n), 2, 302, "/echo");
+    auto receiver = std::make_shared<ImmediateConfirmingReceiver>(true);
+    auto get = request(first);
+    if (c.throughQueue) {
+      get->setQueue(receiver);
+    } else {
+      get->setDelegate(receiver.get());
+    }
+    if (c.onAnotherThread) {
+      ASSERT_TRUE(runSynchronouslyOnAnotherThread(get));
+    } else {
+      get->startSynchronous();
+    }
+
+    EXPECT_TRUE(get->isFinished());
+    ASSERT_FALSE(get->error());
+    EXPECT_EQ(get->responseStatusCode(), 200);
+    EXPECT_EQ(receiver->asked, 2);
+    EXPECT_EQ(get->redirectCount(), 2);
+    EXPECT_EQ(echoOf(get).path, "/echo");
+    get->setDelegate(nullptr);
+  }
+}
+
+TEST_F(Redirects, CancelEndsASynchronousRequestWaitingForItsReceiver) {
+  std::string first = RedirectRoutes::routeChain(server, "/unanswered", 1, 302, "/echo");
+  ImmediateConfirmingReceiver silent(false);
+  auto get = request(first);
+  get->setDelegate(&silent);
+  bool cancelled = false;
+  ASSERT_TRUE(runSynchronouslyOnAnotherThread(get, [&] {
+    if (silent.asked == 0) return false;
+    get->cancel();
+    return cancelled = true;
+  }));
+
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(get->isCancelled());
+  EXPECT_TRUE(get->isFinished());
+  ASSERT_TRUE(get->error());
+  EXPECT_EQ(get->error()->code(), RQRequestCancelledErrorType);
+  EXPECT_EQ(requestsTo("/echo"), 0);
+  get->setDelegate(nullptr);
 }
 
 TEST_F(Redirects, EachFollowedRedirectIsAnnouncedOnTheMainThread) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/UniqueNames.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {
@@ -89,4 +91,19 @@ TEST_F(RequestBodyFailure, WriteErrorCarriesTheFileSystemReason) {
   ASSERT_TRUE(underlying);
   EXPECT_EQ(underlying->domain(), NSPOSIXErrorDomain);
   EXPECT_EQ(underlying->code(), ENOSPC);
+}
+
+TEST_F(RequestBodyFailure, BodyFileThatIsNotStreamedFailsWithThatReason) {
+  const std::string bodyPath = uniqueTemporaryFilePath();
+  ASSERT_TRUE(NSData::dataWithString("a=1&b=2")->writeToFile(bodyPath, false));
+  auto failing = request("/body");
+  failing->setPostBodyFilePath(bodyPath);
+  ASSERT_TRUE(runUntilReported(failing));
+  std::remove(bodyPath.c_str());
+
+  ASSERT_TRUE(failing->error());
+  EXPECT_EQ(failing->error()->code(), RQInternalErrorWhileBuildingRequestType);
+  EXPECT_EQ(failing->error()->localizedDescription(),
+            "The body file at " + bodyPath + " is only sent when the request streams its post data from disk");
+  EXPECT_TRUE(server.requests().empty());
 }

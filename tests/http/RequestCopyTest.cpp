@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "http/RQFormDataRequest.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/support/servers/AuthenticationRoutes.h"
 
 namespace {
 
@@ -26,25 +31,39 @@ std::shared_ptr<NSHTTPCookie> cookie(const std::string& name, const std::string&
   return NSHTTPCookie::cookieWithProperties(properties);
 }
 
+// Every setting that copies carry, each away from its default.
 std::shared_ptr<RQHTTPRequest> configuredRequest(Receiver* receiver) {
   auto request = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:9/configured"));
   request->setDelegate(receiver);
   request->setRequestMethod("PUT");
   request->appendPostData(*NSData::dataWithString("body"));
+  request->buildPostBody();
+  request->setShouldStreamPostDataFromDisk(true);
+  request->setPostBodyFilePath("/tmp/body");
   request->addRequestHeader("X-Kind", "configured");
+  request->requestCookies()->addObject(cookie("c", "1"));
   request->setUseCookiePersistence(false);
+  request->setUseKeychainPersistence(true);
   request->setUseSessionPersistence(false);
   request->setAllowCompressedResponse(false);
   request->setDownloadDestinationPath("/tmp/destination");
   request->setTemporaryFileDownloadPath("/tmp/partial");
   request->setUsername("user");
   request->setPassword("secret");
+  request->setDomain("ACCOUNTS");
+  request->setProxyUsername("proxy user");
+  request->setProxyPassword("proxy secret");
+  request->setProxyDomain("PROXY ACCOUNTS");
   request->setProxyHost("proxy.invalid");
   request->setProxyPort(3128);
   request->setProxyType(RQProxyTypeSOCKS);
   request->setUploadProgressDelegate(receiver);
   request->setDownloadProgressDelegate(receiver);
+  request->setShouldPresentAuthenticationDialog(true);
+  request->setShouldPresentProxyAuthenticationDialog(false);
+  request->setDidStartSelector(RQRequestSelector::of("begun:", &Receiver::done));
   request->setDidFinishSelector(RQRequestSelector::of("done:", &Receiver::done));
+  request->setDidFailSelector(RQRequestSelector::of("failedToo:", &Receiver::done));
   request->setTimeOutSeconds(42);
   request->setShouldResetDownloadProgress(false);
   request->setShouldResetUploadProgress(false);
@@ -58,66 +77,165 @@ std::shared_ptr<RQHTTPRequest> configuredRequest(Receiver* receiver) {
   request->setUseHTTPVersionOne(true);
   request->setShouldRedirect(false);
   request->setValidatesSecureCertificate(false);
+  request->setPACurl(NSURL::URLWithString("http://127.0.0.1:9/proxy.pac"));
   request->setShouldPresentCredentialsBeforeChallenge(false);
   request->setNumberOfTimesToRetryOnTimeout(3);
   request->setShouldUseRFC2616RedirectBehaviour(true);
+  // After the method: PUT turned it off.
   request->setShouldAttemptPersistentConnection(true);
   request->setPersistentConnectionTimeoutSeconds(5);
   request->setAuthenticationScheme("Basic");
   return request;
 }
 
+// A setting of the configured request and whether a request made from it
+// holds the same.
+struct CarriedSetting {
+  const char* name;
+  std::function<bool(const RQHTTPRequest& made)> holds;
+};
+
+// Checks that are the same for copies and HEAD requests.
+CarriedSetting sameAs(const char* name, std::function<std::string(const RQHTTPRequest&)> value,
+                      const RQHTTPRequest& original) {
+  return {name, [value, expected = value(original)](const RQHTTPRequest& made) { return value(made) == expected; }};
+}
+
+void expectCarried(const std::vector<CarriedSetting>& settings, const RQHTTPRequest& made) {
+  for (const auto& setting : settings) EXPECT_TRUE(setting.holds(made)) << setting.name;
+}
+
+std::vector<CarriedSetting> settingsBothCarry(const RQHTTPRequest& original) {
+  auto text = [](bool on) { return std::string(on ? "YES" : "NO"); };
+  return {
+      {"requestHeaders, a copy",
+       [&original](const RQHTTPRequest& made) {
+         return made.requestHeaders() != original.requestHeaders() && header(made, "X-Kind") == "configured";
+       }},
+      {"requestCookies, a copy",
+       [&original](const RQHTTPRequest& made) {
+         return made.requestCookies() != original.requestCookies() && made.requestCookies()->count() == 1;
+       }},
+      sameAs("useCookiePersistence", [text](const RQHTTPRequest& r) { return text(r.useCookiePersistence()); }, original),
+      sameAs("useKeychainPersistence", [text](const RQHTTPRequest& r) { return text(r.useKeychainPersistence()); },
+             original),
+      sameAs("useSessionPersistence", [text](const RQHTTPRequest& r) { return text(r.useSessionPersistence()); },
+             original),
+      sameAs("allowCompressedResponse", [text](const RQHTTPRequest& r) { return text(r.allowCompressedResponse()); },
+             original),
+      sameAs("username", [](const RQHTTPRequest& r) { return r.username(); }, original),
+      sameAs("password", [](const RQHTTPRequest& r) { return r.password(); }, original),
+      sameAs("domain", [](const RQHTTPRequest& r) { return r.domain(); }, original),
+      sameAs("proxyUsername", [](const RQHTTPRequest& r) { return r.proxyUsername(); }, original),
+      sameAs("proxyPassword", [](const RQHTTPRequest& r) { return r.proxyPassword(); }, original),
+      sameAs("proxyDomain", [](const RQHTTPRequest& r) { return r.proxyDomain(); }, original),
+      sameAs("proxyHost", [](const RQHTTPRequest& r) { return r.proxyHost(); }, original),
+      sameAs("proxyPort", [](const RQHTTPRequest& r) { return std::to_string(r.proxyPort()); }, original),
+      sameAs("proxyType", [](const RQHTTPRequest& r) { return r.proxyType(); }, original),
+      sameAs("shouldPresentAuthenticationDialog",
+             [text](const RQHTTPRequest& r) { return text(r.shouldPresentAuthenticationDialog()); }, original),
+      sameAs("shouldPresentProxyAuthenticationDialog",
+             [text](const RQHTTPRequest& r) { return text(r.shouldPresentProxyAuthenticationDialog()); }, original),
+      sameAs("timeOutSeconds", [](const RQHTTPRequest& r) { return std::to_string(r.timeOutSeconds()); }, original),
+      sameAs("useHTTPVersionOne", [text](const RQHTTPRequest& r) { return text(r.useHTTPVersionOne()); }, original),
+      sameAs("validatesSecureCertificate",
+             [text](const RQHTTPRequest& r) { return text(r.validatesSecureCertificate()); }, original),
+      sameAs("PACurl", [](const RQHTTPRequest& r) { return r.PACurl() ? r.PACurl()->absoluteString() : ""; },
+             original),
+      sameAs("shouldPresentCredentialsBeforeChallenge",
+             [text](const RQHTTPRequest& r) { return text(r.shouldPresentCredentialsBeforeChallenge()); }, original),
+      sameAs("numberOfTimesToRetryOnTimeout",
+             [](const RQHTTPRequest& r) { return std::to_string(r.numberOfTimesToRetryOnTimeout()); }, original),
+      sameAs("shouldUseRFC2616RedirectBehaviour",
+             [text](const RQHTTPRequest& r) { return text(r.shouldUseRFC2616RedirectBehaviour()); }, original),
+      sameAs("shouldAttemptPersistentConnection",
+             [text](const RQHTTPRequest& r) { return text(r.shouldAttemptPersistentConnection()); }, original),
+      sameAs("persistentConnectionTimeoutSeconds",
+             [](const RQHTTPRequest& r) { return std::to_string(r.persistentConnectionTimeoutSeconds()); }, original),
+  };
+}
+
 }  // namespace
 
-TEST(RequestCopy, CarriesTheConfiguration) {
+// The client certificate identity, carried by both, is presented in the
+// client certificate tests.
+TEST(RequestCopy, CarriesEverySettingOfACopy) {
   Receiver receiver;
   auto original = configuredRequest(&receiver);
-  original->buildPostBody();
-  auto copy = original->copyWithZone();
+  auto text = [](bool on) { return std::string(on ? "YES" : "NO"); };
+  std::vector<CarriedSetting> settings = {
+      {"delegate", [&receiver](const RQHTTPRequest& r) { return r.delegate() == &receiver; }},
+      sameAs("requestMethod", [](const RQHTTPRequest& r) { return r.requestMethod(); }, *original),
+      {"postBody, the same buffer", [&original](const RQHTTPRequest& r) { return r.postBody() == original->postBody(); }},
+      sameAs("shouldStreamPostDataFromDisk",
+             [text](const RQHTTPRequest& r) { return text(r.shouldStreamPostDataFromDisk()); }, *original),
+      sameAs("postBodyFilePath", [](const RQHTTPRequest& r) { return r.postBodyFilePath(); }, *original),
+      sameAs("downloadDestinationPath", [](const RQHTTPRequest& r) { return r.downloadDestinationPath(); }, *original),
+      sameAs("temporaryFileDownloadPath", [](const RQHTTPRequest& r) { return r.temporaryFileDownloadPath(); },
+             *original),
+      {"uploadProgressDelegate", [&receiver](const RQHTTPRequest& r) { return r.uploadProgressDelegate() == &receiver; }},
+      {"downloadProgressDelegate",
+       [&receiver](const RQHTTPRequest& r) { return r.downloadProgressDelegate() == &receiver; }},
+      sameAs("postLength", [](const RQHTTPRequest& r) { return std::to_string(r.postLength()); }, *original),
+      sameAs("haveBuiltPostBody", [text](const RQHTTPRequest& r) { return text(r.haveBuiltPostBody()); }, *original),
+      sameAs("didStartSelector", [](const RQHTTPRequest& r) { return r.didStartSelector().name(); }, *original),
+      sameAs("didFinishSelector", [](const RQHTTPRequest& r) { return r.didFinishSelector().name(); }, *original),
+      sameAs("didFailSelector", [](const RQHTTPRequest& r) { return r.didFailSelector().name(); }, *original),
+      sameAs("shouldResetDownloadProgress",
+             [text](const RQHTTPRequest& r) { return text(r.shouldResetDownloadProgress()); }, *original),
+      sameAs("shouldResetUploadProgress",
+             [text](const RQHTTPRequest& r) { return text(r.shouldResetUploadProgress()); }, *original),
+      sameAs("showAccurateProgress", [text](const RQHTTPRequest& r) { return text(r.showAccurateProgress()); },
+             *original),
+      sameAs("defaultResponseEncoding",
+             [](const RQHTTPRequest& r) { return std::to_string(r.defaultResponseEncoding()); }, *original),
+      sameAs("allowResumeForFileDownloads",
+             [text](const RQHTTPRequest& r) { return text(r.allowResumeForFileDownloads()); }, *original),
+      {"userInfo, a copy",
+       [&original](const RQHTTPRequest& r) {
+         return r.userInfo() && r.userInfo() != original->userInfo() &&
+                r.userInfo()->objectForKey("k")->description() == "v";
+       }},
+      sameAs("tag", [](const RQHTTPRequest& r) { return std::to_string(r.tag()); }, *original),
+      sameAs("shouldRedirect", [text](const RQHTTPRequest& r) { return text(r.shouldRedirect()); }, *original),
+      sameAs("authenticationScheme", [](const RQHTTPRequest& r) { return r.authenticationScheme(); }, *original),
+  };
+  for (auto& setting : settingsBothCarry(*original)) settings.push_back(std::move(setting));
 
+  auto copy = original->copyWithZone();
   EXPECT_EQ(copy->className(), "RQHTTPRequest");
   EXPECT_TRUE(copy->url()->isEqual(original->url().get()));
-  EXPECT_EQ(copy->delegate(), &receiver);
-  EXPECT_EQ(copy->requestMethod(), "PUT");
-  EXPECT_EQ(header(*copy, "X-Kind"), "configured");
-  EXPECT_EQ(header(*copy, "Content-Length"), "4");
-  EXPECT_NE(copy->requestHeaders(), original->requestHeaders());
-  EXPECT_NE(copy->requestCookies(), original->requestCookies());
-  EXPECT_FALSE(copy->useCookiePersistence());
-  EXPECT_FALSE(copy->useSessionPersistence());
-  EXPECT_FALSE(copy->allowCompressedResponse());
-  EXPECT_EQ(copy->downloadDestinationPath(), "/tmp/destination");
-  EXPECT_EQ(copy->temporaryFileDownloadPath(), "/tmp/partial");
-  EXPECT_EQ(copy->username(), "user");
-  EXPECT_EQ(copy->password(), "secret");
-  EXPECT_EQ(copy->proxyHost(), "proxy.invalid");
-  EXPECT_EQ(copy->proxyPort(), 3128);
-  EXPECT_EQ(copy->proxyType(), RQProxyTypeSOCKS);
-  EXPECT_EQ(copy->uploadProgressDelegate(), &receiver);
-  EXPECT_EQ(copy->downloadProgressDelegate(), &receiver);
-  EXPECT_EQ(copy->postLength(), 4u);
-  EXPECT_TRUE(copy->haveBuiltPostBody());
-  EXPECT_EQ(copy->didFinishSelector().name(), "done:");
-  EXPECT_EQ(copy->timeOutSeconds(), 42);
-  EXPECT_FALSE(copy->shouldResetDownloadProgress());
-  EXPECT_FALSE(copy->shouldResetUploadProgress());
-  EXPECT_FALSE(copy->showAccurateProgress());
-  EXPECT_EQ(copy->defaultResponseEncoding(), NSUTF8StringEncoding);
-  EXPECT_TRUE(copy->allowResumeForFileDownloads());
-  std::dynamic_pointer_cast<NSMutableDictionary>(original->userInfo())->setObjectForKey(NSStr("changed"), "k");
-  ASSERT_TRUE(copy->userInfo());
-  EXPECT_EQ(copy->userInfo()->objectForKey("k")->description(), "v");
-  EXPECT_EQ(copy->tag(), 7);
-  EXPECT_TRUE(copy->useHTTPVersionOne());
-  EXPECT_FALSE(copy->shouldRedirect());
-  EXPECT_FALSE(copy->validatesSecureCertificate());
-  EXPECT_FALSE(copy->shouldPresentCredentialsBeforeChallenge());
-  EXPECT_EQ(copy->numberOfTimesToRetryOnTimeout(), 3);
-  EXPECT_TRUE(copy->shouldUseRFC2616RedirectBehaviour());
-  // Set last, so the method's rule for PUT does not undo it.
-  EXPECT_TRUE(copy->shouldAttemptPersistentConnection());
-  EXPECT_EQ(copy->persistentConnectionTimeoutSeconds(), 5);
-  EXPECT_EQ(copy->authenticationScheme(), "Basic");
+  expectCarried(settings, *copy);
+}
+
+TEST(RequestCopy, CarriesEverySettingOfAHEADRequest) {
+  Receiver receiver;
+  auto original = configuredRequest(&receiver);
+  auto head = original->HEADRequest();
+  EXPECT_TRUE(head->url()->isEqual(original->url().get()));
+  EXPECT_EQ(head->mainRequest(), original.get());
+  EXPECT_EQ(head->requestMethod(), "HEAD");
+  expectCarried(settingsBothCarry(*original), *head);
+}
+
+TEST(RequestCopy, CopyOfARequestThroughAnAuthenticatingProxyGetsThrough) {
+  HTTPTestServer proxy;
+  AuthenticationRoutes::Account account;
+  account.proxy = true;
+  account.username = "proxy user";
+  account.password = "proxy secret";
+  AuthenticationRoutes::routeProtected(proxy, "/page", account);
+  auto original = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://origin.invalid/page"));
+  original->setUseSessionPersistence(false);
+  original->setProxyHost("127.0.0.1");
+  original->setProxyPort(proxy.port());
+  original->setProxyUsername(account.username);
+  original->setProxyPassword(account.password);
+
+  auto copy = original->copyWithZone();
+  copy->startSynchronous();
+  ASSERT_FALSE(copy->error()) << copy->error()->localizedDescription();
+  EXPECT_EQ(copy->responseStatusCode(), 200);
 }
 
 TEST(RequestCopy, LeavesTheQueueBehind) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "http/RQHTTPRequest.h"
@@ -177,6 +178,42 @@ TEST_F(RequestLifecycle, SynchronousRequestOnAnotherThreadStillReportsOnTheMainT
   ASSERT_TRUE(runMainLoopUntil([&] { return done && finishedOnMain; }));
   worker.join();
   EXPECT_EQ(hello->responseString()->str(), "hello");
+}
+
+TEST_F(RequestLifecycle, CancelEndsASynchronousRequestWhileTheServerIsSilent) {
+  struct Case {
+    const char* name;
+    bool onMainThread;
+  };
+  const Case cases[] = {{"on the main thread, cancelled from another", true},
+                        {"on another thread, cancelled from the main thread", false}};
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stalled = request("/stall");
+    stalled->setTimeOutSeconds(0);
+    ++sent;
+    auto arrived = [&] { return server.requests().size() == sent; };
+    if (c.onMainThread) {
+      std::thread canceller([&] {
+        while (!arrived()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stalled->cancel();
+      });
+      stalled->startSynchronous();
+      canceller.join();
+    } else {
+      ASSERT_TRUE(runSynchronouslyOnAnotherThread(stalled, [&] {
+        if (!arrived()) return false;
+        stalled->cancel();
+        return true;
+      }));
+    }
+    EXPECT_TRUE(stalled->isCancelled());
+    EXPECT_TRUE(stalled->isFinished());
+    ASSERT_TRUE(stalled->error());
+    EXPECT_EQ(stalled->error()->code(), RQRequestCancelledErrorType);
+    EXPECT_FALSE(stalled->rawResponseData());
+  }
 }
 
 TEST_F(RequestLifecycle, SilentServerTimesOut) {

@@ -3,12 +3,15 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
@@ -47,6 +50,18 @@ class DataTakingDelegate : public NSObject, public RQHTTPRequestDelegate {
   bool failed = false;
 };
 
+// Is asked for server or proxy credentials and never answers.
+class SilentCredentialsDelegate : public NSObject, public RQHTTPRequestDelegate {
+ public:
+  void authenticationNeededForRequest(RQHTTPRequest*) override { ++asked; }
+  void proxyAuthenticationNeededForRequest(RQHTTPRequest*) override { ++asked; }
+  bool respondsToSelector(const std::string& name) const override {
+    return name == kAuthenticationNeeded || name == kProxyAuthenticationNeeded ||
+           RQHTTPRequestDelegate::respondsToSelector(name);
+  }
+  int asked = 0;
+};
+
 // Runs the main loop until the request has reported its end (finish or
 // failure) to its blocks.
 inline bool runUntilReported(const std::shared_ptr<RQHTTPRequest>& request, double timeout = 10) {
@@ -55,6 +70,27 @@ inline bool runUntilReported(const std::shared_ptr<RQHTTPRequest>& request, doub
   request->setFailedBlock([reported] { *reported = true; });
   request->startAsynchronous();
   return runMainLoopUntil([reported] { return *reported; }, timeout);
+}
+
+// Runs the request synchronously on a thread of its own while the main loop
+// runs; `meanwhile` is checked on the main thread until it answers YES once.
+// YES when startSynchronous returned in time (else the request is
+// cancelled).
+inline bool runSynchronouslyOnAnotherThread(const std::shared_ptr<RQHTTPRequest>& request,
+                                            const std::function<bool()>& meanwhile = [] { return true; }) {
+  std::atomic<bool> returned{false};
+  std::thread runner([&] {
+    request->startSynchronous();
+    returned = true;
+  });
+  bool done = false;
+  bool ended = runMainLoopUntil([&] {
+    if (!done) done = meanwhile();
+    return returned.load();
+  });
+  if (!ended) request->cancel();
+  runner.join();
+  return ended;
 }
 
 // Holds a test server's handler until the test lets it go (or the time
