@@ -116,8 +116,8 @@ class UIWebView : public UIView, public UIKeyInput {
   void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
   void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
-  // Wheel or touchpad scrolling at a point of the view, in points.
-  void scrollPage(CGPoint point, CGFloat deltaX, CGFloat deltaY);
+  // Wheel and touchpad scrolling scroll the page.
+  bool scrollByWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
   bool canBecomeFirstResponder() const override { return true; }
   bool hasText() const override { return true; }
   void insertText(const std::string& text) override;

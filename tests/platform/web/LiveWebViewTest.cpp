@@ -114,9 +114,15 @@ TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 140, 4) << "the page follows the finger";
   EXPECT_EQ(evaluate("heard.join(' ')"), "") << "a drag is no click";
 
-  // Dragging down scrolls back; a page that does not scroll stays put.
+  // Dragging down scrolls back.
   window->drag(inWindow(160, 40), inWindow(160, 180), 14);
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") == "0"; }));
+
+  // The display's wheel and touchpad scroll it the same way.
+  window->scrollWheel(inWindow(160, 100), 0, 80);
+  ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
+  runMainLoopFor(0.2);
+  EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 80, 4);
 }
 
 TEST_F(LiveWebViewTest, TypedTextGoesToTheFieldATapFocused) {
