@@ -195,10 +195,6 @@ class UIView : public UIResponder, public UIAccessibility {
   // point given in this view's coordinates; front-most subviews first.
   virtual UIViewPtr hitTest(CGPoint point, UIEvent* event);
   virtual bool pointInside(CGPoint point, UIEvent* event) const;
-  // Wheel or touchpad scrolling over the view at the point (in its own
-  // coordinates), by points; answers whether the view took it, else the
-  // window offers it to the superview.
-  virtual bool scrollByWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) { return false; }
 
   // --- responder chain ---
   std::shared_ptr<UIResponder> nextResponder() const override;

@@ -90,10 +90,6 @@ class UIWindow : public UIView {
   void tap(CGPoint point);
   // Down at `from`, `steps` moves in a straight line, up at `to`.
   void drag(CGPoint from, CGPoint to, int steps = 10);
-  // Wheel or touchpad scrolling at a point of the window, by points: the
-  // innermost view under the point that takes it scrolls. Shown windows
-  // turn the display's scroll events into these calls.
-  void scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY);
   // The finger's touch while it is down.
   std::shared_ptr<UITouch> activeTouch(int finger = 0) const;
 

@@ -33,7 +33,7 @@ void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
   if (!touchScrolls_ && std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) < kTapSlop) return;
   touchScrolls_ = true;
   // The content follows the finger: a finger moving up scrolls down.
-  scrollByWheel(point, touchLast_.x - point.x, touchLast_.y - point.y);
+  scrollWheel(point, touchLast_.x - point.x, touchLast_.y - point.y);
   touchLast_ = point;
 }
 
@@ -49,12 +49,11 @@ void UIWebView::touchesEnded(const UITouchSet& touches, UIEvent*) {
 
 void UIWebView::touchesCancelled(const UITouchSet&, UIEvent*) { touchScrolls_ = false; }
 
-bool UIWebView::scrollByWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
+void UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
   const CGPoint at = pagePoint(point);
   const CGPoint origin = pagePoint(bounds().origin);
   const CGPoint delta = pagePoint(CGPointMake(bounds().origin.x + deltaX, bounds().origin.y + deltaY));
   engine_->sendScroll(at.x, at.y, delta.x - origin.x, delta.y - origin.y);
-  return true;
 }
 
 void UIWebView::insertText(const std::string& text) { engine_->typeText(text); }

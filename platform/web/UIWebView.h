@@ -20,6 +20,7 @@
 #include "platform/graphics/RGBABitmap.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIKeyInput.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIView.h"
 #include "platform/web/UIWebViewDelegate.h"
 
@@ -27,7 +28,7 @@ class UIAlertView;
 class WebViewEngine;
 struct WebScriptDialog;
 
-class UIWebView : public UIView, public UIKeyInput {
+class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
  public:
   explicit UIWebView(CGRect frame = CGRectZero);
   ~UIWebView() override;
@@ -117,7 +118,7 @@ class UIWebView : public UIView, public UIKeyInput {
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
   void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
   // Wheel and touchpad scrolling scroll the page.
-  bool scrollByWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
+  void scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
   bool canBecomeFirstResponder() const override { return true; }
   bool hasText() const override { return true; }
   void insertText(const std::string& text) override;

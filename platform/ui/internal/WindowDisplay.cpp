@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -46,8 +47,8 @@ gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
     case GDK_SCROLL_RIGHT: deltaX = 1; break;
     case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &deltaX, &deltaY); break;
   }
-  static_cast<UIWindow*>(data)->scrollWheel({event->x, event->y}, deltaX * kPointsPerScrollUnit,
-                                            deltaY * kPointsPerScrollUnit);
+  UIWindowScrollWheel(static_cast<UIWindow*>(data), {event->x, event->y}, deltaX * kPointsPerScrollUnit,
+                      deltaY * kPointsPerScrollUnit);
   return TRUE;
 }
 

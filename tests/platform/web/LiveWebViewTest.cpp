@@ -11,6 +11,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
@@ -119,7 +120,7 @@ TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") == "0"; }));
 
   // The display's wheel and touchpad scroll it the same way.
-  window->scrollWheel(inWindow(160, 100), 0, 80);
+  UIWindowScrollWheel(window.get(), inWindow(160, 100), 0, 80);
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
   runMainLoopFor(0.2);
   EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 80, 4);
