@@ -6,6 +6,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr CGFloat kPanelWidth = 270;
 constexpr CGFloat kMargin = 16;
 constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kTextFieldHeight = 30;
 
 std::shared_ptr<UILabel> centredLabel(const std::string& text, const UIFontPtr& font, CGFloat top) {
   auto label = std::make_shared<UILabel>();
@@ -43,6 +45,14 @@ std::string UIAlertView::buttonTitleAtIndex(long index) const {
   return index >= 0 && index < numberOfButtons() ? buttonTitles_[index] : std::string();
 }
 
+void UIAlertView::setAlertViewStyle(UIAlertViewStyle style) {
+  style_ = style;
+  if (style_ == UIAlertViewStylePlainTextInput && !textField_) textField_ = std::make_shared<UITextField>();
+  if (style_ == UIAlertViewStyleDefault) textField_ = nullptr;
+}
+
+std::shared_ptr<UITextField> UIAlertView::textFieldAtIndex(long index) const { return index == 0 ? textField_ : nullptr; }
+
 void UIAlertView::show() {
   UIWindow* window = UIWindow::keyWindow();
   if (!window) return;
@@ -51,6 +61,7 @@ void UIAlertView::show() {
   buildPanel(window->bounds());
   window->addSubview(self<UIView>());
   window->bringSubviewToFront(this);
+  if (textField_) textField_->becomeFirstResponder();
 }
 
 void UIAlertView::buildPanel(CGRect area) {
@@ -65,6 +76,11 @@ void UIAlertView::buildPanel(CGRect area) {
   auto messageLabel = centredLabel(message_, UIFont::systemFontOfSize(13), y);
   panel->addSubview(messageLabel);
   y += messageLabel->frame().size.height + kMargin;
+  if (textField_) {
+    textField_->setFrame(CGRectMake(kMargin, y, kPanelWidth - 2 * kMargin, kTextFieldHeight));
+    panel->addSubview(textField_);
+    y += kTextFieldHeight + kMargin;
+  }
   auto target = self<UIAlertView>();
   for (const std::string& title : buttonTitles_) {
     auto button = std::make_shared<UIButton>(CGRectMake(0, y, kPanelWidth, kButtonHeight), UIButtonTypeSystem);
@@ -92,7 +108,10 @@ void UIAlertView::buttonTapped(UIButton* button) {
   dismissWithClickedButtonIndex(index, true);
 }
 
-void UIAlertView::dismissWithClickedButtonIndex(long, bool) { removeFromSuperview(); }
+void UIAlertView::dismissWithClickedButtonIndex(long, bool) {
+  if (textField_) textField_->resignFirstResponder();
+  removeFromSuperview();
+}
 
 std::shared_ptr<UIButton> UIAlertView::buttonAtIndex(long index) const {
   return isVisible() && index >= 0 && index < static_cast<long>(buttons_.size()) ? buttons_[index] : nullptr;

@@ -13,6 +13,9 @@
 
 class UIAlertView;
 class UIButton;
+class UITextField;
+
+enum UIAlertViewStyle { UIAlertViewStyleDefault, UIAlertViewStylePlainTextInput };
 
 // Every operation is optional.
 class UIAlertViewDelegate {
@@ -44,6 +47,13 @@ class UIAlertView : public UIView {
   std::string buttonTitleAtIndex(long index) const;
   long cancelButtonIndex() const { return cancelButtonIndex_; }
 
+  // With plain text input the alert shows a text field above its buttons,
+  // which takes the keyboard while the alert is shown.
+  UIAlertViewStyle alertViewStyle() const { return style_; }
+  void setAlertViewStyle(UIAlertViewStyle style);
+  // The text field (index 0) of an alert with text input; nothing otherwise.
+  std::shared_ptr<UITextField> textFieldAtIndex(long index) const;
+
   // Puts the alert over the key window, covering it; without a key window
   // nothing is shown.
   void show();
@@ -62,6 +72,8 @@ class UIAlertView : public UIView {
   std::weak_ptr<UIAlertViewDelegate> delegate_;
   std::vector<std::string> buttonTitles_;
   long cancelButtonIndex_ = -1;
+  UIAlertViewStyle style_ = UIAlertViewStyleDefault;
+  std::shared_ptr<UITextField> textField_;
   UIViewPtr panel_;
   std::vector<std::shared_ptr<UIButton>> buttons_;
 };

@@ -1,7 +1,9 @@
 #include "platform/web/UIWebView.h"
 
+#include <cairo.h>
+
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/PerformRequests.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/web/internal/WebViewEngine.h"
 
 namespace {
@@ -30,6 +32,11 @@ class UIWebView::EngineObserver : public WebViewEngineObserver {
   void webEngineDidStartLoad() override;
   void webEngineDidFinishLoad() override;
   void webEngineDidFailLoad(const WebLoadFailure& failure) override;
+  // A shown window redraws at most once a frame, however often it is asked.
+  void webEngineDidDamagePage() override { view_.setNeedsDisplay(); }
+  void webEngineRunScriptDialog(const WebScriptDialog& dialog, WebScriptDialogReply reply) override {
+    view_.showScriptDialog(dialog, std::move(reply));
+  }
 
  private:
   UIWebView& view_;
@@ -44,6 +51,8 @@ UIWebView::UIWebView(CGRect frame)
 
 UIWebView::~UIWebView() {
   engine_->setObserver(nullptr);
+  // The engine cancels the page's unanswered dialog as it goes.
+  if (scriptDialog_) scriptDialog_->dismissWithClickedButtonIndex(scriptDialog_->cancelButtonIndex(), false);
 }
 
 std::shared_ptr<UIWebView> UIWebView::retainedSelf() {
@@ -66,7 +75,11 @@ void UIWebView::followBoundsSize() {
   if (size.width >= 1 && size.height >= 1) setPageSize(static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
-void UIWebView::setPageSize(int width, int height) { engine_->setSize(width, height); }
+void UIWebView::setPageSize(int width, int height) {
+  pageWidth_ = width;
+  pageHeight_ = height;
+  engine_->setSize(width, height);
+}
 
 void UIWebView::loadHTMLString(const std::string& html, const NSURLPtr& baseURL) {
   lastRequest_ = nullptr;
@@ -147,44 +160,19 @@ void UIWebView::EngineObserver::webEngineDidStartLoad() {
 
 void UIWebView::EngineObserver::webEngineDidFinishLoad() {
   std::shared_ptr<UIWebView> self = view_.retainedSelf();
-  view_.takePictureOfPage();
   if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidFinishLoad(self);
 }
 
-namespace {
-// Pictures are taken at the end of a load and again a little later: the
-// first frame may still be on its way to the screen when the load ends.
-constexpr double kPictureDelays[] = {0, 0.25, 1};
-
-// The target of the delayed pictures, so that they do not keep the view.
-class PagePicture : public NSObject {
- public:
-  explicit PagePicture(std::weak_ptr<UIWebView> view) : view(std::move(view)) {}
-  std::weak_ptr<UIWebView> view;
-};
-}  // namespace
-
-void UIWebView::takePictureOfPage() {
-  const unsigned long load = ++finishedLoads_;
-  auto picture = std::make_shared<PagePicture>(retainedSelf());
-  for (double delay : kPictureDelays) {
-    performAfterDelay(picture, "takePictureOfPage", delay, [picture, load] {
-      auto self = picture->view.lock();
-      if (!self || self->finishedLoads_ != load) return;
-      self->engine_->snapshotLater([view = picture->view, load](cairo_surface_t* surface) {
-        if (!surface) return;
-        auto image = std::make_shared<UIImage>(surface, 1);
-        auto self = view.lock();
-        if (!self || self->finishedLoads_ != load) return;
-        self->drawnPage_ = std::move(image);
-        self->setNeedsDisplay();
-      });
-    });
-  }
-}
-
 void UIWebView::drawRect(CGRect rect) {
-  if (drawnPage_) drawnPage_->drawInRect(CGRect{CGPointZero, drawnPage_->size()});
+  cairo_surface_t* page = engine_->pageSurface();
+  if (!page) return;
+  cairo_t* cairo = UIGraphicsGetCurrentContext()->cairo();
+  cairo_save(cairo);
+  const CGRect shown = bounds();
+  if (pageWidth_ > 0 && pageHeight_ > 0) cairo_scale(cairo, shown.size.width / pageWidth_, shown.size.height / pageHeight_);
+  cairo_set_source_surface(cairo, page, 0, 0);
+  cairo_paint(cairo);
+  cairo_restore(cairo);
 }
 
 void UIWebView::EngineObserver::webEngineDidFailLoad(const WebLoadFailure& failure) {

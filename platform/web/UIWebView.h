@@ -6,7 +6,10 @@
 // It is a view: the page is laid out and rendered off screen at the view's
 // bounds size (one pixel per point, unless setPageSize says otherwise), so
 // it loads, runs scripts and can be snapshot whether or not it is shown.
+// What the window draws of it is the page as it is now, and the touches and
+// typed text the window gives it go on to the page.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,12 +19,16 @@
 #include "platform/net/NSURLRequest.h"
 #include "platform/graphics/RGBABitmap.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIKeyInput.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIView.h"
 #include "platform/web/UIWebViewDelegate.h"
 
+class UIAlertView;
 class WebViewEngine;
+struct WebScriptDialog;
 
-class UIWebView : public UIView {
+class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
  public:
   explicit UIWebView(CGRect frame = CGRectZero);
   ~UIWebView() override;
@@ -64,11 +71,14 @@ class UIWebView : public UIView {
   // is; numbers and truth values as the page prints them ("3", "0.5",
   // "true"); undefined, null, objects, arrays and thrown exceptions as "".
   //
-  // The call waits by running the main loop until the page answers (at most
-  // ten seconds, then ""). Anything else the loop has to do happens during
-  // the wait: timers fire, this and other web views deliver delegate calls,
-  // and those callbacks may load pages or release views, this one included
-  // (the page is kept alive until the call returns).
+  // The call waits by running the main loop until the page answers. Web
+  // views deliver their delegate calls during the wait, and those callbacks
+  // may load pages or release views, this one included (the page is kept
+  // alive until the call returns); such a callback may make a call of its
+  // own, and ten seconds bound the whole nest of waits (then ""). Timers
+  // and queued blocks of the main loop wait until the call is over. While
+  // any page shows a script dialog no page can answer: the call answers ""
+  // at once.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
   // The page as rendered now, at the page size; empty when no display is
@@ -94,20 +104,41 @@ class UIWebView : public UIView {
   // the process; no other certificate is trusted beyond the usual checks.
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
 
-  // Draws the page as it was when its last load finished: views are drawn
-  // by the platform's own renderer, which cannot reach into the web engine,
-  // so a picture taken then stands in for the live page (and stays until
-  // the next page finishes). Nothing before the first page.
+  // Draws the page's pixels as they are now; the view asks to be drawn
+  // again each time the page changes, and a shown window draws at most once
+  // a frame. Nothing before the page first painted.
   void drawRect(CGRect rect) override;
-  const std::shared_ptr<UIImage>& drawnPage() const { return drawnPage_; }
+
+  // A tap goes to the page as the pointer's move, press and release at its
+  // place (so the page sees pointerdown, mousedown, mouseup and click), and
+  // makes the view the first responder, whose typed text goes to the page's
+  // focused field. A drag beyond a few points scrolls the page instead.
+  void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
+  void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
+  void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
+  void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+  // Wheel and touchpad scrolling scroll the page.
+  void scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
+  bool canBecomeFirstResponder() const override { return true; }
+  bool hasText() const override { return true; }
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+
+  // The page's alert(), confirm() or prompt() on screen, as an alert view
+  // over the key window ("OK"; "Cancel" and "OK"; with a text field), until
+  // a button is tapped. Without a key window the page gets its answer at
+  // once: OK for an alert, Cancel otherwise.
+  const std::shared_ptr<UIAlertView>& scriptDialog() const { return scriptDialog_; }
 
  private:
   // Turns what the engine reports into delegate calls.
   class EngineObserver;
+  class ScriptDialogAnswer;
 
   std::shared_ptr<UIWebView> retainedSelf();
   void followBoundsSize();
-  void takePictureOfPage();
+  CGPoint pagePoint(CGPoint point) const;
+  void showScriptDialog(const WebScriptDialog& dialog, std::function<void(bool, const std::string&)> reply);
 
   // Declared before the engine, which points at it, so that it outlives it.
   std::unique_ptr<EngineObserver> engineObserver_;
@@ -118,6 +149,12 @@ class UIWebView : public UIView {
   bool mediaPlaybackRequiresUserAction_ = true;
   bool allowsInlineMediaPlayback_ = false;
   bool scrollEnabled_ = true;
-  std::shared_ptr<UIImage> drawnPage_;
-  unsigned long finishedLoads_ = 0;
+  int pageWidth_ = 0;
+  int pageHeight_ = 0;
+  // The touch on its way to the page.
+  bool touchScrolls_ = false;
+  CGPoint touchStart_;
+  CGPoint touchLast_;
+  std::shared_ptr<UIAlertView> scriptDialog_;
+  std::shared_ptr<ScriptDialogAnswer> scriptDialogAnswer_;
 };

@@ -20,6 +20,7 @@
 #include "platform/web/SKStoreProductViewController.h"
 #include "tests/Classes/BannerAdRoadFixture.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/PageElementTaps.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/URLOpening.h"
 
@@ -56,7 +57,8 @@ class ClickThroughRoad : public BannerAdRoad {
     showBanner();
     if (HasFatalFailure()) return;
     runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
-    window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+    // On the ad's badge, which opens nothing.
+    window->tap(webView->convertPointToView(CGPointMake(285, 25), nullptr));
     ASSERT_TRUE(webView->touched());
     settle();
   }
@@ -89,7 +91,7 @@ TEST_F(ClickThroughRoad, TheInAppBrowserShowsTheLandingPageAndItsToolbarWorks) {
   showTouchedBanner();
   // The ad's own link is the ordinary click-through: it leaves, and makes
   // the ad's page the referring page of what the ad opens next.
-  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('ad').click();");
+  ASSERT_TRUE(tapPageElement(*window, *webView, "ad"));
   ASSERT_TRUE(runMainLoopUntil([&] { return !leftFor.empty(); }, kRoadTimeout));
   EXPECT_NE(leftFor.front().find("/aclk?ad="), std::string::npos);
 
@@ -111,8 +113,8 @@ TEST_F(ClickThroughRoad, TheInAppBrowserShowsTheLandingPageAndItsToolbarWorks) {
   ASSERT_TRUE(window->writePNG(shot.string()));
   EXPECT_GT(std::filesystem::file_size(shot), 0u);
 
-  // A second page, then Back, Forward and Reload.
-  browser->webView()->stringByEvaluatingJavaScriptFromString("location.href = '/landing?page=2';");
+  // A link of the page leads to a second page, then Back, Forward and Reload.
+  ASSERT_TRUE(tapPageElement(*window, *browser->webView(), "next"));
   ASSERT_TRUE(runMainLoopUntil([&] { return browser->webView()->canGoBack() && !browser->webView()->isLoading(); },
                                kRoadTimeout));
   settle();

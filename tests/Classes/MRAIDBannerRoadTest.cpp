@@ -1,12 +1,15 @@
 // MRAID banners on the real application's road: the loopback ad server
 // serves an MRAID creative, whose "mraid.js" the client answers with the
 // banner script read from the server's script location; the creative's
-// mraid object becomes ready, expands to the whole screen and closes back
-// to its place, resizes within its page and closes back, and refuses
-// malformed properties with "error" events instead of failing.
+// mraid object becomes ready; a person's tap expands it to the whole screen
+// and a tap on its own close control puts it back; it is told the
+// application's sizes and that resizing is not offered; its alerts are
+// answered by a tap; and it refuses malformed properties with "error"
+// events instead of failing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,6 +19,8 @@
 #include "ads/slot/ORVSlot.h"
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVWebView.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
 #include "tests/Classes/BannerAdRoadFixture.h"
 #include "tools/adserver/AdServerMRAID.h"
 
@@ -103,9 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Creatives, MRAIDCreativeRoad,
                                          MRAIDCreative{"Resizing", "mraid-banner-resize.html"}),
                          [](const testing::TestParamInfo<MRAIDCreative>& info) { return std::string(info.param.name); });
 
-// The creative's tap expands the ad's own web view over the whole screen;
-// its own close control puts it back in the banner.
-TEST_F(MRAIDBannerRoad, ExpandsToTheWholeScreenAndClosesBackToItsPlace) {
+// A person's tap on the banner reaches the creative's page, which expands
+// the ad's own web view over the whole screen; the screen shows the
+// expanded page and the creative's own close control, whose tap puts the
+// ad back in its place.
+TEST_F(MRAIDBannerRoad, ATapExpandsToTheWholeScreenAndTheCreativesCloseControlClosesIt) {
   ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-expand.html"));
   UIView* place = webView->superview();
   const CGRect frame = webView->frame();
@@ -114,25 +121,39 @@ TEST_F(MRAIDBannerRoad, ExpandsToTheWholeScreenAndClosesBackToItsPlace) {
 
   runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
   window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
-  settle();
-  // The window's tap marks the ad as touched; the page's own click follows.
-  evaluate("document.getElementById('banner').click()");
   std::shared_ptr<ORVWebAppViewController> screen;
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return (screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp())) != nullptr; },
       kRoadTimeout))
-      << "the creative heard " << testing::PrintToString(events());
+      << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')") << " and heard "
+      << testing::PrintToString(events());
+  EXPECT_EQ(evaluate("window.pageClicks.join(' ')"), "banner") << "the window's tap is the page's click";
   settle();
   EXPECT_EQ(screen->webView(), webView) << "the ad's own web view, not a copy";
   EXPECT_EQ(webView->frame(), screen->view()->bounds());
   EXPECT_TRUE(screen->useCustomClose());
   EXPECT_EQ(evaluate("mraid.getState()"), "expanded");
-  EXPECT_EQ(evaluate("document.body.className"), "expanded");
+
+  // What a person sees: the expanded page over the whole screen, with the
+  // creative's close control in its corner.
+  const auto isExpandedPurple = [](const RGBAPixel& p) {
+    return std::abs(p.red - 0x4a) < 16 && std::abs(p.green - 0x14) < 16 && std::abs(p.blue - 0x8c) < 16;
+  };
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->renderBitmap(1).countPixels(isExpandedPurple) > 320 * 400; },
+                               kRoadTimeout));
+  const RGBABitmap shown = window->renderBitmap(1);
+  const CGRect close = CGRectMake(320 - 8 - 50, 8, 50, 50);
+  std::size_t closePixels = 0;
+  for (int y = 10; y < 56; ++y) {
+    for (int x = int(close.origin.x) + 2; x < int(CGRectGetMaxX(close)) - 2; ++x) closePixels += !isExpandedPurple(shown.pixelAt(x, y));
+  }
+  EXPECT_GT(closePixels, 40u * 40u) << "the close control is drawn";
   const auto shot = std::filesystem::current_path() / "mraid-expanded-banner.png";
   ASSERT_TRUE(window->writePNG(shot.string()));
 
-  evaluate("document.getElementById('close').click()");
-  ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout));
+  window->tap(CGPointMake(CGRectGetMidX(close), CGRectGetMidY(close)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout))
+      << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')");
   settle();
   EXPECT_EQ(webView->superview(), place);
   EXPECT_EQ(webView->frame(), frame);
@@ -143,25 +164,57 @@ TEST_F(MRAIDBannerRoad, ExpandsToTheWholeScreenAndClosesBackToItsPlace) {
   EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "stateChange:default"})) << testing::PrintToString(road);
 }
 
-TEST_F(MRAIDBannerRoad, ResizesWithinThePageAndClosesBackToDefault) {
+// The script tells the creative the truth: its maximum size is the
+// application's screen, and a resize, which this client does not carry
+// out, is an error that leaves the banner as it is.
+TEST_F(MRAIDBannerRoad, SizesAreTheApplicationsAndAResizeIsRefused) {
   ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-resize.html"));
+  EXPECT_EQ(evaluate("JSON.stringify(mraid.getMaxSize())"), R"({"width":320,"height":568})");
+  EXPECT_EQ(evaluate("JSON.stringify(mraid.getScreenSize())"), R"({"width":320,"height":568})");
   const std::size_t before = events().size();
 
   evaluate("growAd()");
-  EXPECT_EQ(evaluate("mraid.getState()"), "resized");
-  EXPECT_EQ(evaluate("document.body.style.height"), "250px");
-  EXPECT_EQ(evaluate("JSON.stringify(mraid.getSize())"), R"({"width":320,"height":250})");
-
-  evaluate("mraid.close()");
   EXPECT_EQ(evaluate("mraid.getState()"), "default");
-  EXPECT_EQ(evaluate("document.body.style.height"), "");
+  EXPECT_EQ(evaluate("JSON.stringify(mraid.getSize())"), R"({"width":320,"height":50})");
+  EXPECT_EQ(webView->frame().size, CGSizeMake(320, 50));
 
   const auto heard = events();
   const std::vector<std::string> road(heard.begin() + static_cast<long>(before), heard.end());
-  EXPECT_TRUE(holdsInOrder(road, {"stateChange:resized", "sizeChange:320x250", "stateChange:default"}))
+  EXPECT_EQ(std::count(road.begin(), road.end(), "error:resize"), 1) << testing::PrintToString(road);
+  EXPECT_EQ(std::count_if(road.begin(), road.end(), [](const auto& e) { return e.rfind("stateChange:", 0) == 0; }), 0)
       << testing::PrintToString(road);
-  EXPECT_EQ(std::count_if(road.begin(), road.end(), [](const auto& e) { return e.rfind("error:", 0) == 0; }), 0)
-      << testing::PrintToString(road);
+}
+
+// A creative that calls alert() on every state change: the alert is the
+// platform's alert view with the page's text, the page waits for the tap
+// on OK while the application goes on, and the page carries on after it.
+TEST_F(MRAIDBannerRoad, AnAlertingCreativeShowsAnAlertThatATapAnswers) {
+  adServer.setAdResponse(AdServer::htmlAd("mraid-alerts.html"));
+  openArticleWithAd();
+  webView = detail->adBanner()->webView();
+  ASSERT_TRUE(webView);
+  // The state change to "default", then "ready": each alert waits for its tap.
+  for (const std::string state : {"default", "ready"}) {
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+          auto shown = webView->scriptDialog();
+          return shown && shown->isVisible() && shown->message() == "MRAID " + state;
+        },
+        kRoadTimeout))
+        << state;
+    auto alert = webView->scriptDialog();
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(evaluate("1 + 1"), "") << "no page answers while one shows a dialog, and nobody waits for it";
+    auto ok = alert->buttonAtIndex(0);
+    ASSERT_TRUE(ok);
+    window->tap(ok->convertPointToView(CGPointMake(CGRectGetMidX(ok->bounds()), CGRectGetMidY(ok->bounds())), nullptr));
+    EXPECT_FALSE(alert->isVisible());
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return evaluate("window.alertsAnswered.join(' ')") == "default ready"; },
+                               kRoadTimeout));
+
+  tapBackButton();
+  EXPECT_EQ(navigation->topViewController(), menu);
 }
 
 // Every malformed call answers with an "error" event naming the action and

@@ -8,16 +8,10 @@ adserver="$2"
 work="$(mktemp -d)"
 export QUORLIN_HOME="$work/home"
 
-"$adserver" --state-dir "$work/adserver" > "$work/adserver.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [ -s "$work/adserver/environment" ] && break
-  sleep 0.1
-done
-set -a
-. "$work/adserver/environment"
-set +a
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/adserver_env.sh"
+start_adserver
 
 # Runs the application with its output in a file; when it fails, shows
 # that output and the ad server's log before the work folder goes.

@@ -122,8 +122,19 @@ AdServer::Response AdServer::answer(const Request& request, bool secure) {
     if (pageResponse_) return *pageResponse_;
   }
   if (path == kSDKCorePagePath) return normalSDKCorePage();
-  if (path == kAdPath) return adAnswer();
-  if (auto script = adServerMRAIDScript(path)) return *script;
+  if (path == kAdPath) {
+    if (auto screen = appScreenSizeOfAdRequest(request.target)) {
+      std::lock_guard guard(lock_);
+      appScreen_ = screen;
+    }
+    return adAnswer();
+  }
+  std::optional<AppScreenSize> screen;
+  {
+    std::lock_guard guard(lock_);
+    screen = appScreen_;
+  }
+  if (auto script = adServerMRAIDScript(path, screen)) return *script;
   if (auto answer = adServerHTMLNetworkAnswer(request)) return *answer;
   if (auto answer = adServerActivityAnswer(request)) return *answer;
   if (auto native = adServerNativeAnswer(path)) return *native;

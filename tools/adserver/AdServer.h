@@ -26,6 +26,12 @@
 
 #include "tools/adserver/LoopbackHTTPServer.h"
 
+// The application's screen, in points, as an ad request states it.
+struct AppScreenSize {
+  std::string width;
+  std::string height;
+};
+
 class AdServer {
  public:
   using Request = LoopbackHTTPServer::Request;
@@ -142,6 +148,9 @@ class AdServer {
   Response adResponse_;
   std::deque<Response> queuedAdResponses_;
   std::vector<RecordedRequest> requests_;
+  // The application's screen as the last ad request stated it; the MRAID
+  // scripts tell creatives this size.
+  std::optional<AppScreenSize> appScreen_;
   std::function<void(const RecordedRequest&)> observer_;
   int adsServed_ = 0;
   // Last, so they stop before the state their handlers use goes away.

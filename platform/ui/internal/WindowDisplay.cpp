@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/WindowGestures.h"
 
@@ -32,6 +33,23 @@ gboolean moved(GtkWidget*, GdkEventMotion* event, gpointer data) {
 
 gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
   if (event->button == 1) static_cast<UIWindow*>(data)->touchUp({event->x, event->y});
+  return TRUE;
+}
+
+// Wheel and touchpad scrolling, a notch or a unit of smooth scrolling being
+// this many points.
+gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  constexpr double kPointsPerScrollUnit = 40;
+  double deltaX = 0, deltaY = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_UP: deltaY = -1; break;
+    case GDK_SCROLL_DOWN: deltaY = 1; break;
+    case GDK_SCROLL_LEFT: deltaX = -1; break;
+    case GDK_SCROLL_RIGHT: deltaX = 1; break;
+    case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &deltaX, &deltaY); break;
+  }
+  UIWindowScrollWheel(static_cast<UIWindow*>(data), {event->x, event->y}, deltaX * kPointsPerScrollUnit,
+                      deltaY * kPointsPerScrollUnit);
   return TRUE;
 }
 
@@ -71,6 +89,8 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(moved), window);
   g_signal_connect(area_, "button-release-event", G_CALLBACK(released), window);
   g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(keyPressed), window);
+  gtk_widget_add_events(area_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+  g_signal_connect(area_, "scroll-event", G_CALLBACK(scrolled), window);
   gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
   gtk_widget_show_all(gtkWindow_);
 }

@@ -56,6 +56,26 @@ void webkit_policy_decision_use(WebKitPolicyDecision* decision) {
   WEB_ENGINE_FUNCTION(webkit_policy_decision_use)(decision);
 }
 GQuark webkit_policy_error_quark() { return WEB_ENGINE_FUNCTION(webkit_policy_error_quark)(); }
+void webkit_script_dialog_close(WebKitScriptDialog* dialog) { WEB_ENGINE_FUNCTION(webkit_script_dialog_close)(dialog); }
+void webkit_script_dialog_confirm_set_confirmed(WebKitScriptDialog* dialog, gboolean confirmed) {
+  WEB_ENGINE_FUNCTION(webkit_script_dialog_confirm_set_confirmed)(dialog, confirmed);
+}
+WebKitScriptDialogType webkit_script_dialog_get_dialog_type(WebKitScriptDialog* dialog) {
+  return WEB_ENGINE_FUNCTION(webkit_script_dialog_get_dialog_type)(dialog);
+}
+const gchar* webkit_script_dialog_get_message(WebKitScriptDialog* dialog) {
+  return WEB_ENGINE_FUNCTION(webkit_script_dialog_get_message)(dialog);
+}
+const gchar* webkit_script_dialog_prompt_get_default_text(WebKitScriptDialog* dialog) {
+  return WEB_ENGINE_FUNCTION(webkit_script_dialog_prompt_get_default_text)(dialog);
+}
+void webkit_script_dialog_prompt_set_text(WebKitScriptDialog* dialog, const gchar* text) {
+  WEB_ENGINE_FUNCTION(webkit_script_dialog_prompt_set_text)(dialog, text);
+}
+WebKitScriptDialog* webkit_script_dialog_ref(WebKitScriptDialog* dialog) {
+  return WEB_ENGINE_FUNCTION(webkit_script_dialog_ref)(dialog);
+}
+void webkit_script_dialog_unref(WebKitScriptDialog* dialog) { WEB_ENGINE_FUNCTION(webkit_script_dialog_unref)(dialog); }
 void webkit_security_manager_register_uri_scheme_as_cors_enabled(WebKitSecurityManager* security_manager,
                                                                  const gchar* scheme) {
   WEB_ENGINE_FUNCTION(webkit_security_manager_register_uri_scheme_as_cors_enabled)(security_manager, scheme);
@@ -67,6 +87,9 @@ void webkit_security_manager_register_uri_scheme_as_secure(WebKitSecurityManager
 WebKitSettings* webkit_settings_new() { return WEB_ENGINE_FUNCTION(webkit_settings_new)(); }
 void webkit_settings_set_media_playback_allows_inline(WebKitSettings* settings, gboolean enabled) {
   WEB_ENGINE_FUNCTION(webkit_settings_set_media_playback_allows_inline)(settings, enabled);
+}
+void webkit_settings_set_enable_smooth_scrolling(WebKitSettings* settings, gboolean enabled) {
+  WEB_ENGINE_FUNCTION(webkit_settings_set_enable_smooth_scrolling)(settings, enabled);
 }
 void webkit_settings_set_media_playback_requires_user_gesture(WebKitSettings* settings, gboolean enabled) {
   WEB_ENGINE_FUNCTION(webkit_settings_set_media_playback_requires_user_gesture)(settings, enabled);

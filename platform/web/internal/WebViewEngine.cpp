@@ -6,16 +6,12 @@
 #include <algorithm>
 
 #include "platform/ui/GtkStartup.h"
-#include "platform/foundation/MainContextSpin.h"
+#include "platform/web/internal/PageAnswerWait.h"
 #include "platform/web/internal/SharedWebProcess.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
 
 namespace {
-
-// Generous: a script or a snapshot that takes longer means a hung page, and
-// the caller gets "" or an empty bitmap rather than waiting forever.
-constexpr double kSynchronousWaitSeconds = 10.0;
 
 WebNavigationKind navigationKindOf(WebKitNavigationType type) {
   switch (type) {
@@ -121,6 +117,46 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
+  static gboolean damaged(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    engine->pagePainted_ = true;
+    if (engine->observer_) engine->observer_->webEngineDidDamagePage();
+    return FALSE;
+  }
+
+  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    WebScriptDialog asked;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = WebScriptDialogKind::Alert; break;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = WebScriptDialogKind::Confirm; break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        asked.kind = WebScriptDialogKind::Prompt;
+        asked.defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+        break;
+      default:
+        // Nothing holds a page back from being left.
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return TRUE;
+    }
+    asked.message = webkit_script_dialog_get_message(dialog);
+    // Answered later: WebKit keeps the page waiting while the reference is
+    // held and the dialog is not closed.
+    webkit_script_dialog_ref(dialog);
+    engine->openDialogs_.push_back(dialog);
+    pageScriptDialogOpened();
+    std::weak_ptr<bool> alive = engine->alive_;
+    WebScriptDialogReply reply = [engine, alive, dialog](bool accepted, const std::string& text) {
+      if (auto living = alive.lock(); living && *living) engine->answerScriptDialog(dialog, accepted, text);
+    };
+    if (engine->observer_) {
+      engine->observer_->webEngineRunScriptDialog(asked, std::move(reply));
+    } else {
+      reply(false, {});
+    }
+    return TRUE;
+  }
+
   static gboolean timeoutFired(gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
     engine->timeoutSource_ = 0;
@@ -138,10 +174,16 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observ
   WebKitSettings* settings = webkit_settings_new();
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
                                           settings, "user-content-manager", contentManager, nullptr));
+  // A finger's drag moves the page with it, not after it.
+  webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   g_object_unref(settings);
   g_object_unref(contentManager);
   g_object_ref_sink(webView_);
   window_ = gtk_offscreen_window_new();
+  // With an alpha channel the page's transparent areas stay transparent in
+  // the window's pixels, which the web view draws over what lies beneath.
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) gtk_widget_set_visual(window_, rgba);
+  gtk_widget_set_app_paintable(window_, TRUE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
   setSize(1, 1);
   gtk_widget_show_all(window_);
@@ -150,13 +192,17 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observ
   g_signal_connect(webView_, "load-changed", G_CALLBACK(Callbacks::loadChanged), this);
   g_signal_connect(webView_, "load-failed", G_CALLBACK(Callbacks::loadFailed), this);
   g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(Callbacks::loadFailedWithTLSErrors), this);
+  g_signal_connect(webView_, "script-dialog", G_CALLBACK(Callbacks::scriptDialog), this);
+  g_signal_connect(window_, "damage-event", G_CALLBACK(Callbacks::damaged), this);
 }
 
 WebViewEngine::~WebViewEngine() {
   *alive_ = false;
   cancelTimeout();
   if (!webView_) return;
+  while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   g_signal_handlers_disconnect_by_data(webView_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
   webkit_web_view_stop_loading(webView_);
   gtk_widget_destroy(window_);
   g_object_unref(webView_);
@@ -349,7 +395,7 @@ std::string WebViewEngine::evaluateScript(const std::string& script) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, scriptFinished, new std::shared_ptr<PendingScript>(pending));
-  spinMainContextUntil([&] { return pending->done; }, kSynchronousWaitSeconds);
+  waitForPageAnswer([&] { return pending->done; });
   g_object_unref(view);
   return pending->result;
 }
@@ -360,9 +406,29 @@ RGBABitmap WebViewEngine::snapshot() {
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                nullptr, snapshotFinished, new std::shared_ptr<PendingSnapshot>(pending));
-  spinMainContextUntil([&] { return pending->done; }, kSynchronousWaitSeconds);
+  waitForPageAnswer([&] { return pending->done; });
   g_object_unref(view);
   return std::move(pending->bitmap);
+}
+
+cairo_surface_t* WebViewEngine::pageSurface() const {
+  return webView_ && pagePainted_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
+}
+
+void WebViewEngine::sendPointer(WebPointerAction action, double x, double y) {
+  if (webView_) sendPointerEvent(GTK_WIDGET(webView_), action, x, y);
+}
+
+void WebViewEngine::sendScroll(double x, double y, double deltaX, double deltaY) {
+  if (webView_) sendScrollEvent(GTK_WIDGET(webView_), x, y, deltaX, deltaY);
+}
+
+void WebViewEngine::typeText(const std::string& text) {
+  if (webView_) sendTypedText(GTK_WIDGET(webView_), text);
+}
+
+void WebViewEngine::deleteBackward() {
+  if (webView_) sendKeyStroke(GTK_WIDGET(webView_), GDK_KEY_BackSpace);
 }
 
 bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, const std::string& host) {
@@ -376,6 +442,23 @@ bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, c
   webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
   g_object_unref(certificate);
   return true;
+}
+
+void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
+  auto open = std::find(openDialogs_.begin(), openDialogs_.end(), dialog);
+  if (open == openDialogs_.end()) return;
+  openDialogs_.erase(open);
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      // Without a text the prompt answers null, as a cancelled one does.
+      if (accepted) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
+      break;
+    default: break;
+  }
+  webkit_script_dialog_close(dialog);
+  webkit_script_dialog_unref(dialog);
+  pageScriptDialogClosed();
 }
 
 void WebViewEngine::startTimeout(double seconds) {

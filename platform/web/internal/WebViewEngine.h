@@ -1,8 +1,9 @@
 #pragma once
 // One WebKitGTK page with the operations the platform web view is built on:
 // loading, history, navigation decisions, load callbacks, synchronous script
-// evaluation and snapshots. The page lives in an off-screen GTK window, so
-// it loads, runs scripts and renders whether or not anything shows it.
+// evaluation, snapshots, the page's current pixels, input and script
+// dialogs. The page lives in an off-screen GTK window, so it loads, runs
+// scripts and renders whether or not anything shows it.
 //
 // The engine knows nothing of the object layer: URLs and headers are plain
 // text, and its observer (the web view) turns them into requests and errors.
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "platform/graphics/RGBABitmap.h"
+#include "platform/web/internal/WebPageInput.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
 
 enum class WebNavigationKind { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -46,6 +49,19 @@ struct WebLoadRequest {
   bool ignoreCachedData = false;
 };
 
+enum class WebScriptDialogKind { Alert, Confirm, Prompt };
+
+// What a page's alert(), confirm() or prompt() asks.
+struct WebScriptDialog {
+  WebScriptDialogKind kind = WebScriptDialogKind::Alert;
+  std::string message;
+  std::string defaultText;
+};
+
+// Answers a script dialog: OK (accepted) or Cancel, with the prompt's text.
+// Only the first answer counts.
+using WebScriptDialogReply = std::function<void(bool accepted, const std::string& text)>;
+
 class WebViewEngineObserver {
  public:
   virtual ~WebViewEngineObserver() = default;
@@ -57,6 +73,12 @@ class WebViewEngineObserver {
   virtual void webEngineDidStartLoad() = 0;
   virtual void webEngineDidFinishLoad() = 0;
   virtual void webEngineDidFailLoad(const WebLoadFailure& failure) = 0;
+  // The page's pixels changed (see pageSurface).
+  virtual void webEngineDidDamagePage() {}
+  // The page waits for the answer, the application does not: the reply may
+  // come at any later time. Unanswered dialogs are cancelled when the
+  // engine goes.
+  virtual void webEngineRunScriptDialog(const WebScriptDialog& dialog, WebScriptDialogReply reply) { reply(false, {}); }
 };
 
 class WebViewEngine {
@@ -101,6 +123,16 @@ class WebViewEngine {
   std::string evaluateScript(const std::string& script);
   // The visible page as rendered now; empty when it cannot be taken.
   RGBABitmap snapshot();
+  // The page's pixels as the off-screen window holds them now, at the page
+  // size: the window's own surface, to draw from and not to keep. Nothing
+  // before the page first painted.
+  cairo_surface_t* pageSurface() const;
+
+  // Input as the display would give it, at points in the page's pixels.
+  void sendPointer(WebPointerAction action, double x, double y);
+  void sendScroll(double x, double y, double deltaX, double deltaY);
+  void typeText(const std::string& text);
+  void deleteBackward();
   // The same without waiting: `done` gets an image surface of the page (its
   // own to destroy) from the main loop later, or nothing when none can be
   // taken; it is not called once the engine is gone.
@@ -120,6 +152,7 @@ class WebViewEngine {
   void startTimeout(double seconds);
   void cancelTimeout();
   void reportFailure(const WebLoadFailure& failure);
+  void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
 
   WebViewEngineObserver* observer_;
   GtkWidget* window_ = nullptr;
@@ -134,4 +167,7 @@ class WebViewEngine {
   // loaded here instead) is not asked about a second time.
   std::string preapprovedURL_;
   bool scrollingEnabled_ = true;
+  bool pagePainted_ = false;
+  // Script dialogs shown and not yet answered.
+  std::vector<WebKitScriptDialog*> openDialogs_;
 };

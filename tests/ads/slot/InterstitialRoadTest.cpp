@@ -7,6 +7,7 @@
 
 #include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "tests/support/web/PageElementTaps.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl
       << events();
   EXPECT_NE(events().find(":interstitial"), std::string::npos) << events();
 
-  screen->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('close').click();");
+  ASSERT_TRUE(tapPageElement(*scene.window, *screen->webView(), "close"));
   ASSERT_TRUE(runMainLoopUntil([&] { return delegate->heard("interstitialWillDismissScreen"); },
                                kViewabilityDeadline))
       << events();

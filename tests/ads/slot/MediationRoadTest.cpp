@@ -17,6 +17,7 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSPercentEncoding.h"
 #include "tests/ads/slot/InterstitialRoad.h"
+#include "tests/support/web/PageElementTaps.h"
 #include "tests/support/ui/URLOpening.h"
 #include "tools/adserver/AdServerMediation.h"
 
@@ -218,7 +219,8 @@ TEST_F(MediationRoad, AClickInTheNestedBannerReachesThePublisherAndIsPingedOnce)
       [&] { return page->stringByEvaluatingJavaScriptFromString("document.readyState") == "complete"; },
       kViewabilityDeadline));
 
-  page->stringByEvaluatingJavaScriptFromString("document.getElementById('ad').click();");
+  runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
+  ASSERT_TRUE(tapPageElement(*scene.window, *page, "ad"));
   ASSERT_TRUE(runMainLoopUntil(
       [&] {
         return !scene.ads.server.requestsTo(AdServer::kLandingPath).empty() && !mediationPings("click").empty();

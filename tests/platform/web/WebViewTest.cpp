@@ -7,7 +7,6 @@
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/net/NSURLProtocol.h"
 #include "platform/web/UIWebView.h"
-#include "platform/ui/UIWindow.h"
 #include "tests/support/servers/WebTestServer.h"
 
 namespace {
@@ -277,25 +276,6 @@ TEST_F(WebViewTest, SnapshotShowsTheRenderedPage) {
   EXPECT_NEAR(static_cast<double>(red), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
   EXPECT_GT(bitmap.pixelAt(10, 10).alpha, 200);
   EXPECT_EQ(bitmap.pixelAt(200, 150), (RGBAPixel{255, 255, 255, 255}));
-}
-
-TEST_F(WebViewTest, WindowsDrawThePageOfTheLastFinishedLoad) {
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 200));
-  webView->setFrame(CGRectMake(0, 0, 320, 200));
-  window->addSubview(webView);
-  auto redPixels = [&] {
-    return window->renderBitmap(1).countPixels([](const RGBAPixel& p) { return p.red > 200 && p.green < 60 && p.blue < 60; });
-  };
-  EXPECT_FALSE(webView->drawnPage()) << "nothing before the first page";
-  loadHTML("<html><body style='margin:0;background:white'>"
-           "<div style='width:100px;height:50px;background:rgb(255,0,0)'></div></body></html>",
-           "http://ads.example.test/");
-  ASSERT_TRUE(waitFor([&] { return redPixels() > 0; }));
-  EXPECT_NEAR(static_cast<double>(redPixels()), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
-
-  // The next page replaces the picture.
-  loadHTML("<html><body style='margin:0;background:white'></body></html>", "http://ads.example.test/2");
-  ASSERT_TRUE(waitFor([&] { return redPixels() == 0; }));
 }
 
 TEST_F(WebViewTest, DelegateIsHeldWeakly) {

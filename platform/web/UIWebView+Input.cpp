@@ -1,0 +1,61 @@
+// Touches, scrolling and typed text of a web view, passed on to its page.
+#include <cmath>
+
+#include "platform/ui/UITouch.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/internal/WebViewEngine.h"
+
+namespace {
+
+// A finger that moves less than this is still tapping.
+constexpr CGFloat kTapSlop = 10;
+
+}  // namespace
+
+CGPoint UIWebView::pagePoint(CGPoint point) const {
+  const CGRect shown = bounds();
+  const double scaleX = pageWidth_ > 0 && shown.size.width > 0 ? pageWidth_ / shown.size.width : 1;
+  const double scaleY = pageHeight_ > 0 && shown.size.height > 0 ? pageHeight_ / shown.size.height : 1;
+  return CGPointMake((point.x - shown.origin.x) * scaleX, (point.y - shown.origin.y) * scaleY);
+}
+
+void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
+  if (touches.empty()) return;
+  touchStart_ = touchLast_ = touches.front()->locationInView(this);
+  touchScrolls_ = false;
+  const CGPoint at = pagePoint(touchStart_);
+  engine_->sendPointer(WebPointerAction::Move, at.x, at.y);
+}
+
+void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
+  if (touches.empty()) return;
+  const CGPoint point = touches.front()->locationInView(this);
+  if (!touchScrolls_ && std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) < kTapSlop) return;
+  touchScrolls_ = true;
+  // The content follows the finger: a finger moving up scrolls down.
+  scrollWheel(point, touchLast_.x - point.x, touchLast_.y - point.y);
+  touchLast_ = point;
+}
+
+void UIWebView::touchesEnded(const UITouchSet& touches, UIEvent*) {
+  if (touches.empty() || touchScrolls_) return;
+  const CGPoint at = pagePoint(touches.front()->locationInView(this));
+  // The page's handlers may release this view.
+  auto keep = retainedSelf();
+  becomeFirstResponder();
+  engine_->sendPointer(WebPointerAction::Press, at.x, at.y);
+  engine_->sendPointer(WebPointerAction::Release, at.x, at.y);
+}
+
+void UIWebView::touchesCancelled(const UITouchSet&, UIEvent*) { touchScrolls_ = false; }
+
+void UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
+  const CGPoint at = pagePoint(point);
+  const CGPoint origin = pagePoint(bounds().origin);
+  const CGPoint delta = pagePoint(CGPointMake(bounds().origin.x + deltaX, bounds().origin.y + deltaY));
+  engine_->sendScroll(at.x, at.y, delta.x - origin.x, delta.y - origin.y);
+}
+
+void UIWebView::insertText(const std::string& text) { engine_->typeText(text); }
+
+void UIWebView::deleteBackward() { engine_->deleteBackward(); }

@@ -1,0 +1,49 @@
+#include "platform/web/internal/PageAnswerWait.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSRunLoop.h"
+
+namespace {
+
+// Generous: a page that takes longer is hung, and the caller gets "" or an
+// empty bitmap rather than waiting forever.
+constexpr double kLongestWaitSeconds = 10.0;
+// How often the wait looks at its condition when nothing wakes it.
+constexpr double kPollSeconds = 0.02;
+constexpr const char kPageAnswerRunLoopMode[] = "QuorlinPageAnswerMode";
+
+int waitDepth = 0;
+gint64 outermostDeadline = 0;
+int openScriptDialogs = 0;
+
+}  // namespace
+
+bool waitForPageAnswer(const std::function<bool()>& answered) {
+  if (answered()) return true;
+  if (openScriptDialogs > 0) return false;
+  if (waitDepth == 0) outermostDeadline = g_get_monotonic_time() + static_cast<gint64>(kLongestWaitSeconds * G_USEC_PER_SEC);
+  const gint64 deadline = outermostDeadline;
+  auto loop = NSRunLoop::mainRunLoop();
+  ++waitDepth;
+  bool reached = false;
+  while (!(reached = answered()) && openScriptDialogs == 0) {
+    const gint64 now = g_get_monotonic_time();
+    if (now >= deadline) break;
+    const double remaining = static_cast<double>(deadline - now) / G_USEC_PER_SEC;
+    loop->runMode(kPageAnswerRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(std::min(remaining, kPollSeconds)));
+  }
+  --waitDepth;
+  return reached;
+}
+
+void pageScriptDialogOpened() { ++openScriptDialogs; }
+
+void pageScriptDialogClosed() {
+  if (openScriptDialogs > 0) --openScriptDialogs;
+}
+
+bool isPageScriptDialogOpen() { return openScriptDialogs > 0; }

@@ -1,0 +1,103 @@
+#include "platform/web/internal/WebPageInput.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// WebKit turns one unit of a smooth scroll event into the length of the
+// page's side to the power of two thirds, in pixels.
+double pixelsPerScrollUnit(int side) { return std::pow(std::max(side, 1), 2.0 / 3.0); }
+
+GdkDevice* pointerOf(GtkWidget* widget) {
+  return gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+}
+
+GdkDevice* keyboardOf(GtkWidget* widget) {
+  return gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+}
+
+guint32 eventTime() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
+
+// Hands the event to the widget and frees it; the widget's window is the
+// event's, as it is for events that come from the display.
+void deliver(GtkWidget* widget, GdkEvent* event, GdkDevice* device) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) {
+    gdk_event_free(event);
+    return;
+  }
+  event->any.window = GDK_WINDOW(g_object_ref(window));
+  event->any.send_event = TRUE;
+  gdk_event_set_device(event, device);
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, double y) {
+  if (action == WebPointerAction::Move) {
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.time = eventTime();
+    event->motion.x = x;
+    event->motion.y = y;
+    deliver(widget, event, pointerOf(widget));
+    return;
+  }
+  const bool press = action == WebPointerAction::Press;
+  // Like a click on the display, a press gives the page the keyboard.
+  if (press && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+  GdkEvent* event = gdk_event_new(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+  event->button.time = eventTime();
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = 1;
+  event->button.state = press ? 0 : GDK_BUTTON1_MASK;
+  deliver(widget, event, pointerOf(widget));
+}
+
+void sendScrollEvent(GtkWidget* widget, double x, double y, double deltaX, double deltaY) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.time = eventTime();
+  event->scroll.x = x;
+  event->scroll.y = y;
+  event->scroll.direction = GDK_SCROLL_SMOOTH;
+  event->scroll.delta_x = deltaX / pixelsPerScrollUnit(gtk_widget_get_allocated_width(widget));
+  event->scroll.delta_y = deltaY / pixelsPerScrollUnit(gtk_widget_get_allocated_height(widget));
+  deliver(widget, event, pointerOf(widget));
+}
+
+void sendKeyStroke(GtkWidget* widget, unsigned keyval) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.time = eventTime();
+    event->key.keyval = keyval;
+    // The hardware key code matters to WebKit's key identifiers; a key
+    // that the keyboard map lacks keeps code 0 and still types its text.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), keyval, &keys,
+                                          &count) &&
+        count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    deliver(widget, event, keyboardOf(widget));
+  }
+}
+
+void sendTypedText(GtkWidget* widget, const std::string& text) {
+  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return;
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar character = g_utf8_get_char(p);
+    if (character == '\n' || character == '\r') {
+      sendKeyStroke(widget, GDK_KEY_Return);
+    } else {
+      sendKeyStroke(widget, gdk_unicode_to_keyval(character));
+    }
+  }
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The application played as a person would, headless, with rich creatives
+# from the loopback ad server: a tap on the MRAID banner expands it, and a
+# creative that calls alert() shows an alert whose OK the tour taps, after
+# which the tour goes on to its end.
+set -euo pipefail
+app="$1"
+adserver="$2"
+work="$(mktemp -d)"
+export QUORLIN_HOME="$work/home"
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+
+. "$(dirname "$0")/adserver_env.sh"
+# Serves the creative from a fresh ad server.
+start_server() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  start_adserver --ad "creative:$1"
+}
+
+run_tour() {
+  local name="$1"
+  if ! "$app" --tour "$work/$name" --touches "$work/$name.txt" > "$work/$name.out" 2>&1; then
+    echo "the $name tour failed"; cat "$work/$name.out"; echo "--- ad server log"; cat "$work/adserver.log"; exit 1
+  fi
+  grep -qF "tour: done" "$work/$name.out" || { echo "the $name tour did not end"; cat "$work/$name.out"; exit 1; }
+}
+
+reported() { grep -qF "/creative/report?mraid=$1" "$work/adserver.log"; }
+
+# The first article of the list, its banner at (0, 518, 320, 50).
+open_article='wait 0.5
+tap 160 86
+until 15 Received ad successfully | Failed to receive ad with error
+wait 1'
+
+start_server mraid-banner-expand
+printf '%s\nshot banner\ntap 160 543\nwait 1.5\nshot expanded\n' "$open_article" > "$work/expand.txt"
+run_tour expand
+grep -qF "Received ad successfully" "$work/expand.out" || { echo "no ad"; cat "$work/expand.out"; exit 1; }
+reported 'stateChange%3Aexpanded' || { echo "the tap did not expand the banner"; cat "$work/adserver.log"; exit 1; }
+if cmp -s "$work/expand/01-banner.png" "$work/expand/02-expanded.png"; then
+  echo "the screen did not change with the tap"; exit 1
+fi
+
+# The alerts ("default", then "ready") sit in the middle of the screen;
+# their only button, OK, is their lowest 44 points.
+start_server mraid-alerts
+printf '%s\nshot alert\ntap 160 318\nwait 1\ntap 160 318\nwait 1\nshot answered\ntap 30 42\nwait 0.8\nshot back\n' \
+  "$open_article" > "$work/alerts.txt"
+run_tour alerts
+for state in default ready; do
+  reported "answered%3A$state" || { echo "the $state alert was not answered"; cat "$work/alerts.out"; exit 1; }
+done
+if cmp -s "$work/alerts/01-alert.png" "$work/alerts/02-answered.png"; then
+  echo "the alert did not go with the tap"; exit 1
+fi
+echo "mraid tour ok"

@@ -1,0 +1,260 @@
+// A web view in a window is the page itself: the window's touches and
+// typed text reach the page, the window draws the page as it is now, the
+// page's script dialogs are alert views answered by a tap, and the
+// application never waits on a page without end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSTimer.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIScrollWheelInput.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
+#include "tests/support/RunLoopTestHelpers.h"
+
+namespace {
+
+constexpr double kDeadlineSeconds = 20.0;
+// Where the web view sits in its window, so that the page's coordinates
+// differ from the window's.
+constexpr CGRect kWebViewFrame = {{0, 100}, {320, 200}};
+
+// Remembers when each of its pages finished loading.
+class LoadCounter : public UIWebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(const std::shared_ptr<UIWebView>&, const std::shared_ptr<NSURLRequest>& request,
+                                         UIWebViewNavigationType type) override {
+    if (type == UIWebViewNavigationTypeLinkClicked) linkClicked = request->URL()->absoluteString();
+    return type != UIWebViewNavigationTypeLinkClicked;
+  }
+  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ++finished; }
+  void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ++finished; }
+
+  int finished = 0;
+  std::string linkClicked;
+};
+
+class LiveWebViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    webView = std::make_shared<UIWebView>(kWebViewFrame);
+    webView->setDelegate(loads);
+    window->addSubview(webView);
+  }
+
+  void TearDown() override {
+    webView->removeFromSuperview();
+    webView.reset();
+    window.reset();
+  }
+
+  void load(const std::string& body, const std::string& head = "") {
+    const int before = loads->finished;
+    webView->loadHTMLString("<html><head><meta charset='utf-8'>" + head +
+                                "<style>html, body { margin: 0; }</style></head><body>" + body +
+                                "<script>window.heard = [];"
+                                "function hear(e) { heard.push(e.type + '@' + e.clientX + ',' + e.clientY); }"
+                                "['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'].forEach("
+                                "function (t) { document.addEventListener(t, hear); });</script></body></html>",
+                            NSURL::URLWithString("http://127.0.0.1/live.html"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads->finished > before; }, kDeadlineSeconds));
+  }
+
+  std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
+  bool eventually(const std::function<bool()>& condition) { return runMainLoopUntil(condition, kDeadlineSeconds); }
+
+  // A point of the page, in the window.
+  static CGPoint inWindow(CGFloat x, CGFloat y) { return CGPointMake(kWebViewFrame.origin.x + x, kWebViewFrame.origin.y + y); }
+
+  std::size_t pixelsOf(const RGBABitmap& bitmap, int red, int green, int blue) {
+    return bitmap.countPixels([&](const RGBAPixel& p) {
+      return std::abs(p.red - red) < 40 && std::abs(p.green - green) < 40 && std::abs(p.blue - blue) < 40;
+    });
+  }
+
+  // Taps the alert's button through the window.
+  void tapAlertButton(const std::shared_ptr<UIAlertView>& alert, long index) {
+    auto button = alert->buttonAtIndex(index);
+    ASSERT_TRUE(button);
+    const CGRect frame = button->bounds();
+    window->tap(button->convertPointToView(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr));
+  }
+
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<UIWebView> webView;
+  std::shared_ptr<LoadCounter> loads = std::make_shared<LoadCounter>();
+};
+
+TEST_F(LiveWebViewTest, AWindowTapReachesThePageAsPointerEventsAtThePagesOwnPoint) {
+  load("<div style='height:2000px'></div>");
+  window->tap(inWindow(100, 20));
+  ASSERT_TRUE(eventually([&] { return evaluate("heard.join(' ')").find("click") != std::string::npos; }))
+      << evaluate("heard.join(' ')");
+  EXPECT_EQ(evaluate("heard.join(' ')"), "pointerdown@100,20 mousedown@100,20 pointerup@100,20 mouseup@100,20 click@100,20");
+}
+
+TEST_F(LiveWebViewTest, ATapOnALinkAsksTheDelegateAsAClickedLink) {
+  load("<a id='link' href='http://127.0.0.1/next.html' style='display:block;height:60px'>next</a>");
+  window->tap(inWindow(50, 30));
+  ASSERT_TRUE(eventually([&] { return !loads->linkClicked.empty(); }));
+  EXPECT_EQ(loads->linkClicked, "http://127.0.0.1/next.html");
+}
+
+TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
+  load("<div style='height:3000px'></div>");
+  window->drag(inWindow(160, 180), inWindow(160, 40), 14);
+  ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
+  runMainLoopFor(0.2);
+  EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 140, 4) << "the page follows the finger";
+  EXPECT_EQ(evaluate("heard.join(' ')"), "") << "a drag is no click";
+
+  // Dragging down scrolls back.
+  window->drag(inWindow(160, 40), inWindow(160, 180), 14);
+  ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") == "0"; }));
+
+  // The display's wheel and touchpad scroll it the same way.
+  UIWindowScrollWheel(window.get(), inWindow(160, 100), 0, 80);
+  ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
+  runMainLoopFor(0.2);
+  EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 80, 4);
+}
+
+TEST_F(LiveWebViewTest, TypedTextGoesToTheFieldATapFocused) {
+  load("<input id='field' style='width:300px;height:40px;font-size:20px'>");
+  window->tap(inWindow(100, 20));
+  ASSERT_TRUE(eventually([&] { return evaluate("document.activeElement.id") == "field"; }));
+  window->insertText("Grüße, ağaç");
+  window->deleteBackward();
+  ASSERT_TRUE(eventually([&] { return evaluate("document.getElementById('field').value") == "Grüße, ağa"; }))
+      << evaluate("document.getElementById('field').value");
+}
+
+TEST_F(LiveWebViewTest, TheWindowDrawsThePageAsItIsNow) {
+  EXPECT_EQ(pixelsOf(window->renderBitmap(1), 255, 0, 0), 0u) << "nothing before the first page";
+  load("<div id='box' style='width:100px;height:50px;background:rgb(255,0,0)'></div>");
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 255, 0, 0) > 0; }));
+  EXPECT_NEAR(static_cast<double>(pixelsOf(window->renderBitmap(1), 255, 0, 0)), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
+  // In its place in the window.
+  EXPECT_EQ(window->renderBitmap(1).pixelAt(10, 110), (RGBAPixel{255, 0, 0, 255}));
+
+  // A change of the page without a load shows at once.
+  evaluate("document.getElementById('box').style.background = 'rgb(0,0,255)'");
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 0, 255) >= 100 * 50 * 0.95; }));
+  EXPECT_EQ(pixelsOf(window->renderBitmap(1), 255, 0, 0), 0u);
+}
+
+TEST_F(LiveWebViewTest, AnAnimatedPageMovesBetweenTwoScreenshots) {
+  load("<div id='box' style='position:absolute;top:0;width:40px;height:40px;background:rgb(0,160,0)'></div>"
+       "<script>var x = 0; setInterval(function () { x = (x + 7) % 280; "
+       "document.getElementById('box').style.left = x + 'px'; }, 30);</script>");
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 160, 0) > 0; }));
+  const RGBABitmap first = window->renderBitmap(1);
+  runMainLoopFor(0.5);
+  const RGBABitmap second = window->renderBitmap(1);
+  EXPECT_NE(first.pixels(), second.pixels());
+}
+
+struct DialogCase {
+  const char* name;
+  const char* call;
+  long tappedButton;
+  const char* typed;
+  const char* pageGets;
+  std::vector<std::string> buttons;
+};
+
+class ScriptDialogTest : public LiveWebViewTest, public testing::WithParamInterface<DialogCase> {};
+
+// The page waits for the tap; the application keeps running meanwhile, and
+// a script call into any page answers at once instead of waiting on it.
+TEST_P(ScriptDialogTest, IsAnAlertViewThatATapAnswers) {
+  const DialogCase& dialog = GetParam();
+  load("<p>dialogs</p>");
+  evaluate(std::string("setTimeout(function () { window.answer = String(") + dialog.call + "); }, 0)");
+  ASSERT_TRUE(eventually([&] { return webView->scriptDialog() && webView->scriptDialog()->isVisible(); }));
+  auto alert = webView->scriptDialog();
+  EXPECT_EQ(alert->message(), "Say \"ja\" — 是?");
+  EXPECT_EQ(alert->buttonTitles(), dialog.buttons);
+
+  bool timerFired = false;
+  auto timer = NSTimer::scheduledTimerWithTimeInterval(0.05, false, [&](NSTimer*) { timerFired = true; });
+  ASSERT_TRUE(eventually([&] { return timerFired; })) << "the application goes on";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(evaluate("1 + 1"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  if (*dialog.typed) {
+    ASSERT_TRUE(alert->textFieldAtIndex(0));
+    EXPECT_EQ(alert->textFieldAtIndex(0)->text()->description(), "default");
+    window->deleteBackward();
+    window->insertText(dialog.typed);
+  }
+  ASSERT_NO_FATAL_FAILURE(tapAlertButton(alert, dialog.tappedButton));
+  EXPECT_FALSE(alert->isVisible());
+  ASSERT_TRUE(eventually([&] { return evaluate("typeof window.answer") == "string"; }));
+  EXPECT_EQ(evaluate("window.answer"), dialog.pageGets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, ScriptDialogTest,
+    testing::Values(DialogCase{"Alert", "alert('Say \"ja\" — 是?')", 0, "", "undefined", {"OK"}},
+                    DialogCase{"ConfirmOK", "confirm('Say \"ja\" — 是?')", 1, "", "true", {"Cancel", "OK"}},
+                    DialogCase{"ConfirmCancel", "confirm('Say \"ja\" — 是?')", 0, "", "false", {"Cancel", "OK"}},
+                    DialogCase{"PromptOK", "prompt('Say \"ja\" — 是?', 'default')", 1, "ja, şey", "defaulja, şey",
+                               {"Cancel", "OK"}},
+                    DialogCase{"PromptCancel", "prompt('Say \"ja\" — 是?', 'default')", 0, "x", "null",
+                               {"Cancel", "OK"}}),
+    [](const testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LiveWebViewTest, AViewThatGoesWithItsDialogOpenTakesTheDialogAlong) {
+  load("<p>dialogs</p>");
+  evaluate("setTimeout(function () { alert('bye'); }, 0)");
+  ASSERT_TRUE(eventually([&] { return webView->scriptDialog() && webView->scriptDialog()->isVisible(); }));
+  auto alert = webView->scriptDialog();
+  webView->removeFromSuperview();
+  webView.reset();
+  EXPECT_FALSE(alert->isVisible());
+  // Other pages answer again.
+  auto other = std::make_shared<UIWebView>(kWebViewFrame);
+  other->setDelegate(loads);
+  const int before = loads->finished;
+  other->loadHTMLString("<p>next</p>", NSURL::URLWithString("http://127.0.0.1/next.html"));
+  ASSERT_TRUE(eventually([&] { return loads->finished > before; }));
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("6 * 7"), "42");
+  webView = other;
+}
+
+// A page that answers slowly while a repeating timer asks pages for their
+// state (as viewability sampling does): the timer's calls wait until the
+// slow call is over instead of nesting inside it.
+TEST_F(LiveWebViewTest, TimersWaitWhileAScriptCallWaitsForThePage) {
+  load("<p>slow</p>");
+  int depth = 0;
+  int deepest = 0;
+  int samples = 0;
+  auto sampler = NSTimer::scheduledTimerWithTimeInterval(0.02, true, [&](NSTimer*) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    ++samples;
+    evaluate("document.title");
+    --depth;
+  });
+  ASSERT_TRUE(eventually([&] { return samples >= 2; }));
+  const int before = samples;
+  ++depth;
+  EXPECT_EQ(evaluate("var end = Date.now() + 600; while (Date.now() < end) {} 'done'"), "done");
+  --depth;
+  EXPECT_EQ(samples, before) << "no sample ran during the slow call";
+  ASSERT_TRUE(eventually([&] { return samples > before + 2; }));
+  sampler->invalidate();
+  EXPECT_EQ(deepest, 1);
+}
+
+}  // namespace
