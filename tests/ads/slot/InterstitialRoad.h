@@ -50,6 +50,11 @@ class RecordingInterstitialDelegate : public ORVInterstitialDelegate {
   bool usedWhenReceived = false;
 };
 
+inline bool closeTo(const RGBAPixel& pixel, int red, int green, int blue) {
+  auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+  return near(pixel.red, red) && near(pixel.green, green) && near(pixel.blue, blue);
+}
+
 class InterstitialRoad : public ::testing::Test {
  protected:
   void TearDown() override { finishAllAnimations(); }
@@ -102,6 +107,13 @@ class InterstitialRoad : public ::testing::Test {
     const double scale = double(bitmap.width()) / scene.window->bounds().size.width;
     return bitmap.pixelAt(int(point.x * scale), int(point.y * scale));
   }
+  // The page paints on its own schedule once its view is in the window, as
+  // a browser's does: waits, up to a few seconds, for the window to show the
+  // colour at the point.
+  bool windowShowsColourAt(CGPoint point, int red, int green, int blue) {
+    return runMainLoopUntil(
+        [&] { return closeTo(pixelOfWindowAt(scene.window->renderBitmap(), point), red, green, blue); }, 5);
+  }
   void writeScreenshot(const std::string& name) {
     const auto shot = std::filesystem::current_path() / name;
     ASSERT_TRUE(scene.window->writePNG(shot.string()));
@@ -113,7 +125,3 @@ class InterstitialRoad : public ::testing::Test {
   std::shared_ptr<RecordingInterstitialDelegate> delegate = std::make_shared<RecordingInterstitialDelegate>();
 };
 
-inline bool closeTo(const RGBAPixel& pixel, int red, int green, int blue) {
-  auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
-  return near(pixel.red, red) && near(pixel.green, green) && near(pixel.blue, blue);
-}

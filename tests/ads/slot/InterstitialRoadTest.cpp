@@ -47,10 +47,8 @@ TEST_F(PlainInterstitialRoad, ShownOverTheAppWithEveryDelegateCallAndClosedByIts
   EXPECT_EQ(scene.ads.server.requestsTo(AdServer::kAdPath).size(), 1u);
 
   ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  EXPECT_TRUE(windowShowsColourAt(CGPointMake(160, 120), 0x15, 0x65, 0xc0)) << "the creative covers the app";
   writeScreenshot("interstitial-shown.png");
-  const RGBABitmap shot = scene.window->renderBitmap();
-  EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(160, 120)), 0x15, 0x65, 0xc0))
-      << "the creative covers the app";
 
   tapCloseButton(screen);
   waitUntilDismissed(screen);

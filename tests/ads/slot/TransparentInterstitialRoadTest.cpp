@@ -33,14 +33,13 @@ TEST_F(TransparentInterstitialRoad, TheAppsScreenStaysDrawnUnderTheCreativeUntil
             (std::vector<std::string>{"interstitialDidReceiveAd", "interstitialWillPresentScreen"}));
 
   ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  const CGRect bounds = scene.window->bounds();
+  EXPECT_TRUE(windowShowsColourAt(CGPointMake(bounds.size.width / 2, bounds.size.height / 2), 0xff, 0xca, 0x28))
+      << "the card is drawn over it";
   writeScreenshot("interstitial-transparent.png");
   const RGBABitmap shot = scene.window->renderBitmap();
-  const CGRect bounds = scene.window->bounds();
   EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(10, bounds.size.height - 10)), 0xff, 0, 0))
       << "the application's screen shows around the card";
-  EXPECT_TRUE(closeTo(pixelOfWindowAt(shot, CGPointMake(bounds.size.width / 2, bounds.size.height / 2)), 0xff,
-                      0xca, 0x28))
-      << "the card is drawn over it";
 
   tapCloseButton(screen);
   EXPECT_FALSE(screen->displayingAsTransparentInterstitial());

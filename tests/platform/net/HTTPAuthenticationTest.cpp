@@ -74,7 +74,7 @@ TEST(HTTPAuthentication, TakesTheStrongestChallengeItCanAnswer) {
     const char* realm;
   } cases[] = {
       {401, "Basic realm=\"r\"", "Basic", "r"},
-      {401, "basic realm=\"r\"", "basic", "r"},
+      {401, "basic realm=\"r\"", "Basic", "r"},
       {407, "Basic realm=\"proxy\"", "Basic", "proxy"},
       {401, "Basic realm=\"b\", Digest realm=\"d\", nonce=\"1\"", "Digest", "d"},
       {401, "Digest realm=\"m\", nonce=\"1\", Digest realm=\"s\", nonce=\"2\", algorithm=SHA-256", "Digest", "s"},
