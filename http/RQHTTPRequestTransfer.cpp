@@ -600,9 +600,12 @@ void RQHTTPRequest::unscheduleReadStream() {
     --state.runningRequestCount;
     if (state.shouldUpdateNetworkActivityIndicator && state.runningRequestCount == 0) {
       // Hidden a little later, and only when no request started meanwhile,
-      // so the indicator stays on across back-to-back requests.
+      // so the indicator stays on across back-to-back requests. The delay
+      // counts from the last request's end: an earlier request's pending
+      // hide would otherwise cut it short.
       performOnMainThread(
           [] {
+            cancelPreviousPerformRequestsWithTarget(shared().indicatorTarget.get(), "hideNetworkActivityIndicatorIfNeeeded");
             performAfterDelay(shared().indicatorTarget, "hideNetworkActivityIndicatorIfNeeeded", kIndicatorHideDelay, [] {
               std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
               if (shared().runningRequestCount == 0) {

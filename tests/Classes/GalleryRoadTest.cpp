@@ -264,10 +264,13 @@ TEST_F(GalleryRoad, FingersZoomThePicture) {
 
   window->tap(picture);
   window->tap(picture);
-  runMainLoopFor(0.05);
-  EXPECT_GT(page->zoomScale(), 1);
-  EXPECT_LT(page->zoomScale(), 2) << "the zoom is under way, not done at once";
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == 2; }, 3));
+  bool seenUnderWay = false;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const CGFloat scale = page->zoomScale();
+    seenUnderWay = seenUnderWay || (scale > 1 && scale < 2);
+    return scale == 2;
+  }, 3));
+  EXPECT_TRUE(seenUnderWay) << "the zoom is under way, not done at once";
   settle();
   saveScreenshot("gallery-double-tap");
 

@@ -255,8 +255,7 @@ TEST_F(ContentRoad, PullingTheFooterRereadsTheShippedListAndStaysUntilARequestEn
   pullAndRelease(-100);
   ASSERT_EQ(menu->footer()->state(), RefreshViewStateRefreshing);
   menu->doneWithView(menu->footer().get());
-  runMainLoopFor(0.5);
-  EXPECT_EQ(menu->footer()->state(), RefreshViewStateNormal);
+  EXPECT_TRUE(runMainLoopUntil([&] { return menu->footer()->state() == RefreshViewStateNormal; }, 3));
 }
 
 TEST_F(ContentRoad, GridRowsCountThreeOrFourItemsARow) {

@@ -237,6 +237,24 @@ TEST_F(RequestLifecycle, ActivityIndicatorOutlivesTheLastRequestBriefly) {
   EXPECT_TRUE(runMainLoopUntil([] { return !UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }, 3));
 }
 
+// A request that ended earlier has its own hide pending; it must not cut
+// short the time the indicator stays after the last request.
+TEST_F(RequestLifecycle, ActivityIndicatorStaysItsWholeDelayAfterTheLastOfTwoRequests) {
+  auto visible = [] { return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); };
+  auto first = request("/stall");
+  first->startAsynchronous();
+  ASSERT_TRUE(runMainLoopUntil([] { return RQHTTPRequest::isNetworkInUse(); }));
+  finish(first);
+  runMainLoopFor(0.35);
+  auto second = request("/stall");
+  second->startAsynchronous();
+  ASSERT_TRUE(runMainLoopUntil([] { return RQHTTPRequest::isNetworkInUse(); }));
+  finish(second);
+  runMainLoopFor(0.25);  // past the first request's hide, not the second's
+  EXPECT_TRUE(visible());
+  EXPECT_TRUE(runMainLoopUntil([&] { return !visible(); }, 3));
+}
+
 namespace {
 
 class ProgressRecorder : public NSObject, public RQProgressDelegate {
