@@ -2,9 +2,9 @@
 // Taps an element of a page as a person would: through the window, at the
 // middle of the element's box as the page lays it out. The script only
 // reads where the element is; the tap itself is the window's.
-#include <cstdio>
 #include <string>
 
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 
@@ -14,8 +14,14 @@ inline bool tapPageElement(UIWindow& window, UIWebView& webView, const std::stri
       "(function () { var e = document.getElementById('" + elementId +
       "'); if (!e) return ''; var r = e.getBoundingClientRect();"
       " return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
-  double x = 0, y = 0;
-  if (std::sscanf(middle.c_str(), "%lf %lf", &x, &y) != 2) return false;
+  // The page writes its numbers with a decimal point whatever the desktop's
+  // locale, so they are read the same way.
+  char* end = nullptr;
+  const double x = strtodPOSIX(middle.c_str(), &end);
+  if (end == middle.c_str() || *end != ' ') return false;
+  const char* second = end + 1;
+  const double y = strtodPOSIX(second, &end);
+  if (end == second) return false;
   window.tap(webView.convertPointToView(CGPointMake(x, y), nullptr));
   return true;
 }
