@@ -1,6 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
 #include <cctype>
+#include <vector>
 
 #include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSClass.h"
@@ -119,17 +120,26 @@ void UIApplication::deviceOrientationChanged() {
   const auto orientation = static_cast<UIInterfaceOrientation>(device);
   const UIInterfaceOrientation from = statusBarOrientation();
   if (orientation == from) return;
+  // The root controller and the ones presented over it in turn: the one on
+  // top is what the user sees, so it decides, and every one of them turns.
+  std::vector<std::shared_ptr<UIViewController>> screens;
   UIWindow* window = keyWindow();
-  auto root = window ? window->rootViewController() : nullptr;
-  if (root && !(root->shouldAutorotateToInterfaceOrientation(orientation) &&
-                (root->supportedInterfaceOrientations() & (1ul << orientation)))) {
-    return;
+  for (auto screen = window ? window->rootViewController() : nullptr; screen;
+       screen = screen->presentedViewController()) {
+    screens.push_back(screen);
+  }
+  if (!screens.empty()) {
+    const auto& top = screens.back();
+    if (!(top->shouldAutorotateToInterfaceOrientation(orientation) &&
+          (top->supportedInterfaceOrientations() & (1ul << orientation)))) {
+      return;
+    }
   }
   constexpr double kRotationDuration = 0.3;
-  if (root) root->forwardWillRotate(orientation, kRotationDuration);
+  for (const auto& screen : screens) screen->forwardWillRotate(orientation, kRotationDuration);
   setStatusBarOrientation(orientation);
-  if (root) root->forwardWillAnimateRotation(orientation, kRotationDuration);
-  if (root) root->forwardDidRotate(from);
+  for (const auto& screen : screens) screen->forwardWillAnimateRotation(orientation, kRotationDuration);
+  for (const auto& screen : screens) screen->forwardDidRotate(from);
 }
 
 void UIApplication::becomeActive() {

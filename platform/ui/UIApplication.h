@@ -162,9 +162,10 @@ class UIApplication : public NSObject {
   void announce(const char* notification, void (UIApplicationDelegate::*step)(UIApplication*));
   void setState(UIApplicationState state);
   void statusBarFrameChanged();
-  // Follows the device into an interface orientation that the key
-  // window's root view controller allows (it agrees to turn, and the
-  // orientation is in its supported mask), telling it before and after.
+  // Follows the device into an interface orientation that the top screen
+  // of the key window allows (the root view controller, or the controller
+  // presented last over it: it agrees to turn, and the orientation is in its
+  // supported mask), telling the root and every presented one before and after.
   void deviceOrientationChanged();
 
   mutable std::mutex lock_;

@@ -5,8 +5,10 @@
 // actions that stop or keep the slot's pending work.
 #include "tests/ads/slot/InterstitialRoad.h"
 
+#include "ads/foundation/ORVApplication.h"
 #include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/UIDevice.h"
 #include "tests/support/web/PageElementTaps.h"
 
 namespace {
@@ -143,6 +145,64 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl
       << events();
   waitUntilDismissed(screen);
   EXPECT_EQ(delegate->calls, kShownAndClosed);
+}
+
+// A device turn while an MRAID interstitial is shown: the ad screen on top
+// decides the turn over an application that stays upright, the page hears
+// the new orientation, and the close button comes back at the web view's
+// top-right corner, where a tap through the window still closes the screen.
+TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndStillCloses) {
+  serve("creative:mraid-interstitial");
+  auto device = UIDevice::currentDevice();
+  const UIDeviceOrientation before = device->orientation();
+  const bool finishedLaunching = ORVApplication::sharedApplication()->appFinishedLaunching();
+  device->setOrientation(UIDeviceOrientationPortrait);
+  scene.application->finishLaunching(nullptr);  // from now on the interface follows the device
+  ASSERT_FALSE(scene.rootController->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeRight))
+      << "the application alone stays upright";
+
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(screen);
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto pageSees = [&](const char* script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return pageSees("(window.mraidEvents || []).join('|')").find("ready:") != std::string::npos; },
+      kViewabilityDeadline));
+  ASSERT_TRUE(interstitial->slot()->isMRAIDEnabled());
+  EXPECT_EQ(pageSees("String(window.orientation)"), "0");
+
+  device->setOrientation(UIDeviceOrientationLandscapeLeft);
+  EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
+  EXPECT_EQ(screen->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
+  EXPECT_TRUE(hasRunningAnimations()) << "the close button fades out and back in";
+  settle();
+  EXPECT_EQ(pageSees("String(window.orientation)"), "90");
+
+  auto button = screen->closeButton();
+  ASSERT_TRUE(button);
+  const CGRect content = screen->webView()->frame();
+  EXPECT_EQ(button->superview(), screen->webView()->superview());
+  EXPECT_TRUE(CGRectEqualToRect(button->frame(), CGRectMake(CGRectGetMaxX(content) - 50, content.origin.y, 50, 50)))
+      << NSStringFromCGRect(button->frame()) << " over " << NSStringFromCGRect(content);
+  EXPECT_TRUE(CGAffineTransformIsIdentity(button->transform()));
+  EXPECT_EQ(button->alpha(), 1);
+  EXPECT_FALSE(button->isHidden());
+  const CGPoint middle = button->convertPointToView(CGPointMake(25, 25), nullptr);
+  EXPECT_EQ(scene.window->hitTest(middle, nullptr).get(), button.get()) << "nothing covers the button";
+
+  tapCloseButton(screen);
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls, kShownAndClosed);
+
+  device->setOrientation(UIDeviceOrientationPortrait);
+  EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationPortrait);
+  device->endGeneratingDeviceOrientationNotifications();  // the launch began them
+  device->setOrientation(before);
+  ORVApplication::sharedApplication()->setAppFinishedLaunching(finishedLaunching);
 }
 
 // The slot waits for an ad that never comes; a web action of its own page
