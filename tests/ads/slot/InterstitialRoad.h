@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/foundation/ORVApplication.h"
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/screens/ORVWebAppViewController.h"
 #include "ads/slot/ORVInterstitial.h"
 #include "platform/foundation/LogCapture.h"
+#include "platform/foundation/UIDevice.h"
 #include "platform/graphics/UIColor.h"
 #include "tests/ads/slot/ViewabilityScene.h"
 #include "tests/support/ui/AccessibleElements.h"
@@ -54,6 +56,32 @@ inline bool closeTo(const RGBAPixel& pixel, int red, int green, int blue) {
   auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
   return near(pixel.red, red) && near(pixel.green, green) && near(pixel.blue, blue);
 }
+
+// The scene's application launched upright, so that from then on it follows
+// the device's turns as a running application does. The device's
+// orientation, its notices and the ads client's launch flag are as before
+// once this goes.
+class LaunchedApplication {
+ public:
+  explicit LaunchedApplication(UIApplication& application) {
+    device->setOrientation(UIDeviceOrientationPortrait);
+    application.finishLaunching(nullptr);
+  }
+  ~LaunchedApplication() {
+    device->endGeneratingDeviceOrientationNotifications();  // the launch began them
+    device->setOrientation(before);
+    ORVApplication::sharedApplication()->setAppFinishedLaunching(finishedLaunching);
+  }
+  LaunchedApplication(const LaunchedApplication&) = delete;
+  LaunchedApplication& operator=(const LaunchedApplication&) = delete;
+
+  void turnDevice(UIDeviceOrientation orientation) { device->setOrientation(orientation); }
+
+ private:
+  std::shared_ptr<UIDevice> device = UIDevice::currentDevice();
+  UIDeviceOrientation before = device->orientation();
+  bool finishedLaunching = ORVApplication::sharedApplication()->appFinishedLaunching();
+};
 
 class InterstitialRoad : public ::testing::Test {
  protected:

@@ -5,10 +5,8 @@
 // actions that stop or keep the slot's pending work.
 #include "tests/ads/slot/InterstitialRoad.h"
 
-#include "ads/foundation/ORVApplication.h"
 #include "ads/web/ORVWebViewDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/UIDevice.h"
 #include "tests/support/web/PageElementTaps.h"
 
 namespace {
@@ -153,11 +151,7 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl
 // top-right corner, where a tap through the window still closes the screen.
 TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndStillCloses) {
   serve("creative:mraid-interstitial");
-  auto device = UIDevice::currentDevice();
-  const UIDeviceOrientation before = device->orientation();
-  const bool finishedLaunching = ORVApplication::sharedApplication()->appFinishedLaunching();
-  device->setOrientation(UIDeviceOrientationPortrait);
-  scene.application->finishLaunching(nullptr);  // from now on the interface follows the device
+  LaunchedApplication launched(*scene.application);
   ASSERT_FALSE(scene.rootController->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeRight))
       << "the application alone stays upright";
 
@@ -175,7 +169,7 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndSti
   ASSERT_TRUE(interstitial->slot()->isMRAIDEnabled());
   EXPECT_EQ(pageSees("String(window.orientation)"), "0");
 
-  device->setOrientation(UIDeviceOrientationLandscapeLeft);
+  launched.turnDevice(UIDeviceOrientationLandscapeLeft);
   EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
   EXPECT_EQ(screen->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
   EXPECT_TRUE(hasRunningAnimations()) << "the close button fades out and back in";
@@ -198,11 +192,8 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndSti
   waitUntilDismissed(screen);
   EXPECT_EQ(delegate->calls, kShownAndClosed);
 
-  device->setOrientation(UIDeviceOrientationPortrait);
+  launched.turnDevice(UIDeviceOrientationPortrait);
   EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationPortrait);
-  device->endGeneratingDeviceOrientationNotifications();  // the launch began them
-  device->setOrientation(before);
-  ORVApplication::sharedApplication()->setAppFinishedLaunching(finishedLaunching);
 }
 
 // The slot waits for an ad that never comes; a web action of its own page

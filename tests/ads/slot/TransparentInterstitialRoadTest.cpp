@@ -4,13 +4,38 @@
 // fades the creative out and takes the screen out of the window.
 #include "tests/ads/slot/InterstitialRoad.h"
 
+#include <cmath>
+
+#include "tests/support/ui/HeldAnimations.h"
+
 namespace {
+
+// An application screen that turns to every orientation, counting its turns.
+class TurningScreen : public UIViewController {
+ public:
+  bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation) const override { return true; }
+  unsigned long supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskAll; }
+  void didRotateFromInterfaceOrientation(UIInterfaceOrientation) override { ++turns; }
+  int turns = 0;
+};
 
 class TransparentInterstitialRoad : public InterstitialRoad {
  protected:
   void SetUp() override {
     serve("interstitial-transparent");
     scene.rootView()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+  }
+  // With the animations held at their start: the content square shows the
+  // turn from where it stood, so one turn is on its way to the model value.
+  static testing::AssertionResult turnsFrom(CGAffineTransform stood,
+                                            const std::shared_ptr<ORVWebAppViewController>& screen) {
+    const CGAffineTransform shown = screen->contentView()->presentation().transform;
+    if (std::abs(shown.a - stood.a) > 1e-9 || std::abs(shown.b - stood.b) > 1e-9) {
+      return testing::AssertionFailure() << "shows (a " << shown.a << ", b " << shown.b << ") at the turn's start, "
+                                         << "not where it stood (a " << stood.a << ", b " << stood.b << ")";
+    }
+    if (!hasRunningAnimations()) return testing::AssertionFailure() << "no turn on its way";
+    return testing::AssertionSuccess();
   }
 };
 
@@ -108,7 +133,8 @@ TEST_F(TransparentInterstitialRoad, TheCreativeTurnsAndSlidesInByTheStatusBarsOr
 
 // Turning the status bar while the creative is shown: the view, the
 // content square, the web view and the close button move to the new
-// geometry over the turn's animation.
+// geometry over the turn's animation, which starts where the square stood
+// (turned once, not snapped to its end by a second turn).
 TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
   auto interstitial = loadedInterstitial();
   ASSERT_FALSE(HasFatalFailure());
@@ -130,14 +156,15 @@ TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation);
-    const CGFloat shownB = screen->contentView()->presentation().transform.b;
+    const CGAffineTransform shown = screen->contentView()->presentation().transform;
+    HeldAnimations held;
     scene.application->setStatusBarOrientation(c.orientation);
     const bool landscape = UIInterfaceOrientationIsLandscape(c.orientation);
     const CGRect application = UIScreen::mainScreen()->applicationFrame();
     EXPECT_EQ(screen->view()->frame(), application);
     EXPECT_NEAR(screen->contentView()->transform().a, c.rotationA, 1e-9);
     EXPECT_NEAR(screen->contentView()->transform().b, c.rotationB, 1e-9);
-    EXPECT_NEAR(screen->contentView()->presentation().transform.b, shownB, 0.2) << "turning over 0.4 s";
+    EXPECT_TRUE(turnsFrom(shown, screen));
     const CGSize web = screen->webView()->frame().size;
     EXPECT_EQ(web.width, landscape ? portraitWeb.size.height : portraitWeb.size.width);
     EXPECT_EQ(web.height, landscape ? portraitWeb.size.width : portraitWeb.size.height);
@@ -150,6 +177,55 @@ TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
 
   screen->relinquishScreen();
   waitUntilDismissed(screen);
+}
+
+// A device turn while the creative is shown: the application's own screen
+// decides, as nothing is presented over it. Where it stays upright the
+// creative does too; where it turns, the creative turns with the status bar
+// once, the page hears the new orientation, and the close button, at the
+// web view's corner, still closes the creative to a tap through the window.
+TEST_F(TransparentInterstitialRoad, ADeviceTurnRotatesTheShownCreativeOnceWhenTheApplicationTurns) {
+  LaunchedApplication launched(*scene.application);
+  auto interstitial = loadedInterstitial();
+  ASSERT_FALSE(HasFatalFailure());
+  auto screen = interstitial->viewController();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
+  interstitial->presentFromRootViewController(scene.rootController);
+  settle();
+  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto pageSees = [&](const char* script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
+  EXPECT_EQ(pageSees("String(window.orientation)"), "0");
+
+  launched.turnDevice(UIDeviceOrientationLandscapeLeft);
+  EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationPortrait)
+      << "the application's screen stays upright";
+  EXPECT_TRUE(CGAffineTransformIsIdentity(screen->contentView()->transform()));
+  launched.turnDevice(UIDeviceOrientationPortrait);
+
+  auto turning = std::make_shared<TurningScreen>();
+  scene.window->setRootViewController(turning);
+  const CGRect portraitWeb = screen->webView()->frame();
+  {
+    HeldAnimations held;
+    launched.turnDevice(UIDeviceOrientationLandscapeLeft);
+    EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
+    EXPECT_EQ(turning->turns, 1);
+    EXPECT_NEAR(screen->contentView()->transform().b, 1, 1e-9);
+    EXPECT_TRUE(turnsFrom(CGAffineTransformIdentity, screen));
+  }
+  finishAllAnimations();
+  EXPECT_NEAR(screen->contentView()->presentation().transform.b, 1, 1e-9);
+  EXPECT_EQ(screen->webView()->frame().size, CGSizeMake(portraitWeb.size.height, portraitWeb.size.width));
+  EXPECT_EQ(pageSees("String(window.orientation)"), "90");
+  EXPECT_EQ(screen->closeButton()->frame(), screen->closeButtonFrameForContentFrame(screen->webView()->frame()));
+
+  tapCloseButton(screen);
+  waitUntilDismissed(screen);
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"interstitialDidReceiveAd", "interstitialWillPresentScreen",
+                                      "interstitialWillDismissScreen", "interstitialDidDismissScreen"}));
+  launched.turnDevice(UIDeviceOrientationPortrait);
+  EXPECT_EQ(scene.application->statusBarOrientation(), UIInterfaceOrientationPortrait);
 }
 
 }  // namespace
