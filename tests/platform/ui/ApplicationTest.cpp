@@ -314,4 +314,55 @@ TEST_F(ApplicationTest, TheTopScreensSupportedOrientationsBoundTheTurn) {
   device->setOrientation(before);
 }
 
+// Turns to nothing but portrait, as an application that stays upright.
+class UprightController : public TurningController {
+ public:
+  bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override {
+    return orientation == UIInterfaceOrientationPortrait;
+  }
+};
+
+// A screen presented over the root is what the user sees: it decides the
+// turn, over a root that would decide otherwise, and the root and every
+// screen presented over it hear the turn.
+TEST_F(ApplicationTest, TheScreenPresentedOnTopDecidesTheTurnAndEveryScreenHearsIt) {
+  auto application = UIApplicationLaunch(nullptr, "JournalingDelegate");
+  ASSERT_NE(application, nullptr);
+  auto device = UIDevice::currentDevice();
+  const UIDeviceOrientation before = device->orientation();
+  device->setOrientation(UIDeviceOrientationPortrait);
+  const std::vector<std::string> turned = {"will 3 from 1", "animate 3 at 3", "did from 1"};
+  const std::vector<std::string> nothing;
+  struct Case {
+    const char* name;
+    std::shared_ptr<TurningController> root, presented;
+    bool turns;
+  };
+  const Case cases[] = {
+      {"a turning screen over an upright root", std::make_shared<UprightController>(),
+       std::make_shared<TurningController>(), true},
+      {"a portrait-only screen over a turning root", std::make_shared<TurningController>(),
+       std::make_shared<PortraitOnlyController>(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    window->setRootViewController(c.root);
+    window->makeKeyAndVisible();
+    c.root->presentViewController(c.presented, false);
+    ASSERT_EQ(c.root->presentedViewController(), c.presented);
+
+    device->setOrientation(UIDeviceOrientationLandscapeLeft);
+    EXPECT_EQ(application->statusBarOrientation(),
+              c.turns ? UIInterfaceOrientationLandscapeRight : UIInterfaceOrientationPortrait);
+    EXPECT_EQ(c.root->heard, c.turns ? turned : nothing);
+    EXPECT_EQ(c.presented->heard, c.turns ? turned : nothing);
+
+    c.root->dismissViewControllerAnimated(false);
+    device->setOrientation(UIDeviceOrientationPortrait);
+    EXPECT_EQ(application->statusBarOrientation(), UIInterfaceOrientationPortrait) << "the root turns back alone";
+  }
+  device->setOrientation(before);
+}
+
 }  // namespace
