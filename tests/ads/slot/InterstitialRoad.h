@@ -107,6 +107,17 @@ class InterstitialRoad : public ::testing::Test {
         << testing::PrintToString(log.lines());
     return interstitial;
   }
+  // Presents the ready interstitial from the application's root screen and
+  // waits until its screen has appeared; answers the screen.
+  std::shared_ptr<ORVWebAppViewController> presentUntilShown(const std::shared_ptr<ORVInterstitial>& interstitial) {
+    auto screen = interstitial->viewController();
+    EXPECT_TRUE(screen);
+    if (!screen) return nullptr;
+    interstitial->presentFromRootViewController(scene.rootController);
+    settle();
+    EXPECT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+    return screen;
+  }
   // Lets queued work run and ends running animations.
   void settle() {
     runMainLoopFor(0.05);

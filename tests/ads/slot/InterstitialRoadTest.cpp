@@ -125,11 +125,8 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialIsReadyAsOneAndClosedByItsOwnControl
   serve("creative:mraid-interstitial");
   auto interstitial = loadedInterstitial();
   ASSERT_FALSE(HasFatalFailure());
-  auto screen = interstitial->viewController();
-  ASSERT_TRUE(screen);
-  interstitial->presentFromRootViewController(scene.rootController);
-  settle();
-  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto screen = presentUntilShown(interstitial);
+  ASSERT_TRUE(screen && screen->viewDidAppear());
   auto events = [&] {
     return screen->webView()->stringByEvaluatingJavaScriptFromString("(window.mraidEvents || []).join('|')");
   };
@@ -157,11 +154,8 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndSti
 
   auto interstitial = loadedInterstitial();
   ASSERT_FALSE(HasFatalFailure());
-  auto screen = interstitial->viewController();
-  ASSERT_TRUE(screen);
-  interstitial->presentFromRootViewController(scene.rootController);
-  settle();
-  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto screen = presentUntilShown(interstitial);
+  ASSERT_TRUE(screen && screen->viewDidAppear());
   auto pageSees = [&](const char* script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return pageSees("(window.mraidEvents || []).join('|')").find("ready:") != std::string::npos; },

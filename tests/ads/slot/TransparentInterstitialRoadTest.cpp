@@ -25,6 +25,14 @@ class TransparentInterstitialRoad : public InterstitialRoad {
     serve("interstitial-transparent");
     scene.rootView()->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
   }
+  // A ready interstitial whose creative has asked for the see-through
+  // background, as it does while loading.
+  std::shared_ptr<ORVInterstitial> loadedTransparentInterstitial() {
+    auto interstitial = loadedInterstitial();
+    auto screen = interstitial->viewController();
+    EXPECT_TRUE(screen && runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
+    return interstitial;
+  }
   // With the animations held at their start: the content square shows the
   // turn from where it stood, so one turn is on its way to the model value.
   static testing::AssertionResult turnsFrom(CGAffineTransform stood,
@@ -136,12 +144,10 @@ TEST_F(TransparentInterstitialRoad, TheCreativeTurnsAndSlidesInByTheStatusBarsOr
 // geometry over the turn's animation, which starts where the square stood
 // (turned once, not snapped to its end by a second turn).
 TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
-  auto interstitial = loadedInterstitial();
-  ASSERT_FALSE(HasFatalFailure());
-  auto screen = interstitial->viewController();
-  ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
-  interstitial->presentFromRootViewController(scene.rootController);
-  settle();
+  auto interstitial = loadedTransparentInterstitial();
+  ASSERT_FALSE(HasFailure());
+  auto screen = presentUntilShown(interstitial);
+  ASSERT_TRUE(screen && screen->viewDidAppear());
   const CGRect portraitWeb = screen->webView()->frame();
 
   struct Case {
@@ -186,13 +192,10 @@ TEST_F(TransparentInterstitialRoad, AStatusBarTurnRotatesTheShownCreative) {
 // web view's corner, still closes the creative to a tap through the window.
 TEST_F(TransparentInterstitialRoad, ADeviceTurnRotatesTheShownCreativeOnceWhenTheApplicationTurns) {
   LaunchedApplication launched(*scene.application);
-  auto interstitial = loadedInterstitial();
-  ASSERT_FALSE(HasFatalFailure());
-  auto screen = interstitial->viewController();
-  ASSERT_TRUE(runMainLoopUntil([&] { return screen->transparentInterstitial(); }, kViewabilityDeadline));
-  interstitial->presentFromRootViewController(scene.rootController);
-  settle();
-  ASSERT_TRUE(runMainLoopUntil([&] { return screen->viewDidAppear(); }, kViewabilityDeadline));
+  auto interstitial = loadedTransparentInterstitial();
+  ASSERT_FALSE(HasFailure());
+  auto screen = presentUntilShown(interstitial);
+  ASSERT_TRUE(screen && screen->viewDidAppear());
   auto pageSees = [&](const char* script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
   EXPECT_EQ(pageSees("String(window.orientation)"), "0");
 
