@@ -278,6 +278,28 @@ TEST_F(WebViewTest, SnapshotShowsTheRenderedPage) {
   EXPECT_EQ(bitmap.pixelAt(200, 150), (RGBAPixel{255, 255, 255, 255}));
 }
 
+// A size holds from the moment it is set: the page is laid out at it and
+// snapshot at it, never at the size it had before, however quickly sizes
+// follow one another.
+TEST_F(WebViewTest, APageHasItsSizeFromTheMomentItIsSet) {
+  auto made = std::make_shared<UIWebView>(CGRectMake(0, 0, 240, 120));
+  EXPECT_EQ(made->stringByEvaluatingJavaScriptFromString("innerWidth + 'x' + innerHeight"), "240x120");
+  EXPECT_EQ(made->snapshot().width(), 240);
+
+  loadHTML("<html><body style='margin:0'></body></html>", "http://ads.example.test/");
+  const std::vector<std::vector<std::pair<int, int>>> resizes = {
+      {{200, 100}}, {{320, 480}}, {{1, 1}}, {{100, 100}, {150, 100}, {170, 60}}, {{320, 50}, {320, 568}}};
+  for (const auto& sizes : resizes) {
+    for (const auto& [width, height] : sizes) webView->setPageSize(width, height);
+    const auto [width, height] = sizes.back();
+    const RGBABitmap bitmap = webView->snapshot();
+    EXPECT_EQ(bitmap.width(), width);
+    EXPECT_EQ(bitmap.height(), height);
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("innerWidth + 'x' + innerHeight"),
+              std::to_string(width) + "x" + std::to_string(height));
+  }
+}
+
 TEST_F(WebViewTest, DelegateIsHeldWeakly) {
   std::weak_ptr<RecordingDelegate> watch = delegate;
   delegate.reset();
