@@ -171,6 +171,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
   // Related to the shared page, a view works in its web process (and so in
   // the shared context); its settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  behaveAsUnderAFinger(contentManager);
   WebKitSettings* settings = webkit_settings_new();
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
                                           settings, "user-content-manager", contentManager, nullptr));
