@@ -220,6 +220,8 @@ TEST_P(ScriptDialogTest, IsAnAlertViewThatATapAnswers) {
     EXPECT_EQ(alert->textFieldAtIndex(0)->text()->description(), "default");
     window->deleteBackward();
     window->insertText(dialog.typed);
+    // The Return key is no part of a one-line field's text.
+    window->insertText("\n");
   }
   ASSERT_NO_FATAL_FAILURE(tapAlertButton(alert, dialog.tappedButton));
   EXPECT_FALSE(alert->isVisible());
