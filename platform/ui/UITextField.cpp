@@ -47,6 +47,8 @@ void UITextField::touchesEnded(const UITouchSet& touches, UIEvent* event) {
 }
 
 void UITextField::insertText(const std::string& text) {
+  // One line: the Return key's line break is not part of the text.
+  if (text == "\n") return;
   setText(NSStr((text_ ? text_->description() : std::string()) + text));
   sendActionsForControlEvents(UIControlEventEditingChanged);
 }

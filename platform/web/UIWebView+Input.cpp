@@ -24,12 +24,19 @@ void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
   touchStart_ = touchLast_ = touches.front()->locationInView(this);
   touchScrolls_ = false;
   const CGPoint at = pagePoint(touchStart_);
+  // The page's handlers may release this view.
+  auto keep = retainedSelf();
+  becomeFirstResponder();
   engine_->sendPointer(WebPointerAction::Move, at.x, at.y);
+  engine_->sendPointer(WebPointerAction::Press, at.x, at.y);
 }
 
 void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
   if (touches.empty()) return;
   const CGPoint point = touches.front()->locationInView(this);
+  const CGPoint at = pagePoint(point);
+  auto keep = retainedSelf();
+  engine_->sendPointer(WebPointerAction::Drag, at.x, at.y);
   if (!touchScrolls_ && std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) < kTapSlop) return;
   touchScrolls_ = true;
   // The content follows the finger: a finger moving up scrolls down.
@@ -38,16 +45,17 @@ void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
 }
 
 void UIWebView::touchesEnded(const UITouchSet& touches, UIEvent*) {
-  if (touches.empty() || touchScrolls_) return;
+  if (touches.empty()) return;
   const CGPoint at = pagePoint(touches.front()->locationInView(this));
-  // The page's handlers may release this view.
   auto keep = retainedSelf();
-  becomeFirstResponder();
-  engine_->sendPointer(WebPointerAction::Press, at.x, at.y);
   engine_->sendPointer(WebPointerAction::Release, at.x, at.y);
 }
 
-void UIWebView::touchesCancelled(const UITouchSet&, UIEvent*) { touchScrolls_ = false; }
+void UIWebView::touchesCancelled(const UITouchSet&, UIEvent*) {
+  const CGPoint at = pagePoint(touchLast_);
+  touchScrolls_ = false;
+  engine_->sendPointer(WebPointerAction::Release, at.x, at.y);
+}
 
 void UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
   const CGPoint at = pagePoint(point);

@@ -45,7 +45,8 @@ class UIWebView::EngineObserver : public WebViewEngineObserver {
 UIWebView::UIWebView(CGRect frame)
     : UIView(frame),
       engineObserver_(std::make_unique<EngineObserver>(*this)),
-      engine_(std::make_unique<WebViewEngine>(engineObserver_.get())) {
+      engine_(std::make_unique<WebViewEngine>(engineObserver_.get(), static_cast<int>(frame.size.width),
+                                              static_cast<int>(frame.size.height))) {
   followBoundsSize();
 }
 

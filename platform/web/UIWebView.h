@@ -109,10 +109,11 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // a frame. Nothing before the page first painted.
   void drawRect(CGRect rect) override;
 
-  // A tap goes to the page as the pointer's move, press and release at its
-  // place (so the page sees pointerdown, mousedown, mouseup and click), and
-  // makes the view the first responder, whose typed text goes to the page's
-  // focused field. A drag beyond a few points scrolls the page instead.
+  // A touch goes to the page as the pointer's press, moves and release at
+  // its points (pointerdown, mousedown, pointermove..., pointerup, mouseup),
+  // and makes the view the first responder, whose typed text goes to the
+  // page's focused field. A tap also clicks; a drag beyond a few points
+  // clicks nothing and scrolls the page with the finger.
   void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
   void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;

@@ -2,8 +2,8 @@
 // and the loopback ad server: the in-app browser over the application with
 // the landing page, the mail and message composers, the store sheet with
 // its fallback, and the ad expanded over the whole screen and back. The
-// creative (fixture "click-actions") sends the client's own messages; the
-// test touches the banner first, as a user's finger would.
+// creative (fixture "click-actions") has a button or link for each, which
+// the test taps through the window as a user's finger would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,9 +62,9 @@ class ClickThroughRoad : public BannerAdRoad {
     ASSERT_TRUE(webView->touched());
     settle();
   }
-  // Runs one of the creative's click actions.
-  void click(const std::string& action) {
-    webView->stringByEvaluatingJavaScriptFromString("clickActions." + action + ";");
+  // Taps the creative's button or link of that id.
+  void tapCreative(const std::string& elementId) {
+    ASSERT_TRUE(tapPageElement(*window, *webView, elementId)) << elementId;
   }
   template <class Screen>
   std::shared_ptr<Screen> waitForShown() {
@@ -96,7 +96,7 @@ TEST_F(ClickThroughRoad, TheInAppBrowserShowsTheLandingPageAndItsToolbarWorks) {
   EXPECT_NE(leftFor.front().find("/aclk?ad="), std::string::npos);
 
   const std::size_t landingsBefore = requestsTo(AdServer::kLandingPath);
-  click("browser()");
+  tapCreative("browser");
   auto browser = waitForShown<ORVBrowserViewController>();
   ASSERT_TRUE(browser) << "the in-app browser is shown over the app";
   ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo(AdServer::kLandingPath) > landingsBefore; }, kRoadTimeout));
@@ -146,7 +146,7 @@ TEST_F(ClickThroughRoad, TheInAppBrowserShowsTheLandingPageAndItsToolbarWorks) {
 // down in the ad's statistics that the user went there.
 TEST_F(ClickThroughRoad, ViewInSafariLeavesForThePageShownAndIsRecorded) {
   showTouchedBanner();
-  click("browser()");
+  tapCreative("browser");
   auto browser = waitForShown<ORVBrowserViewController>();
   ASSERT_TRUE(browser);
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->webView()->isLoading(); }, kRoadTimeout));
@@ -172,7 +172,7 @@ TEST_F(ClickThroughRoad, MailAndMessageLinksShowTheComposersWhichReportBack) {
   NSUserDefaults::standardUserDefaults()->setBool(true, "QuorlinCanSendText");
   showTouchedBanner();
 
-  click("mail()");
+  tapCreative("mail");
   auto mail = waitForShown<MFMailComposeViewController>();
   ASSERT_TRUE(mail);
   EXPECT_EQ(mail->toRecipients(), std::vector<std::string>{"offers@example.org"});
@@ -182,7 +182,7 @@ TEST_F(ClickThroughRoad, MailAndMessageLinksShowTheComposersWhichReportBack) {
   EXPECT_FALSE(shownOverTheApp()) << "Cancel came back to the opener, which took the composer down";
   EXPECT_TRUE(leftFor.empty());
 
-  click("sms()");
+  tapCreative("sms");
   auto sms = waitForShown<MFMessageComposeViewController>();
   ASSERT_TRUE(sms);
   EXPECT_EQ(sms->recipients(), (std::vector<std::string>{"5550100", "5550199"}));
@@ -199,7 +199,7 @@ TEST_F(ClickThroughRoad, TheStoreSheetShowsTheProductOrSendsTheClickToTheFallbac
   showTouchedBanner();
 
   NSUserDefaults::standardUserDefaults()->setObjectForKey(NSStr(store.url("/product")), "QuorlinStoreProductPageURL");
-  click("store('myapp://fallback')");
+  tapCreative("store");
   auto sheet = waitForShown<SKStoreProductViewController>();
   ASSERT_TRUE(sheet);
   ASSERT_EQ(store.requests().size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(ClickThroughRoad, TheStoreSheetShowsTheProductOrSendsTheClickToTheFallbac
 
   NSUserDefaults::standardUserDefaults()->setObjectForKey(NSStr(store.url("/no-such-product")),
                                                          "QuorlinStoreProductPageURL");
-  click("store('myapp://fallback')");
+  tapCreative("store");
   ASSERT_TRUE(runMainLoopUntil([&] { return !leftFor.empty(); }, kRoadTimeout));
   EXPECT_EQ(leftFor, std::vector<std::string>{"myapp://fallback"});
   settle();
@@ -224,7 +224,7 @@ TEST_F(ClickThroughRoad, AnExpandedBannerFillsTheScreenAndCloseBringsItBack) {
   const CGRect frame = webView->frame();
   ASSERT_TRUE(place);
 
-  click("expand()");
+  tapCreative("expand");
   auto screen = waitForShown<ORVWebAppViewController>();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->webView(), webView) << "the ad's own web view, not a copy";
@@ -233,7 +233,7 @@ TEST_F(ClickThroughRoad, AnExpandedBannerFillsTheScreenAndCloseBringsItBack) {
   EXPECT_TRUE(screen->useCustomClose());
 
   // The creative closes itself from the full screen.
-  click("close()");
+  tapCreative("close");
   ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
   settle();
   EXPECT_EQ(webView->superview(), place);
@@ -250,16 +250,16 @@ TEST_F(ClickThroughRoad, AProtectedAdShowsNothingUntilTouchedAndTheSDKCorePageHe
   ASSERT_TRUE(detail->adBanner()->slot()->webView());
   const std::size_t blockedBefore = requestsTo(AdServer::kNavigationBlockedPath);
 
-  click("browser()");
+  // The creative clicks on its own, untouched, as an auto-clicking ad does.
+  webView->stringByEvaluatingJavaScriptFromString("clickActions.browser();");
   ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo(AdServer::kNavigationBlockedPath) > blockedBefore; },
                                kRoadTimeout))
       << "the SDK-core page reports the blocked navigation to its server";
   settle();
   EXPECT_FALSE(shownOverTheApp());
 
-  window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
-  click("browser()");
-  EXPECT_TRUE(waitForShown<ORVBrowserViewController>()) << "after a touch the same click opens";
+  tapCreative("browser");
+  EXPECT_TRUE(waitForShown<ORVBrowserViewController>()) << "a tap on the creative's button opens";
 }
 
 }  // namespace

@@ -53,11 +53,16 @@ gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
   return TRUE;
 }
 
-// Typed characters go to the window's text input; Backspace deletes.
+// Typed characters go to the window's text input; Backspace deletes and
+// Return types a line break (which sends a page's form).
 gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* window = static_cast<UIWindow*>(data);
   if (event->keyval == GDK_KEY_BackSpace) {
     window->deleteBackward();
+    return TRUE;
+  }
+  if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+    window->insertText("\n");
     return TRUE;
   }
   gunichar character = gdk_keyval_to_unicode(event->keyval);

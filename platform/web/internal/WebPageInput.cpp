@@ -1,6 +1,7 @@
 #include "platform/web/internal/WebPageInput.h"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +40,12 @@ void deliver(GtkWidget* widget, GdkEvent* event, GdkDevice* device) {
 }  // namespace
 
 void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, double y) {
-  if (action == WebPointerAction::Move) {
+  if (action == WebPointerAction::Move || action == WebPointerAction::Drag) {
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
     event->motion.time = eventTime();
     event->motion.x = x;
     event->motion.y = y;
+    event->motion.state = action == WebPointerAction::Drag ? GDK_BUTTON1_MASK : 0;
     deliver(widget, event, pointerOf(widget));
     return;
   }
@@ -100,4 +102,25 @@ void sendTypedText(GtkWidget* widget, const std::string& text) {
       sendKeyStroke(widget, gdk_unicode_to_keyval(character));
     }
   }
+}
+
+void behaveAsUnderAFinger(WebKitUserContentManager* contentManager) {
+  // Runs in a script world of its own, before the pages' listeners. A
+  // pointer that moved further than a tap allows clicks nothing, and a
+  // held pointer's moves neither select text nor drag what lies under it.
+  static constexpr const char kFingerRules[] =
+      "(function () { var down = null, moved = false;"
+      " addEventListener('pointerdown', function (e) {"
+      "  if (e.isPrimary) { down = [e.clientX, e.clientY]; moved = false; } }, true);"
+      " addEventListener('pointermove', function (e) { if (e.buttons) moved = true; }, true);"
+      " addEventListener('click', function (e) {"
+      "  if (!down || Math.hypot(e.clientX - down[0], e.clientY - down[1]) <= 10) return;"
+      "  e.stopImmediatePropagation(); e.preventDefault(); }, true);"
+      " addEventListener('selectstart', function (e) { if (moved) e.preventDefault(); }, true);"
+      " addEventListener('dragstart', function (e) { e.preventDefault(); }, true); })();";
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(kFingerRules, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "quorlin-finger", nullptr, nullptr);
+  webkit_user_content_manager_add_script(contentManager, script);
+  webkit_user_script_unref(script);
 }

@@ -6,8 +6,10 @@
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
-enum class WebPointerAction { Move, Press, Release };
+// Drag: a move with the button held down.
+enum class WebPointerAction { Move, Press, Drag, Release };
 
 void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, double y);
 // Smooth scrolling by the given pixels (positive: towards the page's end).
@@ -16,3 +18,9 @@ void sendScrollEvent(GtkWidget* widget, double x, double y, double deltaX, doubl
 void sendTypedText(GtkWidget* widget, const std::string& text);
 // A key by its GDK key value (Backspace, Return).
 void sendKeyStroke(GtkWidget* widget, unsigned keyval);
+
+// Touches reach a page as a held pointer's press, moves and release, which
+// a browser's widget would take for a mouse's: a click at the end of a
+// drag, text selected or an element dragged away. Makes the pages of the
+// manager take them as a finger's instead, unseen by the pages' scripts.
+void behaveAsUnderAFinger(WebKitUserContentManager* contentManager);

@@ -166,11 +166,12 @@ struct WebViewEngine::Callbacks {
   }
 };
 
-WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observer) {
+WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int height) : observer_(observer) {
   if (!ensureGtkStarted()) return;
   // Related to the shared page, a view works in its web process (and so in
   // the shared context); its settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  behaveAsUnderAFinger(contentManager);
   WebKitSettings* settings = webkit_settings_new();
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
                                           settings, "user-content-manager", contentManager, nullptr));
@@ -185,7 +186,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observ
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) gtk_widget_set_visual(window_, rgba);
   gtk_widget_set_app_paintable(window_, TRUE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
-  setSize(1, 1);
+  setSize(width, height);
   gtk_widget_show_all(window_);
 
   g_signal_connect(webView_, "decide-policy", G_CALLBACK(Callbacks::decidePolicy), this);
@@ -215,6 +216,10 @@ void WebViewEngine::setSize(int width, int height) {
   height = std::max(height, 1);
   gtk_widget_set_size_request(GTK_WIDGET(webView_), width, height);
   gtk_window_resize(GTK_WINDOW(window_), width, height);
+  // A resize alone waits for the next layout pass, and until then the page
+  // is laid out, painted and snapshot at its old size (a fresh view's one
+  // pixel): the size is given to the page now, before anything else asks it.
+  gtk_container_check_resize(GTK_CONTAINER(window_));
 }
 
 void WebViewEngine::setBackgroundColor(double red, double green, double blue, double alpha) {
@@ -402,6 +407,23 @@ std::string WebViewEngine::evaluateScript(const std::string& script) {
 
 RGBABitmap WebViewEngine::snapshot() {
   if (!webView_) return {};
+  // WebKit hands the page one new size at a time: sizes set while one is on
+  // its way follow once the page took it, so a snapshot asked for meanwhile
+  // shows an older size. It is taken again once the page caught up.
+  constexpr int kTriesForASizeToArrive = 5;
+  GtkWidget* widget = GTK_WIDGET(webView_);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const int width = gtk_widget_get_allocated_width(widget) * scale;
+  const int height = gtk_widget_get_allocated_height(widget) * scale;
+  RGBABitmap bitmap;
+  for (int tries = 0; tries < kTriesForASizeToArrive; ++tries) {
+    bitmap = snapshotOnce();
+    if (bitmap.isEmpty() || (bitmap.width() == width && bitmap.height() == height)) break;
+  }
+  return bitmap;
+}
+
+RGBABitmap WebViewEngine::snapshotOnce() {
   auto pending = std::make_shared<PendingSnapshot>();
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,

@@ -84,7 +84,9 @@ class WebViewEngineObserver {
 class WebViewEngine {
  public:
   // The observer is not owned; it must outlive the engine or be replaced.
-  explicit WebViewEngine(WebViewEngineObserver* observer);
+  // The page starts at the given size (see setSize): a page given its size
+  // only later first lays out, runs its scripts and paints at another.
+  WebViewEngine(WebViewEngineObserver* observer, int width, int height);
   ~WebViewEngine();
   WebViewEngine(const WebViewEngine&) = delete;
   WebViewEngine& operator=(const WebViewEngine&) = delete;
@@ -94,6 +96,7 @@ class WebViewEngine {
   bool isAvailable() const { return webView_ != nullptr; }
   void setObserver(WebViewEngineObserver* observer) { observer_ = observer; }
 
+  // Takes effect at once; at least one pixel each way.
   void setSize(int width, int height);
   // Red, green, blue and alpha from 0 to 1; alpha 0 lets what lies under the
   // view show through the page's own transparent areas.
@@ -149,6 +152,7 @@ class WebViewEngine {
   struct Callbacks;
   friend struct Callbacks;
 
+  RGBABitmap snapshotOnce();
   void startTimeout(double seconds);
   void cancelTimeout();
   void reportFailure(const WebLoadFailure& failure);

@@ -108,12 +108,15 @@ TEST_F(LiveWebViewTest, ATapOnALinkAsksTheDelegateAsAClickedLink) {
 }
 
 TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
-  load("<div style='height:3000px'></div>");
+  load("<a href='http://127.0.0.1/next.html' style='display:block;height:3000px'>long, long text to select</a>");
   window->drag(inWindow(160, 180), inWindow(160, 40), 14);
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
   runMainLoopFor(0.2);
   EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 140, 4) << "the page follows the finger";
-  EXPECT_EQ(evaluate("heard.join(' ')"), "") << "a drag is no click";
+  EXPECT_EQ(evaluate("heard.join(' ')"), "pointerdown@160,180 mousedown@160,180 pointerup@160,40 mouseup@160,40")
+      << "a drag is no click";
+  EXPECT_EQ(loads->linkClicked, "");
+  EXPECT_EQ(evaluate("String(getSelection())"), "") << "nor does it select";
 
   // Dragging down scrolls back.
   window->drag(inWindow(160, 40), inWindow(160, 180), 14);
@@ -124,6 +127,28 @@ TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
   runMainLoopFor(0.2);
   EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 80, 4);
+}
+
+// A page that follows the finger itself, as a drawing canvas does, hears
+// the whole drag at its own points while the finger moves.
+TEST_F(LiveWebViewTest, APageHearsADragAsTheFingerMoves) {
+  load("<canvas id='pad' width='320' height='200' style='display:block;touch-action:none'></canvas>"
+       "<script>var path = [];"
+       "['pointerdown', 'pointermove', 'pointerup'].forEach(function (t) {"
+       "  document.getElementById('pad').addEventListener(t, function (e) {"
+       "    if (e.buttons || t == 'pointerup') path.push(t + '@' + e.clientX + ',' + e.clientY); }); });</script>");
+  const std::string path = "path.join(' ')";
+  window->touchDown(inWindow(20, 30));
+  window->touchMove(inWindow(60, 50));
+  ASSERT_TRUE(eventually([&] { return evaluate(path) == "pointerdown@20,30 pointermove@60,50"; })) << evaluate(path);
+  window->touchMove(inWindow(120, 90));
+  window->touchMove(inWindow(200, 150));
+  ASSERT_TRUE(eventually([&] { return evaluate(path).find("pointermove@200,150") != std::string::npos; }));
+  window->touchUp(inWindow(200, 150));
+  ASSERT_TRUE(eventually([&] { return evaluate(path).find("pointerup") != std::string::npos; }));
+  EXPECT_EQ(evaluate(path), "pointerdown@20,30 pointermove@60,50 pointermove@120,90 pointermove@200,150 pointerup@200,150");
+  EXPECT_EQ(evaluate("heard.filter(function (h) { return h.indexOf('click') == 0; }).length"), "0");
+  EXPECT_EQ(evaluate("String(window.scrollY)"), "0");
 }
 
 TEST_F(LiveWebViewTest, TypedTextGoesToTheFieldATapFocused) {
@@ -195,6 +220,8 @@ TEST_P(ScriptDialogTest, IsAnAlertViewThatATapAnswers) {
     EXPECT_EQ(alert->textFieldAtIndex(0)->text()->description(), "default");
     window->deleteBackward();
     window->insertText(dialog.typed);
+    // The Return key is no part of a one-line field's text.
+    window->insertText("\n");
   }
   ASSERT_NO_FATAL_FAILURE(tapAlertButton(alert, dialog.tappedButton));
   EXPECT_FALSE(alert->isVisible());

@@ -6,8 +6,10 @@
 
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/net/NSURLProtocol.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/PageElementTaps.h"
 
 namespace {
 
@@ -71,6 +73,25 @@ class WebViewTest : public testing::Test {
 
   std::shared_ptr<UIWebView> webView;
   std::shared_ptr<RecordingDelegate> delegate;
+};
+
+// The web view in a window, where a person taps and types.
+class WebViewInWindowTest : public WebViewTest {
+ protected:
+  void SetUp() override {
+    WebViewTest::SetUp();
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    window->makeKeyAndVisible();
+    webView->setFrame(CGRectMake(0, 40, 320, 200));
+    window->addSubview(webView);
+  }
+
+  void TearDown() override {
+    webView->removeFromSuperview();
+    window.reset();
+  }
+
+  std::shared_ptr<UIWindow> window;
 };
 
 TEST_F(WebViewTest, HTMLStringIsDecidedStartedAndFinished) {
@@ -145,7 +166,7 @@ TEST_F(WebViewTest, ScrollingTurnedOffInAnotherViewLeavesThisOneScrolling) {
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString(overflow), "hidden");
 }
 
-TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
+TEST_F(WebViewInWindowTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
   WebTestServer server;
   server.serveFixture("/links.html", "text/html", "webview-links.html");
   server.serveFixture("/next.html", "text/html", "webview-next.html");
@@ -153,7 +174,7 @@ TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
   loadURL(server.url("/links.html"));
   ASSERT_EQ(delegate->events.back(), "finish");
 
-  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('next').click()");
+  ASSERT_TRUE(tapPageElement(*window, *webView, "next"));
   ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/next.html")) == 1; }));
   EXPECT_EQ(delegate->decisions.back().type, UIWebViewNavigationTypeLinkClicked);
   ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "next"; }));
@@ -164,9 +185,18 @@ TEST_F(WebViewTest, LinkClickAndFormSubmissionAreDecidedWithTheirTypes) {
   ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "links"; }));
   EXPECT_TRUE(webView->canGoForward());
 
-  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('form').submit()");
-  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/submitted.html?q=1")) == 1; }));
+  // The form's field, tapped and typed in, is sent by the Return key.
+  ASSERT_TRUE(tapPageElement(*window, *webView, "field"));
+  ASSERT_TRUE(waitFor([&] { return webView->stringByEvaluatingJavaScriptFromString("document.activeElement.id") == "field"; }));
+  window->insertText("2 ü");
+  window->insertText("\n");
+  ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/submitted.html?q=12+%C3%BC")) == 1; }))
+      << delegate->decisions.back().url;
   EXPECT_EQ(delegate->decisions.back().type, UIWebViewNavigationTypeFormSubmitted);
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& request : server.requests()) if (request.path == "/submitted.html?q=12+%C3%BC") return true;
+    return false;
+  }));
 }
 
 TEST_F(WebViewTest, EveryBridgeNavigationOfOneScriptTurnReachesTheDelegate) {
@@ -196,7 +226,7 @@ TEST_F(WebViewTest, EveryBridgeNavigationOfOneScriptTurnReachesTheDelegate) {
   EXPECT_EQ(webView->request()->URL()->absoluteString(), "http://ads.example.test/ad.html");
 }
 
-TEST_F(WebViewTest, RefusedNavigationLeavesThePageAlone) {
+TEST_F(WebViewInWindowTest, RefusedNavigationLeavesThePageAlone) {
   WebTestServer server;
   server.serveFixture("/links.html", "text/html", "webview-links.html");
   server.serveFixture("/next.html", "text/html", "webview-next.html");
@@ -204,7 +234,7 @@ TEST_F(WebViewTest, RefusedNavigationLeavesThePageAlone) {
   delegate->refuse = [&](const std::string& url) { return url == server.url("/next.html"); };
   const std::size_t startsBefore = delegate->count("start");
 
-  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('next').click()");
+  ASSERT_TRUE(tapPageElement(*window, *webView, "next"));
   ASSERT_TRUE(waitFor([&] { return delegate->decisionsFor(server.url("/next.html")) == 1; }));
 
   // A round trip through the page after the refusal: nothing was loaded.
@@ -276,6 +306,28 @@ TEST_F(WebViewTest, SnapshotShowsTheRenderedPage) {
   EXPECT_NEAR(static_cast<double>(red), 100.0 * 50.0, 100.0 * 50.0 * 0.05);
   EXPECT_GT(bitmap.pixelAt(10, 10).alpha, 200);
   EXPECT_EQ(bitmap.pixelAt(200, 150), (RGBAPixel{255, 255, 255, 255}));
+}
+
+// A size holds from the moment it is set: the page is laid out at it and
+// snapshot at it, never at the size it had before, however quickly sizes
+// follow one another.
+TEST_F(WebViewTest, APageHasItsSizeFromTheMomentItIsSet) {
+  auto made = std::make_shared<UIWebView>(CGRectMake(0, 0, 240, 120));
+  EXPECT_EQ(made->stringByEvaluatingJavaScriptFromString("innerWidth + 'x' + innerHeight"), "240x120");
+  EXPECT_EQ(made->snapshot().width(), 240);
+
+  loadHTML("<html><body style='margin:0'></body></html>", "http://ads.example.test/");
+  const std::vector<std::vector<std::pair<int, int>>> resizes = {
+      {{200, 100}}, {{320, 480}}, {{1, 1}}, {{100, 100}, {150, 100}, {170, 60}}, {{320, 50}, {320, 568}}};
+  for (const auto& sizes : resizes) {
+    for (const auto& [width, height] : sizes) webView->setPageSize(width, height);
+    const auto [width, height] = sizes.back();
+    const RGBABitmap bitmap = webView->snapshot();
+    EXPECT_EQ(bitmap.width(), width);
+    EXPECT_EQ(bitmap.height(), height);
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("innerWidth + 'x' + innerHeight"),
+              std::to_string(width) + "x" + std::to_string(height));
+  }
 }
 
 TEST_F(WebViewTest, DelegateIsHeldWeakly) {
