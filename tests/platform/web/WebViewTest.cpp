@@ -8,10 +8,9 @@
 #include "platform/net/NSURLProtocol.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 class RecordingDelegate : public UIWebViewDelegate {
  public:
