@@ -13,7 +13,7 @@
 #include "platform/ui/UIScrollView.h"
 
 namespace {
-constexpr CGFloat kFontSize = 16;
+constexpr CGFloat kDetailFontSize = 16;
 constexpr CGFloat kLineSpacing = 10;
 constexpr CGFloat kMeasuringInset = 8;
 constexpr CGFloat kMeasuringHeight = 9999;
@@ -47,7 +47,7 @@ void DetailViewController::gettext() {
   paragraph->setLineSpacing(kLineSpacing);
   auto label = std::make_shared<UILabel>();
   auto attributes = NSDictionary::withStringKeys({
-      {NSFontAttributeName, UIFont::systemFontOfSize(kFontSize)},
+      {NSFontAttributeName, UIFont::systemFontOfSize(kDetailFontSize)},
       {NSForegroundColorAttributeName, UIColor::blackColor()},
       {NSParagraphStyleAttributeName, paragraph},
   });

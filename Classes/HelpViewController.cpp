@@ -8,7 +8,7 @@ namespace {
 constexpr CGFloat kMargin = 20;
 // Below the status bar and a navigation bar.
 constexpr CGFloat kTextTop = 64 + kMargin;
-constexpr CGFloat kFontSize = 15;
+constexpr CGFloat kHelpFontSize = 15;
 }  // namespace
 
 void HelpViewController::loadView() {
@@ -17,7 +17,7 @@ void HelpViewController::loadView() {
   root->setBackgroundColor(UIColor::whiteColor());
   const CGFloat width = screen.size.width - 2 * kMargin;
   auto text = std::make_shared<UILabel>();
-  text->setFont(UIFont::systemFontOfSize(kFontSize));
+  text->setFont(UIFont::systemFontOfSize(kHelpFontSize));
   text->setNumberOfLines(0);
   text->setText(NSBundle::mainBundle()->localizedStringForKey("HelpText", ""));
   // As tall as its lines, so that the text starts at the top.

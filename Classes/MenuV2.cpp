@@ -19,7 +19,7 @@
 #include "widgets/ZPProgressHUD.h"
 
 namespace {
-const char* const kCellIdentifier = "Cell";
+const char* const kMenuCellIdentifier = "Cell";
 }  // namespace
 
 MenuV2::MenuV2(UITableViewStyle style)
@@ -95,8 +95,8 @@ long MenuV2::tableViewNumberOfRowsInSection(UITableView*, long) {
 
 std::shared_ptr<UITableViewCell> MenuV2::tableViewCellForRowAtIndexPath(UITableView* tableView,
                                                                         const NSIndexPathPtr& indexPath) {
-  auto cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
-  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
+  auto cell = tableView->dequeueReusableCellWithIdentifier(kMenuCellIdentifier);
+  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kMenuCellIdentifier);
   auto item = as<NSDictionary>(myArr_->objectAtIndex(indexPath->row()));
   auto title = item ? as<NSString>(item->objectForKey("title")) : nullptr;
   cell->textLabel()->setText(title ? title->str() : std::string());

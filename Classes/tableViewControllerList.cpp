@@ -8,7 +8,7 @@
 #include "platform/ui/UITableViewCell.h"
 
 namespace {
-const char* const kCellIdentifier = "Cell";
+const char* const kListCellIdentifier = "Cell";
 }  // namespace
 
 void tableViewControllerList::viewDidLoad() {
@@ -24,8 +24,8 @@ long tableViewControllerList::tableViewNumberOfRowsInSection(UITableView*, long)
 
 std::shared_ptr<UITableViewCell> tableViewControllerList::tableViewCellForRowAtIndexPath(UITableView* tableView,
                                                                                          const NSIndexPathPtr& indexPath) {
-  auto cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier);
-  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
+  auto cell = tableView->dequeueReusableCellWithIdentifier(kListCellIdentifier);
+  if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kListCellIdentifier);
   auto title = as<NSString>(myarray_->objectAtIndex(indexPath->row()));
   cell->textLabel()->setText(title ? title->str() : std::string());
   return cell;

@@ -31,6 +31,7 @@ function(folder_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM test_support)
   # Web views load in WebKit's own process, which the program's connection
   # guard does not reach: programs with web views carry the web one too.
   quorlin_link_closure(${name} closure)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "http/RQHTTPRequest.h"
+#include "http/internal/AuthenticationSchemes.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/foundation/UIDevice.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kNTLMScheme = "NTLM";
-constexpr const char* kBasicScheme = "Basic";
 constexpr CGFloat kFieldInset = 10;
 constexpr CGFloat kPhoneHeaderHeight = 30;
 constexpr CGFloat kTabletHeaderHeight = 54;

@@ -10,18 +10,13 @@
 #include "http/RQCredentialDictionary.h"
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "http/internal/AuthenticationSchemes.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/net/HTTPAuthentication.h"
 #include "platform/net/HTTPCredentialKeys.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/NSURLCredential.h"
-
-namespace {
-
-constexpr const char* kNTLMScheme = "NTLM";
-
-}  // namespace
 
 // The fields of one side of the challenge handling: the server's or the
 // proxy's.

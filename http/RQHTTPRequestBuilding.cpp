@@ -5,6 +5,7 @@
 
 #include "http/RQDataCompressor.h"
 #include "http/RQHTTPRequest.h"
+#include "http/internal/AuthenticationSchemes.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/net/HTTPAuthentication.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kFileCopyChunk = 262144;
-constexpr const char* kBasicScheme = "Basic";
 
 }  // namespace
 

@@ -20,7 +20,7 @@ std::shared_ptr<NSMutableArray>& madeOnFirstUse(std::shared_ptr<NSMutableArray>&
 
 // Another path on the same server: equal hosts and schemes, and ports that
 // are equal or both left out.
-bool sameServer(const NSURL& stored, const NSURL& requested) {
+bool sameStoredServer(const NSURL& stored, const NSURL& requested) {
   return stored.host() == requested.host() && stored.port() == requested.port() &&
          stored.scheme() == requested.scheme();
 }
@@ -89,7 +89,7 @@ std::shared_ptr<NSDictionary> RQHTTPRequest::findSessionAuthenticationCredential
     if (!recordURL) continue;
     bool exact = recordURL->isEqual(url_.get());
     // Once a record for the server is held, only the exact URL beats it.
-    if (!exact && (candidate || !sameServer(*recordURL, *url_))) continue;
+    if (!exact && (candidate || !sameStoredServer(*recordURL, *url_))) continue;
     auto recordRealm = stringEntry(*record, "AuthenticationRealm");
     if (!authenticationRealm_.empty() && !recordRealm.empty() && recordRealm != authenticationRealm_) continue;
     if (hasOwnCredentials) {

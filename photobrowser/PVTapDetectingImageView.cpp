@@ -3,7 +3,7 @@
 #include "photobrowser/internal/TapCount.h"
 
 namespace {
-using Delegate = PVTapDetectingImageViewDelegate;
+using ImageViewDelegate = PVTapDetectingImageViewDelegate;
 }  // namespace
 
 PVTapDetectingImageView::PVTapDetectingImageView(CGRect frame) : UIImageView(frame) { setUserInteractionEnabled(true); }
@@ -20,16 +20,16 @@ void PVTapDetectingImageView::touchesEnded(const UITouchSet& touches, UIEvent* e
 }
 
 void PVTapDetectingImageView::handleSingleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kSingleTap, &Delegate::imageViewSingleTapDetected,
+  sendTap(tapDelegate_, ImageViewDelegate::kSingleTap, &ImageViewDelegate::imageViewSingleTapDetected,
           static_cast<UIImageView*>(this), touch);
 }
 
 void PVTapDetectingImageView::handleDoubleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kDoubleTap, &Delegate::imageViewDoubleTapDetected,
+  sendTap(tapDelegate_, ImageViewDelegate::kDoubleTap, &ImageViewDelegate::imageViewDoubleTapDetected,
           static_cast<UIImageView*>(this), touch);
 }
 
 void PVTapDetectingImageView::handleTripleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kTripleTap, &Delegate::imageViewTripleTapDetected,
+  sendTap(tapDelegate_, ImageViewDelegate::kTripleTap, &ImageViewDelegate::imageViewTripleTapDetected,
           static_cast<UIImageView*>(this), touch);
 }

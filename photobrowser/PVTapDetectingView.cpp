@@ -3,7 +3,7 @@
 #include "photobrowser/internal/TapCount.h"
 
 namespace {
-using Delegate = PVTapDetectingViewDelegate;
+using ViewDelegate = PVTapDetectingViewDelegate;
 }  // namespace
 
 PVTapDetectingView::PVTapDetectingView(CGRect frame) : UIView(frame) { setUserInteractionEnabled(true); }
@@ -15,16 +15,16 @@ void PVTapDetectingView::touchesEnded(const UITouchSet& touches, UIEvent* event)
 }
 
 void PVTapDetectingView::handleSingleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kSingleTap, &Delegate::viewSingleTapDetected,
+  sendTap(tapDelegate_, ViewDelegate::kSingleTap, &ViewDelegate::viewSingleTapDetected,
           static_cast<UIView*>(this), touch);
 }
 
 void PVTapDetectingView::handleDoubleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kDoubleTap, &Delegate::viewDoubleTapDetected,
+  sendTap(tapDelegate_, ViewDelegate::kDoubleTap, &ViewDelegate::viewDoubleTapDetected,
           static_cast<UIView*>(this), touch);
 }
 
 void PVTapDetectingView::handleTripleTap(UITouch* touch) {
-  sendTap(tapDelegate_, Delegate::kTripleTap, &Delegate::viewTripleTapDetected,
+  sendTap(tapDelegate_, ViewDelegate::kTripleTap, &ViewDelegate::viewTripleTapDetected,
           static_cast<UIView*>(this), touch);
 }

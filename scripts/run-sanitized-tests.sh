@@ -4,6 +4,8 @@
 # project's code fails the test that raised it; the reports that come from
 # third-party libraries are silenced by the files in sanitizers/, each entry
 # with its reason.
+#
+#   BUILD_ONLY   when set, builds and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,6 +14,7 @@ build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DQUORLIN_SANITIZERS=address;undefined" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+[ -n "${BUILD_ONLY:-}" ] && exit 0
 
 # The sanitizers' options; the test programs (and what they start) inherit them.
 # Allocation stacks are unwound fully, not by frame pointers: the third-party

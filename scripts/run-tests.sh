@@ -27,10 +27,12 @@ run_check() {
 }
 
 # The thread-sanitized and fuzz trees are built in the background while the
-# suites run, at the lowest priority and with half the compilers: the web
-# view tests leave cores idle while their engines load, and a compiler at
-# that priority takes only the idle ones. Their checks wait for it below
-# (and build whatever it left, reporting any error themselves).
+# plain suite runs and the sanitized tree builds, at the lowest priority and
+# with half the compilers: the web view tests leave cores idle while their
+# engines load, and a compiler at that priority takes only the idle ones.
+# The sanitized suite, whose web views are the slowest to start, waits for
+# them and runs alone. The checks after it build whatever the background
+# left, reporting any error themselves.
 build_later_trees() {
   local low=(nice -n 19)
   command -v ionice >/dev/null && low+=(ionice -c 3)
@@ -67,8 +69,9 @@ turkish_locale_programs() {
   return $status
 }
 run_check "number and text tests under tr_TR.UTF-8" turkish_locale_programs
-run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
+run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
 wait_for_later_builds
+run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
 run_check "fuzzers" bash scripts/run-fuzzers.sh
 

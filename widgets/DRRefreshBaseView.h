@@ -94,6 +94,8 @@ class DRRefreshBaseView : public UIView {
   virtual std::int32_t viewType() const { return -1; }
 
  protected:
+  // Seconds the scroll view takes to move to or from the refreshing inset.
+  static constexpr double kStateAnimationDuration = 0.25;
   // Whether drags and content changes concern the view now.
   bool isTakingPart() const;
   // Runs `then` after the state went back to normal on the main queue.

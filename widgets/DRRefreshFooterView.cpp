@@ -8,7 +8,6 @@
 
 namespace {
 const char* const kContentSize = "contentSize";
-constexpr double kStateAnimationDuration = 0.25;
 }  // namespace
 
 DRRefreshFooterView::DRRefreshFooterView(CGRect frame) : DRRefreshBaseView(frame) {

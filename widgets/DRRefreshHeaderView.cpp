@@ -10,10 +10,6 @@
 
 const char* const DRRefreshHeaderLastUpdateKey = "DRRefreshHeaderView";
 
-namespace {
-constexpr double kStateAnimationDuration = 0.25;
-}  // namespace
-
 DRRefreshHeaderView::DRRefreshHeaderView(CGRect frame) : DRRefreshBaseView(frame) {
   applyState(RefreshViewStateNormal, RefreshViewState(0));
 }

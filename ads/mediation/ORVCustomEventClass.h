@@ -25,5 +25,5 @@ const NSClass* ORVRegisterCustomEventClass() {
 }
 
 #define ORV_REGISTER_CUSTOM_EVENT_CLASS(Class)                                                          \
-  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredCustomEventClass_, __LINE__) = \
+  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredCustomEventClass_, __COUNTER__) = \
       ORVRegisterCustomEventClass<Class>()

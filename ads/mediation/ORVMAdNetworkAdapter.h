@@ -78,5 +78,5 @@ const NSClass* ORVMAdNetworkAdapter::registerAdapterClass() {
 // Registers the adapter class (and optionally its superclass) when the
 // program starts, in the .cpp that holds the class's own code.
 #define ORVM_REGISTER_ADAPTER_CLASS(...)                                                             \
-  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredAdapterClass_, __LINE__) = \
+  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredAdapterClass_, __COUNTER__) = \
       ORVMAdNetworkAdapter::registerAdapterClass<__VA_ARGS__>()

@@ -12,7 +12,7 @@ ORVM_REGISTER_ADAPTER_CLASS(ORVMAdapterCustomEvents);
 
 namespace {
 
-std::optional<std::string> credentialText(const std::shared_ptr<NSDictionary>& credentials, const char* key) {
+std::optional<std::string> customEventCredentialText(const std::shared_ptr<NSDictionary>& credentials, const char* key) {
   auto text = credentials ? orv_objectForKey<NSString>(*credentials, key) : nullptr;
   return text ? std::optional<std::string>(text->str()) : std::nullopt;
 }
@@ -33,7 +33,7 @@ std::optional<std::string> ORVMAdapterCustomEvents::networkExtrasClass() { retur
 
 id ORVMAdapterCustomEvents::customEventWithCredentials(const std::shared_ptr<NSDictionary>& credentials,
                                                        bool isInterstitial) {
-  const std::optional<std::string> className = credentialText(credentials, "class_name");
+  const std::optional<std::string> className = customEventCredentialText(credentials, "class_name");
   if (!className) {
     callBackToConnectorWithError("No class name for the Custom Event.", isInterstitial);
     return nullptr;
@@ -63,7 +63,7 @@ std::shared_ptr<Protocol> ORVMAdapterCustomEvents::conformingCustomEvent(bool is
   const NSClass* cls = NSClassOfObject(object.get());
   auto customEvent = std::dynamic_pointer_cast<Protocol>(object);
   if (cls && cls->conformsToProtocol(customEventProtocol(isInterstitial)) && customEvent) return customEvent;
-  reportNonConformingClass(credentialText(credentials, "class_name").value_or(""), isInterstitial);
+  reportNonConformingClass(customEventCredentialText(credentials, "class_name").value_or(""), isInterstitial);
   return nullptr;
 }
 
@@ -82,7 +82,7 @@ void ORVMAdapterCustomEvents::getBannerWithSize(ORVMAdSize size) {
   auto credentials = connector->credentials();
   // Set first: a custom event may answer inside the request call.
   customEvent->setDelegate(self<ORVMAdapterCustomEvents>());
-  customEvent->requestBannerAd(size, credentialText(credentials, "parameter"), credentialText(credentials, "label"),
+  customEvent->requestBannerAd(size, customEventCredentialText(credentials, "parameter"), customEventCredentialText(credentials, "label"),
                                request);
   customEventBanner_ = customEvent;
 }
@@ -94,8 +94,8 @@ void ORVMAdapterCustomEvents::getInterstitial() {
   auto request = ORVCustomEventRequest::initWithConnector(*connector);
   auto credentials = connector->credentials();
   customEvent->setDelegate(self<ORVMAdapterCustomEvents>());
-  customEvent->requestInterstitialAdWithParameter(credentialText(credentials, "parameter"),
-                                                  credentialText(credentials, "label"), request);
+  customEvent->requestInterstitialAdWithParameter(customEventCredentialText(credentials, "parameter"),
+                                                  customEventCredentialText(credentials, "label"), request);
   customEventInterstitial_ = customEvent;
 }
 

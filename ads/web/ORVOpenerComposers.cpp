@@ -37,12 +37,12 @@ ComposerAddress splitAddress(const NSURL& url, std::size_t schemeLength) {
   return address;
 }
 
-std::string textParameter(const NSDictionary& parameters, std::string_view key) {
+std::string composerTextParameter(const NSDictionary& parameters, std::string_view key) {
   auto value = std::dynamic_pointer_cast<NSString>(parameters.objectForKey(key));
   return value ? value->str() : "";
 }
 
-std::vector<std::string> splitAtCommas(const std::string& text) {
+std::vector<std::string> splitComposerList(const std::string& text) {
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;
   std::size_t start = 0;
@@ -62,10 +62,10 @@ void ORVOpener::openEmailComposer(const NSURLPtr& url) {
   if (auto composer = MFMailComposeViewController::init()) {
     composer->setMailComposeDelegate(self<ORVOpener>());
     composer->setToRecipients({address.recipients});
-    composer->setCcRecipients(splitAtCommas(textParameter(*address.parameters, "cc")));
-    composer->setBccRecipients(splitAtCommas(textParameter(*address.parameters, "bcc")));
-    composer->setSubject(textParameter(*address.parameters, "subject"));
-    composer->setMessageBody(textParameter(*address.parameters, "body"), false);
+    composer->setCcRecipients(splitComposerList(composerTextParameter(*address.parameters, "cc")));
+    composer->setBccRecipients(splitComposerList(composerTextParameter(*address.parameters, "bcc")));
+    composer->setSubject(composerTextParameter(*address.parameters, "subject"));
+    composer->setMessageBody(composerTextParameter(*address.parameters, "body"), false);
     composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
     presentComposerController(composer);
   }
@@ -78,8 +78,8 @@ void ORVOpener::openSmsComposer(const NSURLPtr& url) {
   if (!composer) return;
   const auto address = splitAddress(*url, kSmsPrefix.size());
   composer->setMessageComposeDelegate(self<ORVOpener>());
-  composer->setRecipients(splitAtCommas(address.recipients));
-  composer->setBody(textParameter(*address.parameters, "body"));
+  composer->setRecipients(splitComposerList(address.recipients));
+  composer->setBody(composerTextParameter(*address.parameters, "body"));
   composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
   presentComposerController(composer);
   didOpenExternalApp();

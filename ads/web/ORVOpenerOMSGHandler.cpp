@@ -12,7 +12,7 @@ namespace {
 
 // The leading integer of the text (white space, a sign, digits), held at the
 // ends of the range when it does not fit; 0 without digits.
-long long leadingInteger(const std::string& text) {
+long long openerLeadingInteger(const std::string& text) {
   errno = 0;
   long long value = std::strtoll(text.c_str(), nullptr, 10);
   if (errno == ERANGE) value = value < 0 ? LLONG_MIN : LLONG_MAX;
@@ -92,7 +92,7 @@ void ORVOpenerOMSGHandler::actionOpenInAppStore(const ORVActionArguments& argume
 void ORVOpenerOMSGHandler::actionOpenInAppPurchase(const ORVActionArguments& arguments) {
   auto productID = parameter(arguments, "product_id");
   if (!productID) return;
-  const long long quantity = leadingInteger(parameter(arguments, "quantity").value_or(""));
+  const long long quantity = openerLeadingInteger(parameter(arguments, "quantity").value_or(""));
   if (!ORVInAppPurchaseQuantityIsValid(quantity)) return;
   orvOpener_->openInAppPurchaseQuantityReportingURLStringFormats(
       *productID, static_cast<long>(quantity), whiteSpaceSeparatedPieces(parameter(arguments, "report_urls").value_or("")));

@@ -143,5 +143,5 @@ std::vector<const NSClass*> NSRegisteredClasses();
 // Registers a class when the program starts:
 //   NS_REGISTER_CLASS(NSClassDescription::of<Foo>().protocols({"Bar"}));
 #define NS_REGISTER_CLASS(...)                                                          \
-  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredClass_, __LINE__) = \
+  [[maybe_unused]] static const NSClass* const NS_CLASS_CONCAT(registeredClass_, __COUNTER__) = \
       NSRegisterClass(__VA_ARGS__)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxJSONDepth = 512;
 
 NSErrorPtr jsonError(long long code, const std::string& description) {
   return NSError::errorWithDomain(NSCocoaErrorDomain, code,
@@ -68,7 +68,7 @@ class Reader {
   }
 
   id parseValue(int depth) {
-    if (depth > kMaxDepth) return fail("Too many nested arrays or dictionaries.");
+    if (depth > kMaxJSONDepth) return fail("Too many nested arrays or dictionaries.");
     if (pos_ >= text_.size()) return fail("Unexpected end of input.");
     char c = text_[pos_];
     switch (c) {
@@ -270,7 +270,7 @@ class Reader {
 };
 
 bool isValidValue(const NSObject* object, int depth) {
-  if (depth > kMaxDepth || !object) return false;
+  if (depth > kMaxJSONDepth || !object) return false;
   if (isKindOf<NSString>(object) || isKindOf<NSNull>(object)) return true;
   if (auto number = dynamic_cast<const NSNumber*>(object)) {
     if (isKindOf<NSDecimalNumber>(object)) return true;

@@ -10,7 +10,7 @@
 #include "platform/foundation/LogCapture.h"
 
 namespace {
-std::string processName() {
+std::string loggedProcessName() {
   char buffer[256] = {};
   FILE* f = std::fopen("/proc/self/comm", "r");
   if (f) {
@@ -34,7 +34,7 @@ void NSLogMessage(const std::string& message) {
   localtime_r(&seconds, &parts);
   char stamp[64];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
-  static const std::string name = processName();
+  static const std::string name = loggedProcessName();
   std::fprintf(stderr, "%s.%03lld %s[%d:%ld] %s\n", stamp, static_cast<long long>(millis), name.c_str(),
                static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)), message.c_str());
   std::fflush(stderr);

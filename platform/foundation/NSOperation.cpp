@@ -4,6 +4,7 @@
 #include <condition_variable>
 
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/internal/OperationKeys.h"
 
 namespace {
 // Wakes a thread waiting for an operation's "isFinished" notice.
@@ -17,10 +18,6 @@ class FinishWaiter : public NSObject {
   std::condition_variable changed;
 };
 
-const char* const kIsFinished = "isFinished";
-const char* const kIsExecuting = "isExecuting";
-const char* const kIsReady = "isReady";
-const char* const kIsCancelled = "isCancelled";
 }  // namespace
 
 NSOperation::~NSOperation() {

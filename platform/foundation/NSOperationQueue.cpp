@@ -5,13 +5,10 @@
 
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/PerformRequests.h"
+#include "platform/foundation/internal/OperationKeys.h"
 #include "platform/foundation/internal/WorkerPool.h"
 
 namespace {
-const char* const kIsFinished = "isFinished";
-const char* const kIsReady = "isReady";
-const char* const kIsCancelled = "isCancelled";
-
 thread_local std::weak_ptr<NSOperationQueue> startingQueue;
 
 long defaultConcurrency() { return std::max(2L, static_cast<long>(std::thread::hardware_concurrency())); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-int hexValue(char c) {
+int uuidHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,8 +34,8 @@ std::shared_ptr<NSUUID> NSUUID::UUIDWithString(std::string_view text) {
       ++i;
       continue;
     }
-    int high = hexValue(text[i]);
-    int low = hexValue(text[i + 1]);
+    int high = uuidHexValue(text[i]);
+    int low = uuidHexValue(text[i + 1]);
     if (high < 0 || low < 0) return nullptr;
     bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);
     i += 2;

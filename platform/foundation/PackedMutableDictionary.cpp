@@ -6,7 +6,7 @@ namespace {
 
 using Entry = NSDictionary::Entry;
 
-Entry* moveInto(void* room, std::span<Entry> entries) {
+Entry* moveEntriesInto(void* room, std::span<Entry> entries) {
   auto* start = static_cast<Entry*>(room);
   std::uninitialized_move(entries.begin(), entries.end(), start);
   return start;
@@ -22,4 +22,4 @@ std::shared_ptr<NSMutableDictionary> PackedMutableDictionary::withEntriesMovedFr
 }
 
 PackedMutableDictionary::PackedMutableDictionary(ConstructionKey, const TrailingRoom& room, std::span<Entry> entries)
-    : NSMutableDictionary(moveInto(room.start(), entries), entries.size()) {}
+    : NSMutableDictionary(moveEntriesInto(room.start(), entries), entries.size()) {}

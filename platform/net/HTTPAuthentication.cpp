@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kServerChallengeStatus = 401;
-constexpr int kProxyChallengeStatus = 407;
+constexpr int kProxyAuthenticationRequired = 407;
 
 const char* challengeHeader(bool forProxy) { return forProxy ? "Proxy-Authenticate" : "WWW-Authenticate"; }
 
@@ -136,8 +136,8 @@ bool HTTPAuthentication::requiresAccountDomain() const {
 
 std::shared_ptr<HTTPAuthentication> HTTPAuthentication::authenticationFromResponse(const HTTPMessage& response) {
   int status = response.responseStatusCode();
-  if (status != kServerChallengeStatus && status != kProxyChallengeStatus) return nullptr;
-  bool forProxy = status == kProxyChallengeStatus;
+  if (status != kServerChallengeStatus && status != kProxyAuthenticationRequired) return nullptr;
+  bool forProxy = status == kProxyAuthenticationRequired;
   auto challenge = strongestChallenge(response, forProxy);
   if (!challenge) return nullptr;
   return std::shared_ptr<HTTPAuthentication>(new HTTPAuthentication(forProxy, std::move(*challenge)));

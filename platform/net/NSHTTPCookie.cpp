@@ -11,7 +11,7 @@
 #include "platform/foundation/NSString.h"
 
 namespace {
-std::string_view trim(std::string_view text) {
+std::string_view trimCookieText(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
@@ -62,7 +62,7 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     std::size_t semicolon = text.find(';', start);
-    parts.push_back(trim(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos
+    parts.push_back(trimCookieText(text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos
                                                                                 : semicolon - start)));
     if (semicolon == std::string_view::npos) break;
     start = semicolon + 1;
@@ -70,8 +70,8 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
   auto equals = parts[0].find('=');
   if (equals == std::string_view::npos) return nullptr;
   Properties properties;
-  properties.name = std::string(trim(parts[0].substr(0, equals)));
-  properties.value = std::string(trim(parts[0].substr(equals + 1)));
+  properties.name = std::string(trimCookieText(parts[0].substr(0, equals)));
+  properties.value = std::string(trimCookieText(parts[0].substr(equals + 1)));
   if (properties.name.empty()) return nullptr;
   properties.domain = host;
   properties.path = defaultPath(*url);
@@ -79,8 +79,8 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
   std::optional<double> maxAge;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     auto eq = parts[i].find('=');
-    std::string attribute = asciiLowercased(trim(parts[i].substr(0, eq)));
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(parts[i].substr(eq + 1));
+    std::string attribute = asciiLowercased(trimCookieText(parts[i].substr(0, eq)));
+    std::string_view value = eq == std::string_view::npos ? std::string_view() : trimCookieText(parts[i].substr(eq + 1));
     if (attribute == "domain" && !value.empty()) {
       std::string domain = asciiLowercased(value);
       if (domain.front() == '.') domain.erase(0, 1);

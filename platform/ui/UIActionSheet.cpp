@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr CGFloat kMargin = 10;
-constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kSheetMargin = 10;
+constexpr CGFloat kSheetButtonHeight = 44;
 constexpr CGFloat kButtonGap = 8;
 constexpr CGFloat kCancelGap = 16;
 
@@ -66,8 +66,8 @@ void UIActionSheet::buildPanel(CGRect area) {
   panel->setBackgroundColor(isDark() ? UIColor::colorWithWhite(0.1, style_ == UIActionSheetStyleBlackOpaque ? 1 : 0.85)
                                      : UIColor::colorWithWhite(0.92, 1));
   const CGFloat width = area.size.width;
-  const CGFloat buttonWidth = std::max<CGFloat>(0, width - 2 * kMargin);
-  CGFloat y = kMargin;
+  const CGFloat buttonWidth = std::max<CGFloat>(0, width - 2 * kSheetMargin);
+  CGFloat y = kSheetMargin;
   if (!title_.empty()) {
     auto label = std::make_shared<UILabel>();
     label->setText(title_);
@@ -77,13 +77,13 @@ void UIActionSheet::buildPanel(CGRect area) {
     label->setTextColor(isDark() ? UIColor::whiteColor() : UIColor::darkGrayColor());
     label->setBackgroundColor(UIColor::clearColor());
     CGSize fitted = label->sizeThatFits(CGSizeMake(buttonWidth, 10000));
-    label->setFrame(CGRectMake(kMargin, y, buttonWidth, fitted.height));
+    label->setFrame(CGRectMake(kSheetMargin, y, buttonWidth, fitted.height));
     panel->addSubview(label);
     y += fitted.height + kButtonGap;
   }
   auto target = self<UIActionSheet>();
   auto place = [&](long index) {
-    auto button = std::make_shared<UIButton>(CGRectMake(kMargin, y, buttonWidth, kButtonHeight), UIButtonTypeSystem);
+    auto button = std::make_shared<UIButton>(CGRectMake(kSheetMargin, y, buttonWidth, kSheetButtonHeight), UIButtonTypeSystem);
     button->setTitle(buttonTitles_[index], UIControlStateNormal);
     UIColorPtr titleColor = index == destructiveButtonIndex_ ? UIColor::colorWithRed(1, 0.23, 0.19, 1)
                             : isDark()                       ? UIColor::whiteColor()
@@ -94,7 +94,7 @@ void UIActionSheet::buildPanel(CGRect area) {
     button->addTarget(target, &UIActionSheet::buttonTapped, UIControlEventTouchUpInside);
     panel->addSubview(button);
     buttons_[index] = button;
-    y += kButtonHeight + kButtonGap;
+    y += kSheetButtonHeight + kButtonGap;
   };
   for (long index = 0; index < numberOfButtons(); ++index) {
     if (index != cancelButtonIndex_) place(index);
@@ -103,7 +103,7 @@ void UIActionSheet::buildPanel(CGRect area) {
     y += kCancelGap - kButtonGap;
     place(cancelButtonIndex_);
   }
-  CGFloat height = std::min(y + kMargin - kButtonGap, area.size.height);
+  CGFloat height = std::min(y + kSheetMargin - kButtonGap, area.size.height);
   panel->setFrame(CGRectMake(0, area.size.height - height, width, height));
   panel->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
   addSubview(panel);

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr CGFloat kPanelWidth = 270;
-constexpr CGFloat kMargin = 16;
-constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kAlertMargin = 16;
+constexpr CGFloat kAlertButtonHeight = 44;
 constexpr CGFloat kTextFieldHeight = 30;
 
 std::shared_ptr<UILabel> centredLabel(const std::string& text, const UIFontPtr& font, CGFloat top) {
@@ -22,8 +22,8 @@ std::shared_ptr<UILabel> centredLabel(const std::string& text, const UIFontPtr& 
   label->setFont(font);
   label->setNumberOfLines(0);
   label->setTextAlignment(NSTextAlignmentCenter);
-  CGSize fitted = label->sizeThatFits(CGSizeMake(kPanelWidth - 2 * kMargin, 10000));
-  label->setFrame(CGRectMake(kMargin, top, kPanelWidth - 2 * kMargin, fitted.height));
+  CGSize fitted = label->sizeThatFits(CGSizeMake(kPanelWidth - 2 * kAlertMargin, 10000));
+  label->setFrame(CGRectMake(kAlertMargin, top, kPanelWidth - 2 * kAlertMargin, fitted.height));
   return label;
 }
 
@@ -69,27 +69,27 @@ void UIAlertView::buildPanel(CGRect area) {
   buttons_.clear();
   auto panel = std::make_shared<UIView>();
   panel->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
-  CGFloat y = kMargin;
+  CGFloat y = kAlertMargin;
   auto titleLabel = centredLabel(title_, UIFont::boldSystemFontOfSize(17), y);
   panel->addSubview(titleLabel);
   y += titleLabel->frame().size.height + 4;
   auto messageLabel = centredLabel(message_, UIFont::systemFontOfSize(13), y);
   panel->addSubview(messageLabel);
-  y += messageLabel->frame().size.height + kMargin;
+  y += messageLabel->frame().size.height + kAlertMargin;
   if (textField_) {
-    textField_->setFrame(CGRectMake(kMargin, y, kPanelWidth - 2 * kMargin, kTextFieldHeight));
+    textField_->setFrame(CGRectMake(kAlertMargin, y, kPanelWidth - 2 * kAlertMargin, kTextFieldHeight));
     panel->addSubview(textField_);
-    y += kTextFieldHeight + kMargin;
+    y += kTextFieldHeight + kAlertMargin;
   }
   auto target = self<UIAlertView>();
   for (const std::string& title : buttonTitles_) {
-    auto button = std::make_shared<UIButton>(CGRectMake(0, y, kPanelWidth, kButtonHeight), UIButtonTypeSystem);
+    auto button = std::make_shared<UIButton>(CGRectMake(0, y, kPanelWidth, kAlertButtonHeight), UIButtonTypeSystem);
     button->setTitle(title, UIControlStateNormal);
     button->setTitleColor(UIColor::colorWithRed(0, 0.48, 1, 1), UIControlStateNormal);
     button->addTarget(target, &UIAlertView::buttonTapped, UIControlEventTouchUpInside);
     panel->addSubview(button);
     buttons_.push_back(button);
-    y += kButtonHeight;
+    y += kAlertButtonHeight;
   }
   CGFloat height = std::min(y, area.size.height);
   panel->setFrame(CGRectMake((area.size.width - kPanelWidth) / 2, (area.size.height - height) / 2, kPanelWidth, height));

@@ -11,7 +11,7 @@
 NS_REGISTER_CLASS(NSClassDescription::of<UINavigationBar, UIView>());
 
 namespace {
-constexpr CGFloat kMargin = 8;
+constexpr CGFloat kBarMargin = 8;
 constexpr CGFloat kTitleFontSize = 17;
 constexpr CGFloat kPromptHeight = 30;
 constexpr CGFloat kPromptFontSize = 13;
@@ -173,7 +173,7 @@ void UINavigationBar::layoutSubviews() {
     placeInBar(*backButton_, left, w, height, promptHeight);
     left += w;
   } else {
-    left = kMargin;
+    left = kBarMargin;
   }
   auto placeSide = [&](const UINavigationItem::Items& items, bool fromRight, CGFloat& edge) {
     std::size_t plain = 0;
@@ -191,7 +191,7 @@ void UINavigationBar::layoutSubviews() {
     }
   };
   placeSide(top->leftBarButtonItems(), false, left);
-  CGFloat right = width - kMargin;
+  CGFloat right = width - kBarMargin;
   placeSide(top->rightBarButtonItems(), true, right);
 
   // The title sits in the middle of the bar when it fits between the
@@ -199,11 +199,11 @@ void UINavigationBar::layoutSubviews() {
   UIViewPtr title = titleView_ ? titleView_ : std::static_pointer_cast<UIView>(titleLabel_);
   CGFloat titleWidth = titleView_ ? titleView_->frame().size.width
                                   : std::ceil(titleLabel_->sizeThatFits(CGSizeMake(width, height)).width);
-  CGFloat room = std::max<CGFloat>(0, right - left - 2 * kMargin);
+  CGFloat room = std::max<CGFloat>(0, right - left - 2 * kBarMargin);
   titleWidth = std::min(titleWidth, room);
   CGFloat x = (width - titleWidth) / 2;
-  if (x < left + kMargin) x = left + kMargin;
-  if (x + titleWidth > right - kMargin) x = right - kMargin - titleWidth;
+  if (x < left + kBarMargin) x = left + kBarMargin;
+  if (x + titleWidth > right - kBarMargin) x = right - kBarMargin - titleWidth;
   CGFloat titleHeight = titleView_ ? std::min(titleView_->frame().size.height, height) : height;
   title->setFrame(CGRectMake(x, promptHeight + (height - titleHeight) / 2, titleWidth, titleHeight));
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kFailed = "Failed to receive ad with error: ";
+const char* const kExampleFailedLog = "Failed to receive ad with error: ";
 
 class BannerExampleScreen : public BannerAdRoad {
  protected:
@@ -40,7 +40,7 @@ TEST_F(BannerExampleScreen, ShowsAnAdAlongTheBottomEdge) {
   EXPECT_TRUE(CGRectEqualToRect(screen->adBanner()->frame(), CGRectMake(0, view.size.height - 50, 320, 50)));
   EXPECT_EQ(screen->adBanner()->superview(), screen->view().get());
   EXPECT_EQ(screen->adBanner()->adUnitID().value_or(""), "ov-app-pub-4817290365518024/6152093847");
-  EXPECT_FALSE(log.contains(kFailed));
+  EXPECT_FALSE(log.contains(kExampleFailedLog));
   const auto shot = std::filesystem::current_path() / "banner-example.png";
   ASSERT_TRUE(window->writePNG(shot.string()));
 }
@@ -57,8 +57,8 @@ TEST_F(BannerExampleScreen, AsksForTestAdsOnTheSimulatorOnly) {
 TEST_F(BannerExampleScreen, LogsAFailedAd) {
   adServer.setAdResponse(AdServer::status(503));
   auto screen = show();
-  ASSERT_TRUE(waitForLog(kFailed)) << testing::PrintToString(log.lines());
-  EXPECT_TRUE(log.contains(std::string(kFailed) + "Request Error: Server error processing the request."));
+  ASSERT_TRUE(waitForLog(kExampleFailedLog)) << testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.contains(std::string(kExampleFailedLog) + "Request Error: Server error processing the request."));
   EXPECT_FALSE(log.contains(kReceived));
 }
 

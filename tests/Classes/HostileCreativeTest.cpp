@@ -20,11 +20,11 @@
 
 namespace {
 
-const char* const kReceived = "Received ad successfully";
-const char* const kFailed = "Failed to receive ad with error: ";
+const char* const kHostileReceivedLog = "Received ad successfully";
+const char* const kHostileFailedLog = "Failed to receive ad with error: ";
 // Long enough for a web engine starting up on a loaded machine, and for a
 // hung page to reach the slot's render time-out.
-constexpr double kRoadTimeout = 90;
+constexpr double kHostileRoadTimeout = 90;
 // A local file's content that must never leave the file.
 const char* const kSentinelText = "sentinel7c1f4e9a2bd05386";
 
@@ -77,7 +77,7 @@ class HostileCreatives : public AppRoad {
     for (const auto& line : log.lines()) found += line.rfind(text, 0) == 0;
     return found;
   }
-  std::size_t outcomes() const { return linesStartingWith(kReceived) + linesStartingWith(kFailed); }
+  std::size_t outcomes() const { return linesStartingWith(kHostileReceivedLog) + linesStartingWith(kHostileFailedLog); }
 
   std::vector<std::string> reports() const {
     std::vector<std::string> targets;
@@ -118,9 +118,9 @@ TEST_P(HostileCreativeRoad, OpensNothingReadsNoFileAndTheBannerEndsLoadedOrFaile
   ASSERT_TRUE(detail);
   auto banner = detail->adBanner();
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported(GetParam().attackRan); }, kRoadTimeout))
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported(GetParam().attackRan); }, kHostileRoadTimeout))
       << "the creative's attack ran; it reported " << testing::PrintToString(reports());
-  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 0; }, kRoadTimeout))
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 0; }, kHostileRoadTimeout))
       << "the banner tells the screen how its load ended; slot state " << banner->slot()->state();
   // What the attack set off, deferred opens among it, has its time to land.
   runMainLoopFor(2);
@@ -160,14 +160,14 @@ TEST_F(HostileCreatives, AfterATouchTheCreativesNavigationOpens) {
   launch();
   auto detail = openArticle();
   ASSERT_TRUE(detail);
-  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 0; }, kRoadTimeout));
-  ASSERT_EQ(linesStartingWith(kReceived), 1u) << testing::PrintToString(log.lines());
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 0; }, kHostileRoadTimeout));
+  ASSERT_EQ(linesStartingWith(kHostileReceivedLog), 1u) << testing::PrintToString(log.lines());
   auto webView = detail->adBanner()->webView();
   runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
 
   window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
   webView->stringByEvaluatingJavaScriptFromString("top.location.href = 'unknown-scheme://after-touch'");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }, kRoadTimeout));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }, kHostileRoadTimeout));
   EXPECT_EQ(opened, std::vector<std::string>{"unknown-scheme://after-touch"});
 }
 

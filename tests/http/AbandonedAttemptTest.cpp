@@ -13,20 +13,11 @@
 
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/http/CacheTestSupport.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 
 namespace {
-
-std::string fileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string sampleBody(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 100) % 26);
-  return body;
-}
 
 // Entries of a /proc folder of this process, less "." and "..".
 int entriesIn(const char* folder) {

@@ -8,7 +8,9 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPercentEncoding.h"
 #include "platform/foundation/UniqueNames.h"
+#include "tests/http/CacheTestSupport.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 
 namespace {
 
@@ -16,17 +18,6 @@ std::shared_ptr<RQFormDataRequest> formFor(const std::string& url = "http://127.
   auto form = RQFormDataRequest::requestWithURL(NSURL::URLWithString(url));
   form->setUseCookiePersistence(false);
   return form;
-}
-
-std::string header(const RQHTTPRequest& request, const std::string& name) {
-  auto headers = request.requestHeaders();
-  auto value = headers ? headers->objectForKey(name) : nullptr;
-  return value ? value->description() : "<none>";
-}
-
-std::string fileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The body as built, from memory or from the body file.

@@ -34,7 +34,7 @@ std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("gzip-test-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -121,7 +121,7 @@ TEST(Gzip, HighlyCompressibleSmallPieceDoesNotFailOnFullOutput) {
 TEST(Gzip, FileOfExactChunkMultipleIsCompleteGzipMember) {
   auto source = sampleBytes(2 * 262144, 11);
   auto src = tempPath("src"), gz = tempPath("src.gz"), back = tempPath("back");
-  writeFile(src, source);
+  writeBytes(src, source);
   NSErrorPtr error;
   ASSERT_TRUE(RQDataCompressor::compressDataFromFile(src, gz, &error)) << (error ? error->description() : "");
   // zlib's own gzip reader must accept it as a complete member.
@@ -142,7 +142,7 @@ TEST(Gzip, FileOfExactChunkMultipleIsCompleteGzipMember) {
 
 TEST(Gzip, EmptyFileCompressesToEmptyFile) {
   auto src = tempPath("empty"), gz = tempPath("empty.gz");
-  writeFile(src, {});
+  writeBytes(src, {});
   NSErrorPtr error;
   EXPECT_TRUE(RQDataCompressor::compressDataFromFile(src, gz, &error));
   EXPECT_TRUE(std::filesystem::exists(gz));
@@ -162,7 +162,7 @@ TEST(Gzip, FileErrorsCarryTheirTexts) {
   std::remove(dest.c_str());
 
   auto src = tempPath("plain");
-  writeFile(src, {1, 2, 3});
+  writeBytes(src, {1, 2, 3});
   EXPECT_FALSE(RQDataCompressor::compressDataFromFile(src, "/nonexistent-dir/x.gz", &error));
   EXPECT_EQ(error->localizedDescription(),
             "Compression of " + src + " failed because we were to create a file at /nonexistent-dir/x.gz");

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char kWelcome[] = "welcome";
+constexpr const char kNTLMWelcome[] = "welcome";
 
 class NTLMAuthentication : public ::testing::Test {
  protected:
@@ -85,7 +85,7 @@ class NTLMAuthentication : public ::testing::Test {
 };
 
 // Gives the account's credentials when a queue forwards the question.
-class QueueDelegate : public NSObject, public RQHTTPRequestDelegate {
+class NTLMQueueDelegate : public NSObject, public RQHTTPRequestDelegate {
  public:
   void authenticationNeededForRequest(RQHTTPRequest* request) override {
     ++questions;
@@ -123,7 +123,7 @@ TEST_F(NTLMAuthentication, TheHandshakeRunsOnOneConnectionWithTheAccountDomainFr
     sent->startSynchronous();
     SCOPED_TRACE(path);
     EXPECT_FALSE(sent->error());
-    EXPECT_EQ(body(sent), kWelcome);
+    EXPECT_EQ(body(sent), kNTLMWelcome);
     EXPECT_EQ(sent->authenticationScheme(), "NTLM");
     EXPECT_EQ(sent->authenticationRealm(), "");
     EXPECT_EQ(sent->authenticationRetryCount(), 2);
@@ -217,7 +217,7 @@ TEST_F(NTLMAuthentication, AProxyTakesItsOwnAccountOrFallsBackToTheServers) {
     sent->startSynchronous();
     SCOPED_TRACE(path);
     EXPECT_FALSE(sent->error());
-    EXPECT_EQ(body(sent), kWelcome);
+    EXPECT_EQ(body(sent), kNTLMWelcome);
     EXPECT_EQ(sent->proxyAuthenticationScheme(), "NTLM");
     EXPECT_EQ(stepsSentTo(path, true), (std::vector<std::string>{"", "negotiate", "answer"}));
   }
@@ -234,13 +234,13 @@ TEST_F(NTLMAuthentication, TheSessionRecordStartsTheNextRequestsHandshakeBeforeA
   auto second = request("/kept");
   second->startSynchronous();
   EXPECT_FALSE(second->error());
-  EXPECT_EQ(body(second), kWelcome);
+  EXPECT_EQ(body(second), kNTLMWelcome);
   EXPECT_EQ(stepsSentTo("/kept"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
 }
 
 TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
   NTLMRoutes::routeProtected(server, "/queued", account);
-  QueueDelegate delegate;
+  NTLMQueueDelegate delegate;
   auto queue = RQNetworkQueue::queue();
   queue->setDelegate(&delegate);
   auto sent = request("/queued");
@@ -248,7 +248,7 @@ TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
   queue->go();
   ASSERT_TRUE(runMainLoopUntil([&] { return sent->isFinished(); }));
   EXPECT_FALSE(sent->error());
-  EXPECT_EQ(body(sent), kWelcome);
+  EXPECT_EQ(body(sent), kNTLMWelcome);
   EXPECT_EQ(delegate.questions, 1);
   EXPECT_EQ(sent->domain(), "Domain");
   queue->setDelegate(nullptr);

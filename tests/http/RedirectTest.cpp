@@ -14,17 +14,13 @@
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "tests/http/AnsweringCacheBase.h"
+#include "tests/http/CacheTestSupport.h"
 #include "tests/http/RequestTestSupport.h"
 #include "tests/support/servers/RedirectRoutes.h"
 
 using RedirectRoutes::Echo;
 
 namespace {
-
-std::string fileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Redirects : public ::testing::Test {
  protected:

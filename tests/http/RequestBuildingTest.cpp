@@ -8,6 +8,8 @@
 #include "http/RQHTTPRequest.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "tests/http/CacheTestSupport.h"
+#include "tests/http/TestBodies.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
@@ -18,19 +20,8 @@ std::shared_ptr<RQHTTPRequest> requestFor(const std::string& url = "http://127.0
   return request;
 }
 
-std::string header(const RQHTTPRequest& request, const std::string& name) {
-  auto headers = request.requestHeaders();
-  auto value = headers ? headers->objectForKey(name) : nullptr;
-  return value ? value->description() : "<none>";
-}
-
 std::shared_ptr<NSHTTPCookie> cookie(const std::string& name, const std::string& value) {
   return NSHTTPCookie::cookieWithProperties({name, value, "127.0.0.1"});
-}
-
-std::string fileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace

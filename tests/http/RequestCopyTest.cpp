@@ -8,6 +8,7 @@
 #include "http/RQHTTPRequest.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 #include "tests/support/servers/AuthenticationRoutes.h"
 
 namespace {
@@ -17,13 +18,7 @@ class Receiver : public NSObject, public RQHTTPRequestDelegate {
   void done(RQHTTPRequest*) {}
 };
 
-std::string header(const RQHTTPRequest& request, const std::string& name) {
-  auto headers = request.requestHeaders();
-  auto value = headers ? headers->objectForKey(name) : nullptr;
-  return value ? value->description() : "<none>";
-}
-
-std::shared_ptr<NSHTTPCookie> cookie(const std::string& name, const std::string& value) {
+std::shared_ptr<NSHTTPCookie> sessionCookie(const std::string& name, const std::string& value) {
   NSHTTPCookie::Properties properties;
   properties.name = name;
   properties.value = value;
@@ -41,7 +36,7 @@ std::shared_ptr<RQHTTPRequest> configuredRequest(Receiver* receiver) {
   request->setShouldStreamPostDataFromDisk(true);
   request->setPostBodyFilePath("/tmp/body");
   request->addRequestHeader("X-Kind", "configured");
-  request->requestCookies()->addObject(cookie("c", "1"));
+  request->requestCookies()->addObject(sessionCookie("c", "1"));
   request->setUseCookiePersistence(false);
   request->setUseKeychainPersistence(true);
   request->setUseSessionPersistence(false);
@@ -301,14 +296,14 @@ TEST(RequestCopy, HEADRequestOfARequestWithABodyHasNoBody) {
   auto original = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://127.0.0.1:9/x"));
   original->appendPostData(*NSData::dataWithString("payload"));
   original->addRequestHeader("X-Kind", "original");
-  original->requestCookies()->addObject(cookie("c", "1"));
+  original->requestCookies()->addObject(sessionCookie("c", "1"));
   original->setTimeOutSeconds(33);
   Receiver receiver;
   original->setDelegate(&receiver);
 
   auto head = original->HEADRequest();
   original->addRequestHeader("X-Later", "added");
-  original->requestCookies()->addObject(cookie("later", "2"));
+  original->requestCookies()->addObject(sessionCookie("later", "2"));
 
   EXPECT_EQ(head->requestMethod(), "HEAD");
   EXPECT_EQ(head->mainRequest(), original.get());

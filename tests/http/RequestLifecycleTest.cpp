@@ -257,7 +257,7 @@ TEST_F(RequestLifecycle, ActivityIndicatorStaysItsWholeDelayAfterTheLastOfTwoReq
 
 namespace {
 
-class ProgressRecorder : public NSObject, public RQProgressDelegate {
+class LifecycleProgressRecorder : public NSObject, public RQProgressDelegate {
  public:
   void setProgress(float value) override { values.push_back(value); }
   std::vector<float> values;
@@ -273,7 +273,7 @@ class ThrowingRequest : public RQHTTPRequest {
 }  // namespace
 
 TEST_F(RequestLifecycle, ProgressReachesOnlyAReceiverStillSetAtDelivery) {
-  auto recorder = std::make_shared<ProgressRecorder>();
+  auto recorder = std::make_shared<LifecycleProgressRecorder>();
   auto hello = request("/hello");
   hello->setDownloadProgressDelegate(recorder.get());
   auto field = std::make_shared<NSObject*>(recorder.get());

@@ -8,6 +8,7 @@
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 
 namespace {
 
@@ -58,12 +59,6 @@ struct BlockRecord {
 };
 
 std::int64_t sum(const std::vector<std::int64_t>& amounts) { return std::accumulate(amounts.begin(), amounts.end(), 0LL); }
-
-std::string sampleBody(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 100) % 26);
-  return body;
-}
 
 class RequestProgress : public ::testing::Test {
  protected:

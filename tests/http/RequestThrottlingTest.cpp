@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string sampleBody(std::size_t size) {
+std::string throttleSampleBody(std::size_t size) {
   std::string body(size, '\0');
   for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 11 + i / 300) % 26);
   return body;
@@ -38,7 +38,7 @@ class RequestThrottling : public ::testing::Test {
   }
 
   HTTPTestServer server;
-  std::string body = sampleBody(400000);
+  std::string body = throttleSampleBody(400000);
   bool paused = false;
 };
 
@@ -64,7 +64,7 @@ TEST_F(RequestThrottling, AnUploadSleepsThroughSpentSecondsAndLosesNothing) {
 // Requests share one budget: one that starts while another has spent the
 // second waits off the loop from its start, and both still get everything.
 TEST_F(RequestThrottling, RequestsStartingInASpentSecondWaitAndLoseNothing) {
-  body = sampleBody(200000);
+  body = throttleSampleBody(200000);
   std::vector<std::shared_ptr<RQHTTPRequest>> downloads;
   auto reported = std::make_shared<int>(0);
   for (int i = 0; i < 3; ++i) {

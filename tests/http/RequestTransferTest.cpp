@@ -7,24 +7,11 @@
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "tests/http/AnsweringCacheBase.h"
+#include "tests/http/CacheTestSupport.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 
 namespace {
-
-std::string fileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string sampleBody(std::size_t size) {
-  std::string body(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 100) % 26);
-  return body;
-}
 
 class RequestTransfer : public ::testing::Test {
  protected:

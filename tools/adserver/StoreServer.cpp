@@ -6,7 +6,7 @@ namespace {
 
 constexpr char kStorePrefix[] = "/store";
 
-LoopbackHTTPServer::Response json(std::string body, int status = 200) {
+LoopbackHTTPServer::Response jsonAnswer(std::string body, int status = 200) {
   auto response = LoopbackHTTPServer::Response::text(std::move(body), "application/json");
   response.status = status;
   response.reason = status < 400 ? "OK" : "Error";
@@ -68,9 +68,9 @@ StoreServer::Response StoreServer::answer(const LoopbackHTTPServer::Request& req
   if (request.method == "POST" && path == std::string(kStorePrefix) + "/finish") {
     std::lock_guard lock(lock_);
     finished_.push_back(storeJSONString(request.body, "transaction").value_or(""));
-    return json("{}");
+    return jsonAnswer("{}");
   }
-  return json(R"({"error":"not found"})", 404);
+  return jsonAnswer(R"({"error":"not found"})", 404);
 }
 
 StoreServer::Response StoreServer::products(const std::string& body) {
@@ -92,7 +92,7 @@ StoreServer::Response StoreServer::products(const std::string& body) {
             ",\"description\":\"\",\"price\":" + storeJSONQuoted(match->price) +
             ",\"currency\":" + storeJSONQuoted(match->currency) + "}";
   }
-  return json("{\"products\":[" + sold + "],\"invalid\":[" + invalid + "]}");
+  return jsonAnswer("{\"products\":[" + sold + "],\"invalid\":[" + invalid + "]}");
 }
 
 StoreServer::Response StoreServer::payment(const std::string& body) {
@@ -107,13 +107,13 @@ StoreServer::Response StoreServer::payment(const std::string& body) {
   Response response;
   switch (settlement.outcome) {
     case Outcome::Purchased:
-      response = json(R"({"state":"purchased"})");
+      response = jsonAnswer(R"({"state":"purchased"})");
       break;
     case Outcome::Cancelled:
-      response = json(R"({"state":"failed","error":2,"message":"The user cancelled the payment."})");
+      response = jsonAnswer(R"({"state":"failed","error":2,"message":"The user cancelled the payment."})");
       break;
     case Outcome::Failed:
-      response = json(R"({"state":"failed","error":0,"message":"The payment was declined."})");
+      response = jsonAnswer(R"({"state":"failed","error":0,"message":"The payment was declined."})");
       break;
   }
   response.delayMs = settlement.delayMs;

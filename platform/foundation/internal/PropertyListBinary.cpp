@@ -16,7 +16,7 @@
 #include "platform/foundation/internal/PropertyListFormats.h"
 
 namespace {
-constexpr int kMaxDepth = 512;
+constexpr int kMaxBinaryDepth = 512;
 
 class BinaryReader {
  public:
@@ -92,7 +92,7 @@ class BinaryReader {
 
   id object(std::uint64_t index, int depth) {
     if (index >= offsets_.size()) return bad("bad object reference");
-    if (depth > kMaxDepth) return bad("nesting too deep");
+    if (depth > kMaxBinaryDepth) return bad("nesting too deep");
     if (objectsLeft_ == 0) return bad("more objects than the file can hold");
     --objectsLeft_;
     if (shared_[index]) return shared_[index];

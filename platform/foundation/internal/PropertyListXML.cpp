@@ -16,7 +16,7 @@
 #include "platform/foundation/internal/PropertyListFormats.h"
 
 namespace {
-constexpr int kMaxDepth = 512;
+constexpr int kMaxXMLDepth = 512;
 
 struct Tag {
   std::string name;
@@ -195,7 +195,7 @@ class XMLReader {
 
   id readValueAfterTag(const Tag& tag, int depth) {
     if (tag.closing) return error("unexpected </" + tag.name + ">"), nullptr;
-    if (depth > kMaxDepth) return error("nesting too deep"), nullptr;
+    if (depth > kMaxXMLDepth) return error("nesting too deep"), nullptr;
     const std::string& name = tag.name;
     if (name == "dict") return readDictionary(tag, depth);
     if (name == "array") return readArray(tag, depth);
@@ -315,7 +315,7 @@ class XMLReader {
   }
 };
 
-void appendEscaped(std::string& out, std::string_view text) {
+void appendXMLEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;
@@ -375,12 +375,12 @@ class XMLWriter {
   std::string problem;
 
   bool write(const NSObject* value, int depth) {
-    if (depth > kMaxDepth) return fail("nesting too deep");
+    if (depth > kMaxXMLDepth) return fail("nesting too deep");
     if (!value) return fail("a missing value");
     indent(depth);
     if (auto* string = dynamic_cast<const NSString*>(value)) {
       out_ += "<string>";
-      appendEscaped(out_, string->str());
+      appendXMLEscaped(out_, string->str());
       out_ += "</string>\n";
     } else if (auto* number = dynamic_cast<const NSNumber*>(value)) {
       if (number->kind() == NSNumber::Kind::Bool && !dynamic_cast<const NSDecimalNumber*>(value)) {
@@ -417,7 +417,7 @@ class XMLWriter {
         if (!key) return fail("a dictionary key that is not a string");
         indent(depth + 1);
         out_ += "<key>";
-        appendEscaped(out_, key->str());
+        appendXMLEscaped(out_, key->str());
         out_ += "</key>\n";
         if (!write(entry.value.get(), depth + 1)) return false;
       }

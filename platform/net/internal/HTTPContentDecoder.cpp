@@ -9,7 +9,7 @@ struct HTTPContentDecoder::Stream {
 };
 
 namespace {
-std::string_view trim(std::string_view text) {
+std::string_view trimCodingName(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
@@ -17,7 +17,7 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 std::unique_ptr<HTTPContentDecoder> HTTPContentDecoder::decoderForContentEncoding(std::string_view contentEncoding) {
-  contentEncoding = trim(contentEncoding);
+  contentEncoding = trimCodingName(contentEncoding);
   bool known = equalsIgnoringCase(contentEncoding, "gzip") || equalsIgnoringCase(contentEncoding, "x-gzip") ||
                equalsIgnoringCase(contentEncoding, "deflate");
   if (!known) return nullptr;

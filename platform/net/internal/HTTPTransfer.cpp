@@ -11,7 +11,7 @@
 namespace {
 constexpr int kProxyChallengeStatus = 407;
 
-std::string_view trim(std::string_view text) {
+std::string_view trimHeaderText(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
@@ -26,7 +26,7 @@ HTTPTransfer::~HTTPTransfer() {
 
 bool HTTPTransfer::readHeaderLine(std::string_view received) {
   if (headerComplete) return false;  // trailers after a chunked body
-  std::string_view line = trim(received);
+  std::string_view line = trimHeaderText(received);
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim (1xx) response ends here.
     fields.clear();
@@ -61,7 +61,7 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
       fields.set(name, value + " " + std::string(line));
     }
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    fields.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    fields.add(trimHeaderText(line.substr(0, colon)), trimHeaderText(line.substr(colon + 1)));
   }
   return false;
 }

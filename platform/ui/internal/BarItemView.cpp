@@ -12,7 +12,7 @@
 
 namespace {
 constexpr CGFloat kTextPadding = 8;
-constexpr CGFloat kTitleFontSize = 17;
+constexpr CGFloat kItemTitleFontSize = 17;
 constexpr CGFloat kPressedAlpha = 0.3;
 }  // namespace
 
@@ -55,7 +55,7 @@ void BarItemView::makeLabel() {
   label_ = std::make_shared<UILabel>();
   label_->setText(text_);
   const bool bold = item_ && item_->style() == UIBarButtonItemStyleDone;
-  label_->setFont(bold ? UIFont::boldSystemFontOfSize(kTitleFontSize) : UIFont::systemFontOfSize(kTitleFontSize));
+  label_->setFont(bold ? UIFont::boldSystemFontOfSize(kItemTitleFontSize) : UIFont::systemFontOfSize(kItemTitleFontSize));
   label_->setTextColor(enabled() ? tint_ : UIColor::lightGrayColor());
   label_->setBackgroundColor(UIColor::clearColor());
   label_->setTextAlignment(isBack_ ? NSTextAlignmentLeft : NSTextAlignmentCenter);

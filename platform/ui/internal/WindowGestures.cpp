@@ -100,7 +100,7 @@ gboolean anyEvent(GtkWidget*, GdkEvent* event, gpointer data) {
   return TRUE;
 }
 
-gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
+gboolean scrolledWithControl(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
   double step = 0;
   if (event->direction == GDK_SCROLL_UP) step = 1;
@@ -129,5 +129,5 @@ void WindowGestures::attach(GtkWidget* area, UIWindow* window) {
   }
   g_signal_connect(area, "touch-event", G_CALLBACK(touched), gestures);
   g_signal_connect(area, "event", G_CALLBACK(anyEvent), gestures);
-  g_signal_connect(area, "scroll-event", G_CALLBACK(scrolled), gestures);
+  g_signal_connect(area, "scroll-event", G_CALLBACK(scrolledWithControl), gestures);
 }

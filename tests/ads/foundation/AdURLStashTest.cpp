@@ -4,7 +4,7 @@
 
 namespace {
 
-NSURLPtr url(const char* text) { return NSURL::URLWithString(text); }
+NSURLPtr stashURL(const char* text) { return NSURL::URLWithString(text); }
 
 TEST(AdURLStash, CanonicalForms) {
   const std::pair<const char*, const char*> cases[] = {
@@ -15,7 +15,7 @@ TEST(AdURLStash, CanonicalForms) {
       {"file:///tmp/a/", "file:///tmp/a/"},
   };
   for (const auto& [text, canonical] : cases) {
-    auto result = ORVAdURLStash::canonicalURLForURL(url(text));
+    auto result = ORVAdURLStash::canonicalURLForURL(stashURL(text));
     ASSERT_TRUE(result) << text;
     EXPECT_EQ(result->absoluteString(), canonical) << text;
   }
@@ -24,16 +24,16 @@ TEST(AdURLStash, CanonicalForms) {
 
 TEST(AdURLStash, LooksViewsUpByCanonicalURL) {
   UIView view, other;
-  ORVAdURLStash::add(url("http://adhost/a#1"), &view);
-  EXPECT_EQ(ORVAdURLStash::viewForURL(url("http://adhost/a/")), &view);
-  EXPECT_EQ(ORVAdURLStash::viewForURL(url("http://adhost:80/a/")), nullptr);
-  ORVAdURLStash::add(url("http://adhost:8080/b"), &other);
-  EXPECT_EQ(ORVAdURLStash::viewForURL(url("http://adhost:8080/b")), &other);
-  EXPECT_EQ(ORVAdURLStash::viewForURL(url("http://adhost/b")), nullptr);
-  ORVAdURLStash::add(url("http://adhost/a"), &other);
-  EXPECT_EQ(ORVAdURLStash::viewForURL(url("http://adhost/a")), &other);
-  ORVAdURLStash::remove(url("http://adhost/a/"));
-  ORVAdURLStash::remove(url("http://adhost:8080/b"));
+  ORVAdURLStash::add(stashURL("http://adhost/a#1"), &view);
+  EXPECT_EQ(ORVAdURLStash::viewForURL(stashURL("http://adhost/a/")), &view);
+  EXPECT_EQ(ORVAdURLStash::viewForURL(stashURL("http://adhost:80/a/")), nullptr);
+  ORVAdURLStash::add(stashURL("http://adhost:8080/b"), &other);
+  EXPECT_EQ(ORVAdURLStash::viewForURL(stashURL("http://adhost:8080/b")), &other);
+  EXPECT_EQ(ORVAdURLStash::viewForURL(stashURL("http://adhost/b")), nullptr);
+  ORVAdURLStash::add(stashURL("http://adhost/a"), &other);
+  EXPECT_EQ(ORVAdURLStash::viewForURL(stashURL("http://adhost/a")), &other);
+  ORVAdURLStash::remove(stashURL("http://adhost/a/"));
+  ORVAdURLStash::remove(stashURL("http://adhost:8080/b"));
   EXPECT_FALSE(ORVAdURLStash::hasStashedURLs());
   ORVAdURLStash::add(nullptr, &view);
   EXPECT_FALSE(ORVAdURLStash::hasStashedURLs());

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string text(const std::shared_ptr<NSDictionary>& parameters, const char* key) {
+std::string parameterText(const std::shared_ptr<NSDictionary>& parameters, const char* key) {
   auto value = parameters->objectForKey(key);
   return value ? value->description() : "<none>";
 }
@@ -76,30 +76,30 @@ TEST(DeviceRecord, RequestParameters) {
   auto application = UIApplication::sharedApplication();
   ORVDevice device;
   auto parameters = device.parameters();
-  EXPECT_EQ(text(parameters, "u_sd"), "2");
-  EXPECT_EQ(text(parameters, "u_w"), "320");
-  EXPECT_EQ(text(parameters, "u_h"), "568");
-  EXPECT_EQ(text(parameters, "u_so"), "p");
-  EXPECT_EQ(text(parameters, "u_audio"), "1");
-  EXPECT_EQ(text(parameters, "platform"), "iPhone");
-  EXPECT_EQ(text(parameters, "submodel"), UIDevice::machine());
-  EXPECT_EQ(text(parameters, "cap_noiap"), "1");
-  EXPECT_EQ(text(parameters, "cap_bs"), "<none>");
-  EXPECT_EQ(text(parameters, "ios_ipadc"), "<none>");
-  EXPECT_EQ(text(parameters, "ios_jb"), "<none>");
-  EXPECT_EQ(text(parameters, "ios_radio"), "<none>");
+  EXPECT_EQ(parameterText(parameters, "u_sd"), "2");
+  EXPECT_EQ(parameterText(parameters, "u_w"), "320");
+  EXPECT_EQ(parameterText(parameters, "u_h"), "568");
+  EXPECT_EQ(parameterText(parameters, "u_so"), "p");
+  EXPECT_EQ(parameterText(parameters, "u_audio"), "1");
+  EXPECT_EQ(parameterText(parameters, "platform"), "iPhone");
+  EXPECT_EQ(parameterText(parameters, "submodel"), UIDevice::machine());
+  EXPECT_EQ(parameterText(parameters, "cap_noiap"), "1");
+  EXPECT_EQ(parameterText(parameters, "cap_bs"), "<none>");
+  EXPECT_EQ(parameterText(parameters, "ios_ipadc"), "<none>");
+  EXPECT_EQ(parameterText(parameters, "ios_jb"), "<none>");
+  EXPECT_EQ(parameterText(parameters, "ios_radio"), "<none>");
   EXPECT_TRUE(as<NSDictionary>(parameters->objectForKey("ios_metadata")));
-  std::string appName = text(parameters, "app_name");
+  std::string appName = parameterText(parameters, "app_name");
   EXPECT_NE(appName.find("iphone." + NSBundle::mainBundle()->bundleIdentifier()), std::string::npos) << appName;
 
   setOpenableURLSchemes({"http", "https", "kindle"});
-  EXPECT_EQ(text(device.parameters(), "cap_bs"), "2");
+  EXPECT_EQ(parameterText(device.parameters(), "cap_bs"), "2");
   setOpenableURLSchemes({"itms-books", "kindle"});
-  EXPECT_EQ(text(device.parameters(), "cap_bs"), "3");
+  EXPECT_EQ(parameterText(device.parameters(), "cap_bs"), "3");
   setOpenableURLSchemes({"http", "https"});
 
   application->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
-  EXPECT_EQ(text(device.parameters(), "u_so"), "l");
+  EXPECT_EQ(parameterText(device.parameters(), "u_so"), "l");
   application->setStatusBarOrientation(UIInterfaceOrientationPortrait);
 }
 

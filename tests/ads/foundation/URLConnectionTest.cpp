@@ -12,7 +12,7 @@
 
 namespace {
 
-struct RecordingDelegate : ORVURLConnectionDelegate {
+struct RecordingConnectionDelegate : ORVURLConnectionDelegate {
   std::vector<std::string> events;
   std::optional<std::string> body;
   NSURLPtr baseURL;
@@ -62,7 +62,7 @@ class URLConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override { ORVURLConnection::clearCache(); }
   bool load(const std::shared_ptr<ORVURLConnection>& connection, const std::string& path,
-            const std::shared_ptr<RecordingDelegate>& delegate) {
+            const std::shared_ptr<RecordingConnectionDelegate>& delegate) {
     delegate->finished = false;
     if (!connection->startWithURL(NSURL::URLWithString(server.url(path)), delegate)) return false;
     return runMainLoopUntil([&] { return delegate->finished; });
@@ -74,7 +74,7 @@ TEST_F(URLConnectionTest, LoadsWithTheUserAgentAndFinishesWithTheBody) {
   ORVDevice::currentDevice()->setUserAgentString(std::string("AdAgent/1"));
   server.route("/ad", [](const auto&) { return Response::text("<html>ad</html>"); });
   auto connection = std::make_shared<ORVURLConnection>();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   ASSERT_TRUE(load(connection, "/ad", delegate));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"response", "finish"}));
   EXPECT_EQ(delegate->body, "<html>ad</html>");
@@ -91,7 +91,7 @@ TEST_F(URLConnectionTest, ErrorStatusesFinishAndBadUTF8GivesNoBody) {
     return response;
   });
   auto connection = std::make_shared<ORVURLConnection>();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   ASSERT_TRUE(load(connection, "/missing", delegate));
   EXPECT_EQ(delegate->events.back(), "finish");
   EXPECT_EQ(delegate->body, std::nullopt);
@@ -105,8 +105,8 @@ TEST_F(URLConnectionTest, SecondStartWhileLoadingIsRefused) {
     return response;
   });
   auto connection = std::make_shared<ORVURLConnection>();
-  auto first = std::make_shared<RecordingDelegate>();
-  auto second = std::make_shared<RecordingDelegate>();
+  auto first = std::make_shared<RecordingConnectionDelegate>();
+  auto second = std::make_shared<RecordingConnectionDelegate>();
   ASSERT_TRUE(connection->startWithURL(NSURL::URLWithString(server.url("/slow")), first));
   NSErrorPtr error;
   EXPECT_FALSE(connection->startWithURL(NSURL::URLWithString(server.url("/other")), second, &error));
@@ -121,7 +121,7 @@ TEST_F(URLConnectionTest, SecondStartWhileLoadingIsRefused) {
 
 TEST_F(URLConnectionTest, PostsCarryLengthAndTypeOnlyWithBoth) {
   server.route("/report", [](const auto&) { return Response::text("ok"); });
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   auto body = NSData::dataWithString("{\"debugHeader\":1}");
   ASSERT_EQ(body->length(), 17u);
   auto post = std::make_shared<ORVURLConnection>();
@@ -150,12 +150,12 @@ TEST_F(URLConnectionTest, RedirectsEndAtTheLastURLOrFailWithTheVeto) {
   });
   server.route("/end", [](const auto&) { return Response::text("end"); });
   auto connection = std::make_shared<ORVURLConnection>();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   ASSERT_TRUE(load(connection, "/hop", delegate));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"redirect /end", "redirected", "response", "finish"}));
   EXPECT_EQ(delegate->baseURL->absoluteString(), server.url("/end"));
 
-  auto vetoing = std::make_shared<RecordingDelegate>();
+  auto vetoing = std::make_shared<RecordingConnectionDelegate>();
   vetoing->veto = NSError::errorWithDomain("veto", 9);
   ASSERT_TRUE(load(connection, "/hop", vetoing));
   runMainLoopFor(0.1);
@@ -166,7 +166,7 @@ TEST_F(URLConnectionTest, RedirectsEndAtTheLastURLOrFailWithTheVeto) {
 
 TEST_F(URLConnectionTest, FailuresReportTheError) {
   auto connection = std::make_shared<ORVURLConnection>();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   connection->startWithURL(NSURL::URLWithString("http://127.0.0.1:" + std::to_string(WebTestServer::closedPort()) + "/"),
                            delegate);
   ASSERT_TRUE(runMainLoopUntil([&] { return delegate->finished; }));
@@ -182,7 +182,7 @@ TEST_F(URLConnectionTest, CachedAnswersByAdUnit) {
     return withHeaders("ad " + std::to_string(served), {{"Cache-Control", "max-age=60"}});
   });
   auto connection = std::make_shared<ORVURLConnection>();
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<RecordingConnectionDelegate>();
   delegate->allowCache = true;
   ASSERT_TRUE(load(connection, "/mads?slotname=unit1&r=1", delegate));
   EXPECT_EQ(delegate->body, "ad 1");
@@ -194,7 +194,7 @@ TEST_F(URLConnectionTest, CachedAnswersByAdUnit) {
   EXPECT_EQ(served, 1);
   // A new connection loads, and takes the entry once the delegate allows it.
   auto fresh = std::make_shared<ORVURLConnection>();
-  auto other = std::make_shared<RecordingDelegate>();
+  auto other = std::make_shared<RecordingConnectionDelegate>();
   other->allowCache = true;
   ASSERT_TRUE(load(fresh, "/mads?slotname=unit1&r=3", other));
   EXPECT_EQ(other->events, (std::vector<std::string>{"response", "cached", "finish"}));

@@ -98,7 +98,7 @@ NS_REGISTER_CLASS(NSClassDescription("UncreatableCustomEvent").protocols({"ORVCu
                                                                            "ORVCustomEventInterstitial"}));
 
 // A real connector of the waterfall that writes down the adapter's events.
-class RecordingConnector : public ORVMAdNetworkConnector {
+class RecordingCustomEventConnector : public ORVMAdNetworkConnector {
  public:
   using ORVMAdNetworkConnector::ORVMAdNetworkConnector;
 
@@ -167,7 +167,7 @@ class CustomEventsAdapter : public ::testing::Test {
 
   // A connector for one custom event network with these credentials, its
   // adapter made by the registry from the network's adapter name.
-  std::shared_ptr<RecordingConnector> connectorFor(const std::string& credentialsJSON) {
+  std::shared_ptr<RecordingCustomEventConnector> connectorFor(const std::string& credentialsJSON) {
     auto config = ORVMConfig::initWithAppKeyConfigDictError(
         "unit-7",
         responseDictionary(R"({"ad_type": "banner", "ad_networks": [
@@ -175,11 +175,11 @@ class CustomEventsAdapter : public ::testing::Test {
                            credentialsJSON + "}]}"),
         nullptr);
     auto network = as<ORVMAdNetworkConfig>(config->adNetworkConfigs()->firstObject());
-    auto connector = ORVMAdNetworkConnector::initWithConfigNetworkConfig<RecordingConnector>(config, network);
+    auto connector = ORVMAdNetworkConnector::initWithConfigNetworkConfig<RecordingCustomEventConnector>(config, network);
     connector->setOrvmDelegate(glue);
     return connector;
   }
-  static ORVMAdapterCustomEvents& adapterOf(const RecordingConnector& connector) {
+  static ORVMAdapterCustomEvents& adapterOf(const RecordingCustomEventConnector& connector) {
     return dynamic_cast<ORVMAdapterCustomEvents&>(*connector.adapter());
   }
   static std::string messageOf(const std::shared_ptr<NSError>& error) {

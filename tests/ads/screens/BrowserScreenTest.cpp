@@ -8,10 +8,9 @@
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/ViewAnimations.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 class BrowserScreen : public ::testing::Test {
  protected:

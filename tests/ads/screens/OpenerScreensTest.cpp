@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kDeadlineSeconds = 30;
+constexpr double kOpenerDeadlineSeconds = 30;
 
 class RecordingOpenerDelegate : public ORVOpenerDelegate {
  public:
@@ -119,7 +119,7 @@ TEST_F(OpenerScreens, BrowserAndVideoShowTheLandingPageInTheInAppBrowser) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->supportedOrientations(), c.supported);
     EXPECT_EQ(browser->slot(), slot);
-    ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo("/landing").size() > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(runMainLoopUntil([&] { return requestsTo("/landing").size() > before; }, kOpenerDeadlineSeconds));
     EXPECT_EQ(requestsTo("/landing").back().headers["referer"], "ads.example.test");
     close(browser);
   }
@@ -139,7 +139,7 @@ TEST_F(OpenerScreens, AWebAppLoadsItsURLOrElseItsHTML) {
   EXPECT_EQ(screen->supportedOrientations(), 2);
   EXPECT_EQ(screen->slot(), slot);
   ASSERT_TRUE(runMainLoopUntil([&] { return !screen->webView()->isLoading() && !requestsTo("/app").empty(); },
-                               kDeadlineSeconds));
+                               kOpenerDeadlineSeconds));
   EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "web app");
   close(screen);
 
@@ -150,7 +150,7 @@ TEST_F(OpenerScreens, AWebAppLoadsItsURLOrElseItsHTML) {
   EXPECT_EQ(screen->supportedOrientations(), 1);
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return screen->webView()->stringByEvaluatingJavaScriptFromString("document.body.textContent") == "inline"; },
-      kDeadlineSeconds));
+      kOpenerDeadlineSeconds));
   close(screen);
 
   send("omsg://h/open?a=webapp");
@@ -203,7 +203,7 @@ TEST_F(OpenerScreens, AComposerWaitsUntilTheAdScreenHasAppeared) {
   finishAllAnimations();
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return std::dynamic_pointer_cast<MFMailComposeViewController>(screen->presentedViewController()) != nullptr; },
-      kDeadlineSeconds));
+      kOpenerDeadlineSeconds));
   // The screen's own shown state is not checked here: it ends as soon as the
   // composer's entrance has covered it, however fast that went.
   screen->dismissViewControllerAnimated(false);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kDeadlineSeconds = 60;
+constexpr double kToolbarDeadlineSeconds = 60;
 
 AdServer& scriptServer() {
   static AdServer server;
@@ -49,7 +49,7 @@ class PublisherToolbar : public testing::Test {
     auto toolbar = ORVPublisherToolbarController::initWithAdContentAdUnitID(adContent, adUnitID);
     toolbar->presentFromViewController(root);
     finishAllAnimations();
-    EXPECT_TRUE(runMainLoopUntil([&] { return !toolbar->jsWebView()->isHidden(); }, kDeadlineSeconds))
+    EXPECT_TRUE(runMainLoopUntil([&] { return !toolbar->jsWebView()->isHidden(); }, kToolbarDeadlineSeconds))
         << "the script shows itself once told about the ad";
     return toolbar;
   }
@@ -145,7 +145,7 @@ TEST_F(PublisherToolbar, OnlyASignInPageTitledSuccessGoesBackToTheScript) {
     ASSERT_TRUE(toolbar->oauthWebView());
     EXPECT_TRUE(toolbar->jsWebView()->isHidden());
     ASSERT_TRUE(runMainLoopUntil(
-        [&] { return !toolbar->oauthWebView()->isLoading() && toolbar->oauthWebView()->request(); }, kDeadlineSeconds));
+        [&] { return !toolbar->oauthWebView()->isLoading() && toolbar->oauthWebView()->request(); }, kToolbarDeadlineSeconds));
     runMainLoopFor(0.2);
     if (c.decoded) {
       EXPECT_TRUE(toolbar->oauthWebView()->isHidden());
@@ -219,7 +219,7 @@ TEST_F(PublisherToolbar, DoneOrAScriptThatCannotBeFetchedClosesTheScreen) {
         finishAllAnimations();
         return root->presentedViewController() == nullptr;
       },
-      kDeadlineSeconds));
+      kToolbarDeadlineSeconds));
 }
 
 }  // namespace

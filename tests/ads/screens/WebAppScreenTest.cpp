@@ -13,10 +13,9 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/ViewAnimations.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 // Writes down the SDK events the screen sends.
 constexpr const char kRecordingPage[] =

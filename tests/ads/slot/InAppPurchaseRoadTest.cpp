@@ -28,7 +28,7 @@ constexpr double kRoadDeadline = 60;
 
 // The application's side of the flow: it delivers what was paid for at
 // once, unless it refuses the product from the start.
-class Shop : public ORVDefaultInAppPurchaseDelegate {
+class RoadShop : public ORVDefaultInAppPurchaseDelegate {
  public:
   void userDidPayForPurchase(const std::shared_ptr<ORVDefaultInAppPurchase>& purchase) override {
     paid.push_back({purchase->productID(), purchase->quantity()});
@@ -128,7 +128,7 @@ class InAppPurchaseRoad : public ::testing::Test {
   ViewabilityScene scene;
   StoreServer store;
   StoreServiceConfiguration storeConfiguration{store.baseURL()};
-  std::shared_ptr<Shop> shop = std::make_shared<Shop>();
+  std::shared_ptr<RoadShop> shop = std::make_shared<RoadShop>();
   std::shared_ptr<BannerWatch> watch = std::make_shared<BannerWatch>();
   std::shared_ptr<ORVBannerView> banner;
 };

@@ -17,7 +17,7 @@ namespace {
 constexpr char kNoConversionLibrary[] =
     "Warning: Valid conversion tracking library was not linked. In-app purchase conversions will not be reported.";
 
-std::shared_ptr<ORVInAppPurchase> purchaseOf(std::optional<std::string> productID, long quantity, long status = 0) {
+std::shared_ptr<ORVInAppPurchase> purchaseWithStatus(std::optional<std::string> productID, long quantity, long status = 0) {
   auto purchase = std::make_shared<ORVInAppPurchase>();
   purchase->setProductID(std::move(productID));
   purchase->setQuantity(quantity);
@@ -49,7 +49,7 @@ TEST(InAppPurchase, QuantityOutsideOneToTenIsStoredAsZeroAndUnknownStatusesAreEr
 }
 
 TEST(InAppPurchase, DescriptionNamesTheProductAndQuantity) {
-  auto purchase = purchaseOf("coins.100", 4);
+  auto purchase = purchaseWithStatus("coins.100", 4);
   const std::string text = purchase->description();
   EXPECT_EQ(text.rfind("<ORVInAppPurchase: 0x", 0), 0u) << text;
   EXPECT_NE(text.find(">(\n  productID: coins.100,\n  quantity: 4)"), std::string::npos) << text;
@@ -77,14 +77,14 @@ TEST(InAppPurchase, TemplatesFillTheirMacrosAndKeepEscapedAts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto purchase = purchaseOf(c.productID, 2, 1);
+    auto purchase = purchaseWithStatus(c.productID, 2, 1);
     EXPECT_EQ(purchase->expandedURLStringForURLStringFormat(c.format), c.expanded);
   }
 }
 
 TEST(InAppPurchase, WithoutAConversionLibraryTheReportSaysWhyAndStillFails) {
   LogCapture log;
-  auto purchase = purchaseOf("coins.100", 1);
+  auto purchase = purchaseWithStatus("coins.100", 1);
   NSErrorPtr error;
   EXPECT_FALSE(purchase->reportConversionWithError(&error));
   ASSERT_TRUE(error);
@@ -98,7 +98,7 @@ TEST(InAppPurchase, WithoutAConversionLibraryTheReportSaysWhyAndStillFails) {
 TEST(InAppPurchase, EachReportPingsEveryTemplateWithTheStatusAndOnlySuccessLooksForAConversion) {
   TemporaryHome home;
   AdServer server;
-  auto purchase = purchaseOf("coins.100", 3);
+  auto purchase = purchaseWithStatus("coins.100", 3);
   purchase->setReportingURLStringFormats({server.httpOrigin() + "/iap/a?s=@status@&sku=@sku@&n=@quantity@",
                                           server.httpOrigin() + "/iap/b?s=@status@", "not a URL at all"});
   for (long status : {2L, 1L}) {

@@ -12,9 +12,9 @@
 
 namespace {
 
-class Renderer : public OPMRawHTMLInterstitialViewDelegate {
+class InterstitialRenderer : public OPMRawHTMLInterstitialViewDelegate {
  public:
-  explicit Renderer(bool accepts) : accepts_(accepts) {}
+  explicit InterstitialRenderer(bool accepts) : accepts_(accepts) {}
   bool interstitialShouldUseCustomRenderingForAdHTMLBaseURL(const std::shared_ptr<OPMInterstitial>&,
                                                             const std::string&, const NSURLPtr&) override {
     return accepts_;
@@ -53,11 +53,11 @@ TEST(OPMInterstitial, EveryDecisionLeavesItsResultInTheCustomRenderingFlag) {
   EXPECT_EQ(interstitial->slot()->slotDelegate().get(), static_cast<ORVSlotDelegate*>(interstitial.get()));
   EXPECT_FALSE(interstitial->isCustomAdRenderingEnabled());
 
-  auto accepting = std::make_shared<Renderer>(true);
-  auto declining = std::make_shared<Renderer>(false);
+  auto accepting = std::make_shared<InterstitialRenderer>(true);
+  auto declining = std::make_shared<InterstitialRenderer>(false);
   struct Step {
     const char* name;
-    std::shared_ptr<Renderer> renderer;
+    std::shared_ptr<InterstitialRenderer> renderer;
     bool expected;
   };
   // Without a render operation the hand-off is skipped, yet the ad counts

@@ -14,7 +14,7 @@
 
 namespace {
 
-class ReceivedAds : public ORVBannerViewDelegate {
+class ReceivedSearchAds : public ORVBannerViewDelegate {
  public:
   void adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>&) override { ++received; }
   int received = 0;
@@ -38,7 +38,7 @@ TEST(SearchAdRoad, TheServerReceivesTheQueryAndTheLookAsExtras) {
   search->setCallButtonColor(2);
 
   auto banner = ORVSearchBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 100));
-  auto ads = std::make_shared<ReceivedAds>();
+  auto ads = std::make_shared<ReceivedSearchAds>();
   banner->setDelegate(ads);
   banner->setRootViewController(scene.rootController);
   banner->setAdUnitID(std::string("ov-app-pub-1/4"));

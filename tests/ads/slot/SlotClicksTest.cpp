@@ -29,7 +29,7 @@ class ScriptedEncoder : public ORVSignalEncoder {
   std::vector<std::string> asked;
 };
 
-long long counterValue(const std::shared_ptr<ORVStatisticDictionary>& statistics, const char* key) {
+long long clickCounterValue(const std::shared_ptr<ORVStatisticDictionary>& statistics, const char* key) {
   auto number = as<NSNumber>(statistics->objectForKey(key));
   return number ? number->longLongValue() : 0;
 }
@@ -96,14 +96,14 @@ TEST_F(SlotClicks, ClickURLsAreCountedAndAnnotatedOnlyWhereTheyShouldBe) {
     encoder->answer = c.encoderAnswer;
     encoder->asked.clear();
     slot->setAd(std::make_shared<ORVAd>());
-    auto clicksBefore = counterValue(application, "pclick");
+    auto clicksBefore = clickCounterValue(application, "pclick");
 
     auto returned = slot->updateStatsAndReturnSpamClickURL(NSURL::URLWithString(c.url));
     ASSERT_TRUE(returned) << c.name;
     EXPECT_EQ(returned->absoluteString(), c.returned) << c.name;
-    EXPECT_EQ(counterValue(application, "pclick") - clicksBefore, c.counted ? 1 : 0) << c.name;
+    EXPECT_EQ(clickCounterValue(application, "pclick") - clicksBefore, c.counted ? 1 : 0) << c.name;
     const auto& statistics = slot->ad()->statistics();
-    EXPECT_EQ(counterValue(statistics, "pcc"), c.counted ? 1 : 0) << c.name;
+    EXPECT_EQ(clickCounterValue(statistics, "pcc"), c.counted ? 1 : 0) << c.name;
     EXPECT_EQ(statistics->objectForKey("tclickcurr") != nullptr, c.counted) << c.name;
     EXPECT_EQ(encoder->asked, c.encoderAsked ? std::vector<std::string>{"77"} : std::vector<std::string>{})
         << c.name;
@@ -124,10 +124,10 @@ TEST_F(SlotClicks, TheImpressionTicketOfAClickIsKept) {
 TEST_F(SlotClicks, AClickWithoutAnAdOnDisplayIsStillCounted) {
   slot->setAd(nullptr);
   const auto& application = ORVApplication::sharedApplication()->statistics();
-  auto before = counterValue(application, "pclick");
+  auto before = clickCounterValue(application, "pclick");
   auto url = NSURL::URLWithString("https://ad.orvane.com/c?ai=5");
   EXPECT_EQ(slot->updateStatsAndReturnSpamClickURL(url)->absoluteString(), "https://ad.orvane.com/c?ai=5&sg1");
-  EXPECT_EQ(counterValue(application, "pclick"), before + 1);
+  EXPECT_EQ(clickCounterValue(application, "pclick"), before + 1);
 }
 
 // Each ping road sends its own set of the ad on display, every time it runs.

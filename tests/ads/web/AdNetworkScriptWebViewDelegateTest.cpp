@@ -8,10 +8,10 @@
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/MainContextSpin.h"
 #include "tests/ads/RecordingSlot.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
 constexpr const char kPassback[] = "http://ads.example.test/passback/here";
 
 using Calls = std::vector<std::string>;

@@ -17,11 +17,11 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/ui/URLOpening.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
-constexpr const char kAdPage[] = "http://ads.example.test/ad.html";
+constexpr const char kBannerAdPage[] = "http://ads.example.test/ad.html";
 
 using Calls = std::vector<std::string>;
 
@@ -54,7 +54,7 @@ class BannerWebViewDelegateTest : public testing::Test {
     return delegate->webViewShouldStartLoadWithRequest(webView, request, type);
   }
   void loadAd(const std::string& html = "<html><body>ad</body></html>") {
-    webView->loadHTMLString(html, NSURL::URLWithString(kAdPage));
+    webView->loadHTMLString(html, NSURL::URLWithString(kBannerAdPage));
     ASSERT_TRUE(spinMainContextUntil([&] { return webView->didReceiveLoadEvent(); }, kDeadlineSeconds));
   }
   // Lets the deferred openings run.
@@ -118,7 +118,7 @@ TEST_F(BannerWebViewDelegateTest, AClickLeavesTheApplicationWithTheCountedURLAnd
   touchedAdLoaded(200);
   EXPECT_FALSE(decide("http://landing.example.test/product"));
   EXPECT_EQ(slot->countedClicks, std::vector<std::string>{"http://landing.example.test/product"});
-  EXPECT_EQ(delegate->opener()->referringURL()->absoluteString(), kAdPage);
+  EXPECT_EQ(delegate->opener()->referringURL()->absoluteString(), kBannerAdPage);
   EXPECT_EQ(delegate->opener()->viewController(), screen);
   drainMainQueue();
   EXPECT_EQ(opened, std::vector<std::string>{"http://landing.example.test/product?counted=1"});

@@ -11,10 +11,9 @@
 #include "tests/ads/web/AdClock.h"
 #include "tests/ads/web/FakeBrowserScreen.h"
 #include "tests/ads/RecordingSlot.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 unsigned long long numberIn(const ORVStatisticDictionary& statistics, const std::string& key) {
   auto number = std::dynamic_pointer_cast<NSNumber>(statistics.objectForKey(key));

@@ -19,10 +19,10 @@
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
 constexpr const char kAdPage[] = "http://ads.example.test/creative/ad.html";
 
 // What the URL loading system hears from one load, from whichever thread.

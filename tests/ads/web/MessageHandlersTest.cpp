@@ -16,12 +16,11 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/services/SystemSounds.h"
 #include "tests/support/ui/URLOpening.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
-
-std::shared_ptr<NSURLRequest> message(const std::string& url) {
+std::shared_ptr<NSURLRequest> handlerMessage(const std::string& url) {
   return NSURLRequest::requestWithURL(NSURL::URLWithString(url));
 }
 
@@ -50,14 +49,14 @@ class MessageHandlersTest : public testing::Test {
 };
 
 TEST_F(MessageHandlersTest, TakeOnlyTheMessagesTheyRegistered) {
-  EXPECT_TRUE(defaults->handleRequestWebView(message("omsg://h/vibrate"), webView));
-  EXPECT_TRUE(defaults->handleRequestWebView(message("OMSG://h/log?string=x"), nullptr));
-  EXPECT_FALSE(defaults->handleRequestWebView(message("omsg://h/Log"), webView));
-  EXPECT_FALSE(defaults->handleRequestWebView(message("omsg://h/visibilityChanged"), webView));
-  EXPECT_FALSE(defaults->handleRequestWebView(message("http://h/log"), webView));
-  EXPECT_FALSE(defaults->handleRequestWebView(message("omsg://h"), webView));
+  EXPECT_TRUE(defaults->handleRequestWebView(handlerMessage("omsg://h/vibrate"), webView));
+  EXPECT_TRUE(defaults->handleRequestWebView(handlerMessage("OMSG://h/log?string=x"), nullptr));
+  EXPECT_FALSE(defaults->handleRequestWebView(handlerMessage("omsg://h/Log"), webView));
+  EXPECT_FALSE(defaults->handleRequestWebView(handlerMessage("omsg://h/visibilityChanged"), webView));
+  EXPECT_FALSE(defaults->handleRequestWebView(handlerMessage("http://h/log"), webView));
+  EXPECT_FALSE(defaults->handleRequestWebView(handlerMessage("omsg://h"), webView));
   EXPECT_FALSE(defaults->handleRequestWebView(nullptr, webView));
-  EXPECT_TRUE(activeView->handleRequestWebView(message("omsg://h/visibilityChanged"), webView));
+  EXPECT_TRUE(activeView->handleRequestWebView(handlerMessage("omsg://h/visibilityChanged"), webView));
 }
 
 TEST_F(MessageHandlersTest, IntegersAreReadFromTheStartOfTheText) {
@@ -85,26 +84,26 @@ TEST_F(MessageHandlersTest, IntegersAreReadFromTheStartOfTheText) {
 TEST_F(MessageHandlersTest, TouchesGoToTheRecorderWithMinusOneForWhatIsMissing) {
   std::vector<std::tuple<long long, long long, long long>> touches;
   ORVDefaultOMSGHandler::setTouchRecorder([&](long long x, long long y, long long d) { touches.emplace_back(x, y, d); });
-  defaults->handleRequestWebView(message("omsg://h/touch"), webView);
-  defaults->handleRequestWebView(message("omsg://h/touch?tx=12px&ty=abc&td=300"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/touch"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/touch?tx=12px&ty=abc&td=300"), webView);
   EXPECT_EQ(touches, (std::vector<std::tuple<long long, long long, long long>>{{-1, -1, -1}, {12, 0, 300}}));
 }
 
 TEST_F(MessageHandlersTest, LogsVibratesAndClosesTheScreen) {
   LogCapture capture;
-  defaults->handleRequestWebView(message("omsg://h/log?string=from%20the%20page"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/log?string=from%20the%20page"), webView);
   EXPECT_TRUE(capture.contains("from the page"));
 
   std::size_t sounds = playedSystemSoundCount();
-  defaults->handleRequestWebView(message("omsg://h/vibrate"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/vibrate"), webView);
   EXPECT_EQ(playedSystemSoundCount(), sounds + 1);
 
   auto screen = std::make_shared<FakeScreen>();
-  defaults->handleRequestWebView(message("omsg://h/close"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/close"), webView);
   webView->setViewController(std::make_shared<UIResponder>());
-  defaults->handleRequestWebView(message("omsg://h/close"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/close"), webView);
   webView->setViewController(screen);
-  defaults->handleRequestWebView(message("omsg://h/close"), webView);
+  defaults->handleRequestWebView(handlerMessage("omsg://h/close"), webView);
   EXPECT_EQ(screen->relinquished, 1);
 }
 
@@ -126,7 +125,7 @@ TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
       NSURL::URLWithString("http://ads.example.test/ad.html"));
   ASSERT_TRUE(spinMainContextUntil([&] { return loaded; }, kDeadlineSeconds));
 
-  defaults->handleRequestWebView(message("omsg://h/canOpenURLs?urls=myapp%3A%2F%2Fx,tel%3A1,https%3A%2F%2Fa.test"),
+  defaults->handleRequestWebView(handlerMessage("omsg://h/canOpenURLs?urls=myapp%3A%2F%2Fx,tel%3A1,https%3A%2F%2Fa.test"),
                                  webView);
   std::string got;
   ASSERT_TRUE(spinMainContextUntil(
@@ -147,15 +146,15 @@ TEST_F(MessageHandlersTest, ViewabilityMessagesUpdateTheWebViewAndTellItsObserve
       {"omsg://h/visibilityChanged", false},
   };
   for (const auto& [url, visible] : visibility) {
-    activeView->handleRequestWebView(message(url), webView);
+    activeView->handleRequestWebView(handlerMessage(url), webView);
     EXPECT_EQ(webView->activeViewVisibility(), visible) << url;
   }
   EXPECT_EQ(observer->changes, 5);
 
-  activeView->handleRequestWebView(message("omsg://h/activeViewPingSent?pingType=UnloadPing"), webView);
-  activeView->handleRequestWebView(message("omsg://h/activeViewPingSent"), webView);
+  activeView->handleRequestWebView(handlerMessage("omsg://h/activeViewPingSent?pingType=UnloadPing"), webView);
+  activeView->handleRequestWebView(handlerMessage("omsg://h/activeViewPingSent"), webView);
   EXPECT_FALSE(webView->activeViewUnloadPingReceived());
-  activeView->handleRequestWebView(message("omsg://h/activeViewPingSent?pingType=unloadPing"), webView);
+  activeView->handleRequestWebView(handlerMessage("omsg://h/activeViewPingSent?pingType=unloadPing"), webView);
   EXPECT_TRUE(webView->activeViewUnloadPingReceived());
 }
 

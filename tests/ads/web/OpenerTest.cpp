@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kDeadlineSeconds = 30;
+constexpr double kOpenerDeadlineSeconds = 30;
 
 class RecordingOpenerDelegate : public ORVOpenerDelegate {
  public:
@@ -213,7 +213,7 @@ TEST_F(OpenerStoreSheetTest, WaitingForTheProductShowsTheSheetOnceItsPageArrived
   EXPECT_FALSE(root->presentedViewController()) << "not before the product's page arrived";
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return std::dynamic_pointer_cast<SKStoreProductViewController>(root->presentedViewController()) != nullptr; },
-      kDeadlineSeconds));
+      kOpenerDeadlineSeconds));
   EXPECT_EQ(storePaths(), std::vector<std::string>{"/product?id=42"});
   EXPECT_EQ(outcome(), "pingClickURLs; |inApp; |");
 
@@ -229,7 +229,7 @@ TEST_F(OpenerStoreSheetTest, WaitingForTheProductShowsTheSheetOnceItsPageArrived
 TEST_F(OpenerStoreSheetTest, AProductThatDoesNotLoadOpensTheFallbackOutside) {
   configureStore(server.url("/missing"));
   opener->openInAppStoreFallbackURLString("42", NSURL::URLWithString("myapp://fallback"));
-  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }, kOpenerDeadlineSeconds));
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_EQ(outcome(), "pingClickURLs;adWillLeaveApplication;willLeaveAppDueToClick; |left; |myapp://fallback;");
 }
@@ -241,7 +241,7 @@ TEST_F(OpenerStoreSheetTest, PrefetchedSheetsAreSharedShownAtOnceAndHandedBackWh
   EXPECT_EQ(opener->fetchInAppStoreForProductID("7"), first);
   auto second = opener->fetchInAppStoreForProductID("8");
   EXPECT_NE(second, first);
-  ASSERT_TRUE(runMainLoopUntil([&] { return server.requests().size() >= 2; }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntil([&] { return server.requests().size() >= 2; }, kOpenerDeadlineSeconds));
 
   // Without waiting the prefetched sheet shows at once, with no pings.
   opener->openInAppStoreWithProductIDFallbackURLStringShouldWaitForFetch("7", nullptr, false);
@@ -280,7 +280,7 @@ class OpenerProtectionTest : public OpenerTest {
     auto client = std::make_shared<RecordingSDKCoreClient>();
     auto controller = ORVSDKCoreController::sharedInstance();
     controller->buildAdURL(client);
-    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds));
+    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kOpenerDeadlineSeconds));
     page = controller->activeSDKCoreWebView()->webView();
     page->stringByEvaluatingJavaScriptFromString("window.ORMA_receivedMessages = [];");
     opener->setAutoClickProtected(true);

@@ -17,7 +17,7 @@
 
 namespace {
 
-class CountingObserver : public ORVSDKCoreWebViewNotification {
+class CountingSDKCoreObserver : public ORVSDKCoreWebViewNotification {
  public:
   void didFinishLoadingSDKCoreInSDKCoreWebView(const std::shared_ptr<ORVSDKCoreWebView>& page) override {
     states.push_back(page->state());
@@ -25,7 +25,7 @@ class CountingObserver : public ORVSDKCoreWebViewNotification {
   std::vector<long long> states;
 };
 
-std::shared_ptr<NSURLRequest> requestFor(const std::string& url) {
+std::shared_ptr<NSURLRequest> sdkCoreRequestFor(const std::string& url) {
   return NSURLRequest::requestWithURL(NSURL::URLWithString(url));
 }
 
@@ -46,7 +46,7 @@ class SDKCoreWebViewTest : public ::testing::Test {
 TEST_F(SDKCoreWebViewTest, LoadsThePageAndTellsEachWaitingObserverOnce) {
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateNew);
   EXPECT_EQ(ORVSDKCoreWebView::SDKCorePageURL(), ads.server.sdkCorePageURL());
-  auto observer = std::make_shared<CountingObserver>();
+  auto observer = std::make_shared<CountingSDKCoreObserver>();
   page->refreshSDKCore();
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
   page->addObserverForOneTimeNotification(observer);
@@ -58,7 +58,7 @@ TEST_F(SDKCoreWebViewTest, LoadsThePageAndTellsEachWaitingObserverOnce) {
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 
   // A loaded page answers a new observer at once and keeps none.
-  auto late = std::make_shared<CountingObserver>();
+  auto late = std::make_shared<CountingSDKCoreObserver>();
   page->addObserverForOneTimeNotification(late);
   EXPECT_EQ(late->states, std::vector<long long>{ORVSDKCoreWebViewStateLoaded});
   EXPECT_TRUE(page->SDKCoreObservers().empty());
@@ -68,7 +68,7 @@ TEST_F(SDKCoreWebViewTest, LoadsThePageAndTellsEachWaitingObserverOnce) {
 }
 
 TEST_F(SDKCoreWebViewTest, OnlyAFailureNamingThePageUnderTheURLKeyFailsIt) {
-  auto observer = std::make_shared<CountingObserver>();
+  auto observer = std::make_shared<CountingSDKCoreObserver>();
   page->setState(ORVSDKCoreWebViewStateLoading);
   struct Case {
     std::shared_ptr<NSDictionary> userInfo;
@@ -93,7 +93,7 @@ TEST_F(SDKCoreWebViewTest, OnlyAFailureNamingThePageUnderTheURLKeyFailsIt) {
 }
 
 TEST_F(SDKCoreWebViewTest, AFinishOutsideALoadKeepsTheStateAndStillNotifies) {
-  auto observer = std::make_shared<CountingObserver>();
+  auto observer = std::make_shared<CountingSDKCoreObserver>();
   page->addObserverForOneTimeNotification(observer);  // a new page: it waits
   page->webViewDidFinishLoad(page->webView());
   EXPECT_EQ(observer->states, std::vector<long long>{ORVSDKCoreWebViewStateNew});
@@ -133,7 +133,7 @@ TEST_F(SDKCoreWebViewTest, LetsThroughOnlyThePageAndOnceLoadedItsMessages) {
   };
   for (const auto& c : cases) {
     page->setState(c.state);
-    auto request = requestFor(c.url);
+    auto request = sdkCoreRequestFor(c.url);
     ASSERT_TRUE(request) << c.url;
     EXPECT_EQ(page->webViewShouldStartLoadWithRequest(page->webView(), request, UIWebViewNavigationTypeOther),
               c.allowed)

@@ -14,11 +14,11 @@
 
 namespace {
 
-std::shared_ptr<NSURLRequest> message(const std::string& url) {
+std::shared_ptr<NSURLRequest> slotMessage(const std::string& url) {
   return NSURLRequest::requestWithURL(NSURL::URLWithString(url));
 }
 
-class FakeWebAppScreen : public UIResponder, public ORVWebAppScreenProtocol {
+class FakeSlotWebAppScreen : public UIResponder, public ORVWebAppScreenProtocol {
  public:
   std::shared_ptr<ORVSlotProtocol> adSlot() const override { return nullptr; }
   void relinquishScreen() override {}
@@ -44,15 +44,15 @@ class SlotMessagesTest : public testing::Test {
 
 TEST_F(SlotMessagesTest, AppEventsNeedANameAndReachTheSlot) {
   auto handler = ORVAppEventOMSGHandler::initWithSlot(slot);
-  EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/appEvent?info=lonely"), webView));
-  handler->handleRequestWebView(message("omsg://h/appEvent?name=color"), webView);
-  handler->handleRequestWebView(message("omsg://h/appEvent?name=color&info=red%20and%20blue"), webView);
+  EXPECT_TRUE(handler->handleRequestWebView(slotMessage("omsg://h/appEvent?info=lonely"), webView));
+  handler->handleRequestWebView(slotMessage("omsg://h/appEvent?name=color"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/appEvent?name=color&info=red%20and%20blue"), webView);
   using Event = std::pair<std::string, std::optional<std::string>>;
   EXPECT_EQ(slot->appEvents, (std::vector<Event>{{"color", std::nullopt}, {"color", "red and blue"}}));
 
   // A slot that has gone away hears nothing, and nothing breaks.
   slot.reset();
-  EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/appEvent?name=late"), webView));
+  EXPECT_TRUE(handler->handleRequestWebView(slotMessage("omsg://h/appEvent?name=late"), webView));
 }
 
 TEST_F(SlotMessagesTest, SwipeDirectionAndDraggableComeFromTheMessage) {
@@ -70,15 +70,15 @@ TEST_F(SlotMessagesTest, SwipeDirectionAndDraggableComeFromTheMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    handler->handleRequestWebView(message(std::string("omsg://h/enableSwipeToViewController?") + c.query), webView);
+    handler->handleRequestWebView(slotMessage(std::string("omsg://h/enableSwipeToViewController?") + c.query), webView);
     EXPECT_EQ(slot->swipe, std::make_pair(c.direction, c.draggable));
   }
   EXPECT_EQ(slot->count("enableSwipeToViewController"), 4);
   // The configuration is stored before the swipe is enabled, and cleared
   // after it is disabled.
   slot->events.clear();
-  handler->handleRequestWebView(message("omsg://h/enableSwipeToViewController?swipe_direction=top_to_bottom"), webView);
-  handler->handleRequestWebView(message("omsg://h/disableSwipeToViewController"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/enableSwipeToViewController?swipe_direction=top_to_bottom"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/disableSwipeToViewController"), webView);
   EXPECT_EQ(slot->events, (std::vector<std::string>{"setSwipeToViewControllerDirectionDraggable",
                                                     "enableSwipeToViewController", "disableSwipeToViewController",
                                                     "setSwipeToViewControllerDirectionDraggable"}));
@@ -88,24 +88,24 @@ TEST_F(SlotMessagesTest, SwipeDirectionAndDraggableComeFromTheMessage) {
 TEST_F(SlotMessagesTest, WebAppSettingsApplyToAWebAppScreenOnly) {
   auto handler = ORVWebAppOMSGHandler::init();
   // No screen, or a screen of another kind: taken, nothing changes.
-  EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/customClose?custom_close=1"), webView));
+  EXPECT_TRUE(handler->handleRequestWebView(slotMessage("omsg://h/customClose?custom_close=1"), webView));
   webView->setViewController(std::make_shared<UIResponder>());
-  EXPECT_TRUE(handler->handleRequestWebView(message("omsg://h/customClose?custom_close=1"), webView));
+  EXPECT_TRUE(handler->handleRequestWebView(slotMessage("omsg://h/customClose?custom_close=1"), webView));
 
-  auto screen = std::make_shared<FakeWebAppScreen>();
+  auto screen = std::make_shared<FakeSlotWebAppScreen>();
   webView->setViewController(screen);
-  handler->handleRequestWebView(message("omsg://h/customClose?custom_close=1"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/customClose?custom_close=1"), webView);
   EXPECT_TRUE(screen->customClose);
-  handler->handleRequestWebView(message("omsg://h/customClose?custom_close=yes"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/customClose?custom_close=yes"), webView);
   EXPECT_FALSE(screen->customClose);
 
-  handler->handleRequestWebView(message("omsg://h/setInterstitialProperties?transparentBackground=1"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/setInterstitialProperties?transparentBackground=1"), webView);
   EXPECT_TRUE(screen->transparent);
-  handler->handleRequestWebView(message("omsg://h/setInterstitialProperties"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/setInterstitialProperties"), webView);
   EXPECT_TRUE(screen->transparent);
   // Once the screen is up, its background stays.
   screen->presented = true;
-  handler->handleRequestWebView(message("omsg://h/setInterstitialProperties?transparentBackground=0"), webView);
+  handler->handleRequestWebView(slotMessage("omsg://h/setInterstitialProperties?transparentBackground=0"), webView);
   EXPECT_TRUE(screen->transparent);
 }
 

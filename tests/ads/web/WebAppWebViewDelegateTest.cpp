@@ -11,10 +11,9 @@
 #include "tests/ads/web/AdClock.h"
 #include "tests/ads/RecordingSlot.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 // Records the SDK events the page receives.
 constexpr const char kRecordingPage[] =

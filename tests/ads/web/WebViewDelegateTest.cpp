@@ -16,10 +16,9 @@
 #include "tests/ads/web/MainQueueDrain.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/URLOpening.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 // Every notification of one name, with its sender and user information.
 class NotificationRecorder {

@@ -8,10 +8,9 @@
 #include "ads/web/ORVWebView.h"
 #include "ads/web/ORVWebViewRenderedChecker.h"
 #include "platform/foundation/MainContextSpin.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 RGBABitmap bitmapOf(const std::vector<RGBAPixel>& pixels) {
   RGBABitmap bitmap(static_cast<int>(pixels.size()), 1);

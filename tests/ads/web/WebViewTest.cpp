@@ -13,14 +13,13 @@
 #include "platform/services/UIPasteboard.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/ads/web/FakeBrowserScreen.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
-
 // Collects the script events the client sends and counts the page's
 // orientation-change events.
-constexpr const char kRecordingPage[] =
+constexpr const char kRecordingWebPage[] =
     "<html><body><script>"
     "window.got = [];window.turns = 0;"
     "window.addEventListener('orientationchange', function(){ window.turns++; });"
@@ -53,7 +52,7 @@ class AdWebViewTest : public testing::Test {
 
   void loadRecordingPage(const std::string& base = "http://ads.example.test/ad.html") {
     int before = watcher->ended;
-    webView->loadHTMLString(kRecordingPage, NSURL::URLWithString(base));
+    webView->loadHTMLString(kRecordingWebPage, NSURL::URLWithString(base));
     ASSERT_TRUE(spinMainContextUntil([&] { return watcher->ended > before; }, kDeadlineSeconds));
   }
   std::string eval(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
@@ -88,7 +87,7 @@ TEST_F(AdWebViewTest, CreationAppliesTheBaseConfigurationAndTheDebugGesture) {
 }
 
 TEST_F(AdWebViewTest, SdkEventsWaitForTheLoadEvent) {
-  webView->loadHTMLString(kRecordingPage, NSURL::URLWithString("http://ads.example.test/ad.html"));
+  webView->loadHTMLString(kRecordingWebPage, NSURL::URLWithString("http://ads.example.test/ad.html"));
   EXPECT_FALSE(webView->didReceiveLoadEvent());
   webView->notifyOfSdkEvent("onshow");  // dropped, not queued
   ASSERT_TRUE(spinMainContextUntil([&] { return watcher->ended > 0; }, kDeadlineSeconds));

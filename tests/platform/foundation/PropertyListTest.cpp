@@ -12,7 +12,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
-id parse(std::string_view text, unsigned options = NSPropertyListImmutable, NSErrorPtr* error = nullptr) {
+id parsePlist(std::string_view text, unsigned options = NSPropertyListImmutable, NSErrorPtr* error = nullptr) {
   return NSPropertyListSerialization::propertyListWithData(*NSData::dataWithString(text), options, nullptr, error);
 }
 
@@ -59,7 +59,7 @@ TEST(PropertyList, XMLRoundTrip) {
 }
 
 TEST(PropertyList, ReadsHandWrittenXML) {
-  auto value = parse(R"(<?xml version="1.0" encoding="UTF-8"?>
+  auto value = parsePlist(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//X//DTD PLIST 1.0//EN" "http://example.com/PropertyList-1.0.dtd">
 <plist version="1.0">
 <!-- the configuration -->
@@ -113,13 +113,13 @@ TEST(PropertyList, MalformedInputGivesNothing) {
            "<plist version=\"1.0\"><data>@@@",
        }) {
     NSErrorPtr error;
-    EXPECT_FALSE(parse(text, 0, &error)) << text;
+    EXPECT_FALSE(parsePlist(text, 0, &error)) << text;
     ASSERT_TRUE(error) << text;
     EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
   }
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<array>";
-  EXPECT_FALSE(parse("<plist version=\"1.0\">" + deep));
+  EXPECT_FALSE(parsePlist("<plist version=\"1.0\">" + deep));
 }
 
 TEST(PropertyList, WriterRefusesNonPropertyListValues) {
@@ -152,7 +152,7 @@ const unsigned char kBinary[] = {
 
 TEST(PropertyList, XMLDatesHaveYearsOneTo9999) {
   auto read = [](const std::string& text) {
-    return as<NSDate>(parse("<plist version=\"1.0\"><date>" + text + "</date></plist>"));
+    return as<NSDate>(parsePlist("<plist version=\"1.0\"><date>" + text + "</date></plist>"));
   };
   auto first = read("0001-01-01T00:00:00Z");
   ASSERT_TRUE(first);

@@ -8,10 +8,9 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/platform/ui/Pixels.h"
 
 namespace {
-
-RGBAPixel rgb(int r, int g, int b) { return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255}; }
 
 UIImagePtr solidImage(CGSize size, UIColorPtr color) {
   UIGraphicsBeginImageContextWithOptions(size, false, 1);

@@ -3,12 +3,8 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/platform/ui/Pixels.h"
 
-namespace {
-
-RGBAPixel rgb(int r, int g, int b) { return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255}; }
-
-}  // namespace
 
 TEST(SnapshotView, ShowsThePixelsTheViewHadAndNoLaterChange) {
   auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 100, 100));

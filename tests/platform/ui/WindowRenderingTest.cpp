@@ -9,6 +9,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/platform/ui/Pixels.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ class DotView : public UIView {
     CGContextFillEllipseInRect(c, rect);
   }
 };
-
-RGBAPixel rgb(int r, int g, int b) { return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255}; }
 
 class WindowRenderingTest : public testing::Test {
  protected:

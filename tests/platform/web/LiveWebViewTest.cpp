@@ -16,10 +16,10 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
 // Where the web view sits in its window, so that the page's coordinates
 // differ from the window's.
 constexpr CGRect kWebViewFrame = {{0, 100}, {320, 200}};

@@ -13,10 +13,10 @@
 #include "platform/net/NSURLProtocol.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-constexpr double kDeadlineSeconds = 20.0;
 constexpr const char* kClaimedScript = "window.scriptFrom = 'protocol';";
 
 // What the registered class was asked and did, from whichever threads.
@@ -94,7 +94,7 @@ class ScriptProtocol : public NSURLProtocol {
   ScriptAnswer answer_;
 };
 
-class LoadCounter : public UIWebViewDelegate {
+class ProtocolLoadCounter : public UIWebViewDelegate {
  public:
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ++ended; }
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ++ended; }
@@ -200,7 +200,7 @@ class URLProtocolWebViewTest : public testing::Test {
   HTTPTestServer server;
   std::shared_ptr<ProtocolLog> log = std::make_shared<ProtocolLog>();
   std::shared_ptr<UIWebView> webView;
-  std::shared_ptr<LoadCounter> loads = std::make_shared<LoadCounter>();
+  std::shared_ptr<ProtocolLoadCounter> loads = std::make_shared<ProtocolLoadCounter>();
 };
 
 struct PageLoad {

@@ -10,10 +10,9 @@
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/web/PageElementTaps.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
-
-constexpr double kDeadlineSeconds = 20.0;
 
 class RecordingDelegate : public UIWebViewDelegate {
  public:
