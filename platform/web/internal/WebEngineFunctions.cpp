@@ -124,6 +124,9 @@ void webkit_uri_scheme_response_set_status(WebKitURISchemeResponse* response, gu
                                            const gchar* reason_phrase) {
   WEB_ENGINE_FUNCTION(webkit_uri_scheme_response_set_status)(response, status_code, reason_phrase);
 }
+void webkit_user_content_manager_add_script(WebKitUserContentManager* manager, WebKitUserScript* script) {
+  WEB_ENGINE_FUNCTION(webkit_user_content_manager_add_script)(manager, script);
+}
 void webkit_user_content_manager_add_style_sheet(WebKitUserContentManager* manager, WebKitUserStyleSheet* stylesheet) {
   WEB_ENGINE_FUNCTION(webkit_user_content_manager_add_style_sheet)(manager, stylesheet);
 }
@@ -132,6 +135,15 @@ WebKitUserContentManager* webkit_user_content_manager_new() {
 }
 void webkit_user_content_manager_remove_all_style_sheets(WebKitUserContentManager* manager) {
   WEB_ENGINE_FUNCTION(webkit_user_content_manager_remove_all_style_sheets)(manager);
+}
+WebKitUserScript* webkit_user_script_new_for_world(const gchar* source, WebKitUserContentInjectedFrames injected_frames,
+                                                   WebKitUserScriptInjectionTime injection_time, const gchar* world_name,
+                                                   const gchar* const* allow_list, const gchar* const* block_list) {
+  return WEB_ENGINE_FUNCTION(webkit_user_script_new_for_world)(source, injected_frames, injection_time, world_name,
+                                                               allow_list, block_list);
+}
+void webkit_user_script_unref(WebKitUserScript* user_script) {
+  WEB_ENGINE_FUNCTION(webkit_user_script_unref)(user_script);
 }
 WebKitUserStyleSheet* webkit_user_style_sheet_new(const gchar* source, WebKitUserContentInjectedFrames injected_frames,
                                                   WebKitUserStyleLevel level, const gchar* const* allow_list,
