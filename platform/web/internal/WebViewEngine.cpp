@@ -7,7 +7,7 @@
 
 #include "platform/ui/GtkStartup.h"
 #include "platform/web/internal/PageAnswerWait.h"
-#include "platform/web/internal/SharedWebProcess.h"
+#include "platform/web/internal/PrestartedWebProcess.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
 
@@ -168,12 +168,14 @@ struct WebViewEngine::Callbacks {
 
 WebViewEngine::WebViewEngine(WebViewEngineObserver* observer) : observer_(observer) {
   if (!ensureGtkStarted()) return;
-  // Related to the shared page, a view works in its web process (and so in
-  // the shared context); its settings and user styles stay its own.
+  // Related to the prestarted page, a view works in that page's web process
+  // (and so in the shared context), which is its own from now on; its
+  // settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
   WebKitSettings* settings = webkit_settings_new();
-  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", prestartedWebProcessPage(), "settings",
                                           settings, "user-content-manager", contentManager, nullptr));
+  prestartedWebProcessPageTaken();
   // A finger's drag moves the page with it, not after it.
   webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   g_object_unref(settings);
