@@ -2,9 +2,10 @@
 // A web process of its own for every web view, started before the view is
 // made. A web view made on its own starts its process only then, which takes
 // the better part of a second; a view related to a hidden page joins that
-// page's process instead. So a hidden blank page is kept with its process
-// running, and each new view takes it: the view joins that process, and the
-// next hidden page starts the next process while the main loop is idle.
+// page's process instead. So a few hidden blank pages are kept with their
+// processes running, and each new view takes one: the view joins its
+// process, and new hidden pages start more processes while the main loop is
+// idle.
 //
 // A process per view keeps one page from holding back the others: a page
 // busy with itself for minutes (a hostile creative laying out a huge
@@ -19,6 +20,6 @@ typedef struct _WebKitWebView WebKitWebView;
 // GtkStartup.h).
 WebKitWebView* prestartedWebProcessPage();
 
-// The page's process now belongs to the view made with it: a new hidden page
-// starts the next process when the main loop has nothing more urgent to do.
+// The page's process now belongs to the view made with it: new hidden pages
+// start more processes when the main loop has nothing more urgent to do.
 void prestartedWebProcessPageTaken();
