@@ -2,8 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -14,14 +12,11 @@
 namespace {
 
 // A banner on its way asks for three views at once (the page that builds ad
-// requests, the ad's own such page and the banner's), and a fourth process
-// keeps a creative apart from them: each starts only once for all. More
-// views share these, so that many at once do not start a process each.
-constexpr std::size_t kProcessesInUseAlone = 4;
+// requests, the ad's own such page and the banner's): the first finds that
+// many processes running.
+constexpr std::size_t kProcessesStartedAtLaunch = 3;
 
 std::vector<WebKitWebView*> idlePages;
-// The pages of the processes that live views work in, with their view counts.
-std::map<WebKitWebView*, int> pagesInUse;
 
 WebKitWebView* startedPage() {
   auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), nullptr));
@@ -33,7 +28,7 @@ WebKitWebView* startedPage() {
 
 gboolean startProcesses(gpointer) {
   if (ensureGtkStarted()) {
-    while (idlePages.size() + pagesInUse.size() < kProcessesInUseAlone) idlePages.push_back(startedPage());
+    while (idlePages.size() < kProcessesStartedAtLaunch) idlePages.push_back(startedPage());
   }
   return G_SOURCE_REMOVE;
 }
@@ -50,7 +45,7 @@ gboolean startProcesses(gpointer) {
 }();
 
 // The process has handled everything sent to it before, the closing of its
-// last view among it; a process that ended is not reused.
+// view among it; a process that ended is not reused.
 void answered(GObject* source, GAsyncResult* result, gpointer) {
   auto* page = WEBKIT_WEB_VIEW(source);
   GError* error = nullptr;
@@ -64,31 +59,15 @@ void answered(GObject* source, GAsyncResult* result, gpointer) {
   g_object_unref(page);
 }
 
-WebKitWebView* leastUsedPage() {
-  return std::min_element(pagesInUse.begin(), pagesInUse.end(),
-                          [](const auto& a, const auto& b) { return a.second < b.second; })
-      ->first;
-}
-
 }  // namespace
 
 WebKitWebView* takeWebProcessPage() {
-  WebKitWebView* page = nullptr;
-  if (!idlePages.empty()) {
-    page = idlePages.back();
-    idlePages.pop_back();
-  } else if (pagesInUse.size() < kProcessesInUseAlone) {
-    page = startedPage();
-  } else {
-    page = leastUsedPage();
-  }
-  ++pagesInUse[page];
+  if (idlePages.empty()) return startedPage();
+  WebKitWebView* page = idlePages.back();
+  idlePages.pop_back();
   return page;
 }
 
 void returnWebProcessPage(WebKitWebView* page) {
-  auto found = pagesInUse.find(page);
-  if (found == pagesInUse.end() || --found->second > 0) return;
-  pagesInUse.erase(found);
   webkit_web_view_evaluate_javascript(page, "0", -1, nullptr, nullptr, nullptr, answered, nullptr);
 }
