@@ -44,9 +44,29 @@ gboolean startProcesses(gpointer) {
   return true;
 }();
 
+// A process that has not answered this long after its view went is busy
+// with what that view left (a hostile page laying out a huge document): it
+// is ended, so that it burns no core and holds no memory for minutes.
+constexpr guint kSecondsToAnswer = 5;
+
+struct ReturnedPage {
+  WebKitWebView* page;
+  guint endTimer;
+};
+
+gboolean endUnansweringProcess(gpointer data) {
+  auto* returned = static_cast<ReturnedPage*>(data);
+  returned->endTimer = 0;
+  webkit_web_view_terminate_web_process(returned->page);
+  return G_SOURCE_REMOVE;
+}
+
 // The process has handled everything sent to it before, the closing of its
 // view among it; a process that ended is not reused.
-void answered(GObject* source, GAsyncResult* result, gpointer) {
+void answered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* returned = static_cast<ReturnedPage*>(data);
+  if (returned->endTimer) g_source_remove(returned->endTimer);
+  delete returned;
   auto* page = WEBKIT_WEB_VIEW(source);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(page, result, &error);
@@ -69,5 +89,7 @@ WebKitWebView* takeWebProcessPage() {
 }
 
 void returnWebProcessPage(WebKitWebView* page) {
-  webkit_web_view_evaluate_javascript(page, "0", -1, nullptr, nullptr, nullptr, answered, nullptr);
+  auto* returned = new ReturnedPage{page, 0};
+  returned->endTimer = g_timeout_add_seconds(kSecondsToAnswer, endUnansweringProcess, returned);
+  webkit_web_view_evaluate_javascript(page, "0", -1, nullptr, nullptr, nullptr, answered, returned);
 }

@@ -9,7 +9,8 @@
 // huge document) holds back only its own process: the page that builds the
 // ad requests and later banners work in others. A process comes back for
 // reuse only once it has answered after its view went, so no view is
-// given a process still busy with the page that left it.
+// given a process still busy with the page that left it; one that stays
+// busy is ended.
 
 typedef struct _WebKitWebView WebKitWebView;
 
