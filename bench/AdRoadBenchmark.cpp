@@ -46,9 +46,9 @@ constexpr double kDeadlineSeconds = 30;
 // launch, once the user has found an article (the tour takes 3 s for it).
 constexpr double kLaunchToFirstRequestSeconds = 1.0;
 // Between two measured steps, as between two screens in the application
-// (a push and the detail screen's 0.1 s delay): web views let go are still
-// being closed in the shared web process for some tens of milliseconds, and
-// a page loaded at once would wait for that.
+// (a push and the detail screen's 0.1 s delay): a web process left by a
+// view comes back for reuse once it has closed that view's page, and a page
+// loaded at once would start a process of its own instead.
 constexpr double kBetweenScreensSeconds = 0.5;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
 

@@ -21,10 +21,9 @@ function(folder_library name)
 endfunction()
 
 # One test executable per test folder, every .cpp in it, registered with
-# CTest as one process or a few (SHARDS, TIMEOUT: see TestProgram.cmake), or
-# with PROCESS_PER_TEST as one process for each test.
+# CTest as one process or a few (SHARDS, TIMEOUT: see TestProgram.cmake).
 function(folder_tests name)
-  cmake_parse_arguments(ARG "PROCESS_PER_TEST" "SHARDS;TIMEOUT" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -43,12 +42,6 @@ function(folder_tests name)
   if(platform_net IN_LIST closure)
     quorlin_place_pac_evaluator(${name})
   endif()
-  if(ARG_PROCESS_PER_TEST)
-    gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QUORLIN_TEST=1")
-  else()
-    quorlin_add_test_program(${name} SOURCES ${sources} SHARDS "${ARG_SHARDS}" TIMEOUT "${ARG_TIMEOUT}"
-                             LABELS ${ARG_LABELS})
-  endif()
+  quorlin_add_test_program(${name} SOURCES ${sources} SHARDS "${ARG_SHARDS}" TIMEOUT "${ARG_TIMEOUT}"
+                           LABELS ${ARG_LABELS})
 endfunction()

@@ -164,10 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRoad{"PageAnsweredWithErrors",
                     [](AdServer& s) { s.setPageScript(pageAnswering(AdServer::PageAnswer::Errors)); },
                     kInvalidRequest},
-        FailureRoad{"PageMissing", [](AdServer& s) { s.setSDKCorePageResponse(AdServer::status(404)); },
+        // A missing page loads as the server's error page, which never
+        // answers either. Both are ended by the client's own time limit,
+        // which road tests otherwise lengthen for a slowly starting web
+        // engine.
+        FailureRoad{"PageMissing",
+                    [](AdServer& s) {
+                      s.setSDKCorePageResponse(AdServer::status(404));
+                      setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
+                    },
                     kNetworkError},
-        // Ended by the client's own time limit, which road tests otherwise
-        // lengthen for a slowly starting web engine.
         FailureRoad{"PageNeverAnswers",
                     [](AdServer& s) {
                       s.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));

@@ -154,6 +154,31 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCreative{"MalformedMessages", "hostile-malformed-messages.html", "messages="}),
     [](const testing::TestParamInfo<HostileCreative>& info) { return std::string(info.param.name); });
 
+// A person who met a huge page still gets the next banner: the page, busy
+// laying itself out long after its article has closed, holds back neither
+// the page that builds the ad requests nor the next creative.
+TEST_F(HostileCreatives, AfterAHugePageTheNextBannerLoads) {
+  serve("hostile-huge-page.html");
+  launch();
+  auto hostile = openArticle();
+  ASSERT_TRUE(hostile);
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported("huge=built"); }, kRoadTimeout));
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 0; }, kRoadTimeout));
+  tapBackButton();
+  ASSERT_EQ(navigation->topViewController(), menu);
+  hostile.reset();
+
+  adServer.setAdResponse(AdServer::htmlAd());
+  const std::size_t received = linesStartingWith(kReceived);
+  auto detail = openArticle();
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcomes() > 1; }, kRoadTimeout)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kReceived), received + 1) << testing::PrintToString(log.lines());
+  EXPECT_EQ(detail->adBanner()->slot()->state(), ORVSlotStateValidAd);
+  EXPECT_EQ(detail->adBanner()->webView()->stringByEvaluatingJavaScriptFromString("String(6 * 7)"), "42")
+      << "the new banner's page answers";
+}
+
 // The recorder does see opens: once the banner has been touched, the same
 // kind of navigation leaves the application.
 TEST_F(HostileCreatives, AfterATouchTheCreativesNavigationOpens) {

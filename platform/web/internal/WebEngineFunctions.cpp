@@ -230,3 +230,6 @@ void webkit_web_view_set_background_color(WebKitWebView* web_view, const GdkRGBA
 void webkit_web_view_stop_loading(WebKitWebView* web_view) {
   WEB_ENGINE_FUNCTION(webkit_web_view_stop_loading)(web_view);
 }
+void webkit_web_view_terminate_web_process(WebKitWebView* web_view) {
+  WEB_ENGINE_FUNCTION(webkit_web_view_terminate_web_process)(web_view);
+}

@@ -11,7 +11,7 @@
 // an address of the internal scheme "x-urlprotocol" instead, which the
 // handler registered here serves from the claiming class's instance.
 //
-// Seen: every request of every page of the shared web process, whatever made
+// Seen: every request of every page of the application's web processes, whatever made
 // it (the HTML, scripts that add elements later, style sheets, fetches), of
 // pages loaded from text with a base URL and from the network (after the
 // redirects that brought them too), and each request again at the address a

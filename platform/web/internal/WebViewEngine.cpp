@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "platform/ui/GtkStartup.h"
+#include "platform/web/internal/ReusedWebProcesses.h"
 #include "platform/web/internal/PageAnswerWait.h"
-#include "platform/web/internal/SharedWebProcess.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
 
@@ -168,13 +168,14 @@ struct WebViewEngine::Callbacks {
 
 WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int height) : observer_(observer) {
   if (!ensureGtkStarted()) return;
-  // Related to the shared page, a view works in its web process (and so in
-  // the shared context); its settings and user styles stay its own.
+  // Related to a hidden page, a view works in that page's web process (and
+  // so in the shared context); its settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
   behaveAsUnderAFinger(contentManager);
   WebKitSettings* settings = webkit_settings_new();
-  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sharedWebProcessPage(), "settings",
-                                          settings, "user-content-manager", contentManager, nullptr));
+  processPage_ = takeWebProcessPage();
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", processPage_, "settings", settings,
+                                          "user-content-manager", contentManager, nullptr));
   // A finger's drag moves the page with it, not after it.
   webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   g_object_unref(settings);
@@ -207,6 +208,7 @@ WebViewEngine::~WebViewEngine() {
   webkit_web_view_stop_loading(webView_);
   gtk_widget_destroy(window_);
   g_object_unref(webView_);
+  returnWebProcessPage(processPage_);
 }
 
 void WebViewEngine::setSize(int width, int height) {

@@ -161,6 +161,8 @@ class WebViewEngine {
   WebViewEngineObserver* observer_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* webView_ = nullptr;
+  // The hidden page whose web process the view works in.
+  WebKitWebView* processPage_ = nullptr;
   // Lets callbacks notice that the observer released the engine under them.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool loadInProgress_ = false;

@@ -186,7 +186,10 @@ TEST(HTTPReadStreamFlow, BodyBytesCountAsTheyLeaveNotAllAtOnce) {
 }
 
 TEST(HTTPReadStreamFlow, AStreamOffItsLoopSendsNothingAndLosesNothing) {
-  const std::string body = pattern(4 << 20);
+  // Large beside what may leave before the removal: on a loaded machine the
+  // transfer's thread can send a megabyte or more while the main thread
+  // waits for a core between the open and the removal.
+  const std::string body = pattern(32 << 20);
   ScriptedPeer peer([&](ScriptedPeer& self, int connection) {
     ScriptedPeer::readHeader(connection);
     self.readBody(connection, body.size());
@@ -199,8 +202,8 @@ TEST(HTTPReadStreamFlow, AStreamOffItsLoopSendsNothingAndLosesNothing) {
   ASSERT_TRUE(stream->open());
   stream->removeFromRunLoop(NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
 
-  // The transfer starts on its own thread at open, so one piece of the body
-  // may have left before the removal; after it nothing more does.
+  // The transfer starts on its own thread at open, so some of the body may
+  // have left before the removal; after it nothing more does.
   runMainLoopFor(0.2);
   const auto writtenBeforeTheRemoval = stream->requestBytesWrittenCount();
   runMainLoopFor(0.5);

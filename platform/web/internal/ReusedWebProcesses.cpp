@@ -1,0 +1,95 @@
+#include "platform/web/internal/ReusedWebProcesses.h"
+
+#include <webkit2/webkit2.h>
+
+#include <vector>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/web/internal/WebKitSharedContext.h"
+
+namespace {
+
+// A banner on its way asks for three views at once (the page that builds ad
+// requests, the ad's own such page and the banner's): the first finds that
+// many processes running.
+constexpr std::size_t kProcessesStartedAtLaunch = 3;
+
+std::vector<WebKitWebView*> idlePages;
+
+WebKitWebView* startedPage() {
+  auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), nullptr));
+  g_object_ref_sink(made);
+  // A page that loads nothing has no process yet: this starts it now.
+  webkit_web_view_load_uri(made, "about:blank");
+  return made;
+}
+
+gboolean startProcesses(gpointer) {
+  if (ensureGtkStarted()) {
+    while (idlePages.size() < kProcessesStartedAtLaunch) idlePages.push_back(startedPage());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// The first processes are started once the application has launched, so
+// the first pages the user opens later find them running; but only when the
+// main loop has nothing more urgent to do, so that loading the engine does
+// not hold back the application's first frame.
+[[maybe_unused]] const bool startsAfterLaunch = [] {
+  NSNotificationCenter::defaultCenter()->addObserverForName(
+      UIApplicationDidFinishLaunchingNotification, nullptr,
+      [](const NSNotificationPtr&) { g_idle_add_full(G_PRIORITY_LOW, startProcesses, nullptr, nullptr); });
+  return true;
+}();
+
+// A process that has not answered this long after its view went is busy
+// with what that view left (a hostile page laying out a huge document): it
+// is ended, so that it burns no core and holds no memory for minutes.
+constexpr guint kSecondsToAnswer = 5;
+
+struct ReturnedPage {
+  WebKitWebView* page;
+  guint endTimer;
+};
+
+gboolean endUnansweringProcess(gpointer data) {
+  auto* returned = static_cast<ReturnedPage*>(data);
+  returned->endTimer = 0;
+  webkit_web_view_terminate_web_process(returned->page);
+  return G_SOURCE_REMOVE;
+}
+
+// The process has handled everything sent to it before, the closing of its
+// view among it; a process that ended is not reused.
+void answered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* returned = static_cast<ReturnedPage*>(data);
+  if (returned->endTimer) g_source_remove(returned->endTimer);
+  delete returned;
+  auto* page = WEBKIT_WEB_VIEW(source);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(page, result, &error);
+  if (value) {
+    g_object_unref(value);
+    idlePages.push_back(page);
+    return;
+  }
+  g_error_free(error);
+  g_object_unref(page);
+}
+
+}  // namespace
+
+WebKitWebView* takeWebProcessPage() {
+  if (idlePages.empty()) return startedPage();
+  WebKitWebView* page = idlePages.back();
+  idlePages.pop_back();
+  return page;
+}
+
+void returnWebProcessPage(WebKitWebView* page) {
+  auto* returned = new ReturnedPage{page, 0};
+  returned->endTimer = g_timeout_add_seconds(kSecondsToAnswer, endUnansweringProcess, returned);
+  webkit_web_view_evaluate_javascript(page, "0", -1, nullptr, nullptr, nullptr, answered, returned);
+}
