@@ -350,49 +350,7 @@ void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data)
   delete pending;
 }
 
-struct LaterSnapshot {
-  std::weak_ptr<bool> engineAlive;
-  std::function<void(cairo_surface_t*)> done;
-};
-
-// A copy on an image surface, whatever kind of surface the engine gave.
-cairo_surface_t* imageSurfaceOf(cairo_surface_t* surface) {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_t* probe = cairo_create(surface);
-  cairo_clip_extents(probe, &x1, &y1, &x2, &y2);
-  cairo_destroy(probe);
-  const int width = static_cast<int>(x2 - x1), height = static_cast<int>(y2 - y1);
-  if (width <= 0 || height <= 0) return nullptr;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cairo = cairo_create(image);
-  cairo_set_source_surface(cairo, surface, -x1, -y1);
-  cairo_paint(cairo);
-  cairo_destroy(cairo);
-  return image;
-}
-
-void laterSnapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-  std::unique_ptr<LaterSnapshot> later(static_cast<LaterSnapshot*>(data));
-  GError* error = nullptr;
-  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
-  if (error) g_error_free(error);
-  cairo_surface_t* image = surface ? imageSurfaceOf(surface) : nullptr;
-  if (surface) cairo_surface_destroy(surface);
-  auto alive = later->engineAlive.lock();
-  if (alive && *alive) {
-    later->done(image);
-  } else if (image) {
-    cairo_surface_destroy(image);
-  }
-}
-
 }  // namespace
-
-void WebViewEngine::snapshotLater(std::function<void(cairo_surface_t*)> done) {
-  if (!webView_) return;
-  webkit_web_view_get_snapshot(webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
-                               nullptr, laterSnapshotFinished, new LaterSnapshot{alive_, std::move(done)});
-}
 
 std::string WebViewEngine::evaluateScript(const std::string& script) {
   if (!webView_) return {};

@@ -136,10 +136,6 @@ class WebViewEngine {
   void sendScroll(double x, double y, double deltaX, double deltaY);
   void typeText(const std::string& text);
   void deleteBackward();
-  // The same without waiting: `done` gets an image surface of the page (its
-  // own to destroy) from the main loop later, or nothing when none can be
-  // taken; it is not called once the engine is gone.
-  void snapshotLater(std::function<void(cairo_surface_t*)> done);
 
   WebKitWebView* webView() const { return webView_; }
 
