@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -110,9 +111,10 @@ TEST_F(LiveWebViewTest, ATapOnALinkAsksTheDelegateAsAClickedLink) {
 TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   load("<a href='http://127.0.0.1/next.html' style='display:block;height:3000px'>long, long text to select</a>");
   window->drag(inWindow(160, 180), inWindow(160, 40), 14);
-  ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
-  runMainLoopFor(0.2);
-  EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 140, 4) << "the page follows the finger";
+  // The page takes the drag's scroll steps one at a time, later than the
+  // drag ends on a busy machine.
+  const auto scrollY = [&] { return std::stod(evaluate("String(window.scrollY)")); };
+  EXPECT_TRUE(eventually([&] { return std::abs(scrollY() - 140) <= 4; })) << "the page follows the finger: " << scrollY();
   EXPECT_EQ(evaluate("heard.join(' ')"), "pointerdown@160,180 mousedown@160,180 pointerup@160,40 mouseup@160,40")
       << "a drag is no click";
   EXPECT_EQ(loads->linkClicked, "");
