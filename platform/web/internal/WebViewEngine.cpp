@@ -254,7 +254,7 @@ void WebViewEngine::setScrollingEnabled(bool enabled) {
 
 void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL) {
   if (!webView_) return;
-  cancelTimeout();
+  replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
   webkit_web_view_load_html(webView_, html.c_str(), base.c_str());
 }
@@ -262,7 +262,7 @@ void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL
 void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
                              const std::string& textEncodingName, const std::string& baseURL) {
   if (!webView_) return;
-  cancelTimeout();
+  replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
   GBytes* data = g_bytes_new(bytes.data(), bytes.size());
   webkit_web_view_load_bytes(webView_, data, MIMEType.empty() ? nullptr : MIMEType.c_str(),
@@ -272,7 +272,7 @@ void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::
 
 void WebViewEngine::loadRequest(const WebLoadRequest& request) {
   if (!webView_) return;
-  cancelTimeout();
+  replaceCurrentLoad();
   WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
     for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
@@ -290,15 +290,21 @@ void WebViewEngine::stopLoading() {
 }
 
 void WebViewEngine::reload() {
-  if (webView_) webkit_web_view_reload(webView_);
+  if (!webView_) return;
+  replaceCurrentLoad();
+  webkit_web_view_reload(webView_);
 }
 
 void WebViewEngine::goBack() {
-  if (webView_) webkit_web_view_go_back(webView_);
+  if (!webView_) return;
+  replaceCurrentLoad();
+  webkit_web_view_go_back(webView_);
 }
 
 void WebViewEngine::goForward() {
-  if (webView_) webkit_web_view_go_forward(webView_);
+  if (!webView_) return;
+  replaceCurrentLoad();
+  webkit_web_view_go_forward(webView_);
 }
 
 bool WebViewEngine::canGoBack() const { return webView_ && webkit_web_view_can_go_back(webView_); }
@@ -451,6 +457,13 @@ void WebViewEngine::startTimeout(double seconds) {
 void WebViewEngine::cancelTimeout() {
   if (timeoutSource_) g_source_remove(timeoutSource_);
   timeoutSource_ = 0;
+}
+
+// The engine may still report the end of the load being replaced, before
+// the new one starts; that end is not the new page's and is not passed on.
+void WebViewEngine::replaceCurrentLoad() {
+  cancelTimeout();
+  loadInProgress_ = false;
 }
 
 void WebViewEngine::reportFailure(const WebLoadFailure& failure) {

@@ -151,6 +151,7 @@ class WebViewEngine {
   RGBABitmap snapshotOnce();
   void startTimeout(double seconds);
   void cancelTimeout();
+  void replaceCurrentLoad();
   void reportFailure(const WebLoadFailure& failure);
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
 

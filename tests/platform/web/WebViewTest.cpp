@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/net/NSURLProtocol.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
+#include "tests/support/servers/PictureTestServer.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/web/PageElementTaps.h"
 #include "tests/support/web/WebTestDeadline.h"
@@ -29,7 +33,10 @@ class RecordingDelegate : public UIWebViewDelegate {
     return !refuse || !refuse(url);
   }
   void webViewDidStartLoad(const std::shared_ptr<UIWebView>&) override { events.push_back("start"); }
-  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { events.push_back("finish"); }
+  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override {
+    events.push_back("finish");
+    if (finished) finished();
+  }
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr& error) override {
     events.push_back("fail");
     errors.push_back(error);
@@ -41,6 +48,7 @@ class RecordingDelegate : public UIWebViewDelegate {
   }
 
   std::function<bool(const std::string& url)> refuse;
+  std::function<void()> finished;
   std::vector<Decision> decisions;
   std::vector<std::string> events;
   std::vector<NSErrorPtr> errors;
@@ -270,6 +278,36 @@ TEST_F(WebViewTest, UnreachableServerFailsWithTheFailingURL) {
   auto namedText = as<NSString>(error->userInfo()->objectForKey(NSURLErrorKey));
   ASSERT_TRUE(namedText);
   EXPECT_EQ(namedText->str(), url);
+}
+
+// The engine may end a load just as a new one is asked for, before the new
+// one starts: that end belongs to the page being replaced, and a delegate
+// that took it for the new page's would script a page about to go.
+TEST_F(WebViewTest, AReplacedLoadsEndIsNotTakenForTheNewPages) {
+  PictureTestServer server;
+  auto page = [](const std::string& body) {
+    return [body](const HTTPTestServer::Request&) {
+      HTTPTestServer::Response answer;
+      answer.headers = {{"Content-Type", "text/html"}};
+      answer.pieces = {body};
+      return answer;
+    };
+  };
+  server.http().route("/first.html", page("<title>first</title><img src=\"/held.png\">"));
+  server.http().route("/second.html", page("<title>second</title>"));
+  std::vector<std::string> titlesAtFinish;
+  delegate->finished = [&] { titlesAtFinish.push_back(webView->stringByEvaluatingJavaScriptFromString("document.title")); };
+
+  webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/first.html"))));
+  ASSERT_TRUE(waitFor([&] { return server.requestCount(PictureTestServer::kHeld) == 1; }));
+  // With the main loop held, the first page ends in the engine and its end
+  // waits in the queue, as when the application is busy.
+  server.releaseHeld();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/second.html"))));
+  ASSERT_TRUE(waitFor([&] { return !titlesAtFinish.empty() && titlesAtFinish.back() == "second"; }));
+
+  EXPECT_EQ(titlesAtFinish, std::vector<std::string>{"second"});
 }
 
 TEST_F(WebViewTest, RequestHeadersReachTheServer) {
