@@ -15,6 +15,9 @@ namespace {
 // requests, the ad's own such page and the banner's): the first finds that
 // many processes running.
 constexpr std::size_t kProcessesStartedAtLaunch = 3;
+// After a burst of views (a gallery of creatives, a page of banners) the
+// processes beyond these end: an idle one holds tens of megabytes.
+constexpr std::size_t kMostIdleProcesses = 4;
 
 std::vector<WebKitWebView*> idlePages;
 
@@ -70,12 +73,14 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   auto* page = WEBKIT_WEB_VIEW(source);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(page, result, &error);
-  if (value) {
-    g_object_unref(value);
+  const bool alive = value != nullptr;
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (alive && idlePages.size() < kMostIdleProcesses) {
     idlePages.push_back(page);
     return;
   }
-  g_error_free(error);
+  // Its last page gone, the process ends.
   g_object_unref(page);
 }
 

@@ -3,7 +3,8 @@
 // for reuse. A web view made on its own starts a web process of its own,
 // which takes the better part of a second; a view related to a hidden page
 // joins that page's process instead. Each view gets a process that no other
-// live view uses, and when the view has gone its process serves the next.
+// live view uses, and when the view has gone its process serves the next;
+// of the processes left idle only a few are kept.
 //
 // So a page busy with itself for minutes (a hostile creative laying out a
 // huge document) holds back only its own process: the page that builds the
