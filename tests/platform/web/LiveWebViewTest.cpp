@@ -181,7 +181,8 @@ TEST_F(LiveWebViewTest, AnAnimatedPageMovesBetweenTwoScreenshots) {
   load("<div id='box' style='position:absolute;top:0;width:40px;height:40px;background:rgb(0,160,0)'></div>"
        "<script>var x = 0; setInterval(function () { x = (x + 7) % 280; "
        "document.getElementById('box').style.left = x + 'px'; }, 30);</script>");
-  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 160, 0) > 0; }));
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 160, 0) > 0; }))
+      << "the page: " << evaluate("document.readyState + ', box at ' + document.getElementById('box').style.left");
   const RGBABitmap first = window->renderBitmap(1);
   runMainLoopFor(0.5);
   const RGBABitmap second = window->renderBitmap(1);
