@@ -39,8 +39,9 @@ void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
   engine_->sendPointer(WebPointerAction::Drag, at.x, at.y);
   if (!touchScrolls_ && std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) < kTapSlop) return;
   touchScrolls_ = true;
-  // The content follows the finger: a finger moving up scrolls down.
-  scrollWheel(point, touchLast_.x - point.x, touchLast_.y - point.y);
+  // The content follows the finger: a finger moving up scrolls down. What
+  // moves is what lay under the finger when it came down, wherever it is now.
+  scrollWheel(touchStart_, touchLast_.x - point.x, touchLast_.y - point.y);
   touchLast_ = point;
 }
 

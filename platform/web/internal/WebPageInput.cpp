@@ -3,14 +3,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <cmath>
+#include <charconv>
+#include <string>
 
 namespace {
 
-// WebKit turns one unit of a smooth scroll event into the length of the
-// page's side to the power of two thirds, in pixels.
-double pixelsPerScrollUnit(int side) { return std::pow(std::max(side, 1), 2.0 / 3.0); }
+// The script world of the finger's rules, unseen by the pages' scripts.
+constexpr char kFingerWorld[] = "quorlin-finger";
+
+std::string scriptNumber(double value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
 
 GdkDevice* pointerOf(GtkWidget* widget) {
   return gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
@@ -61,15 +66,10 @@ void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, doub
   deliver(widget, event, pointerOf(widget));
 }
 
-void sendScrollEvent(GtkWidget* widget, double x, double y, double deltaX, double deltaY) {
-  GdkEvent* event = gdk_event_new(GDK_SCROLL);
-  event->scroll.time = eventTime();
-  event->scroll.x = x;
-  event->scroll.y = y;
-  event->scroll.direction = GDK_SCROLL_SMOOTH;
-  event->scroll.delta_x = deltaX / pixelsPerScrollUnit(gtk_widget_get_allocated_width(widget));
-  event->scroll.delta_y = deltaY / pixelsPerScrollUnit(gtk_widget_get_allocated_height(widget));
-  deliver(widget, event, pointerOf(widget));
+void scrollUnderPoint(WebKitWebView* view, double x, double y, double deltaX, double deltaY) {
+  const std::string call = "quorlinScrollUnder(" + scriptNumber(x) + "," + scriptNumber(y) + "," + scriptNumber(deltaX) +
+                           "," + scriptNumber(deltaY) + ")";
+  webkit_web_view_evaluate_javascript(view, call.c_str(), -1, kFingerWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 void sendKeyStroke(GtkWidget* widget, unsigned keyval) {
@@ -117,10 +117,30 @@ void behaveAsUnderAFinger(WebKitUserContentManager* contentManager) {
       "  if (!down || Math.hypot(e.clientX - down[0], e.clientY - down[1]) <= 10) return;"
       "  e.stopImmediatePropagation(); e.preventDefault(); }, true);"
       " addEventListener('selectstart', function (e) { if (moved) e.preventDefault(); }, true);"
-      " addEventListener('dragstart', function (e) { e.preventDefault(); }, true); })();";
+      " addEventListener('dragstart', function (e) { e.preventDefault(); }, true);"
+      // A finger moves the nearest element under it that scrolls, else the
+      // page, along the axes the elements' touch-action leaves to panning;
+      // what does not scroll (overflow hidden) stays where it is.
+      " var pans = function (action, axis) { return action == 'auto' || action == 'manipulation' ||"
+      "  new RegExp('pan-' + (axis == 'y' ? '(y|up|down)' : '(x|left|right)')).test(action); };"
+      " var scrolls = function (overflow) { return overflow == 'auto' || overflow == 'scroll'; };"
+      " window.quorlinScrollUnder = function (x, y, dx, dy) {"
+      "  for (var e = document.elementFromPoint(x, y); e; e = e.parentElement) {"
+      "   var style = getComputedStyle(e);"
+      "   if (!pans(style.touchAction, 'x')) dx = 0;"
+      "   if (!pans(style.touchAction, 'y')) dy = 0;"
+      "   if (e == document.body || e == document.documentElement) continue;"
+      "   var sx = dx && scrolls(style.overflowX) && e.scrollWidth > e.clientWidth;"
+      "   var sy = dy && scrolls(style.overflowY) && e.scrollHeight > e.clientHeight;"
+      "   if (sx || sy) { e.scrollBy({left: sx ? dx : 0, top: sy ? dy : 0, behavior: 'instant'}); return; } }"
+      "  [document.documentElement, document.body].forEach(function (e) { if (!e) return;"
+      "   var style = getComputedStyle(e);"
+      "   if (!scrolls(style.overflowX) && style.overflowX != 'visible') dx = 0;"
+      "   if (!scrolls(style.overflowY) && style.overflowY != 'visible') dy = 0; });"
+      "  if (dx || dy) window.scrollBy({left: dx, top: dy, behavior: 'instant'}); }; })();";
   WebKitUserScript* script =
       webkit_user_script_new_for_world(kFingerRules, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "quorlin-finger", nullptr, nullptr);
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFingerWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(contentManager, script);
   webkit_user_script_unref(script);
 }

@@ -7,13 +7,17 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
 
 // Drag: a move with the button held down.
 enum class WebPointerAction { Move, Press, Drag, Release };
 
 void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, double y);
-// Smooth scrolling by the given pixels (positive: towards the page's end).
-void sendScrollEvent(GtkWidget* widget, double x, double y, double deltaX, double deltaY);
+// Scrolls by the given pixels (positive: towards the end) what a finger at
+// the point moves. Done by the page's script, as a touch scrolls a page
+// without wheel events: the engine drops made-up wheel events on a busy
+// machine, some or all of a drag's. Needs the finger's rules (below).
+void scrollUnderPoint(WebKitWebView* view, double x, double y, double deltaX, double deltaY);
 // Each character as a key press and release.
 void sendTypedText(GtkWidget* widget, const std::string& text);
 // A key by its GDK key value (Backspace, Return).

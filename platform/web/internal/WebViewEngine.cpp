@@ -399,8 +399,16 @@ RGBABitmap WebViewEngine::snapshotOnce() {
   return std::move(pending->bitmap);
 }
 
-cairo_surface_t* WebViewEngine::pageSurface() const {
-  return webView_ && pagePainted_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
+cairo_surface_t* WebViewEngine::pageSurface() {
+  if (!webView_) return nullptr;
+  // The off-screen window paints what the page handed over at redraw
+  // priority, which work of higher priority can hold back for as long as
+  // it keeps coming (a busy machine, a page that sends frames without
+  // pause): what the window is asked to show is painted now.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_updates(gtk_widget_get_window(window_), TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return pagePainted_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
 }
 
 void WebViewEngine::sendPointer(WebPointerAction action, double x, double y) {
@@ -408,7 +416,7 @@ void WebViewEngine::sendPointer(WebPointerAction action, double x, double y) {
 }
 
 void WebViewEngine::sendScroll(double x, double y, double deltaX, double deltaY) {
-  if (webView_) sendScrollEvent(GTK_WIDGET(webView_), x, y, deltaX, deltaY);
+  if (webView_) scrollUnderPoint(webView_, x, y, deltaX, deltaY);
 }
 
 void WebViewEngine::typeText(const std::string& text) {

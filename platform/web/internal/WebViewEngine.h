@@ -129,7 +129,7 @@ class WebViewEngine {
   // The page's pixels as the off-screen window holds them now, at the page
   // size: the window's own surface, to draw from and not to keep. Nothing
   // before the page first painted.
-  cairo_surface_t* pageSurface() const;
+  cairo_surface_t* pageSurface();
 
   // Input as the display would give it, at points in the page's pixels.
   void sendPointer(WebPointerAction action, double x, double y);

@@ -115,6 +115,8 @@ TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   // drag ends on a busy machine.
   const auto scrollY = [&] { return std::stod(evaluate("String(window.scrollY)")); };
   EXPECT_TRUE(eventually([&] { return std::abs(scrollY() - 140) <= 4; })) << "the page follows the finger: " << scrollY();
+  // The lifted finger reaches the page after its scrolling.
+  ASSERT_TRUE(eventually([&] { return evaluate("heard.join(' ')").find("mouseup") != std::string::npos; }));
   EXPECT_EQ(evaluate("heard.join(' ')"), "pointerdown@160,180 mousedown@160,180 pointerup@160,40 mouseup@160,40")
       << "a drag is no click";
   EXPECT_EQ(loads->linkClicked, "");
@@ -129,6 +131,32 @@ TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   ASSERT_TRUE(eventually([&] { return evaluate("String(window.scrollY)") != "0"; }));
   runMainLoopFor(0.2);
   EXPECT_NEAR(std::stod(evaluate("String(window.scrollY)")), 80, 4);
+}
+
+// A finger moves what lies under it: a box that scrolls before the page, a
+// drawing area (touch-action: none) nothing, and a view whose scrolling is
+// off stays still.
+TEST_F(LiveWebViewTest, ADragMovesWhatLiesUnderTheFinger) {
+  load("<div id='pad' style='height:100px;touch-action:none'>pad</div>"
+       "<div id='box' style='height:100px;overflow:auto'><div style='height:1000px'>box</div></div>"
+       "<div style='height:3000px'>page</div>");
+  const auto scrolled = [&] {
+    return evaluate("[window.scrollY, document.getElementById('box').scrollTop].join(' ')");
+  };
+  window->drag(inWindow(160, 90), inWindow(160, 40), 5);
+  window->drag(inWindow(160, 180), inWindow(160, 130), 5);
+  ASSERT_TRUE(eventually([&] { return scrolled() == "0 50"; })) << scrolled();
+
+  window->drag(inWindow(160, 120), inWindow(160, 20), 5);
+  window->drag(inWindow(160, 20), inWindow(160, 10), 5);
+  ASSERT_TRUE(eventually([&] { return scrolled() == "0 150"; })) << "only the box moved: " << scrolled();
+
+  webView->setScrollEnabled(false);
+  load("<div style='height:3000px'>page</div>");
+  window->drag(inWindow(160, 180), inWindow(160, 40), 5);
+  window->tap(inWindow(160, 100));
+  ASSERT_TRUE(eventually([&] { return evaluate("heard.join(' ')").find("click") != std::string::npos; }));
+  EXPECT_EQ(evaluate("String(window.scrollY)"), "0");
 }
 
 // A page that follows the finger itself, as a drawing canvas does, hears
