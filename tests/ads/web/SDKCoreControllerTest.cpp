@@ -16,6 +16,7 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class SDKCoreControllerTest : public ::testing::Test {
 TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuildsTheURL) {
   auto first = ask();
   auto second = ask();  // while the page loads: one observation, both served in order
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(first->calls, (std::vector<std::string>{"setRequestID 1", "requestParameters", "loadAdURL"}));
   EXPECT_EQ(second->calls, (std::vector<std::string>{"setRequestID 2", "requestParameters", "loadAdURL"}));
   EXPECT_EQ(answerValue(*first, "request_id"), "1");
@@ -52,7 +53,7 @@ TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuilds
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
 
   // The constants arrived before the URLs and were applied.
-  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->SDKConstantsNeedReload(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->SDKConstantsNeedReload(); }, kDeadlineSeconds));
   EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("as_domains")->str(), "127.0.0.1");
   auto intervals = controller->activeViewMonitorRefreshIntervals();
   ASSERT_TRUE(intervals);
@@ -60,7 +61,7 @@ TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuilds
 
   // A fresh page answers the next request without loading again.
   auto third = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(answerValue(*third, "request_id"), "3");
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
@@ -71,7 +72,7 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
   ads.server.setPageScript(script);
   LogCapture log;
   auto client = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(client->calls.back(), "invalidJavaScriptRequest");
   EXPECT_TRUE(log.contains("<Orvane> Invalid Request: "));
 
@@ -80,7 +81,7 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
   ads.server.setPageScript(script);
   controller->activeSDKCoreWebView()->setState(ORVSDKCoreWebViewStateFailed);  // reload with the new script
   auto errors = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return errors->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return errors->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(errors->calls.back(), "loadAdURL");
   EXPECT_NE(answerValue(*errors, "errors"), "(none)");
   EXPECT_EQ(answerValue(*errors, "url"), "(none)");
@@ -89,14 +90,14 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
 // Without a time limit each of these left the client waiting for ever.
 TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   auto warm = ask();  // the web engine is up and the page works
-  ASSERT_TRUE(runMainLoopUntil([&] { return warm->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return warm->answered(); }, kDeadlineSeconds));
   ASSERT_EQ(warm->calls.back(), "loadAdURL");
   auto page = controller->activeSDKCoreWebView();
   setSDKCoreRequestTimeLimitSeconds(0.3);
 
   auto expectFailedInTime = [&](const std::string& name) {
     auto client = ask();
-    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); })) << name;
+    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds)) << name;
     EXPECT_EQ(client->calls.back(), "failedJavaScriptFile") << name;
     EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
     EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
@@ -115,14 +116,14 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   ads.server.setPageScript(silent);
   page->setState(ORVSDKCoreWebViewStateFailed);
   controller->refreshActiveWebViewSDKCore();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   expectFailedInTime("silent");
 
   ads.server.setPageScript({});
   setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
   page->setState(ORVSDKCoreWebViewStateFailed);
   auto next = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(next->calls.back(), "loadAdURL");
 }
 
@@ -134,24 +135,24 @@ TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
   auto page = controller->activeSDKCoreWebView();
   auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
   // The page's age is counted from a time that a cleared one differs from.
-  ASSERT_TRUE(runMainLoopUntil([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }));
+  ASSERT_TRUE(runMainLoopUntil([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }, kDeadlineSeconds));
 
   auto first = ask();
   const unsigned long long loadBegan = controller->lastWebViewRefreshTimestamp();
-  ASSERT_TRUE(runMainLoopUntil([&] { return pageRequests() == 1 && first->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageRequests() == 1 && first->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
   // The server is taking its time over the page.
   EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan) << "an hour-old process would load it again";
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
   EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan);
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
 
   auto served = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(served->calls.back(), "loadAdURL");
 }
 
@@ -194,12 +195,12 @@ TEST_F(SDKCoreControllerTest, AnUnreachableOrBrokenPageFailsTheWaitingRequestsAt
 // once the ad server came back on another host: every request failed.
 TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheConfiguredHost) {
   auto first = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds));
   ASSERT_EQ(first->calls.back(), "loadAdURL");
 
   auto moved = std::make_unique<TrustedAdServer>();
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(second->calls.back(), "loadAdURL");
   std::string url = answerValue(*second, "url");
   EXPECT_EQ(url.rfind(moved->server.httpOrigin() + AdServer::kAdPath + "?", 0), 0u) << url;
@@ -207,7 +208,7 @@ TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheCo
 
   // The page from the configured host stays while it is fresh.
   auto third = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(third->calls.back(), "loadAdURL");
   EXPECT_EQ(moved->server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
@@ -222,7 +223,7 @@ TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheN
   controller->buildAdURL(client);
   page->setState(ORVSDKCoreWebViewStateFailed);
   controller->didFinishLoadingSDKCoreInSDKCoreWebView(page);
-  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(client->calls, std::vector<std::string>{"failedJavaScriptFile"});
   EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);  // never loaded: reload next time
   EXPECT_TRUE(controller->refreshActiveWebViewSDKCore());
@@ -362,7 +363,7 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
   client.reset();
   EXPECT_FALSE(weak.expired());  // held while its request waits
   // Once answered it is let go; the answer finds nobody.
-  ASSERT_TRUE(runMainLoopUntil([&] { return weak.expired(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return weak.expired(); }, kDeadlineSeconds));
   runMainLoopFor(0.05);
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
 }
@@ -372,10 +373,10 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
 // the page is let go instead of being kept for it.
 TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   page->webView()->stringByEvaluatingJavaScriptFromString(
       "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }, kDeadlineSeconds));
   EXPECT_TRUE(page->webView()->activeViewVisibility());
   controller->finishedUsingSDKCoreWebView(page);
   EXPECT_TRUE(controller->activeViewSDKCoreWebViews().empty());
@@ -388,10 +389,10 @@ TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
 
 TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   page->webView()->stringByEvaluatingJavaScriptFromString(
       "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kActiveViewPath).empty(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kActiveViewPath).empty(); }, kDeadlineSeconds));
   EXPECT_NE(ads.server.requestsTo(AdServer::kActiveViewPath)[0].target.find("done=u"), std::string::npos);
 }
 
@@ -399,7 +400,7 @@ TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
 // unloaded one is answered with the unload ping.
 TEST_F(SDKCoreControllerTest, APerAdPageReportsEachUpdateAndPingsAfterTheUnloadedOne) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   const std::string updates[] = {
       R"({"units":[{"isVisible":"1","hashCode":3}]})",
       R"({"units":[{"isVisible":"0","hashCode":3}]})",
@@ -412,7 +413,7 @@ TEST_F(SDKCoreControllerTest, APerAdPageReportsEachUpdateAndPingsAfterTheUnloade
   // Reported before the page acts on them, so the server has them all now.
   EXPECT_EQ(ads.server.activeViewUpdates(), std::vector<std::string>(std::begin(updates), std::end(updates)));
   EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("window.ORMA_activeViewUpdates.length"), "3");
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }, kDeadlineSeconds));
   EXPECT_FALSE(page->webView()->activeViewVisibility());
 }
 
