@@ -98,10 +98,15 @@ TEST_F(BrowserTest, ALandscapePhoneGetsALowToolbarAndAPadKeepsItsHeight) {
 TEST_F(BrowserTest, UntouchedControlsFadeAfterFiveSecondsWithTheStatusBarAndCaptions) {
   dataSource = std::make_shared<CountingDataSource>(3);
   dataSource->captions = true;
+  // Set while the browser is shown, however long that takes on a busy machine.
+  const NSTimeInterval shownFrom = NSDate::timeIntervalSinceReferenceDateNow();
   show(PVPhotoBrowser::initWithDelegate(dataSource));
+  const NSTimeInterval shownUntil = NSDate::timeIntervalSinceReferenceDateNow();
   auto timer = browser->controlVisibilityTimer();
   ASSERT_NE(timer, nullptr);
-  EXPECT_NEAR(timer->fireDate()->timeIntervalSinceNow(), 5.0, 0.5);
+  const NSTimeInterval fires = timer->fireDate()->timeIntervalSinceReferenceDate();
+  EXPECT_GE(fires, shownFrom + 5.0 - 0.01);
+  EXPECT_LE(fires, shownUntil + 5.0 + 0.01);
   auto caption = browser->pageDisplayedAtIndex(0)->captionView();
   ASSERT_NE(caption, nullptr);
 
