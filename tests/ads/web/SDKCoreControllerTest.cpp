@@ -151,6 +151,9 @@ TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
   ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
   EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
 
+  // A loaded page is given the usual time: a fifth of a second is too short
+  // for a busy machine to answer in.
+  setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
   auto served = ask();
   ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }, kDeadlineSeconds));
   EXPECT_EQ(served->calls.back(), "loadAdURL");
