@@ -211,10 +211,20 @@ TEST_F(LiveWebViewTest, AnAnimatedPageMovesBetweenTwoScreenshots) {
        "document.getElementById('box').style.left = x + 'px'; }, 30);</script>");
   ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 160, 0) > 0; }))
       << "the page: " << evaluate("document.readyState + ', box at ' + document.getElementById('box').style.left");
-  const RGBABitmap first = window->renderBitmap(1);
-  runMainLoopFor(0.5);
-  const RGBABitmap second = window->renderBitmap(1);
-  EXPECT_NE(first.pixels(), second.pixels());
+  // A machine too busy to run the page for half a second can make one pair
+  // of screenshots the same; a page that is not redrawn makes every pair so.
+  auto boxLeft = [&] { return evaluate("document.getElementById('box').style.left"); };
+  std::string boxPlaces;
+  bool moved = false;
+  for (int pair = 0; pair < 3 && !moved; ++pair) {
+    const std::string before = boxLeft();
+    const RGBABitmap first = window->renderBitmap(1);
+    runMainLoopFor(0.5);
+    const RGBABitmap second = window->renderBitmap(1);
+    moved = first.pixels() != second.pixels();
+    boxPlaces += " " + before + " to " + boxLeft() + ";";
+  }
+  EXPECT_TRUE(moved) << "the page's box went from" << boxPlaces;
 }
 
 struct DialogCase {
