@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -63,13 +64,16 @@ class SilentCredentialsDelegate : public NSObject, public RQHTTPRequestDelegate 
 };
 
 // Runs the main loop until the request has reported its end (finish or
-// failure) to its blocks.
+// failure) to its blocks. The wait outlasts the request's own time limit, so
+// that a request that ran out of time fails the test with its own error
+// rather than with a wait that ended at the same moment.
 inline bool runUntilReported(const std::shared_ptr<RQHTTPRequest>& request, double timeout = 10) {
+  constexpr double kMarginSeconds = 5;
   auto reported = std::make_shared<bool>(false);
   request->setCompletionBlock([reported] { *reported = true; });
   request->setFailedBlock([reported] { *reported = true; });
   request->startAsynchronous();
-  return runMainLoopUntil([reported] { return *reported; }, timeout);
+  return runMainLoopUntil([reported] { return *reported; }, std::max(timeout, request->timeOutSeconds() + kMarginSeconds));
 }
 
 // Runs the request synchronously on a thread of its own while the main loop
