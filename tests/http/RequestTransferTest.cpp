@@ -307,6 +307,10 @@ TEST(RequestTLS, SelfSignedCertificateIsRefusedUnlessValidationIsOff) {
   secure.route("/secret", [](const Request&) { return Response::text("secret"); });
 
   auto checked = RQHTTPRequest::requestWithURL(NSURL::URLWithString(secure.url("/secret")));
+  // Checking the chain reads every root certificate the system trusts: under
+  // the sanitizers, which unwind the stack of each allocation in full, that
+  // took more than the usual ten seconds on a busy machine.
+  checked->setTimeOutSeconds(60);
   ASSERT_TRUE(runUntilReported(checked));
   ASSERT_TRUE(checked->error());
   EXPECT_EQ(checked->error()->code(), RQConnectionFailureErrorType);
