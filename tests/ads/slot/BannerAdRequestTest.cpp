@@ -5,6 +5,9 @@
 
 #include "ads/foundation/ORVURLAdditions.h"
 #include "ads/slot/ORVBannerView.h"
+#include "ads/slot/ORVSlot.h"
+#include "ads/web/ORVSDKCoreController.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/UIViewController.h"
@@ -17,6 +20,12 @@ namespace {
 // Long enough for a web engine starting up on a loaded machine.
 constexpr double kRequestTimeout = 60;
 
+std::vector<std::string> heardPaths(const AdServer& server) {
+  std::vector<std::string> paths;
+  for (const auto& recorded : server.requests()) paths.push_back(recorded.request.path);
+  return paths;
+}
+
 TEST(BannerAdRequest, CarriesTheBannersFrameAndBounds) {
   TemporaryHome home;
   TrustedAdServer ads;
@@ -24,8 +33,12 @@ TEST(BannerAdRequest, CarriesTheBannersFrameAndBounds) {
   auto root = std::make_shared<UIViewController>();
   banner->setRootViewController(root);
   banner->setAdUnitID(std::string("ov-app-pub-1/2"));
+  LogCapture log(true);
   banner->loadRequest(ORVRequest::request());
-  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kAdPath).empty(); }, kRequestTimeout));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kAdPath).empty(); }, kRequestTimeout))
+      << "the slot's state " << banner->slot()->state() << ", the SDK-core page's "
+      << ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView()->state() << ", the server heard "
+      << testing::PrintToString(heardPaths(ads.server)) << ", the log " << testing::PrintToString(log.lines());
 
   const std::string target = ads.server.requestsTo(AdServer::kAdPath)[0].target;
   auto query = orv_dictionaryFromQueryParametersAndConvertKeysToLowercase(
