@@ -35,9 +35,10 @@ NSErrorPtr RQDataCompressor::closeStream() {
   if (!streamReady_) return nullptr;
   streamReady_ = false;
   int status = deflateEnd(&zStream_);
-  // A stream ended before it saw its finish flag reports Z_DATA_ERROR; its
-  // resources are freed all the same, so only a broken stream is an error.
-  if (status != Z_OK && status != Z_DATA_ERROR) return deflateErrorWithCode(status);
+  // Z_DATA_ERROR says the stream ended before its finish flag: what was
+  // written is a truncated gzip stream, which the caller must not take as
+  // whole, although the stream's resources are freed all the same.
+  if (status != Z_OK) return deflateErrorWithCode(status);
   return nullptr;
 }
 

@@ -118,6 +118,24 @@ TEST(Gzip, HighlyCompressibleSmallPieceDoesNotFailOnFullOutput) {
   EXPECT_EQ(out->length(), zeros.length());
 }
 
+TEST(Gzip, ClosingACompressorBeforeItsFinishReportsTheTruncatedStream) {
+  auto source = sampleBytes(1000);
+  auto unfinished = RQDataCompressor::compressor();
+  NSErrorPtr error;
+  unfinished->compressBytes(source.data(), source.size(), &error, false);
+  ASSERT_FALSE(error);
+  auto closing = unfinished->closeStream();
+  ASSERT_TRUE(closing) << "a gzip stream without its end must not pass for whole";
+  EXPECT_EQ(closing->code(), RQCompressionError);
+  EXPECT_FALSE(unfinished->streamReady());
+
+  auto finished = RQDataCompressor::compressor();
+  finished->compressBytes(source.data(), source.size(), &error, true);
+  ASSERT_FALSE(error);
+  EXPECT_FALSE(finished->closeStream());
+  EXPECT_FALSE(finished->closeStream()) << "a closed stream has nothing left to end";
+}
+
 TEST(Gzip, FileOfExactChunkMultipleIsCompleteGzipMember) {
   auto source = sampleBytes(2 * 262144, 11);
   auto src = tempPath("src"), gz = tempPath("src.gz"), back = tempPath("back");
