@@ -25,14 +25,26 @@ bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b) {
                     [](char x, char y) { return asciiLowercase(x) == asciiLowercase(y); });
 }
 
-std::string unicodeLowercased(std::string_view text) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return asciiLowercased(text);
+namespace {
+
+std::string mappedByCharacter(std::string_view text, gunichar (*map)(gunichar), std::string (*ascii)(std::string_view)) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return ascii(text);
   std::string out;
   out.reserve(text.size());
   for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
     char encoded[6];
-    gint length = g_unichar_to_utf8(g_unichar_tolower(g_utf8_get_char(at)), encoded);
+    gint length = g_unichar_to_utf8(map(g_utf8_get_char(at)), encoded);
     out.append(encoded, static_cast<std::size_t>(length));
   }
   return out;
+}
+
+}  // namespace
+
+std::string unicodeLowercased(std::string_view text) {
+  return mappedByCharacter(text, g_unichar_tolower, asciiLowercased);
+}
+
+std::string unicodeUppercased(std::string_view text) {
+  return mappedByCharacter(text, g_unichar_toupper, asciiUppercased);
 }

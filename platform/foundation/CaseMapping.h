@@ -13,6 +13,7 @@ std::string asciiLowercased(std::string_view text);
 std::string asciiUppercased(std::string_view text);
 bool asciiCaseInsensitiveEquals(std::string_view a, std::string_view b);
 
-// Every character lower-cased by its own Unicode mapping, with no language's
-// special cases; text that is not UTF-8 is lower-cased in ASCII only.
+// Every character lower- or upper-cased by its own Unicode mapping, with no
+// language's special cases; text that is not UTF-8 is mapped in ASCII only.
 std::string unicodeLowercased(std::string_view text);
+std::string unicodeUppercased(std::string_view text);

@@ -4,6 +4,8 @@
 #include <nettle/hmac.h>
 #include <nettle/md4.h>
 
+#include "platform/foundation/CaseMapping.h"
+
 namespace NTLM {
 
 namespace {
@@ -31,13 +33,6 @@ Bytes joined(Bytes first, const Bytes& second) {
   return first;
 }
 
-std::string capitals(const std::string& text) {
-  gchar* upper = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = upper ? upper : text;
-  g_free(upper);
-  return result;
-}
-
 }  // namespace
 
 Bytes utf16LittleEndian(const std::string& text) {
@@ -55,7 +50,10 @@ Bytes utf16LittleEndian(const std::string& text) {
 }
 
 Bytes responseKey(const std::string& username, const std::string& domain, const std::string& password) {
-  return hmacMD5(md4(utf16LittleEndian(password)), utf16LittleEndian(capitals(username) + domain));
+  // Every server upper-cases the name by Unicode's own mapping: the
+  // desktop's locale must not change it (a Turkish one would write
+  // "admin" as "ADMİN" and prove a key no server computes).
+  return hmacMD5(md4(utf16LittleEndian(password)), utf16LittleEndian(unicodeUppercased(username) + domain));
 }
 
 ChallengeAnswer answerChallenge(const Bytes& responseKey, const Bytes& serverChallenge,

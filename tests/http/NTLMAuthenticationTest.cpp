@@ -1,8 +1,8 @@
 // NTLM handshakes of real requests against loopback servers and proxies
 // that check the final message from the account's password: the account
 // domain and where it comes from, the handshake kept on one connection,
-// the credentials applied at most twice, the session record, and a queue's
-// delegate answering for its request.
+// the credentials applied at most twice, the session record, a Turkish
+// desktop, and a queue's delegate answering for its request.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "http/RQNetworkQueue.h"
 #include "platform/foundation/NSString.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/servers/NTLMRoutes.h"
 
 namespace {
@@ -252,4 +253,14 @@ TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
   EXPECT_EQ(delegate.questions, 1);
   EXPECT_EQ(sent->domain(), "Domain");
   queue->setDelegate(nullptr);
+}
+
+TEST_F(NTLMAuthentication, AUserNameWithAnISignsInOnATurkishDesktop) {
+  account.username = "admin";
+  NTLMRoutes::routeProtected(server, "/turkish", account);
+  ScopedLocale turkish(kTurkishLocale);
+  auto sent = sentWithTheAccount("/turkish");
+  EXPECT_FALSE(sent->error()) << sent->error()->localizedDescription();
+  EXPECT_EQ(body(sent), kNTLMWelcome);
+  EXPECT_EQ(stepsSentTo("/turkish"), (std::vector<std::string>{"", "negotiate", "answer"}));
 }

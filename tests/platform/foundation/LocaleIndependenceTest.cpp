@@ -50,6 +50,7 @@ TEST(LocaleIndependence, ProtocolTokensKeepTheirCaseRulesUnderATurkishDesktop) {
   EXPECT_TRUE(asciiCaseInsensitiveEquals("IF-MODIFIED-SINCE", "if-modified-since"));
   EXPECT_FALSE(asciiCaseInsensitiveEquals("ID", "ıd"));
   EXPECT_EQ(unicodeLowercased("ISTANBUL İZMİR ÇAY"), "istanbul izmir çay");
+  EXPECT_EQ(unicodeUppercased("istanbul izmir çay"), "ISTANBUL IZMIR ÇAY");
 
   EXPECT_EQ(MIMETypeForPathExtension("GIF"), "image/gif");
   EXPECT_TRUE(NSURL::URLWithString("FILE:///tmp/x")->isFileURL());

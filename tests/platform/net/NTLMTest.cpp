@@ -8,6 +8,7 @@
 
 #include "platform/net/NTLMComputations.h"
 #include "platform/net/NTLMMessages.h"
+#include "tests/support/ScopedLocale.h"
 
 using NTLM::Bytes;
 
@@ -81,6 +82,14 @@ TEST(NTLM, UserNameIsTakenInCapitalsAndDomainAsWritten) {
   EXPECT_EQ(NTLM::responseKey("uSeR", "Domain", "Password"), NTLM::responseKey("User", "Domain", "Password"));
   EXPECT_NE(NTLM::responseKey("User", "DOMAIN", "Password"), NTLM::responseKey("User", "Domain", "Password"));
   EXPECT_NE(NTLM::responseKey("User", "Domain", "password"), NTLM::responseKey("User", "Domain", "Password"));
+}
+
+TEST(NTLM, UserNameCapitalsDoNotFollowATurkishDesktop) {
+  // Taken before the locale changes: the key every server computes.
+  Bytes expected = NTLM::responseKey("ADMIN", "Domain", "Password");
+  ScopedLocale turkish(kTurkishLocale);
+  EXPECT_EQ(NTLM::responseKey("admin", "Domain", "Password"), expected) << "'i' is 'I' in capitals, never 'İ'";
+  EXPECT_EQ(NTLM::responseKey("Admin", "Domain", "Password"), expected);
 }
 
 TEST(NTLM, NegotiationOffersUnicodeAndNTLM) {
