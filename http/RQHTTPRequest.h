@@ -563,6 +563,8 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   bool removeTemporaryUncompressedDownloadFile();
   bool removeTemporaryUploadFile();
   bool removeTemporaryCompressedUploadFile();
+  // The body's compressed copy, and the body's file when the request made it.
+  void removeTemporaryUploadFiles();
   bool removeTemporaryFile(std::string* path);
   bool inflatesOnTheFly() const;
   void startStatusTimer();

@@ -42,13 +42,8 @@ bool RQHTTPRequest::willRedirect() {
     compressedPostBody_.reset();
     postLength_ = 0;
     // A body streamed from disk would otherwise go out with the GET.
-    if (didCreateTemporaryPostDataFile_) {
-      removeTemporaryUploadFile();
-      removeTemporaryCompressedUploadFile();
-      didCreateTemporaryPostDataFile_ = false;
-    }
+    removeTemporaryUploadFiles();
     postBodyFilePath_.clear();
-    compressedPostBodyFilePath_.clear();
 
     auto kept = NSMutableDictionary::dictionaryWithCapacity(2);
     for (const char* name : {"User-Agent", "Accept"}) {

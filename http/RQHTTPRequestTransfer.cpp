@@ -382,10 +382,7 @@ void RQHTTPRequest::handleStreamComplete() {
     }
     dataDecompressor_.reset();
     // A redirect that keeps the method sends the same body again.
-    if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !needsRedirect_) {
-      removeTemporaryUploadFile();
-      removeTemporaryCompressedUploadFile();
-    }
+    if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !needsRedirect_) removeTemporaryUploadFiles();
     if (!temporaryFileDownloadPath_.empty()) fileError = moveFinishedDownloadIntoPlace();
     if (downloadCache_ && !didUseCachedResponse_) downloadCache_->storeResponseForRequest(this, secondsToCache_);
   }
@@ -519,11 +516,7 @@ void RQHTTPRequest::cancelLoad() {
       removeTemporaryUncompressedDownloadFile();
     }
   }
-  if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !willRetryRequest_ && didCreateTemporaryPostDataFile_) {
-    removeTemporaryUploadFile();
-    removeTemporaryCompressedUploadFile();
-    didCreateTemporaryPostDataFile_ = false;
-  }
+  if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !willRetryRequest_) removeTemporaryUploadFiles();
 }
 
 void RQHTTPRequest::markAsFinished() {
@@ -560,6 +553,15 @@ bool RQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
 }
 bool RQHTTPRequest::removeTemporaryUploadFile() { return removeTemporaryFile(&postBodyFilePath_); }
 bool RQHTTPRequest::removeTemporaryCompressedUploadFile() { return removeTemporaryFile(&compressedPostBodyFilePath_); }
+
+void RQHTTPRequest::removeTemporaryUploadFiles() {
+  // The compressed copy is always the request's own, even of a body file
+  // the caller owns.
+  removeTemporaryCompressedUploadFile();
+  if (!didCreateTemporaryPostDataFile_) return;
+  removeTemporaryUploadFile();
+  didCreateTemporaryPostDataFile_ = false;
+}
 
 void RQHTTPRequest::updatePartialDownloadSize() {
   if (!allowResumeForFileDownloads_ || downloadDestinationPath_.empty() || temporaryFileDownloadPath_.empty()) return;

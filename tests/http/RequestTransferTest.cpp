@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "http/RQDataDecompressor.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/net/NSHTTPCookieStorage.h"
 #include "platform/foundation/NSPathUtilities.h"
@@ -71,6 +73,12 @@ class RequestTransfer : public ::testing::Test {
 
   std::shared_ptr<RQHTTPRequest> request(const std::string& path) {
     return RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url(path)));
+  }
+
+  static std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
   }
 
   std::string temporaryPath(const std::string& name) {
@@ -249,6 +257,33 @@ TEST_F(RequestTransfer, BodiesGoOutPlainCompressedOrFromDisk) {
   EXPECT_TRUE(server.requests().back().body == large);
   // The temporary body file is gone once the request ended.
   EXPECT_TRUE(fromDisk->postBodyFilePath().empty());
+}
+
+TEST_F(RequestTransfer, CompressedCopyOfTheCallersBodyFileGoesAfterSuccessAndFailure) {
+  std::string callersFile = temporaryPath("callers-body");
+  std::ofstream(callersFile, std::ios::binary) << large;
+  struct Case {
+    std::string url;
+    bool succeeds;
+  } cases[] = {{server.url("/echo"), true}, {"http://127.0.0.1:1/refused", false}};
+  for (const auto& c : cases) {
+    auto before = filesIn(NSTemporaryDirectory());
+    auto sent = RQHTTPRequest::requestWithURL(NSURL::URLWithString(c.url));
+    sent->setShouldStreamPostDataFromDisk(true);
+    sent->setPostBodyFilePath(callersFile);
+    sent->setShouldCompressRequestBody(true);
+    ASSERT_TRUE(runUntilReported(sent));
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(sent->error() == nullptr, c.succeeds);
+    if (c.succeeds) {
+      const std::string body = server.requests().back().body;
+      NSData received(body.data(), body.size());
+      auto inflated = RQDataDecompressor::uncompressData(&received, nullptr);
+      EXPECT_TRUE(inflated && inflated->toString() == large);
+    }
+    EXPECT_EQ(filesIn(NSTemporaryDirectory()), before) << "no compressed copy is left behind";
+    EXPECT_TRUE(std::filesystem::exists(callersFile)) << "the caller's own file stays";
+  }
 }
 
 TEST_F(RequestTransfer, ResponseCookiesAreKeptAndSentAgain) {
