@@ -200,7 +200,9 @@ void RQHTTPRequest::presentSessionRecord(const NSDictionary& record, bool forPro
     if (!forProxy && user && pass) addBasicAuthenticationHeader(user->description(), pass->description());
     return;
   }
-  if (request_ && authentication->applyCredentials(*request_, *credentials)) {
+  // The record keeps the account; a handshake the record's own request may
+  // still be in the middle of is not this request's to answer.
+  if (request_ && authentication->authenticationForAnotherRequest()->applyCredentials(*request_, *credentials)) {
     std::string& schemeField = forProxy ? proxyAuthenticationScheme_ : authenticationScheme_;
     if (scheme) schemeField = scheme->description();
   } else if (forProxy) {

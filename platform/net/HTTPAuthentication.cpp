@@ -181,6 +181,27 @@ void HTTPAuthentication::updateFromResponse(const HTTPMessage& response) {
   appliedSinceChallenge_ = false;
 }
 
+std::shared_ptr<HTTPAuthentication> HTTPAuthentication::authenticationForAnotherRequest() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!isNTLM()) return self<HTTPAuthentication>();
+  return std::shared_ptr<HTTPAuthentication>(new HTTPAuthentication(forProxy_, HTTPChallenge{kNTLM, {}, {}}));
+}
+
+bool HTTPAuthentication::carriesConnectionBoundStep(const HTTPMessage& request) {
+  for (const char* name : {"Authorization", "Proxy-Authorization"}) {
+    auto value = request.headerFieldValue(name);
+    if (value && value->size() > 5 && equalsIgnoringCase(value->substr(0, 5), std::string(kNTLM) + " ")) return true;
+  }
+  return false;
+}
+
+bool HTTPAuthentication::continuesConnectionBoundHandshake(const HTTPMessage& response) {
+  int status = response.responseStatusCode();
+  if (status != kServerChallengeStatus && status != kProxyAuthenticationRequired) return false;
+  auto challenge = strongestChallenge(response, status == kProxyAuthenticationRequired, kNTLM);
+  return challenge && !challenge->token68.empty();
+}
+
 bool HTTPAuthentication::applyCredentials(HTTPMessage& request, const NSDictionary& credentials) {
   std::lock_guard<std::mutex> lock(lock_);
   if (invalidity_ != 0) return false;

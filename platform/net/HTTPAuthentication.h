@@ -14,7 +14,9 @@
 //
 // NTLM is answered in two steps on one connection: the first application
 // writes the negotiation, the one after the server's challenge message the
-// answer. Through a tunnel (an https request through an HTTP proxy) the
+// answer. The handshake authenticates that connection, so its state is one
+// request's own: a further request starts a handshake of its own with the
+// same account. Through a tunnel (an https request through an HTTP proxy) the
 // proxy's challenge is met on the tunnel's own CONNECT, so the credentials
 // are handed to the transport with the message instead of a header.
 
@@ -52,6 +54,19 @@ class HTTPAuthentication : public NSObject {
 
   // Takes in a later challenge response of the same exchange.
   void updateFromResponse(const HTTPMessage& response);
+
+  // What another request answers with, before any challenge of its own:
+  // this object for Basic and Digest (a Digest nonce's count runs across
+  // every request that uses the nonce), a new one at the start of its own
+  // handshake for NTLM.
+  std::shared_ptr<HTTPAuthentication> authenticationForAnotherRequest();
+
+  // A request carrying an NTLM message, and a challenge response carrying
+  // the server's challenge message, are steps of a handshake that holds
+  // its connection until the last message: the answer is refused on any
+  // other connection.
+  static bool carriesConnectionBoundStep(const HTTPMessage& request);
+  static bool continuesConnectionBoundHandshake(const HTTPMessage& response);
 
   // Writes "Authorization" (401) or "Proxy-Authorization" (407) into the
   // request message; NO without both a user name and a password.

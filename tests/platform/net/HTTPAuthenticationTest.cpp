@@ -287,6 +287,53 @@ TEST(HTTPAuthentication, AnObjectUsedAgainAfterItsHandshakeStartsANewOne) {
   EXPECT_EQ(ntlmType(ntlmMessage(second->headerFieldValue("Authorization"))), 1);
 }
 
+TEST(HTTPAuthentication, AnotherRequestStartsItsOwnNTLMHandshakeAndLeavesTheFirstOnesAlone) {
+  auto ntlm = HTTPAuthentication::authenticationFromResponse(*challengeResponse(401, "NTLM"));
+  ASSERT_TRUE(ntlm);
+  auto account = domainCredentials("User", "Password", "Domain");
+  auto first = getMessage("http://127.0.0.1/a");
+  ASSERT_TRUE(ntlm->applyCredentials(*first, *account));
+  ntlm->updateFromResponse(*challengeResponse(401, "NTLM " + serverChallengeMessage()));
+
+  // Between the first request's challenge and its answer, a second one
+  // starts from the same account.
+  auto other = ntlm->authenticationForAnotherRequest();
+  ASSERT_NE(other, ntlm);
+  auto second = getMessage("http://127.0.0.1/b");
+  ASSERT_TRUE(other->applyCredentials(*second, *account));
+  EXPECT_EQ(ntlmType(ntlmMessage(second->headerFieldValue("Authorization"))), 1);
+  EXPECT_EQ(other->method(), "NTLM");
+
+  ASSERT_TRUE(ntlm->applyCredentials(*first, *account));
+  EXPECT_EQ(ntlmType(ntlmMessage(first->headerFieldValue("Authorization"))), 3) << "the first still answers";
+
+  // A Digest nonce's count runs across requests: they share the object.
+  auto digest = HTTPAuthentication::authenticationFromResponse(
+      *challengeResponse(401, "Digest realm=\"r\", nonce=\"n\", qop=\"auth\""));
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(digest->authenticationForAnotherRequest(), digest);
+}
+
+TEST(HTTPAuthentication, NTLMStepsAreBoundToTheirConnection) {
+  auto message = getMessage("http://127.0.0.1/");
+  EXPECT_FALSE(HTTPAuthentication::carriesConnectionBoundStep(*message));
+  message->setHeaderFieldValue("Authorization", "Basic VXNlcjpQYXNzd29yZA==");
+  EXPECT_FALSE(HTTPAuthentication::carriesConnectionBoundStep(*message));
+  for (const char* header : {"Authorization", "Proxy-Authorization"}) {
+    auto step = getMessage("http://127.0.0.1/");
+    step->setHeaderFieldValue(header, "NTLM TlRMTVNTUAABAAAAB4IIogAAAAAAAAAAAAAAAAAAAAA=");
+    EXPECT_TRUE(HTTPAuthentication::carriesConnectionBoundStep(*step)) << header;
+  }
+
+  EXPECT_TRUE(HTTPAuthentication::continuesConnectionBoundHandshake(
+      *challengeResponse(401, "NTLM " + serverChallengeMessage())));
+  EXPECT_TRUE(HTTPAuthentication::continuesConnectionBoundHandshake(
+      *challengeResponse(407, "Basic realm=\"r\", NTLM " + serverChallengeMessage())));
+  EXPECT_FALSE(HTTPAuthentication::continuesConnectionBoundHandshake(*challengeResponse(401, "NTLM")))
+      << "a bare challenge starts a handshake or refuses an answer";
+  EXPECT_FALSE(HTTPAuthentication::continuesConnectionBoundHandshake(*challengeResponse(401, "Basic realm=\"r\"")));
+}
+
 TEST(HTTPAuthentication, ProxyCredentialsForATunnelGoToTheTransportNotIntoAHeader) {
   for (const char* challenge : {"Basic realm=\"p\"", "Digest realm=\"p\", nonce=\"1\"", "NTLM"}) {
     SCOPED_TRACE(challenge);
