@@ -74,6 +74,7 @@ RQHTTPRequest::~RQHTTPRequest() {
   authenticationNeeded_ = RQNoAuthenticationNeededYet;
   request_.reset();
   cancelLoad();
+  releaseHandshakeConnection();
   if (statusTimer_) statusTimer_->invalidate();
   releaseBlocksOnMainThread();
 }
@@ -357,6 +358,7 @@ void RQHTTPRequest::clearDelegatesAndCancel() {
 
 void RQHTTPRequest::failWithError(NSErrorPtr theError) {
   complete_ = true;
+  releaseHandshakeConnection();
   if (theError && theError->code() != RQAuthenticationErrorType && theError->code() != RQTooMuchRedirectionErrorType) {
     dropConnection();
     destroyReadStream();

@@ -557,7 +557,15 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void scheduleReadStream();
   void unscheduleReadStream();
   void destroyReadStream();
+  // At the end of a response: the record goes back to the pool, stays this
+  // request's for a handshake's answer, or goes with its connection.
+  void endConnectionUse();
   void releaseConnection();
+  // Between an NTLM challenge message and its answer the record stays this
+  // request's, its connection open for the answer; released when the
+  // request ends before it answers.
+  void holdConnectionForHandshake();
+  void releaseHandshakeConnection();
   void dropConnection();
   bool removeTemporaryDownloadFile();
   bool removeTemporaryUncompressedDownloadFile();
@@ -732,6 +740,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   double persistentConnectionTimeoutSeconds_ = 60.0;
   bool connectionCanBeReused_ = false;
   std::shared_ptr<NSMutableDictionary> connectionInfo_;
+  bool connectionHeldForHandshake_ = false;
   std::shared_ptr<HTTPReadStream> readStream_;
   bool readStreamIsScheduled_ = false;
 

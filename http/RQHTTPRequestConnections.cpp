@@ -10,6 +10,7 @@
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "platform/foundation/CaseMapping.h"
+#include "platform/net/HTTPAuthentication.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 
@@ -83,15 +84,27 @@ bool RQHTTPRequest::attachToPersistentConnection(std::shared_ptr<HTTPReadStream>
   if (!host || host->empty() || !scheme) {
     connectionInfo_.reset();
     shouldAttemptPersistentConnection_ = false;
+    return false;
   }
-  if (!shouldAttemptPersistentConnection_) return false;
+  // A step of an NTLM handshake keeps its connection whatever the request's
+  // own persistence: the answer is refused on any connection but the one
+  // that brought the challenge, so a POST could never sign in otherwise.
+  bool handshakeStep = request_ && HTTPAuthentication::carriesConnectionBoundStep(*request_);
+  if (!shouldAttemptPersistentConnection_ && !handshakeStep) {
+    releaseHandshakeConnection();
+    return false;
+  }
   int port = url_->port().value_or(0);
 
   // A record kept from the previous attempt serves only the same server, and
   // only while it is idle and alive. One that expired, or that this request
   // still holds from an attempt it gave up, leaves the pool with its
-  // connection; one another request took stays with that request.
-  if (connectionInfo_) {
+  // connection; one another request took stays with that request. The
+  // record this request held on through a handshake's challenge serves its
+  // answer.
+  if (connectionInfo_ && connectionHeldForHandshake_ && handshakeStep) {
+    connectionHeldForHandshake_ = false;
+  } else if (connectionInfo_) {
     bool expired = hasExpired(*connectionInfo_);
     auto holder = connectionInfo_->objectForKey(kRequest);
     bool heldHere = holder && requestID_ && holder->isEqual(requestID_.get());
@@ -166,8 +179,23 @@ void RQHTTPRequest::releaseConnection() {
   }
 }
 
+void RQHTTPRequest::holdConnectionForHandshake() {
+  std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+  if (connectionInfo_) connectionHeldForHandshake_ = true;
+}
+
+void RQHTTPRequest::releaseHandshakeConnection() {
+  std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+  bool held = connectionHeldForHandshake_;
+  connectionHeldForHandshake_ = false;
+  if (!held || !connectionInfo_) return;
+  connectionInfo_->removeObjectForKey(kRequest);
+  connectionInfo_->setObjectForKey(NSDate::dateWithTimeIntervalSinceNow(persistentConnectionTimeoutSeconds_), kExpires);
+}
+
 void RQHTTPRequest::dropConnection() {
   std::lock_guard<std::recursive_mutex> lock(shared().connectionLock);
+  connectionHeldForHandshake_ = false;
   if (!connectionInfo_) return;
   connectionInfo_->removeObjectForKey(kRequest);
   shared().connectionPool->removeObjectIdenticalTo(connectionInfo_.get());

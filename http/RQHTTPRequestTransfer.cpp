@@ -15,6 +15,7 @@
 #include "http/RQInputStream.h"
 #include "http/ResponseBodyRoom.h"
 #include "platform/foundation/CaseMapping.h"
+#include "platform/net/HTTPAuthentication.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/foundation/NSFileManager.h"
@@ -267,7 +268,8 @@ void RQHTTPRequest::readResponseHeaders() {
   // A redirect's own body is not the answer: only the response it leads to
   // is sized.
   if (!redirects) sizeDownloadFromHeader(announced.has_value());
-  if (shouldAttemptPersistentConnection_) decideKeepAlive(*message);
+  // A POST's handshake keeps its connection too, when the server allows it.
+  if (readStream_->attemptsPersistentConnection()) decideKeepAlive(*message);
   requestReceivedResponseHeaders(headers->copy());
 }
 
@@ -387,7 +389,7 @@ void RQHTTPRequest::handleStreamComplete() {
     if (downloadCache_ && !didUseCachedResponse_) downloadCache_->storeResponseForRequest(this, secondsToCache_);
   }
 
-  releaseConnection();
+  endConnectionUse();
   if (authenticationNeeded_ == RQNoAuthenticationNeededYet) destroyReadStream();
 
   if (!needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !didUseCachedResponse_) {
@@ -397,6 +399,20 @@ void RQHTTPRequest::handleStreamComplete() {
       requestFinished();
     }
     markAsFinished();
+  }
+}
+
+void RQHTTPRequest::endConnectionUse() {
+  auto response = readStream_ ? readStream_->responseHeader() : nullptr;
+  if (authenticationNeeded_ != RQNoAuthenticationNeededYet && connectionCanBeReused_ && response &&
+      HTTPAuthentication::continuesConnectionBoundHandshake(*response)) {
+    holdConnectionForHandshake();
+  } else if (!shouldAttemptPersistentConnection_ && connectionInfo_) {
+    // Only a handshake gave this request a connection to keep; it keeps it
+    // no longer than the handshake.
+    dropConnection();
+  } else {
+    releaseConnection();
   }
 }
 

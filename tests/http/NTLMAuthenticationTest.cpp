@@ -1,15 +1,23 @@
 // NTLM handshakes of real requests against loopback servers and proxies
 // that check the final message from the account's password: the account
 // domain and where it comes from, the handshake kept on one connection,
-// the credentials applied at most twice, the session record, a Turkish
-// desktop, and a queue's delegate answering for its request.
+// the credentials applied at most twice, the session record shared by
+// several threads, bodies sent again with the answer, a Turkish desktop,
+// and a queue's delegate answering for its request.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <latch>
+#include <thread>
+
 #include "http/RQHTTPRequest.h"
 #include "http/RQNetworkQueue.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSString.h"
 #include "tests/http/RequestTestSupport.h"
+#include "tests/http/TestBodies.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/servers/NTLMRoutes.h"
 
@@ -60,12 +68,16 @@ class NTLMAuthentication : public ::testing::Test {
     return connections;
   }
 
+  void giveTheAccount(RQHTTPRequest& sent) const {
+    sent.setUsername(account.username);
+    sent.setPassword(account.password);
+    sent.setDomain(account.domain);
+  }
+
   // Sent at once, with the server account's credentials.
   std::shared_ptr<RQHTTPRequest> sentWithTheAccount(const std::string& path) {
     auto sent = request(path);
-    sent->setUsername(account.username);
-    sent->setPassword(account.password);
-    sent->setDomain(account.domain);
+    giveTheAccount(*sent);
     sent->startSynchronous();
     return sent;
   }
@@ -263,4 +275,76 @@ TEST_F(NTLMAuthentication, AUserNameWithAnISignsInOnATurkishDesktop) {
   EXPECT_FALSE(sent->error()) << sent->error()->localizedDescription();
   EXPECT_EQ(body(sent), kNTLMWelcome);
   EXPECT_EQ(stepsSentTo("/turkish"), (std::vector<std::string>{"", "negotiate", "answer"}));
+}
+
+TEST_F(NTLMAuthentication, EightThreadsOfSynchronousRequestsShareTheSessionRecord) {
+  NTLMRoutes::routeProtected(server, "/shared", account);
+  constexpr int kThreads = 8;
+  constexpr int kRequestsEach = 15;
+  std::atomic<int> failures{0};
+  std::atomic<int> threadsDone{0};
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRequestsEach; ++i) {
+        // Each thread signs in once; its later requests have no credentials
+        // of their own, and the session record signs them in, while other
+        // threads' handshakes run.
+        auto sent = request("/shared");
+        if (i == 0) giveTheAccount(*sent);
+        sent->startSynchronous();
+        if (sent->error() || sent->responseStatusCode() != 200) ++failures;
+      }
+      ++threadsDone;
+    });
+  }
+  // Every request ends by its own time limit, so the threads end too.
+  runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0) << "of " << kThreads * kRequestsEach;
+
+  EXPECT_GT(RQHTTPRequest::sessionCredentialsStore()->count(), 0u) << "the session record is kept";
+  auto later = request("/shared");
+  later->startSynchronous();
+  EXPECT_FALSE(later->error());
+  EXPECT_EQ(body(later), kNTLMWelcome);
+}
+
+TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {
+  const std::string sentBody = sampleBody(300000);
+  const std::string bodyFile = NSTemporaryDirectory() + "ntlm-body";
+  std::ofstream(bodyFile, std::ios::binary) << sentBody;
+  auto echo = [](const Request& received) { return Response::text(received.body); };
+  struct Case {
+    const char* method;
+    bool fromFile;
+  } cases[] = {{"POST", false}, {"PUT", true}, {"POST", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = "/upload/" + std::to_string(n++);
+    NTLMRoutes::routeProtected(server, path, account, echo);
+    // Each case starts its handshake from a challenge.
+    RQHTTPRequest::clearSession();
+    auto sent = request(path);
+    sent->setRequestMethod(c.method);
+    if (c.fromFile) {
+      sent->setShouldStreamPostDataFromDisk(true);
+      sent->setPostBodyFilePath(bodyFile);
+    } else {
+      sent->appendPostData(*NSData::dataWithString(sentBody));
+    }
+    giveTheAccount(*sent);
+    sent->startSynchronous();
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(sent->error());
+    EXPECT_EQ(sent->responseStatusCode(), 200);
+    EXPECT_TRUE(body(sent) == sentBody) << "the server received " << body(sent).size() << " bytes";
+    EXPECT_EQ(stepsSentTo(path), (std::vector<std::string>{"", "negotiate", "answer"}));
+    auto connections = connectionsOf(path);
+    ASSERT_EQ(connections.size(), 3u);
+    EXPECT_EQ(connections[1], connections[2]);
+    EXPECT_EQ(server.requests().back().method, c.method);
+  }
 }
