@@ -31,10 +31,17 @@ Bytes joined(Bytes first, const Bytes& second) {
   return first;
 }
 
+// Letter by letter, as the server capitalises the name: neither the
+// desktop's locale (a Turkish "i" becomes a dotted capital) nor casing that
+// lengthens a word may change the key.
 std::string capitals(const std::string& text) {
-  gchar* upper = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = upper ? upper : text;
-  g_free(upper);
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  std::string result;
+  for (const char* letter = text.data(); letter < text.data() + text.size(); letter = g_utf8_next_char(letter)) {
+    char encoded[6];
+    const gint length = g_unichar_to_utf8(g_unichar_toupper(g_utf8_get_char(letter)), encoded);
+    result.append(encoded, static_cast<std::size_t>(length));
+  }
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/net/NTLMComputations.h"
 #include "platform/net/NTLMMessages.h"
+#include "tests/support/ScopedLocale.h"
 
 using NTLM::Bytes;
 
@@ -81,6 +82,16 @@ TEST(NTLM, UserNameIsTakenInCapitalsAndDomainAsWritten) {
   EXPECT_EQ(NTLM::responseKey("uSeR", "Domain", "Password"), NTLM::responseKey("User", "Domain", "Password"));
   EXPECT_NE(NTLM::responseKey("User", "DOMAIN", "Password"), NTLM::responseKey("User", "Domain", "Password"));
   EXPECT_NE(NTLM::responseKey("User", "Domain", "password"), NTLM::responseKey("User", "Domain", "Password"));
+}
+
+// The server capitalises the name letter by letter as every machine does: a
+// Turkish desktop's dotted capital I would give another key for "admin".
+TEST(NTLM, UserNameCapitalsDoNotFollowTheDesktopsLocale) {
+  const Bytes admin = NTLM::responseKey("ADMIN", "Domain", "Password");
+  const Bytes dotless = NTLM::responseKey("\u0131", "Domain", "Password");
+  ScopedLocale turkish(kTurkishLocale);
+  EXPECT_EQ(hex(NTLM::responseKey("admin", "Domain", "Password")), hex(admin));
+  EXPECT_EQ(hex(NTLM::responseKey("\u0131", "Domain", "Password")), hex(dotless));
 }
 
 TEST(NTLM, NegotiationOffersUnicodeAndNTLM) {
