@@ -108,8 +108,9 @@ TEST_F(JSContainerTest, APageThatNeverAnswersGivesWayToTheFallbackAfterFiveSecon
   HTTPTestServer::Response silent;
   silent.neverAnswer = true;
   serve(silent);
-  const auto started = std::chrono::steady_clock::now();
   auto container = containerOnServer();
+  // The page's time runs from its request, the container's last step.
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('a')"));
   runMainLoopFor(3);
   EXPECT_FALSE(container->isLoaded()) << "the page still has time";
