@@ -62,6 +62,6 @@ function(quorlin_add_test_program name)
       LABELS "${ARG_LABELS}"
       TIMEOUT ${timeout}
       COST ${timeout}
-      ENVIRONMENT "QUORLIN_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()

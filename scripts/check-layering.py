@@ -7,9 +7,12 @@ Over the sources:
 - a public platform header (platform/<library>/*.h) includes no internal/
   header and no header of GLib, GIO, GTK, GDK, WebKit or libcurl;
 - a folder above the platform includes only from the folders listed before
-  it in QUORLIN_FOLDERS, from the platform libraries it links, and no
-  platform internals;
-- a test includes internal/ headers only of the platform library it tests.
+  it in QUORLIN_FOLDERS, from the platform libraries it links, and no other
+  library's internal/ headers;
+- code outside the libraries (the application, the tools) includes no
+  library's internal/ headers; only the harnesses that drive a library's
+  hidden parts directly (fuzz/, bench/) may;
+- a test includes internal/ headers only of the library it tests.
 Over the link closures that CMake wrote at configure time:
 - the JSON codec and the SQLite layer, and their tests, link neither GTK,
   nor WebKit, nor libcurl.
@@ -32,6 +35,7 @@ HIDDEN_SYSTEM_HEADER = re.compile(
 PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 LEAN_TARGETS = ("json", "lqdb", "json_tests", "lqdb_tests")
 HEAVY_LIBRARY = re.compile(r"gtk|gdk-3|webkit|javascriptcore|curl", re.IGNORECASE)
+HARNESS_FOLDERS = ("fuzz/", "bench/")
 
 
 class Library:
@@ -101,13 +105,26 @@ def platform_faults(path, layer, includes, text):
     return faults
 
 
-def test_faults(path, includes):
-    # tests/platform/<layer>/... and tests/support/<layer>/... test that layer.
+def tested_folder(path, folders):
+    """The library a test tests: tests/<folder>/... mirrors its folder, and
+    tests/support/<layer>/... helps the tests of that platform layer."""
     parts = path.split("/")
-    tested = parts[2] if len(parts) > 3 and parts[1] in ("platform", "support") else None
+    if len(parts) > 3 and parts[1] == "support":
+        return "platform/" + parts[2]
+    return folder_of(path[len("tests/"):], folders)
+
+
+def test_faults(path, includes, folders):
+    tested = tested_folder(path, folders)
     return [f"{path}: includes {included}, internals of a library it does not test"
             for included in includes
-            if is_internal(included) and platform_layer(included) != tested]
+            if is_internal(included) and folder_of(included, folders) != tested]
+
+
+def outside_faults(path, includes):
+    if path.startswith(HARNESS_FOLDERS):
+        return []
+    return [f"{path}: includes {included}, a library's internals" for included in includes if is_internal(included)]
 
 
 def folder_faults(path, folder, includes, folders, library):
@@ -125,6 +142,8 @@ def folder_faults(path, folder, includes, folders, library):
         other = folder_of(included, folders)
         if other is not None and other != folder and other not in earlier:
             faults.append(f"{path}: {folder} includes {included} from {other}, which stands above it")
+        elif other is not None and other != folder and is_internal(included):
+            faults.append(f"{path}: includes {included}, another library's internals")
     return faults
 
 
@@ -146,9 +165,11 @@ def check(source, libraries):
         if layer is not None:
             faults += platform_faults(path, layer, includes, text)
         elif path.startswith("tests/"):
-            faults += test_faults(path, includes)
+            faults += test_faults(path, includes, folders)
         elif folder is not None:
             faults += folder_faults(path, folder, includes, folders, library_of_folder.get(folder))
+        else:
+            faults += outside_faults(path, includes)
     return faults + link_faults(libraries)
 
 

@@ -59,16 +59,20 @@ plain_suite() {
 }
 
 run_check "test suite" plain_suite
-# The number- and text-handling programs again under a Turkish desktop's
-# locale (decimal comma, dotless i), which GTK takes from the environment.
-turkish_locale_programs() {
-  local program status=0
-  for program in platform/foundation/platform_foundation_tests json/json_tests ads/foundation/adsfoundation_tests; do
-    LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" "build/tests/$program" || status=1
-  done
-  return $status
+# Every program without web views again under a Turkish desktop's locale
+# (decimal comma, dotless i), which each program takes from the environment
+# as the application does. The programs with web views, the slowest, run
+# only once.
+turkish_locale_programs=(platform_foundation_tests json_tests platform_graphics_tests platform_ui_tests
+  platform_ui_display_tests platform_services_tests platform_net_tests http_tests http_keyring_tests lqdb_tests
+  adsfoundation_tests webimage_tests photobrowser_tests widgets_tests)
+turkish_locale_suite() {
+  local names
+  names=$(IFS='|'; echo "${turkish_locale_programs[*]}")
+  (cd build && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R "^($names)(-[0-9]+-of-[0-9]+)?\$")
 }
-run_check "number and text tests under tr_TR.UTF-8" turkish_locale_programs
+run_check "programs without web views under tr_TR.UTF-8" turkish_locale_suite
 run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
 wait_for_later_builds
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Classes/DetailViewController.h"
-#include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "tests/Classes/AppRoadFixture.h"
 
 namespace {
@@ -171,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRoad{"PageMissing",
                     [](AdServer& s) {
                       s.setSDKCorePageResponse(AdServer::status(404));
-                      setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
+                      useTheDefaultSDKCoreRequestTimeLimit();
                     },
                     kNetworkError},
         FailureRoad{"PageNeverAnswers",
                     [](AdServer& s) {
                       s.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
-                      setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
+                      useTheDefaultSDKCoreRequestTimeLimit();
                     },
                     kNetworkError}),
     [](const testing::TestParamInfo<FailureRoad>& info) { return std::string(info.param.name); });

@@ -147,6 +147,10 @@ TEST_F(GalleryRoad, TheBannerKeepsClearOfTheToolbar) {
   waitForDetailRequest(before);
   auto browser = shownBrowser();
   ASSERT_TRUE(browser);
+  // The controls fade on their own five seconds after they show, which on a
+  // busy machine can fall between the ad's arrival and a look at the banner.
+  // That timer is held here and fired below where the fading is looked at.
+  browser->cancelControlHiding();
   auto banner = browser->adBanner();
   ASSERT_TRUE(banner);
   const CGFloat height = browser->view()->frame().size.height;
@@ -159,23 +163,25 @@ TEST_F(GalleryRoad, TheBannerKeepsClearOfTheToolbar) {
   ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("Received ad successfully"); }, 60))
       << testing::PrintToString(log.lines());
   settle();
-  EXPECT_EQ(banner->frame(), CGRectMake(0, height - 94, 320, 50)) << "above the toolbar, whatever the controls do";
-  browser->setControlsHidden(false, false, false);
-  settle();
+  EXPECT_EQ(banner->frame(), CGRectMake(0, height - 94, 320, 50)) << "above the toolbar";
   saveScreenshot("gallery-with-banner");
 
-  // The controls fade on their own after a while; the page's toggle (what a
-  // tap on the picture does) brings them back.
+  // The controls fade on their own after a while (the timer the browser arms
+  // as it shows, fired at once); the page's toggle (what a tap on the picture
+  // does) brings them back, and the timer it arms is held again.
   struct Step {
     bool hidden;
     CGFloat lift;
   } steps[] = {{true, 50}, {false, 94}};
   for (const Step& step : steps) {
     if (step.hidden) {
+      browser->hideControlsAfterDelay();
       ASSERT_TRUE(browser->controlVisibilityTimer());
       browser->controlVisibilityTimer()->fire();
     } else {
       browser->toggleControls();
+      ASSERT_TRUE(browser->controlVisibilityTimer());
+      browser->cancelControlHiding();
     }
     settle();
     EXPECT_EQ(browser->areControlsHidden(), step.hidden);

@@ -22,6 +22,11 @@ CLEAN_TREE = {
     "json/Codec.h": '#include "platform/foundation/NSObject.h"\n',
     "widgets/HUD.h": '#include "json/Codec.h"\n#include "platform/ui/UIView.h"\n',
     "tests/platform/foundation/EngineTest.cpp": '#include "platform/foundation/internal/Engine.h"\n',
+    "json/internal/Lexer.h": "#pragma once\n",
+    "json/Codec.cpp": '#include "json/internal/Lexer.h"\n',
+    "tests/json/LexerTest.cpp": '#include "json/internal/Lexer.h"\n',
+    "fuzz/lexer.cpp": '#include "json/internal/Lexer.h"\n',
+    "app/main.cpp": '#include "widgets/HUD.h"\n',
 }
 LINKS = [
     ("platform_foundation", "platform/foundation", "PkgConfig::GLIB"),
@@ -41,6 +46,9 @@ PLANTS = [
     ("platform library not linked", "json/Parser.cpp", '#include "platform/ui/UIView.h"\n', "does not link platform_ui"),
     ("platform internals above the platform", "widgets/Bar.cpp", '#include "platform/foundation/internal/Engine.h"\n', "internals of the platform"),
     ("a test reaching into untested internals", "tests/widgets/HUDTest.cpp", '#include "platform/foundation/internal/Engine.h"\n', "does not test"),
+    ("a library's internals above it", "widgets/Bar.cpp", '#include "json/internal/Lexer.h"\n', "another library's internals"),
+    ("a library's internals in the application", "app/main.cpp", '#include "json/internal/Lexer.h"\n', "a library's internals"),
+    ("a test reaching into another folder's internals", "tests/widgets/HUDTest.cpp", '#include "json/internal/Lexer.h"\n', "does not test"),
 ]
 
 

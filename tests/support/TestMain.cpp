@@ -9,9 +9,14 @@
 // and the client's queues are still live then, and tearing libraries down
 // under them made passed tests crash now and then on their way out. The
 // sanitizers' end-of-run leak check runs first, as it would at exit.
+//
+// The program takes its locale from the environment before anything else,
+// as the application does when GTK starts: a program that never starts GTK
+// would otherwise run in the "C" locale whatever the desktop's locale is.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +40,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
                            "ALL_PROXY", "NO_PROXY"}) {
     unsetenv(name);

@@ -146,12 +146,15 @@ class InterstitialRoad : public ::testing::Test {
     const double scale = double(bitmap.width()) / scene.window->bounds().size.width;
     return bitmap.pixelAt(int(point.x * scale), int(point.y * scale));
   }
-  // The page paints on its own schedule once its view is in the window, as
-  // a browser's does: waits, up to a few seconds, for the window to show the
-  // colour at the point.
+  // The page paints on its own schedule once its view is in the window at
+  // its new size, as a browser's does: the web process lays the page out
+  // again and hands over a frame, which took more than three seconds beside
+  // a busy machine's other work. The wait is for that paint, held as the
+  // engine's other events are, not for a time the engine must keep.
   bool windowShowsColourAt(CGPoint point, int red, int green, int blue) {
     return runMainLoopUntil(
-        [&] { return closeTo(pixelOfWindowAt(scene.window->renderBitmap(), point), red, green, blue); }, 5);
+        [&] { return closeTo(pixelOfWindowAt(scene.window->renderBitmap(), point), red, green, blue); },
+        kViewabilityDeadline);
   }
   void writeScreenshot(const std::string& name) {
     const auto shot = std::filesystem::current_path() / name;

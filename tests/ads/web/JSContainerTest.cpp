@@ -99,20 +99,28 @@ TEST_F(JSContainerTest, AFirstLoadThatFailsLoadsTheFallbackUnderThePagesAddress)
 }
 
 // A page whose server takes the request and never answers is given up
-// after five seconds for the fallback, under the page's address.
+// after five seconds for the fallback, under the page's address. The wait
+// is timed to the moment the container gives up, before the fallback loads:
+// how long a busy web engine then takes to show the fallback is not the
+// fallback's time. A loop that runs late on a busy machine is late by far
+// less than the five seconds that tell a later fallback apart.
 TEST_F(JSContainerTest, APageThatNeverAnswersGivesWayToTheFallbackAfterFiveSeconds) {
   HTTPTestServer::Response silent;
   silent.neverAnswer = true;
   serve(silent);
-  const auto started = std::chrono::steady_clock::now();
   auto container = containerOnServer();
+  // The page's time runs from its request, the container's last step.
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('a')"));
   runMainLoopFor(3);
   EXPECT_FALSE(container->isLoaded()) << "the page still has time";
 
-  ASSERT_TRUE(loaded(container));
+  ASSERT_TRUE(runMainLoopUntil([&] { return container->failureLoadSequence() || container->isLoaded(); },
+                               kLoadTimeout));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_GE(waited, 4.5);
+  EXPECT_LT(waited, 10);
+  ASSERT_TRUE(loaded(container));
   EXPECT_EQ(calls(container), "fallback,a");
   EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/controller.html"));
 }

@@ -23,6 +23,12 @@ inline void allowSlowSDKCorePageLoads() {
   setSDKCoreRequestTimeLimitSeconds(kRoadTestRequestTimeLimitSeconds);
 }
 
+// Gives the shared controller's requests their default time limit again, for
+// a road that is ended by that limit.
+inline void useTheDefaultSDKCoreRequestTimeLimit() {
+  setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
+}
+
 // Puts the requests' time limit back, when it goes, as it was when it was made.
 class SDKCoreRequestTimeLimitKeeper {
  public:

@@ -1,16 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "platform/foundation/NSDecimalNumber.h"
+
+namespace {
+
+// The nearest double as the "C" locale reads the text: a desktop's decimal
+// comma must not change the expected value.
+double nearestDouble(const char* text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(text, nullptr, c);
+}
+
+}  // namespace
 
 TEST(NSDecimalNumberConversionTest, DoubleValueIsTheNearestDouble) {
   for (const char* text : {"0.1", "123.456", "-1.5e-3", "1e22", "1e23", "9007199254740993", "999999999999999",
                            "0.000001", "4.9e-100", "-1.7976931348623157e100", "12345678901234567890123456789"}) {
     auto number = NSDecimalNumber::decimalNumberWithString(text);
     ASSERT_NE(number, nullptr) << text;
-    EXPECT_EQ(number->doubleValue(), std::strtod(text, nullptr)) << text;
+    EXPECT_EQ(number->doubleValue(), nearestDouble(text)) << text;
     EXPECT_EQ(number->stringValue(), text);
   }
 }
@@ -50,7 +64,7 @@ TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFro
     EXPECT_EQ(number->exponent(), c.exponent) << c.text;
     EXPECT_EQ(number->isNegative(), c.negative) << c.text;
     EXPECT_EQ(number->stringValue(), c.text) << c.text;
-    EXPECT_EQ(number->doubleValue(), std::strtod(c.text, nullptr)) << c.text;
+    EXPECT_EQ(number->doubleValue(), nearestDouble(c.text)) << c.text;
     EXPECT_EQ(number->longLongValue(), std::strtoll(c.text, nullptr, 10)) << c.text;
   }
   for (const char* broken : {"-", "12a", "1-2", ""}) {

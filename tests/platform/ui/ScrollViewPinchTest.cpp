@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@
 
 namespace {
 
+// The scale as "%f" writes it in the "C" locale, cut to four characters: the
+// desktop's locale (a decimal comma) must not change the recorded event.
+std::string scaleText(CGFloat scale) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, scale, std::chars_format::fixed, 6);
+  return std::string(text, written.ptr).substr(0, 4);
+}
+
 class PinchRecorder : public UIScrollViewDelegate {
  public:
   UIViewPtr viewForZoomingInScrollView(UIScrollView*) override { return page; }
@@ -21,7 +30,7 @@ class PinchRecorder : public UIScrollViewDelegate {
   }
   void scrollViewDidZoom(UIScrollView* scrollView) override { scales.push_back(scrollView->zoomScale()); }
   void scrollViewDidEndZooming(UIScrollView*, UIView*, CGFloat scale) override {
-    events.push_back("didEndZooming " + std::to_string(scale).substr(0, 4));
+    events.push_back("didEndZooming " + scaleText(scale));
   }
   UIViewPtr page = std::make_shared<UIView>(CGRectMake(0, 0, 320, 240));
   std::vector<std::string> events;
@@ -110,7 +119,7 @@ TEST_F(ScrollViewPinch, BeyondTheLimitsTheScaleBouncesBack) {
     EXPECT_TRUE(page->isZoomBouncing());
     ASSERT_TRUE(runMainLoopUntil([&] { return !page->isZoomBouncing(); }, 3));
     EXPECT_DOUBLE_EQ(page->zoomScale(), c.limit);
-    EXPECT_EQ(recorder->events.back(), "didEndZooming " + std::to_string(c.limit).substr(0, 4));
+    EXPECT_EQ(recorder->events.back(), "didEndZooming " + scaleText(c.limit));
     page->finishScrolling();
     EXPECT_GE(page->contentOffset().x, 0);
     EXPECT_LE(page->contentOffset().x, page->maximumContentOffset().x);
