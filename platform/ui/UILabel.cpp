@@ -111,19 +111,12 @@ void UILabel::textChanged() {
   setNeedsDisplay();
 }
 
-const TextLayout* UILabel::layoutFor(CGFloat width, CGFloat height, int lines, bool shadow) const {
+const UILabel::CachedLayout* UILabel::layoutFor(CGFloat width, CGFloat height, int lines) const {
   for (const auto& cached : layouts_) {
-    if (cached.width == width && cached.height == height && cached.lines == lines && cached.shadow == shadow) {
-      return cached.layout.get();
-    }
+    if (cached.width == width && cached.height == height && cached.lines == lines) return &cached;
   }
   auto text = displayedText();
   if (!text) return nullptr;
-  if (shadow) {
-    auto shadowText = text->mutableCopy();
-    shadowText->addAttribute(NSForegroundColorAttributeName, shadowColor_, NSMakeRange(0, shadowText->length()));
-    text = shadowText;
-  }
   TextLayout::Options options;
   // One line is never wrapped; a width limit only truncates it.
   options.width = width;
@@ -131,17 +124,23 @@ const TextLayout* UILabel::layoutFor(CGFloat width, CGFloat height, int lines, b
   options.maxLines = lines;
   options.lineBreakMode = lineBreakMode_;
   options.alignment = textAlignment_;
+  std::unique_ptr<TextLayout> shadow;
+  if (shadowColor_ && shadowColor_->alpha() > 0) {
+    auto shadowText = text->mutableCopy();
+    shadowText->addAttribute(NSForegroundColorAttributeName, shadowColor_, NSMakeRange(0, shadowText->length()));
+    shadow = std::make_unique<TextLayout>(*shadowText, options);
+  }
   // Measuring and drawing ask for a few sizes in turn (the fitting size,
   // then the bounds); older ones are let go.
   constexpr std::size_t kKeptLayouts = 4;
   if (layouts_.size() == kKeptLayouts) layouts_.erase(layouts_.begin());
-  layouts_.push_back({width, height, lines, shadow, std::make_unique<TextLayout>(*text, options)});
-  return layouts_.back().layout.get();
+  layouts_.push_back({width, height, lines, std::make_unique<TextLayout>(*text, options), std::move(shadow)});
+  return &layouts_.back();
 }
 
 CGSize UILabel::measure(CGFloat width, CGFloat height, int lines) const {
-  const TextLayout* layout = layoutFor(width, height, lines, false);
-  return layout ? layout->size() : CGSizeZero;
+  const CachedLayout* cached = layoutFor(width, height, lines);
+  return cached ? cached->text->size() : CGSizeZero;
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
@@ -156,15 +155,12 @@ CGRect UILabel::textRectForBounds(CGRect bounds, int numberOfLines) const {
 }
 
 void UILabel::drawTextInRect(CGRect rect) {
-  const TextLayout* layout = layoutFor(rect.size.width, rect.size.height, numberOfLines_, false);
-  if (!layout) return;
-  CGFloat y = rect.origin.y + (rect.size.height - layout->size().height) / 2;
+  const CachedLayout* cached = layoutFor(rect.size.width, rect.size.height, numberOfLines_);
+  if (!cached) return;
+  CGFloat y = rect.origin.y + (rect.size.height - cached->text->size().height) / 2;
   CGContextRef context = UIGraphicsGetCurrentContext();
-  if (shadowColor_ && shadowColor_->alpha() > 0) {
-    layoutFor(rect.size.width, rect.size.height, numberOfLines_, true)
-        ->draw(context, {rect.origin.x + shadowOffset_.width, y + shadowOffset_.height});
-  }
-  layout->draw(context, {rect.origin.x, y});
+  if (cached->shadow) cached->shadow->draw(context, {rect.origin.x + shadowOffset_.width, y + shadowOffset_.height});
+  cached->text->draw(context, {rect.origin.x, y});
 }
 
 void UILabel::drawRect(CGRect rect) { drawTextInRect(bounds()); }

@@ -68,16 +68,17 @@ class UILabel : public UIView {
   // The text is laid out once per size (and again only when it or its look
   // changes), not on every measuring and drawing: a long text would
   // otherwise be laid out anew for each frame.
-  const TextLayout* layoutFor(CGFloat width, CGFloat height, int lines, bool shadow) const;
-  void textChanged();
-
   struct CachedLayout {
     CGFloat width;
     CGFloat height;
     int lines;
-    bool shadow;
-    std::unique_ptr<TextLayout> layout;
+    std::unique_ptr<TextLayout> text;
+    std::unique_ptr<TextLayout> shadow;  // none without a shadow colour
   };
+  // Valid until the next call or change.
+  const CachedLayout* layoutFor(CGFloat width, CGFloat height, int lines) const;
+  void textChanged();
+
   mutable std::vector<CachedLayout> layouts_;
 
   NSStringPtr text_;
