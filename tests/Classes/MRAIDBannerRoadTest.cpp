@@ -203,7 +203,10 @@ TEST_F(MRAIDBannerRoad, AnAlertingCreativeShowsAnAlertThatATapAnswers) {
         kRoadTimeout))
         << state;
     auto alert = webView->scriptDialog();
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+    // From the page's second dialog on, the person may stop its dialogs.
+    std::vector<std::string> buttons{"OK"};
+    if (state == "ready") buttons.push_back("Prevent this page from creating additional dialogs");
+    EXPECT_EQ(alert->buttonTitles(), buttons);
     EXPECT_EQ(evaluate("1 + 1"), "") << "no page answers while one shows a dialog, and nobody waits for it";
     auto ok = alert->buttonAtIndex(0);
     ASSERT_TRUE(ok);
