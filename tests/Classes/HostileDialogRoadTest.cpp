@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "ads/slot/ORVSlot.h"
-#include "ads/web/ORVMRAIDInterceptor.h"
-#include "ads/web/ORVWebView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
@@ -23,22 +21,8 @@ namespace {
 
 const char* const kStopDialogsTitle = "Prevent this page from creating additional dialogs";
 
-class HostileDialogRoad : public BannerAdRoad {
+class HostileDialogRoad : public MRAIDBannerAdRoad {
  protected:
-  void SetUp() override {
-    BannerAdRoad::SetUp();
-    ORVServerHosts::setAdScriptHost(adServer.plainHost());
-    ORVMRAIDInterceptor::resetToDefaultPaths();
-  }
-
-  // Serves the creative, opens the first article and waits for its banner.
-  void showCreative(const char* fixture) {
-    adServer.setAdResponse(AdServer::htmlAd(fixture));
-    openArticleWithAd();
-    webView = detail->adBanner()->webView();
-    ASSERT_TRUE(webView);
-  }
-
   // The banner page's dialog once it is on screen with this message.
   std::shared_ptr<UIAlertView> dialogSaying(const std::function<bool(const std::string&)>& matches) {
     runMainLoopUntil(
@@ -77,12 +61,11 @@ class HostileDialogRoad : public BannerAdRoad {
     ASSERT_TRUE(window->writePNG((std::filesystem::current_path() / name).string()));
   }
 
-  std::shared_ptr<ORVWebView> webView;
   TemporaryResources resources{shippedResourcesPath()};
 };
 
 TEST_F(HostileDialogRoad, AnAlertOfThreeHundredLinesShowsItsOKWhichATapAnswers) {
-  ASSERT_NO_FATAL_FAILURE(showCreative("hostile-tall-alert.html"));
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-tall-alert.html"));
   auto alert = dialogSaying([](const std::string& message) { return message.size() > 1000; });
   ASSERT_TRUE(alert) << "the creative's alert is shown";
   EXPECT_EQ(alert->message().substr(alert->message().size() - 8), "Line\nend");
@@ -108,7 +91,7 @@ TEST_F(HostileDialogRoad, AnAlertOfThreeHundredLinesShowsItsOKWhichATapAnswers) 
 // shows a few thousand characters of each, is drawn like any other, and the
 // application goes on.
 TEST_F(HostileDialogRoad, APromptOfMegabytesShowsShortenedAndTheApplicationGoesOn) {
-  ASSERT_NO_FATAL_FAILURE(showCreative("hostile-huge-prompt.html"));
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-huge-prompt.html"));
   auto alert = dialogSaying([](const std::string& message) { return message.rfind("Please read all of this.", 0) == 0; });
   ASSERT_TRUE(alert) << "the creative's prompt is shown";
   EXPECT_LT(alert->message().size(), 10000u);
@@ -128,7 +111,7 @@ TEST_F(HostileDialogRoad, APromptOfMegabytesShowsShortenedAndTheApplicationGoesO
 // Each OK brings the next alert, for ever: from the second one on the
 // person may stop the page's dialogs, and then Back leaves the screen.
 TEST_F(HostileDialogRoad, AnEndlessRowOfAlertsIsStoppedByThePersonWhoThenLeaves) {
-  ASSERT_NO_FATAL_FAILURE(showCreative("hostile-endless-alerts.html"));
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-endless-alerts.html"));
   auto first = dialogSaying([](const std::string& message) { return message.rfind("Dialog 1:", 0) == 0; });
   ASSERT_TRUE(first);
   EXPECT_EQ(first->buttonTitles(), std::vector<std::string>{"OK"});
