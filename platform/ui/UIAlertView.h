@@ -2,7 +2,8 @@
 // Alert views: a modal message with a title and a column of buttons, shown
 // over the key window. A tap on a button tells the delegate which button
 // (by index, the cancel button first when there is one), then the alert
-// goes away.
+// goes away. A message taller than the screen scrolls within the alert;
+// its buttons are always on screen.
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 class UIAlertView;
 class UIButton;
+class UIScrollView;
 class UITextField;
 
 enum UIAlertViewStyle { UIAlertViewStyleDefault, UIAlertViewStylePlainTextInput };
@@ -62,6 +64,8 @@ class UIAlertView : public UIView {
   void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
   // The shown button of the index; nothing while not shown.
   std::shared_ptr<UIButton> buttonAtIndex(long index) const;
+  // Where the shown title and message scroll; nothing while not shown.
+  std::shared_ptr<UIScrollView> messageScrollView() const { return isVisible() ? messageScrollView_ : nullptr; }
 
  private:
   void buildPanel(CGRect area);
@@ -75,5 +79,6 @@ class UIAlertView : public UIView {
   UIAlertViewStyle style_ = UIAlertViewStyleDefault;
   std::shared_ptr<UITextField> textField_;
   UIViewPtr panel_;
+  std::shared_ptr<UIScrollView> messageScrollView_;
   std::vector<std::shared_ptr<UIButton>> buttons_;
 };

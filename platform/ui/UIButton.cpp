@@ -126,7 +126,9 @@ void UIButton::layoutSubviews() {
   CGRect content = UIEdgeInsetsInsetRect(bounds(), contentEdgeInsets_);
   UIImagePtr image = currentImage();
   CGSize imageSize = image ? image->size() : CGSizeZero;
-  CGSize titleSize = currentTitle() ? titleLabel_->sizeThatFits(CGSizeZero) : CGSizeZero;
+  // A title of more than one line wraps within the room beside the image.
+  const CGSize titleRoom{std::max<CGFloat>(0, content.size.width - imageSize.width), 0};
+  CGSize titleSize = currentTitle() ? titleLabel_->sizeThatFits(titleRoom) : CGSizeZero;
   titleSize.width = std::min(titleSize.width, std::max<CGFloat>(0, content.size.width - imageSize.width));
   titleSize.height = std::min(titleSize.height, content.size.height);
   CGFloat total = imageSize.width + titleSize.width;

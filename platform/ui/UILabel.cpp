@@ -14,13 +14,13 @@ UILabel::UILabel(CGRect frame)
 void UILabel::setText(const NSStringPtr& text) {
   text_ = text ? text->copy() : nullptr;
   attributedText_.reset();
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setAttributedText(const std::shared_ptr<NSAttributedString>& text) {
   attributedText_ = text ? text->copy() : nullptr;
   text_ = text ? NSStr(text->string().str()) : nullptr;
-  setNeedsDisplay();
+  textChanged();
 }
 
 std::shared_ptr<NSAttributedString> UILabel::attributedText() const {
@@ -53,69 +53,94 @@ std::shared_ptr<NSAttributedString> UILabel::displayedText() const {
 
 void UILabel::setFont(const UIFontPtr& font) {
   font_ = font ? font : UIFont::systemFontOfSize(17);
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setTextColor(const UIColorPtr& color) {
   textColor_ = color ? color : UIColor::blackColor();
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setHighlightedTextColor(const UIColorPtr& color) {
   highlightedTextColor_ = color;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setHighlighted(bool highlighted) {
   highlighted_ = highlighted;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setEnabled(bool enabled) {
   enabled_ = enabled;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setTextAlignment(NSTextAlignment alignment) {
   textAlignment_ = alignment;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setNumberOfLines(int lines) {
   numberOfLines_ = lines < 0 ? 0 : lines;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setLineBreakMode(NSLineBreakMode mode) {
   lineBreakMode_ = mode;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
   adjustsFontSizeToFitWidth_ = adjusts;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setShadowColor(const UIColorPtr& color) {
   shadowColor_ = color;
-  setNeedsDisplay();
+  textChanged();
 }
 
 void UILabel::setShadowOffset(CGSize offset) {
   shadowOffset_ = offset;
+  textChanged();
+}
+
+void UILabel::textChanged() {
+  layouts_.clear();
   setNeedsDisplay();
 }
 
-CGSize UILabel::measure(CGFloat width, CGFloat height, int lines) const {
-  auto text = attributedText();
-  if (!text) return CGSizeZero;
+const UILabel::CachedLayout* UILabel::layoutFor(CGFloat width, CGFloat height, int lines) const {
+  for (const auto& cached : layouts_) {
+    if (cached.width == width && cached.height == height && cached.lines == lines) return &cached;
+  }
+  auto text = displayedText();
+  if (!text) return nullptr;
   TextLayout::Options options;
   // One line is never wrapped; a width limit only truncates it.
   options.width = width;
   options.maxHeight = height;
   options.maxLines = lines;
   options.lineBreakMode = lineBreakMode_;
-  return TextLayout(*text, options).size();
+  options.alignment = textAlignment_;
+  std::unique_ptr<TextLayout> shadow;
+  if (shadowColor_ && shadowColor_->alpha() > 0) {
+    auto shadowText = text->mutableCopy();
+    shadowText->addAttribute(NSForegroundColorAttributeName, shadowColor_, NSMakeRange(0, shadowText->length()));
+    shadow = std::make_unique<TextLayout>(*shadowText, options);
+  }
+  // Measuring and drawing ask for a few sizes in turn (the fitting size,
+  // then the bounds); older ones are let go.
+  constexpr std::size_t kKeptLayouts = 4;
+  if (layouts_.size() == kKeptLayouts) layouts_.erase(layouts_.begin());
+  layouts_.push_back({width, height, lines, std::make_unique<TextLayout>(*text, options), std::move(shadow)});
+  return &layouts_.back();
+}
+
+CGSize UILabel::measure(CGFloat width, CGFloat height, int lines) const {
+  const CachedLayout* cached = layoutFor(width, height, lines);
+  return cached ? cached->text->size() : CGSizeZero;
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
@@ -130,23 +155,12 @@ CGRect UILabel::textRectForBounds(CGRect bounds, int numberOfLines) const {
 }
 
 void UILabel::drawTextInRect(CGRect rect) {
-  auto text = displayedText();
-  if (!text) return;
-  TextLayout::Options options;
-  options.width = rect.size.width;
-  options.maxHeight = rect.size.height;
-  options.maxLines = numberOfLines_;
-  options.lineBreakMode = lineBreakMode_;
-  options.alignment = textAlignment_;
-  TextLayout layout(*text, options);
-  CGFloat y = rect.origin.y + (rect.size.height - layout.size().height) / 2;
+  const CachedLayout* cached = layoutFor(rect.size.width, rect.size.height, numberOfLines_);
+  if (!cached) return;
+  CGFloat y = rect.origin.y + (rect.size.height - cached->text->size().height) / 2;
   CGContextRef context = UIGraphicsGetCurrentContext();
-  if (shadowColor_ && shadowColor_->alpha() > 0) {
-    auto shadow = text->mutableCopy();
-    shadow->addAttribute(NSForegroundColorAttributeName, shadowColor_, NSMakeRange(0, shadow->length()));
-    TextLayout(*shadow, options).draw(context, {rect.origin.x + shadowOffset_.width, y + shadowOffset_.height});
-  }
-  layout.draw(context, {rect.origin.x, y});
+  if (cached->shadow) cached->shadow->draw(context, {rect.origin.x + shadowOffset_.width, y + shadowOffset_.height});
+  cached->text->draw(context, {rect.origin.x, y});
 }
 
 void UILabel::drawRect(CGRect rect) { drawTextInRect(bounds()); }

@@ -4,8 +4,12 @@
 // `numberOfLines` lines (0: as many as fit). Labels take no touches unless
 // user interaction is turned on.
 
+#include <memory>
+#include <vector>
+
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/NSParagraphStyle.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/ui/UIView.h"
 
@@ -61,6 +65,21 @@ class UILabel : public UIView {
  private:
   std::shared_ptr<NSAttributedString> displayedText() const;
   CGSize measure(CGFloat width, CGFloat height, int lines) const;
+  // The text is laid out once per size (and again only when it or its look
+  // changes), not on every measuring and drawing: a long text would
+  // otherwise be laid out anew for each frame.
+  struct CachedLayout {
+    CGFloat width;
+    CGFloat height;
+    int lines;
+    std::unique_ptr<TextLayout> text;
+    std::unique_ptr<TextLayout> shadow;  // none without a shadow colour
+  };
+  // Valid until the next call or change.
+  const CachedLayout* layoutFor(CGFloat width, CGFloat height, int lines) const;
+  void textChanged();
+
+  mutable std::vector<CachedLayout> layouts_;
 
   NSStringPtr text_;
   std::shared_ptr<NSAttributedString> attributedText_;

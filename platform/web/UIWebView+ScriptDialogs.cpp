@@ -1,5 +1,8 @@
 // A page's alert(), confirm() and prompt() as alert views: the page waits
-// for the tap that answers, the application goes on meanwhile.
+// for the tap that answers, the application goes on meanwhile. A page the
+// person cannot see, or whose dialogs the person stopped, gets its answer
+// at once, as a dismissed dialog's: alert() returns, confirm() gives false
+// and prompt() null.
 #include <optional>
 
 #include "platform/foundation/NSString.h"
@@ -10,17 +13,49 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/internal/WebViewEngine.h"
 
-// The alert's delegate: hands the tapped button (OK is the last one) and
-// the prompt's text back to the page, once.
+namespace {
+
+// A page may hand over megabytes; a person reads a few thousand characters.
+constexpr std::size_t kLongestMessage = 3000;
+constexpr std::size_t kLongestDefaultText = 1000;
+const char* const kPreventTitle = "Prevent this page from creating additional dialogs";
+
+// The text's first `characters` characters (UTF-8), whole, and whether
+// anything was left out.
+std::pair<std::string, bool> firstCharacters(const std::string& text, std::size_t characters) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool startsACharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (startsACharacter && seen++ == characters) return {text.substr(0, i), true};
+  }
+  return {text, false};
+}
+
+std::string boundedMessage(const std::string& message) {
+  auto [kept, shortened] = firstCharacters(message, kLongestMessage);
+  return shortened ? kept + "\u2026" : kept;
+}
+
+}  // namespace
+
+// The alert's delegate: hands the tapped button and the prompt's text back
+// to the page, once. OK accepts; Cancel and the offer to stop the page's
+// dialogs do not, and the offer also stops them.
 class UIWebView::ScriptDialogAnswer : public UIAlertViewDelegate {
  public:
-  explicit ScriptDialogAnswer(WebScriptDialogReply reply) : reply_(std::move(reply)) {}
+  ScriptDialogAnswer(WebScriptDialogReply reply, std::function<void()> stopDialogs)
+      : reply_(std::move(reply)), stopDialogs_(std::move(stopDialogs)) {}
+
+  void setButtons(long okIndex, long preventIndex) {
+    okIndex_ = okIndex;
+    preventIndex_ = preventIndex;
+  }
 
   void alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override {
-    const bool accepted = buttonIndex == alertView->numberOfButtons() - 1;
+    if (buttonIndex == preventIndex_ && stopDialogs_) stopDialogs_();
     std::string text;
     if (auto field = alertView->textFieldAtIndex(0); field && field->text()) text = field->text()->description();
-    answer(accepted, text);
+    answer(buttonIndex == okIndex_, text);
   }
 
   void answer(bool accepted, const std::string& text) {
@@ -32,25 +67,48 @@ class UIWebView::ScriptDialogAnswer : public UIAlertViewDelegate {
 
  private:
   WebScriptDialogReply reply_;
+  std::function<void()> stopDialogs_;
+  long okIndex_ = -1;
+  long preventIndex_ = -1;
 };
 
+bool UIWebView::isSeenByThePerson() const {
+  if (!window()) return false;
+  for (const UIView* view = this; view; view = view->superview()) {
+    if (view->isHidden() || view->alpha() <= 0) return false;
+  }
+  return true;
+}
+
+void UIWebView::scriptDialogsPageDidStartLoad() {
+  scriptDialogsShown_ = 0;
+  scriptDialogsStopped_ = false;
+}
+
 void UIWebView::showScriptDialog(const WebScriptDialog& dialog, WebScriptDialogReply reply) {
-  if (!UIWindow::keyWindow()) {
-    reply(dialog.kind == WebScriptDialogKind::Alert, {});
+  if (scriptDialogsStopped_ || !UIWindow::keyWindow() || !isSeenByThePerson()) {
+    reply(false, {});
     return;
   }
   // As browsers do, the title says which site asks.
   NSURLPtr page = NSURL::URLWithString(engine_->currentURL());
   const std::string title = page ? page->host().value_or("") : std::string();
-  auto answer = std::make_shared<ScriptDialogAnswer>(std::move(reply));
+  std::weak_ptr<UIWebView> view = retainedSelf();
+  auto answer = std::make_shared<ScriptDialogAnswer>(std::move(reply), [view] {
+    if (auto living = view.lock()) living->scriptDialogsStopped_ = true;
+  });
   std::optional<std::string> cancel;
   if (dialog.kind != WebScriptDialogKind::Alert) cancel = "Cancel";
-  auto alert = std::make_shared<UIAlertView>(title, dialog.message, answer, cancel);
-  alert->addButtonWithTitle("OK");
+  auto alert = std::make_shared<UIAlertView>(title, boundedMessage(dialog.message), answer, cancel);
+  const long okIndex = alert->addButtonWithTitle("OK");
+  // A page that asks again may be one that never stops asking.
+  const long preventIndex = scriptDialogsShown_ > 0 ? alert->addButtonWithTitle(kPreventTitle) : -1;
+  answer->setButtons(okIndex, preventIndex);
   if (dialog.kind == WebScriptDialogKind::Prompt) {
     alert->setAlertViewStyle(UIAlertViewStylePlainTextInput);
-    alert->textFieldAtIndex(0)->setText(NSStr(dialog.defaultText));
+    alert->textFieldAtIndex(0)->setText(NSStr(firstCharacters(dialog.defaultText, kLongestDefaultText).first));
   }
+  ++scriptDialogsShown_;
   // A page waits for its answer before it can ask again, so a view has one
   // dialog at a time; the last one's alert is let go here.
   scriptDialog_ = alert;

@@ -155,6 +155,7 @@ bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigati
 }
 
 void UIWebView::EngineObserver::webEngineDidStartLoad() {
+  view_.scriptDialogsPageDidStartLoad();
   std::shared_ptr<UIWebView> self = view_.retainedSelf();
   if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
 }

@@ -127,8 +127,12 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
 
   // The page's alert(), confirm() or prompt() on screen, as an alert view
   // over the key window ("OK"; "Cancel" and "OK"; with a text field), until
-  // a button is tapped. Without a key window the page gets its answer at
-  // once: OK for an alert, Cancel otherwise.
+  // a button is tapped; from the page's second dialog on, the alert also
+  // offers to stop the page's dialogs until it is loaded again. A long
+  // message is shortened, and so is a prompt's default text. A page whose
+  // view is in no window or hidden, without a key window, or whose dialogs
+  // were stopped gets its answer at once: alert() returns, confirm() gives
+  // false and prompt() null.
   const std::shared_ptr<UIAlertView>& scriptDialog() const { return scriptDialog_; }
 
  private:
@@ -140,6 +144,8 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   void followBoundsSize();
   CGPoint pagePoint(CGPoint point) const;
   void showScriptDialog(const WebScriptDialog& dialog, std::function<void(bool, const std::string&)> reply);
+  bool isSeenByThePerson() const;
+  void scriptDialogsPageDidStartLoad();
 
   // Declared before the engine, which points at it, so that it outlives it.
   std::unique_ptr<EngineObserver> engineObserver_;
@@ -158,4 +164,7 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   CGPoint touchLast_;
   std::shared_ptr<UIAlertView> scriptDialog_;
   std::shared_ptr<ScriptDialogAnswer> scriptDialogAnswer_;
+  // Since the page's load started.
+  int scriptDialogsShown_ = 0;
+  bool scriptDialogsStopped_ = false;
 };

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "Classes/DetailViewController.h"
+#include "ads/web/ORVMRAIDInterceptor.h"
+#include "ads/web/ORVWebView.h"
 #include "tests/Classes/AppRoadFixture.h"
 
 class BannerAdRoad : public AppRoad {
@@ -32,4 +34,27 @@ class BannerAdRoad : public AppRoad {
   }
 
   std::shared_ptr<DetailViewController> detail;
+};
+
+// MRAID creatives in the article's banner, with their "mraid.js" from the
+// loopback ad server.
+class MRAIDBannerAdRoad : public BannerAdRoad {
+ protected:
+  // Until the SDK-core page's constants name the script locations, the
+  // defaults on the ad script host apply: this server too.
+  void SetUp() override {
+    BannerAdRoad::SetUp();
+    ORVServerHosts::setAdScriptHost(adServer.plainHost());
+    ORVMRAIDInterceptor::resetToDefaultPaths();
+  }
+
+  // Serves the creative, opens the first article and waits for its banner.
+  void openArticleWithCreative(const char* fixture) {
+    adServer.setAdResponse(AdServer::htmlAd(fixture));
+    openArticleWithAd();
+    webView = detail->adBanner()->webView();
+    ASSERT_TRUE(webView);
+  }
+
+  std::shared_ptr<ORVWebView> webView;
 };

@@ -34,23 +34,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return pieces;
 }
 
-class MRAIDBannerRoad : public BannerAdRoad {
+class MRAIDBannerRoad : public MRAIDBannerAdRoad {
  protected:
-  // Until the SDK-core page's constants name the script locations, the
-  // defaults on the ad script host apply: this server too.
-  void SetUp() override {
-    BannerAdRoad::SetUp();
-    ORVServerHosts::setAdScriptHost(adServer.plainHost());
-    ORVMRAIDInterceptor::resetToDefaultPaths();
-  }
-
   // Serves the creative, opens the first article and waits until its banner
   // has loaded and the creative's mraid object is ready.
   void showCreative(const char* fixture) {
-    adServer.setAdResponse(AdServer::htmlAd(fixture));
-    openArticleWithAd();
-    webView = detail->adBanner()->webView();
-    ASSERT_TRUE(webView);
+    ASSERT_NO_FATAL_FAILURE(openArticleWithCreative(fixture));
     ASSERT_TRUE(runMainLoopUntil([&] { return holdsInOrder(events(), {"ready:default"}); }, kRoadTimeout))
         << "the creative heard " << testing::PrintToString(events()) << "; the server saw "
         << testing::PrintToString(serverPaths());
@@ -68,7 +57,6 @@ class MRAIDBannerRoad : public BannerAdRoad {
   // What the client sent the creative's own receiver.
   std::vector<std::string> creativeHeard() { return split(evaluate("(window.creativeHeard || []).join('|')"), '|'); }
 
-  std::shared_ptr<ORVWebView> webView;
   TemporaryResources resources{shippedResourcesPath()};
 };
 
@@ -189,10 +177,7 @@ TEST_F(MRAIDBannerRoad, SizesAreTheApplicationsAndAResizeIsRefused) {
 // platform's alert view with the page's text, the page waits for the tap
 // on OK while the application goes on, and the page carries on after it.
 TEST_F(MRAIDBannerRoad, AnAlertingCreativeShowsAnAlertThatATapAnswers) {
-  adServer.setAdResponse(AdServer::htmlAd("mraid-alerts.html"));
-  openArticleWithAd();
-  webView = detail->adBanner()->webView();
-  ASSERT_TRUE(webView);
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("mraid-alerts.html"));
   // The state change to "default", then "ready": each alert waits for its tap.
   for (const std::string state : {"default", "ready"}) {
     ASSERT_TRUE(runMainLoopUntil(
@@ -203,7 +188,10 @@ TEST_F(MRAIDBannerRoad, AnAlertingCreativeShowsAnAlertThatATapAnswers) {
         kRoadTimeout))
         << state;
     auto alert = webView->scriptDialog();
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"OK"});
+    // From the page's second dialog on, the person may stop its dialogs.
+    std::vector<std::string> buttons{"OK"};
+    if (state == "ready") buttons.push_back("Prevent this page from creating additional dialogs");
+    EXPECT_EQ(alert->buttonTitles(), buttons);
     EXPECT_EQ(evaluate("1 + 1"), "") << "no page answers while one shows a dialog, and nobody waits for it";
     auto ok = alert->buttonAtIndex(0);
     ASSERT_TRUE(ok);

@@ -16,21 +16,22 @@ constexpr double kLongestWaitSeconds = 10.0;
 constexpr double kPollSeconds = 0.02;
 constexpr const char kPageAnswerRunLoopMode[] = "QuorlinPageAnswerMode";
 
+// The bound is the whole nest's, whichever pages its waits are for.
 int waitDepth = 0;
 gint64 outermostDeadline = 0;
-int openScriptDialogs = 0;
 
 }  // namespace
 
-bool waitForPageAnswer(const std::function<bool()>& answered) {
+bool PageAnswerWait::waitFor(const std::function<bool()>& answered) const {
   if (answered()) return true;
-  if (openScriptDialogs > 0) return false;
+  const std::shared_ptr<int> openDialogs = openScriptDialogs_;
+  if (*openDialogs > 0) return false;
   if (waitDepth == 0) outermostDeadline = g_get_monotonic_time() + static_cast<gint64>(kLongestWaitSeconds * G_USEC_PER_SEC);
   const gint64 deadline = outermostDeadline;
   auto loop = NSRunLoop::mainRunLoop();
   ++waitDepth;
   bool reached = false;
-  while (!(reached = answered()) && openScriptDialogs == 0) {
+  while (!(reached = answered()) && *openDialogs == 0) {
     const gint64 now = g_get_monotonic_time();
     if (now >= deadline) break;
     const double remaining = static_cast<double>(deadline - now) / G_USEC_PER_SEC;
@@ -40,10 +41,6 @@ bool waitForPageAnswer(const std::function<bool()>& answered) {
   return reached;
 }
 
-void pageScriptDialogOpened() { ++openScriptDialogs; }
-
-void pageScriptDialogClosed() {
-  if (openScriptDialogs > 0) --openScriptDialogs;
+void PageAnswerWait::scriptDialogClosed() {
+  if (*openScriptDialogs_ > 0) --*openScriptDialogs_;
 }
-
-bool isPageScriptDialogOpen() { return openScriptDialogs > 0; }

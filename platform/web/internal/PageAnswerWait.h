@@ -9,16 +9,25 @@
 // still arrives, and a wait that such a callback starts ends no later than
 // the outermost one: a whole nest of waits lasts ten seconds at most.
 //
-// A page that shows a script dialog stops its web process until the dialog
-// is answered, and every page shares that process: while a dialog is open
-// no wait is started, and one under way ends at once.
+// Each web view has its own wait. A page that shows a script dialog stops
+// until the dialog is answered: while its dialog is open no wait for that
+// page is started, and one under way ends at once. Other pages, each in a
+// process of its own, go on answering.
 
 #include <functional>
+#include <memory>
 
-// Answers whether `answered` became true.
-bool waitForPageAnswer(const std::function<bool()>& answered);
+class PageAnswerWait {
+ public:
+  // Answers whether `answered` became true. The wait may outlive this
+  // object: the page's owner can let it go while the main loop runs.
+  bool waitFor(const std::function<bool()>& answered) const;
 
-// Kept by the engines as their pages open and close script dialogs.
-void pageScriptDialogOpened();
-void pageScriptDialogClosed();
-bool isPageScriptDialogOpen();
+  // Kept by the engine as its page opens and closes script dialogs.
+  void scriptDialogOpened() { ++*openScriptDialogs_; }
+  void scriptDialogClosed();
+  bool isScriptDialogOpen() const { return *openScriptDialogs_ > 0; }
+
+ private:
+  std::shared_ptr<int> openScriptDialogs_ = std::make_shared<int>(0);
+};

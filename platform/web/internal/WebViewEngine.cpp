@@ -7,7 +7,6 @@
 
 #include "platform/ui/GtkStartup.h"
 #include "platform/web/internal/ReusedWebProcesses.h"
-#include "platform/web/internal/PageAnswerWait.h"
 #include "platform/web/internal/WebLoadErrors.h"
 #include "platform/web/internal/WebKitSharedContext.h"
 
@@ -44,6 +43,17 @@ std::string stringOfScriptValue(JSCValue* value) {
   std::string result = text ? text : "";
   g_free(text);
   return result;
+}
+
+void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      // Without a text the prompt answers null, as a cancelled one does.
+      if (accepted) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
+      break;
+    default: break;
+  }
 }
 
 }  // namespace
@@ -140,20 +150,35 @@ struct WebViewEngine::Callbacks {
         return TRUE;
     }
     asked.message = webkit_script_dialog_get_message(dialog);
-    // Answered later: WebKit keeps the page waiting while the reference is
-    // held and the dialog is not closed.
-    webkit_script_dialog_ref(dialog);
-    engine->openDialogs_.push_back(dialog);
-    pageScriptDialogOpened();
+    // An answer given before this handler returns is the dialog's result
+    // when it returns; one given later needs the dialog held and closed.
+    struct Asking {
+      bool inHandler = true;
+      bool answered = false;
+    };
+    auto asking = std::make_shared<Asking>();
     std::weak_ptr<bool> alive = engine->alive_;
-    WebScriptDialogReply reply = [engine, alive, dialog](bool accepted, const std::string& text) {
-      if (auto living = alive.lock(); living && *living) engine->answerScriptDialog(dialog, accepted, text);
+    WebScriptDialogReply reply = [engine, alive, dialog, asking](bool accepted, const std::string& text) {
+      if (asking->inHandler) {
+        if (!asking->answered) setScriptDialogAnswer(dialog, accepted, text);
+        asking->answered = true;
+      } else if (auto living = alive.lock(); living && *living) {
+        engine->answerScriptDialog(dialog, accepted, text);
+      }
     };
     if (engine->observer_) {
       engine->observer_->webEngineRunScriptDialog(asked, std::move(reply));
     } else {
       reply(false, {});
     }
+    asking->inHandler = false;
+    auto living = alive.lock();
+    if (asking->answered || !living || !*living) return TRUE;
+    // WebKit keeps the page waiting while the reference is held and the
+    // dialog is not closed.
+    webkit_script_dialog_ref(dialog);
+    engine->openDialogs_.push_back(dialog);
+    engine->answerWait_.scriptDialogOpened();
     return TRUE;
   }
 
@@ -366,7 +391,7 @@ std::string WebViewEngine::evaluateScript(const std::string& script) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, scriptFinished, new std::shared_ptr<PendingScript>(pending));
-  waitForPageAnswer([&] { return pending->done; });
+  answerWait_.waitFor([&] { return pending->done; });
   g_object_unref(view);
   return pending->result;
 }
@@ -394,7 +419,7 @@ RGBABitmap WebViewEngine::snapshotOnce() {
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                nullptr, snapshotFinished, new std::shared_ptr<PendingSnapshot>(pending));
-  waitForPageAnswer([&] { return pending->done; });
+  answerWait_.waitFor([&] { return pending->done; });
   g_object_unref(view);
   return std::move(pending->bitmap);
 }
@@ -444,17 +469,10 @@ void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted
   auto open = std::find(openDialogs_.begin(), openDialogs_.end(), dialog);
   if (open == openDialogs_.end()) return;
   openDialogs_.erase(open);
-  switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      // Without a text the prompt answers null, as a cancelled one does.
-      if (accepted) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
-      break;
-    default: break;
-  }
+  setScriptDialogAnswer(dialog, accepted, text);
   webkit_script_dialog_close(dialog);
   webkit_script_dialog_unref(dialog);
-  pageScriptDialogClosed();
+  answerWait_.scriptDialogClosed();
 }
 
 void WebViewEngine::startTimeout(double seconds) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/graphics/RGBABitmap.h"
+#include "platform/web/internal/PageAnswerWait.h"
 #include "platform/web/internal/WebPageInput.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -173,4 +174,5 @@ class WebViewEngine {
   bool pagePainted_ = false;
   // Script dialogs shown and not yet answered.
   std::vector<WebKitScriptDialog*> openDialogs_;
+  PageAnswerWait answerWait_;
 };

@@ -5,6 +5,8 @@
 
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -102,6 +104,93 @@ TEST_F(AlertViewTest, DelegateIsHeldWeakly) {
   EXPECT_TRUE(weak.expired());
   tapButton(*alert, 0);  // nobody to tell; still closes
   EXPECT_FALSE(alert->isVisible());
+}
+
+std::string tallMessage() {
+  std::string message;
+  for (int line = 0; line < 300; ++line) message += "Line\n";
+  return message + "end";
+}
+
+struct TallAlertCase {
+  const char* name;
+  std::optional<std::string> cancel;
+  std::vector<std::string> more;
+  UIAlertViewStyle style;
+};
+
+class TallAlertTest : public AlertViewTest, public testing::WithParamInterface<TallAlertCase> {};
+
+// Three hundred lines are far taller than the window: the message scrolls
+// under a finger within the alert, and every button (a text field's too)
+// stays within the window and answers its tap.
+TEST_P(TallAlertTest, TheMessageScrollsAndEveryButtonIsOnScreen) {
+  const TallAlertCase& shape = GetParam();
+  auto alert = std::make_shared<UIAlertView>("Title", tallMessage(), log, shape.cancel);
+  for (const auto& title : shape.more) alert->addButtonWithTitle(title);
+  alert->setAlertViewStyle(shape.style);
+  alert->show();
+  ASSERT_TRUE(alert->isVisible());
+
+  const CGRect shown = window->bounds();
+  for (long index = 0; index < alert->numberOfButtons(); ++index) {
+    auto button = alert->buttonAtIndex(index);
+    ASSERT_TRUE(button);
+    const CGRect frame = button->convertRectToView(button->bounds(), window.get());
+    EXPECT_TRUE(CGRectContainsRect(shown, frame)) << alert->buttonTitleAtIndex(index);
+  }
+  if (auto field = alert->textFieldAtIndex(0)) {
+    EXPECT_TRUE(CGRectContainsRect(shown, field->convertRectToView(field->bounds(), window.get())));
+  }
+
+  auto texts = alert->messageScrollView();
+  ASSERT_TRUE(texts);
+  const CGRect textsFrame = texts->convertRectToView(texts->bounds(), window.get());
+  EXPECT_TRUE(CGRectContainsRect(shown, textsFrame));
+  EXPECT_GT(texts->contentSize().height, 10 * textsFrame.size.height);
+  const CGPoint middle = CGPointMake(CGRectGetMidX(textsFrame), CGRectGetMidY(textsFrame));
+  window->drag(middle, CGPointMake(middle.x, textsFrame.origin.y + 5));
+  texts->finishScrolling();
+  EXPECT_GT(texts->contentOffset().y, textsFrame.size.height / 3) << "the message follows the finger";
+  EXPECT_TRUE(log->clicks.empty()) << "a drag over the message answers nothing";
+
+  const long last = alert->numberOfButtons() - 1;
+  tapButton(*alert, last);
+  EXPECT_EQ(log->clicks, (std::vector<long>{last}));
+  EXPECT_FALSE(alert->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TallAlertTest,
+    testing::Values(TallAlertCase{"OneButton", std::nullopt, {"OK"}, UIAlertViewStyleDefault},
+                    TallAlertCase{"ThreeButtons",
+                                  "Cancel",
+                                  {"OK", "Prevent this page from creating additional dialogs"},
+                                  UIAlertViewStyleDefault},
+                    TallAlertCase{"TextInput", "Cancel", {"OK"}, UIAlertViewStylePlainTextInput}),
+    [](const testing::TestParamInfo<TallAlertCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AlertViewTest, AShortMessageDoesNotScrollAndALongButtonTitleWrapsWhole) {
+  const std::string longTitle = "Prevent this page from creating additional dialogs";
+  auto alert = std::make_shared<UIAlertView>("Title", "Short", log, "OK");
+  alert->addButtonWithTitle(longTitle);
+  alert->show();
+  auto texts = alert->messageScrollView();
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(texts->bounds().size.height, texts->contentSize().height) << "the whole message is shown";
+
+  auto button = alert->buttonAtIndex(1);
+  ASSERT_TRUE(button);
+  button->layoutIfNeeded();
+  auto title = button->titleLabel();
+  const CGFloat oneLine = title->font()->lineHeight();
+  EXPECT_GT(title->frame().size.height, 1.5 * oneLine) << "two lines";
+  EXPECT_LE(CGRectGetMaxX(title->frame()), button->bounds().size.width);
+  EXPECT_LE(CGRectGetMaxY(title->frame()), button->bounds().size.height);
+  EXPECT_EQ(title->sizeThatFits(CGSizeMake(title->frame().size.width, 0)).height, title->frame().size.height)
+      << "nothing of the title is cut";
+  tapButton(*alert, 1);
+  EXPECT_EQ(log->clicks, (std::vector<long>{1}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
@@ -106,6 +107,44 @@ TEST_F(ControlsTest, LabelDrawsItsTextVerticallyCentredAndAligned) {
     }
   }
   EXPECT_GT(leftmost, 270);  // two 20-point characters at the right edge
+}
+
+// A label lays its text out once per size and keeps it between drawings:
+// every change of its text or look is drawn at the next drawing all the same.
+TEST_F(ControlsTest, LabelDrawsEachChangeOfItsTextOrLook) {
+  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 320, 100));
+  label->setText("百科");
+  label->setFont(UIFont::systemFontOfSize(20));
+  label->setHighlightedTextColor(UIColor::redColor());
+  window->addSubview(label);
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } changes[] = {
+      {"text", [&] { label->setText("百科全书"); }},
+      {"font", [&] { label->setFont(UIFont::systemFontOfSize(30)); }},
+      {"alignment", [&] { label->setTextAlignment(NSTextAlignmentCenter); }},
+      {"colour", [&] { label->setTextColor(UIColor::blueColor()); }},
+      {"highlight", [&] { label->setHighlighted(true); }},
+      {"enabled", [&] { label->setEnabled(false); }},
+      {"lines", [&] { label->setText("百科全书百科全书百科全书百科全书百科全书百科全书"); }},
+      {"line count", [&] { label->setNumberOfLines(0); }},
+      {"shadow", [&] { label->setShadowColor(UIColor::greenColor()); }},
+      {"shadow offset", [&] { label->setShadowOffset(CGSizeMake(4, 4)); }},
+      {"attributed text", [&] { label->setAttributedText(std::make_shared<NSAttributedString>("书", nullptr)); }},
+  };
+  RGBABitmap before = window->renderBitmap(1);
+  for (const auto& change : changes) {
+    // Drawn twice: the second drawing reuses the layout of the first.
+    window->renderBitmap(1);
+    change.apply();
+    RGBABitmap after = window->renderBitmap(1);
+    EXPECT_TRUE(after.pixels() != before.pixels()) << "the " << change.change << " change is drawn";
+    before = std::move(after);
+  }
+  const CGSize fitted = label->sizeThatFits({100, 1000});
+  label->setFont(UIFont::systemFontOfSize(10));
+  EXPECT_LT(label->sizeThatFits({100, 1000}).height, fitted.height) << "a new font is measured anew";
 }
 
 TEST_F(ControlsTest, ImageViewPlacesItsImageByContentMode) {
