@@ -80,7 +80,8 @@ void ORVMRAIDInterceptor::startLoading() {
   if (!script) script = std::make_shared<NSData>();
   auto response = std::make_shared<NSURLResponse>(url, "application/javascript",
                                                   static_cast<long long>(script->length()), "");
-  client()->URLProtocolDidReceiveResponse(*this, response, NSURLCacheStorageAllowed);
+  // Every load must reach the slot, and the script depends on the page asking.
+  client()->URLProtocolDidReceiveResponse(*this, response, NSURLCacheStorageNotAllowed);
   client()->URLProtocolDidLoadData(*this, script);
   client()->URLProtocolDidFinishLoading(*this);
 }
