@@ -133,3 +133,9 @@ void ORVSDKCoreWebView::webViewDidFailLoadWithError(const std::shared_ptr<UIWebV
   webViewDelegate_->webViewDidFailLoadWithError(webView, error);
   notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
 }
+
+void ORVSDKCoreWebView::webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>&) {
+  setState(ORVSDKCoreWebViewStateFailed);
+  auto keepAlive = self<ORVSDKCoreWebView>();
+  notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+}

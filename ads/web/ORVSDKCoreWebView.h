@@ -64,6 +64,9 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
                                          UIWebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) override;
+  // A page whose process ended has failed: its observers hear it, and the
+  // next request loads it again.
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) override;
 
   // --- properties ---
   long long state() const;
