@@ -81,7 +81,15 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers() const;
 
  private:
+  // On the main thread.
+  void loadPage(const std::string& url);
+  // The page's own load was refused: it has failed, and its observers hear
+  // it once the navigation decision is over.
+  void failLater();
+
   long long state_ = ORVSDKCoreWebViewStateNew;
+  // Main thread only.
+  bool retriedAfterUntrustedCertificate_ = false;
   bool hasSDKCoreLoadedAtLeastOnce_ = false;
   std::string requestedPageURL_;
   std::shared_ptr<ORVWebView> webView_;

@@ -1,13 +1,8 @@
 // Web views work in web processes kept for reuse; after a burst of views
-// only a few idle processes stay, each of which holds memory for nothing.
+// only a few idle processes stay, each of which holds memory for nothing;
+// and a view outlives the end of its process.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,38 +10,12 @@
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-// This program's child processes that are web processes.
-std::vector<pid_t> webProcessIds() {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (name) state ppid ...": the name may hold spaces, not ')'.
-    const auto nameStart = line.find('(');
-    const auto nameEnd = line.rfind(')');
-    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
-    const std::string name = line.substr(nameStart + 1, nameEnd - nameStart - 1);
-    char state = 0;
-    long parent = 0;
-    std::sscanf(line.c_str() + nameEnd + 1, " %c %ld", &state, &parent);
-    if (parent == getpid() && state != 'Z' && name.starts_with("WebKitWebProc")) {
-      found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
-    }
-  }
-  return found;
-}
-
 int runningWebProcesses() { return static_cast<int>(webProcessIds().size()); }
-
-// Ends them as a crash or the system's memory killer would.
-void killWebProcesses() {
-  for (pid_t process : webProcessIds()) kill(process, SIGKILL);
-}
 
 class CountingDelegate : public UIWebViewDelegate {
  public:
@@ -104,7 +73,7 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   loading->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html"))));
   ASSERT_TRUE(spinMainContextUntil([&] { return !server.requests().empty(); }, kDeadlineSeconds));
 
-  killWebProcesses();
+  ASSERT_GE(killWebProcesses(), 2u);
   ASSERT_TRUE(spinMainContextUntil([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; },
                                    kDeadlineSeconds));
   EXPECT_EQ(loadingDelegate->ended, 1);

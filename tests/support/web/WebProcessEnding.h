@@ -1,0 +1,42 @@
+#pragma once
+// This program's web processes, and their end as a crash or the system's
+// memory killer would bring it.
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// The running web processes that this program started.
+inline std::vector<pid_t> webProcessIds() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces, not ')'.
+    const auto nameStart = line.find('(');
+    const auto nameEnd = line.rfind(')');
+    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
+    const std::string name = line.substr(nameStart + 1, nameEnd - nameStart - 1);
+    char state = 0;
+    long parent = 0;
+    std::sscanf(line.c_str() + nameEnd + 1, " %c %ld", &state, &parent);
+    if (parent == getpid() && state != 'Z' && name.starts_with("WebKitWebProc")) {
+      found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+  }
+  return found;
+}
+
+// Ends every one of them at once, without warning; answers how many.
+inline std::size_t killWebProcesses() {
+  const std::vector<pid_t> running = webProcessIds();
+  for (pid_t process : running) kill(process, SIGKILL);
+  return running.size();
+}
