@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "Classes/DetailViewController.h"
+#include "ads/web/ORVSDKCoreController.h"
 #include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "tests/Classes/AppRoadFixture.h"
+#include "tests/support/web/WebProcessEnding.h"
 
 namespace {
 
@@ -203,6 +205,30 @@ TEST_F(BannerRoad, LeavingTheArticleBeforeTheAdArrivesTellsNoOne) {
   runMainLoopFor(2.5);
   EXPECT_TRUE(linesStartingWith(kReceived).empty());
   EXPECT_TRUE(linesStartingWith(kFailed).empty());
+}
+
+// The application's web processes end while an article shows its banner,
+// as a crash or the system's memory killer ends them: the articles read
+// after it still show their banners, whose ad URLs a new SDK-core page
+// builds, and nothing fails.
+TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
+  launch();
+  ASSERT_TRUE(openArticle());
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  const std::size_t pagesBefore = requestsTo(AdServer::kSDKCorePagePath);
+  ASSERT_GE(killWebProcesses(), 1u);
+
+  for (std::size_t article = 2; article <= 3; ++article) {
+    SCOPED_TRACE("article " + std::to_string(article));
+    tapBackButton();
+    ASSERT_EQ(navigation->topViewController(), menu);
+    ASSERT_TRUE(openArticle());
+    ASSERT_TRUE(waitForLines(kReceived, article))
+        << "the SDK-core page's state " << ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView()->state()
+        << ", the log " << testing::PrintToString(log.lines());
+  }
+  EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
+  EXPECT_EQ(requestsTo(AdServer::kSDKCorePagePath), pagesBefore + 1) << "the page is loaded again, once";
 }
 
 }  // namespace
