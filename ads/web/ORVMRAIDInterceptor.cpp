@@ -80,8 +80,7 @@ void ORVMRAIDInterceptor::startLoading() {
   if (!script) script = std::make_shared<NSData>();
   auto response = std::make_shared<NSURLResponse>(url, "application/javascript",
                                                   static_cast<long long>(script->length()), "");
-  // Every load must reach the slot, and the script depends on the page asking.
-  client()->URLProtocolDidReceiveResponse(*this, response, NSURLCacheStorageNotAllowed);
+  client()->URLProtocolDidReceiveResponse(*this, response, NSURLCacheStorageAllowed);
   client()->URLProtocolDidLoadData(*this, script);
   client()->URLProtocolDidFinishLoading(*this);
 }

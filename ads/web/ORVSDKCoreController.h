@@ -14,7 +14,8 @@
 // failedJavaScriptFile (which the slot reports as a network error). The page's load is left alone: on a slow
 // network restarting it would keep every later request from being served.
 // The page is loaded again by the next request only once its load has
-// failed or has ended without the page, or once the configured ad server
+// failed or has ended without the page, once its web process has ended,
+// or once the configured ad server
 // is another than the one it was loaded from; an answer that comes after its
 // request's time is up finds no request and is dropped.
 //

@@ -7,6 +7,12 @@
 // once when a load ends (finished or failed: observers read the state to
 // tell which).
 //
+// The page's own address is the one it was last asked to load, whatever
+// the configured host says meanwhile. A load that fails on a certificate
+// the configuration trusts is made once more (the engine may meet the
+// server before it has taken the certificate); a page whose own load is
+// refused, or whose web process ended, has failed.
+//
 // States: 0 new, 1 loading, 2 loaded, 3 failed. The state, the loaded-once
 // flag and the observer list live under the page's serial queue; observers
 // are called outside it, so they may call back into the page. Web-view work

@@ -217,6 +217,10 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
   const std::size_t pagesBefore = requestsTo(AdServer::kSDKCorePagePath);
   ASSERT_GE(killWebProcesses(), 1u);
+  // A request the page took before the application heard of the end would
+  // wait for its time limit and fail: that one banner is not this road.
+  auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kRoadTimeout));
 
   for (std::size_t article = 2; article <= 3; ++article) {
     SCOPED_TRACE("article " + std::to_string(article));
@@ -224,7 +228,7 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
     ASSERT_EQ(navigation->topViewController(), menu);
     ASSERT_TRUE(openArticle());
     ASSERT_TRUE(waitForLines(kReceived, article))
-        << "the SDK-core page's state " << ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView()->state()
+        << "the SDK-core page's state " << page->state()
         << ", the log " << testing::PrintToString(log.lines());
   }
   EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
