@@ -96,7 +96,9 @@ class MRAIDBannerRoad : public BannerAdRoad {
       }
     }
     EXPECT_GT(closePixels, 40u * 40u) << "the close control is drawn";
-    if (!screenshot.empty()) EXPECT_TRUE(window->writePNG(screenshot.string()));
+    if (!screenshot.empty()) {
+      EXPECT_TRUE(window->writePNG(screenshot.string()));
+    }
 
     window->tap(CGPointMake(CGRectGetMidX(kClose), CGRectGetMidY(kClose)));
     ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout))
