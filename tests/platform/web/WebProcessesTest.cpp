@@ -88,7 +88,6 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("document.getElementById('again').textContent"), "again");
 
   shown = nullptr;
-  loading = nullptr;
   auto laterDelegate = std::make_shared<CountingDelegate>();
   for (int view = 0; view < 3; ++view) {
     auto later = std::make_shared<UIWebView>();
@@ -99,6 +98,8 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   }
   EXPECT_EQ(laterDelegate->finished, 3);
   EXPECT_EQ(laterDelegate->terminated, 0);
+  EXPECT_EQ(loadingDelegate->ended, 1) << "the load that the end cut short failed once";
+  EXPECT_EQ(loadingDelegate->terminated, 1);
 }
 
 }  // namespace
