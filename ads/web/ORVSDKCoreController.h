@@ -17,7 +17,8 @@
 // failed or has ended without the page, once its web process has ended,
 // or once the configured ad server
 // is another than the one it was loaded from; an answer that comes after its
-// request's time is up finds no request and is dropped.
+// request's time is up finds no request and is dropped. A page whose web
+// process ended will answer nothing it was asked: its requests fail at once.
 //
 // The serial queue "com.orvane.orvmob.sdk-core-controller" is the lock; the
 // page's own lock is only ever taken inside it. Scripts run in the page
@@ -67,6 +68,8 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   void loadAdURL(const NSNotificationPtr& message);
   void didMakeInvalidRequest(const NSNotificationPtr& message);
   void loadSDKConstants(const NSNotificationPtr& message);
+  // The active page's web process ended: every URL it was building fails.
+  void SDKCoreWebViewWebContentProcessDidTerminate(const NSNotificationPtr& notification);
 
   // --- steps ---
   // The reload rule, under the lock; whether the page was reloaded.

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVNotification.h"
+#include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVWebViewDelegate.h"
 #include "platform/net/NSURLError.h"
@@ -162,6 +163,8 @@ void ORVSDKCoreWebView::webViewWebContentProcessDidTerminate(const std::shared_p
   setState(ORVSDKCoreWebViewStateFailed);
   auto keepAlive = self<ORVSDKCoreWebView>();
   notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+  ORVNotificationCenter::defaultCenter()->postNotificationName(kORVSDKCoreWebViewWebContentProcessDidTerminateNotification,
+                                                               keepAlive);
 }
 
 // Out of the navigation decision: the observers may load the page again.

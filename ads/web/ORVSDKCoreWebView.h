@@ -35,6 +35,11 @@ class ORVSDKCoreWebViewNotification {
   virtual void didFinishLoadingSDKCoreInSDKCoreWebView(const std::shared_ptr<ORVSDKCoreWebView>& page) = 0;
 };
 
+// Posted by a page (the sender) whose web process ended, whether or not it
+// was loading: what it was asked before will never be answered.
+inline constexpr const char kORVSDKCoreWebViewWebContentProcessDidTerminateNotification[] =
+    "SDKCoreWebViewWebContentProcessDidTerminate";
+
 enum ORVSDKCoreWebViewState : long long {
   ORVSDKCoreWebViewStateNew = 0,
   ORVSDKCoreWebViewStateLoading = 1,
@@ -70,8 +75,8 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
                                          UIWebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) override;
-  // A page whose process ended has failed: its observers hear it, and the
-  // next request loads it again.
+  // A page whose process ended has failed: its observers hear it, the
+  // process-end notification is posted, and the next request loads it again.
   void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) override;
 
   // --- properties ---

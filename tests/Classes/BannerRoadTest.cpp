@@ -217,8 +217,8 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
   const std::size_t pagesBefore = requestsTo(AdServer::kSDKCorePagePath);
   ASSERT_GE(killWebProcesses(), 1u);
-  // A request the page took before the application heard of the end would
-  // wait for its time limit and fail: that one banner is not this road.
+  // The reader's next tap comes long after the application heard of the
+  // end; a banner whose URL the page was building then is the next road.
   auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
   ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kRoadTimeout));
 
@@ -233,6 +233,32 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   }
   EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
   EXPECT_EQ(requestsTo(AdServer::kSDKCorePagePath), pagesBefore + 1) << "the page is loaded again, once";
+}
+
+// The web processes end while the article's banner waits for the SDK-core
+// page to build its ad URL: that banner fails at once, once, as a network
+// error, instead of when its request's time is up; the next article's
+// banner loads.
+TEST_F(BannerRoad, ABannerWhosePageEndedWhileBuildingItsURLFailsAtOnceAndTheNextLoads) {
+  // Far beyond the wait below: only the process's end can answer in time.
+  setSDKCoreRequestTimeLimitSeconds(10 * kRoadTimeout);
+  adServer.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
+  launch();
+  ASSERT_TRUE(openArticle());
+  auto controller = ORVSDKCoreController::sharedInstance();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->pendingBuildAdURLDelegates().empty(); }, kRoadTimeout))
+      << "the page builds the banner's URL";
+
+  adServer.setPageScript(AdServer::PageScript{});
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(waitForLines(kFailed, 1)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed), std::vector<std::string>{std::string(kFailed) + kNetworkError});
+
+  tapBackButton();
+  ASSERT_EQ(navigation->topViewController(), menu);
+  ASSERT_TRUE(openArticle());
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed).size(), 1u) << testing::PrintToString(log.lines());
 }
 
 }  // namespace

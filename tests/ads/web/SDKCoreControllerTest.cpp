@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ads/foundation/ORVNotificationCenter.h"
@@ -236,6 +237,35 @@ TEST_F(SDKCoreControllerTest, APageWhoseWebProcessEndedIsLoadedAgainByTheNextReq
     EXPECT_EQ(next->calls.back(), "loadAdURL") << request;
   }
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+}
+
+// The process ended while the loaded page was building an ad URL: that
+// request fails at once, and once only, instead of when its time is up;
+// the next request loads the page again and gets its URL.
+TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedFailsAtOnce) {
+  // Far beyond the wait below: only the process's end can answer in time.
+  setSDKCoreRequestTimeLimitSeconds(10 * kDeadlineSeconds);
+  AdServer::PageScript silent;
+  silent.answer = AdServer::PageAnswer::Silent;
+  ads.server.setPageScript(silent);
+  auto page = controller->activeSDKCoreWebView();
+  auto building = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return controller->pendingBuildAdURLDelegates().size() == 1; },
+                               kDeadlineSeconds))
+      << "state " << page->state();
+
+  ads.server.setPageScript(AdServer::PageScript{});
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return building->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(building->calls.back(), "failedJavaScriptFile");
+  EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+
+  auto next = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(next->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+  EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "failedJavaScriptFile"), 1);
 }
 
 // The configured host changed between the start of the page's load and the

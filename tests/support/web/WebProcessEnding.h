@@ -6,10 +6,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The running web processes that this program started.
@@ -34,9 +37,26 @@ inline std::vector<pid_t> webProcessIds() {
   return found;
 }
 
-// Ends every one of them at once, without warning; answers how many.
+// A web process still starting holds open the socket named by its last
+// argument until it has told the engine who it is.
+inline bool webProcessIsStarting(pid_t process) {
+  std::ifstream commandLine("/proc/" + std::to_string(process) + "/cmdline");
+  std::vector<std::string> arguments;
+  for (std::string argument; std::getline(commandLine, argument, '\0');) arguments.push_back(argument);
+  if (arguments.size() < 4) return false;
+  std::error_code ignored;
+  return std::filesystem::exists("/proc/" + std::to_string(process) + "/fd/" + arguments.back(), ignored);
+}
+
+// Ends every one of them at once, without warning; answers how many. It
+// first waits, for a while at most, until none is still starting: the
+// engine ends the whole program when one ends before it has told who it is.
 inline std::size_t killWebProcesses() {
-  const std::vector<pid_t> running = webProcessIds();
+  std::vector<pid_t> running = webProcessIds();
+  for (int tries = 0; tries < 2000 && std::any_of(running.begin(), running.end(), webProcessIsStarting); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running = webProcessIds();
+  }
   for (pid_t process : running) kill(process, SIGKILL);
   return running.size();
 }
