@@ -84,6 +84,8 @@ void ORVSDKCoreController::registerForSDKCoreNotifications() {
   center->addObserver(self, &ORVSDKCoreController::loadAdURL, "loadAdURL", page);
   center->addObserver(self, &ORVSDKCoreController::didMakeInvalidRequest, "invalidRequest", page);
   center->addObserver(self, &ORVSDKCoreController::loadSDKConstants, "loadSdkConstants", page);
+  center->addObserver(self, &ORVSDKCoreController::SDKCoreWebViewWebContentProcessDidTerminate,
+                      kORVSDKCoreWebViewWebContentProcessDidTerminateNotification, activeSDKCoreWebView_.get());
 }
 
 // --- requests ---
@@ -264,6 +266,14 @@ void ORVSDKCoreController::loadSDKConstants(const NSNotificationPtr& message) {
   storeNonEmptyDefault(constants, "as_domains");
   storeNonEmptyDefault(constants, "native_ad_support_url");
   dispatch_sync(lockQueue_, [&] { SDKConstantsNeedReload_ = false; });
+}
+
+void ORVSDKCoreController::SDKCoreWebViewWebContentProcessDidTerminate(const NSNotificationPtr&) {
+  std::map<std::string, PendingRequest> building;
+  dispatch_sync(lockQueue_, [&] { building.swap(pendingBuildAdURLDelegates_); });
+  for (const auto& [identifier, request] : building) {
+    scheduleAnswer(request.delegate, &ORVSDKCoreControllerDelegate::failedJavaScriptFile);
+  }
 }
 
 // --- per-ad pages and the unload cache ---

@@ -14,9 +14,11 @@
 // failedJavaScriptFile (which the slot reports as a network error). The page's load is left alone: on a slow
 // network restarting it would keep every later request from being served.
 // The page is loaded again by the next request only once its load has
-// failed or has ended without the page, or once the configured ad server
+// failed or has ended without the page, once its web process has ended,
+// or once the configured ad server
 // is another than the one it was loaded from; an answer that comes after its
-// request's time is up finds no request and is dropped.
+// request's time is up finds no request and is dropped. A page whose web
+// process ended will answer nothing it was asked: its requests fail at once.
 //
 // The serial queue "com.orvane.orvmob.sdk-core-controller" is the lock; the
 // page's own lock is only ever taken inside it. Scripts run in the page
@@ -66,6 +68,8 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   void loadAdURL(const NSNotificationPtr& message);
   void didMakeInvalidRequest(const NSNotificationPtr& message);
   void loadSDKConstants(const NSNotificationPtr& message);
+  // The active page's web process ended: every URL it was building fails.
+  void SDKCoreWebViewWebContentProcessDidTerminate(const NSNotificationPtr& notification);
 
   // --- steps ---
   // The reload rule, under the lock; whether the page was reloaded.

@@ -2,8 +2,10 @@
 
 #include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVNotification.h"
+#include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVWebViewDelegate.h"
+#include "platform/net/NSURLError.h"
 
 std::shared_ptr<ORVSDKCoreWebView> ORVSDKCoreWebView::init() {
   auto page = std::make_shared<ORVSDKCoreWebView>();
@@ -62,13 +64,17 @@ void ORVSDKCoreWebView::refreshSDKCore() {
     state_ = ORVSDKCoreWebViewStateLoading;
     requestedPageURL_ = url;
   });
-  auto webView = webView_;
   ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
-    // The page lives on the configured ad server, whose certificate may be
-    // the one trusted by configuration.
-    ORVServerHosts::trustCertificateInWebViews();
-    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
+    retriedAfterUntrustedCertificate_ = false;
+    loadPage(url);
   });
+}
+
+void ORVSDKCoreWebView::loadPage(const std::string& url) {
+  // The page lives on the configured ad server, whose certificate may be
+  // the one trusted by configuration.
+  ORVServerHosts::trustCertificateInWebViews();
+  webView_->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
 }
 
 void ORVSDKCoreWebView::addObserverForOneTimeNotification(
@@ -100,9 +106,14 @@ bool ORVSDKCoreWebView::webViewShouldStartLoadWithRequest(const std::shared_ptr<
                                                           UIWebViewNavigationType navigationType) {
   NSURLPtr url = request ? request->URL() : nullptr;
   if (!url) return false;
-  if (url->absoluteString() == SDKCorePageURL()) {
+  // The address the page was asked to load is its own, even when the
+  // configured host changed meanwhile: refused, the load would leave the
+  // page loading for good, as the engine says nothing of a refused load.
+  if (url->absoluteString() == SDKCorePageURL() || url->absoluteString() == requestedPageURL()) {
     setState(ORVSDKCoreWebViewStateLoading);
-    return webViewDelegate_->webViewShouldStartLoadWithRequest(webView, request, navigationType);
+    if (webViewDelegate_->webViewShouldStartLoadWithRequest(webView, request, navigationType)) return true;
+    failLater();
+    return false;
   }
   // Before the page has loaded nothing but the page itself may load; after,
   // only its messages pass.
@@ -128,8 +139,39 @@ void ORVSDKCoreWebView::webViewDidFailLoadWithError(const std::shared_ptr<UIWebV
                                                     const NSErrorPtr& error) {
   auto userInfo = error ? error->userInfo() : nullptr;
   auto failing = userInfo ? std::dynamic_pointer_cast<NSString>(userInfo->objectForKey(NSURLErrorKey)) : nullptr;
-  if (failing && failing->str() == SDKCorePageURL()) setState(ORVSDKCoreWebViewStateFailed);
+  const bool pageFailed = failing && (failing->str() == SDKCorePageURL() || failing->str() == requestedPageURL());
+  // The configured certificate is handed to the engine just before the
+  // load, with nothing to say when the engine has taken it: a load that
+  // overtook it is made once more, while the observers wait.
+  if (pageFailed && error->code() == NSURLErrorServerCertificateUntrusted &&
+      !ORVServerHosts::trustedCertificatePEM().empty() && !retriedAfterUntrustedCertificate_) {
+    retriedAfterUntrustedCertificate_ = true;
+    std::weak_ptr<ORVSDKCoreWebView> weakSelf = self<ORVSDKCoreWebView>();
+    const std::string url = failing->str();
+    dispatch_async(dispatch_get_main_queue(), [weakSelf, url] {
+      if (auto page = weakSelf.lock(); page && page->state() == ORVSDKCoreWebViewStateLoading) page->loadPage(url);
+    });
+    return;
+  }
+  if (pageFailed) setState(ORVSDKCoreWebViewStateFailed);
   auto keepAlive = self<ORVSDKCoreWebView>();
   webViewDelegate_->webViewDidFailLoadWithError(webView, error);
   notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+}
+
+void ORVSDKCoreWebView::webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>&) {
+  setState(ORVSDKCoreWebViewStateFailed);
+  auto keepAlive = self<ORVSDKCoreWebView>();
+  notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+  ORVNotificationCenter::defaultCenter()->postNotificationName(kORVSDKCoreWebViewWebContentProcessDidTerminateNotification,
+                                                               keepAlive);
+}
+
+// Out of the navigation decision: the observers may load the page again.
+void ORVSDKCoreWebView::failLater() {
+  setState(ORVSDKCoreWebViewStateFailed);
+  std::weak_ptr<ORVSDKCoreWebView> weakSelf = self<ORVSDKCoreWebView>();
+  dispatch_async(dispatch_get_main_queue(), [weakSelf] {
+    if (auto page = weakSelf.lock()) page->notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+  });
 }

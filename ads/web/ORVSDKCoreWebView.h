@@ -7,6 +7,12 @@
 // once when a load ends (finished or failed: observers read the state to
 // tell which).
 //
+// The page's own address is the one it was last asked to load, whatever
+// the configured host says meanwhile. A load that fails on a certificate
+// the configuration trusts is made once more (the engine may meet the
+// server before it has taken the certificate); a page whose own load is
+// refused, or whose web process ended, has failed.
+//
 // States: 0 new, 1 loading, 2 loaded, 3 failed. The state, the loaded-once
 // flag and the observer list live under the page's serial queue; observers
 // are called outside it, so they may call back into the page. Web-view work
@@ -28,6 +34,11 @@ class ORVSDKCoreWebViewNotification {
   virtual ~ORVSDKCoreWebViewNotification() = default;
   virtual void didFinishLoadingSDKCoreInSDKCoreWebView(const std::shared_ptr<ORVSDKCoreWebView>& page) = 0;
 };
+
+// Posted by a page (the sender) whose web process ended, whether or not it
+// was loading: what it was asked before will never be answered.
+inline constexpr const char kORVSDKCoreWebViewWebContentProcessDidTerminateNotification[] =
+    "SDKCoreWebViewWebContentProcessDidTerminate";
 
 enum ORVSDKCoreWebViewState : long long {
   ORVSDKCoreWebViewStateNew = 0,
@@ -64,6 +75,9 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
                                          UIWebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) override;
+  // A page whose process ended has failed: its observers hear it, the
+  // process-end notification is posted, and the next request loads it again.
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) override;
 
   // --- properties ---
   long long state() const;
@@ -78,7 +92,15 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   std::vector<std::shared_ptr<ORVSDKCoreWebViewNotification>> SDKCoreObservers() const;
 
  private:
+  // On the main thread.
+  void loadPage(const std::string& url);
+  // The page's own load was refused: it has failed, and its observers hear
+  // it once the navigation decision is over.
+  void failLater();
+
   long long state_ = ORVSDKCoreWebViewStateNew;
+  // Main thread only.
+  bool retriedAfterUntrustedCertificate_ = false;
   bool hasSDKCoreLoadedAtLeastOnce_ = false;
   std::string requestedPageURL_;
   std::shared_ptr<ORVWebView> webView_;

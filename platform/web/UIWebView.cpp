@@ -32,6 +32,7 @@ class UIWebView::EngineObserver : public WebViewEngineObserver {
   void webEngineDidStartLoad() override;
   void webEngineDidFinishLoad() override;
   void webEngineDidFailLoad(const WebLoadFailure& failure) override;
+  void webEngineWebProcessDidTerminate() override;
   // A shown window redraws at most once a frame, however often it is asked.
   void webEngineDidDamagePage() override { view_.setNeedsDisplay(); }
   void webEngineRunScriptDialog(const WebScriptDialog& dialog, WebScriptDialogReply reply) override {
@@ -175,6 +176,12 @@ void UIWebView::drawRect(CGRect rect) {
   cairo_set_source_surface(cairo, page, 0, 0);
   cairo_paint(cairo);
   cairo_restore(cairo);
+}
+
+void UIWebView::EngineObserver::webEngineWebProcessDidTerminate() {
+  view_.setNeedsDisplay();
+  std::shared_ptr<UIWebView> self = view_.retainedSelf();
+  if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewWebContentProcessDidTerminate(self);
 }
 
 void UIWebView::EngineObserver::webEngineDidFailLoad(const WebLoadFailure& failure) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Classes/DetailViewController.h"
+#include "ads/web/ORVSDKCoreController.h"
 #include "tests/Classes/AppRoadFixture.h"
+#include "tests/support/web/WebProcessEnding.h"
 
 namespace {
 
@@ -202,6 +204,60 @@ TEST_F(BannerRoad, LeavingTheArticleBeforeTheAdArrivesTellsNoOne) {
   runMainLoopFor(2.5);
   EXPECT_TRUE(linesStartingWith(kReceived).empty());
   EXPECT_TRUE(linesStartingWith(kFailed).empty());
+}
+
+// The application's web processes end while an article shows its banner,
+// as a crash or the system's memory killer ends them: the articles read
+// after it still show their banners, whose ad URLs a new SDK-core page
+// builds, and nothing fails.
+TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
+  launch();
+  ASSERT_TRUE(openArticle());
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  const std::size_t pagesBefore = requestsTo(AdServer::kSDKCorePagePath);
+  ASSERT_GE(killWebProcesses(), 1u);
+  // The reader's next tap comes long after the application heard of the
+  // end; a banner whose URL the page was building then is the next road.
+  auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kRoadTimeout));
+
+  for (std::size_t article = 2; article <= 3; ++article) {
+    SCOPED_TRACE("article " + std::to_string(article));
+    tapBackButton();
+    ASSERT_EQ(navigation->topViewController(), menu);
+    ASSERT_TRUE(openArticle());
+    ASSERT_TRUE(waitForLines(kReceived, article))
+        << "the SDK-core page's state " << page->state()
+        << ", the log " << testing::PrintToString(log.lines());
+  }
+  EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
+  EXPECT_EQ(requestsTo(AdServer::kSDKCorePagePath), pagesBefore + 1) << "the page is loaded again, once";
+}
+
+// The web processes end while the article's banner waits for the SDK-core
+// page to build its ad URL: that banner fails at once, once, as a network
+// error, instead of when its request's time is up; the next article's
+// banner loads.
+TEST_F(BannerRoad, ABannerWhosePageEndedWhileBuildingItsURLFailsAtOnceAndTheNextLoads) {
+  // Far beyond the wait below: only the process's end can answer in time.
+  letSDKCoreRequestsWait(10 * kRoadTimeout);
+  adServer.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
+  launch();
+  ASSERT_TRUE(openArticle());
+  auto controller = ORVSDKCoreController::sharedInstance();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->pendingBuildAdURLDelegates().empty(); }, kRoadTimeout))
+      << "the page builds the banner's URL";
+
+  adServer.setPageScript(AdServer::PageScript{});
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(waitForLines(kFailed, 1)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed), std::vector<std::string>{std::string(kFailed) + kNetworkError});
+
+  tapBackButton();
+  ASSERT_EQ(navigation->topViewController(), menu);
+  ASSERT_TRUE(openArticle());
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed).size(), 1u) << testing::PrintToString(log.lines());
 }
 
 }  // namespace

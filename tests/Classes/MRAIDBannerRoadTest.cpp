@@ -40,10 +40,75 @@ class MRAIDBannerRoad : public MRAIDBannerAdRoad {
   // has loaded and the creative's mraid object is ready.
   void showCreative(const char* fixture) {
     ASSERT_NO_FATAL_FAILURE(openArticleWithCreative(fixture));
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheCreativeIsReady());
+  }
+
+  void waitUntilTheCreativeIsReady() {
+    webView = detail->adBanner()->webView();
+    ASSERT_TRUE(webView);
     ASSERT_TRUE(runMainLoopUntil([&] { return holdsInOrder(events(), {"ready:default"}); }, kRoadTimeout))
         << "the creative heard " << testing::PrintToString(events()) << "; the server saw "
         << testing::PrintToString(serverPaths());
   }
+
+  // A tap on the banner expands it over the whole screen; a tap on the
+  // creative's own close control puts it back in its place.
+  // The screen is kept as a picture at the path, when one is given.
+  void expandByATapAndCloseByATap(const std::filesystem::path& screenshot = {}) {
+    UIView* place = webView->superview();
+    const CGRect frame = webView->frame();
+    ASSERT_TRUE(place);
+    const std::size_t before = events().size();
+
+    runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
+    window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+    std::shared_ptr<ORVWebAppViewController> screen;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return (screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp())) != nullptr; },
+        kRoadTimeout))
+        << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')") << " and heard "
+        << testing::PrintToString(events());
+    EXPECT_EQ(evaluate("window.pageClicks.join(' ')"), "banner") << "the window's tap is the page's click";
+    settle();
+    EXPECT_EQ(screen->webView(), webView) << "the ad's own web view, not a copy";
+    EXPECT_EQ(webView->frame(), screen->view()->bounds());
+    EXPECT_TRUE(screen->useCustomClose());
+    EXPECT_EQ(evaluate("mraid.getState()"), "expanded");
+
+    // What a person sees: the expanded page over the whole screen, with the
+    // creative's close control in its corner.
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->renderBitmap(1).countPixels(isExpandedPurple) > 320 * 400; },
+                                 kRoadTimeout));
+    const RGBABitmap shown = window->renderBitmap(1);
+    std::size_t closePixels = 0;
+    for (int y = 10; y < 56; ++y) {
+      for (int x = int(kClose.origin.x) + 2; x < int(CGRectGetMaxX(kClose)) - 2; ++x) {
+        closePixels += !isExpandedPurple(shown.pixelAt(x, y));
+      }
+    }
+    EXPECT_GT(closePixels, 40u * 40u) << "the close control is drawn";
+    if (!screenshot.empty()) {
+      EXPECT_TRUE(window->writePNG(screenshot.string()));
+    }
+
+    window->tap(CGPointMake(CGRectGetMidX(kClose), CGRectGetMidY(kClose)));
+    ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout))
+        << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')");
+    settle();
+    EXPECT_EQ(webView->superview(), place);
+    EXPECT_EQ(webView->frame(), frame);
+    EXPECT_EQ(evaluate("mraid.getState()"), "default");
+
+    const auto heard = events();
+    const std::vector<std::string> road(heard.begin() + static_cast<long>(before), heard.end());
+    EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "stateChange:default"})) << testing::PrintToString(road);
+  }
+
+  static bool isExpandedPurple(const RGBAPixel& p) {
+    return std::abs(p.red - 0x4a) < 16 && std::abs(p.green - 0x14) < 16 && std::abs(p.blue - 0x8c) < 16;
+  }
+  // Where the creative draws its close control when expanded.
+  const CGRect kClose = CGRectMake(320 - 8 - 50, 8, 50, 50);
 
   std::vector<std::string> serverPaths() const {
     std::vector<std::string> paths;
@@ -102,54 +167,38 @@ INSTANTIATE_TEST_SUITE_P(Creatives, MRAIDCreativeRoad,
 // ad back in its place.
 TEST_F(MRAIDBannerRoad, ATapExpandsToTheWholeScreenAndTheCreativesCloseControlClosesIt) {
   ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-expand.html"));
-  UIView* place = webView->superview();
-  const CGRect frame = webView->frame();
-  ASSERT_TRUE(place);
-  const std::size_t before = events().size();
+  ASSERT_NO_FATAL_FAILURE(expandByATapAndCloseByATap(std::filesystem::current_path() / "mraid-expanded-banner.png"));
+}
 
-  runMainLoopFor(0.3);  // a touch within 0.15 s of the load is no click
-  window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
-  std::shared_ptr<ORVWebAppViewController> screen;
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] { return (screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp())) != nullptr; },
-      kRoadTimeout))
-      << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')") << " and heard "
-      << testing::PrintToString(events());
-  EXPECT_EQ(evaluate("window.pageClicks.join(' ')"), "banner") << "the window's tap is the page's click";
-  settle();
-  EXPECT_EQ(screen->webView(), webView) << "the ad's own web view, not a copy";
-  EXPECT_EQ(webView->frame(), screen->view()->bounds());
-  EXPECT_TRUE(screen->useCustomClose());
-  EXPECT_EQ(evaluate("mraid.getState()"), "expanded");
-
-  // What a person sees: the expanded page over the whole screen, with the
-  // creative's close control in its corner.
-  const auto isExpandedPurple = [](const RGBAPixel& p) {
-    return std::abs(p.red - 0x4a) < 16 && std::abs(p.green - 0x14) < 16 && std::abs(p.blue - 0x8c) < 16;
-  };
-  ASSERT_TRUE(runMainLoopUntil([&] { return window->renderBitmap(1).countPixels(isExpandedPurple) > 320 * 400; },
-                               kRoadTimeout));
-  const RGBABitmap shown = window->renderBitmap(1);
-  const CGRect close = CGRectMake(320 - 8 - 50, 8, 50, 50);
-  std::size_t closePixels = 0;
-  for (int y = 10; y < 56; ++y) {
-    for (int x = int(close.origin.x) + 2; x < int(CGRectGetMaxX(close)) - 2; ++x) closePixels += !isExpandedPurple(shown.pixelAt(x, y));
+// A person reads one article after another in one run: every article's
+// banner comes from the same ad server, and its page may work in the web
+// process that the last banner left, whose engine keeps what that banner
+// loaded. Each creative still gets the banner script through the client,
+// hears "ready", is measured and expands by a tap.
+TEST_F(MRAIDBannerRoad, EveryArticlesBannerFromOneServerHearsReadyAndExpandsByATap) {
+  ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-expand.html"));
+  for (long article = 0; article < 3; ++article) {
+    SCOPED_TRACE("article " + std::to_string(article + 1));
+    if (article > 0) {
+      tapBackButton();
+      ASSERT_EQ(navigation->topViewController(), menu);
+      runMainLoopFor(0.5);  // the last banner's web process comes back for reuse
+      log.clear();
+      tapRow(menu->tableView(), article);
+      detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+      ASSERT_TRUE(detail);
+      ASSERT_TRUE(runMainLoopUntil([&] { return detail->adBanner() && log.contains(kReceived); }, kRoadTimeout))
+          << testing::PrintToString(log.lines());
+      ASSERT_NO_FATAL_FAILURE(waitUntilTheCreativeIsReady());
+    }
+    auto slot = detail->adBanner()->slot();
+    EXPECT_TRUE(slot->isMRAIDEnabled());
+    EXPECT_TRUE(slot->canEnableActiveViewMonitoring());
+    const auto heard = events();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "ready:default"), 1) << testing::PrintToString(heard);
+    ASSERT_NO_FATAL_FAILURE(expandByATapAndCloseByATap());
   }
-  EXPECT_GT(closePixels, 40u * 40u) << "the close control is drawn";
-  const auto shot = std::filesystem::current_path() / "mraid-expanded-banner.png";
-  ASSERT_TRUE(window->writePNG(shot.string()));
-
-  window->tap(CGPointMake(CGRectGetMidX(close), CGRectGetMidY(close)));
-  ASSERT_TRUE(runMainLoopUntil([&] { return shownOverTheApp() == nullptr; }, kRoadTimeout))
-      << "the page saw the clicks " << evaluate("window.pageClicks.join(' ')");
-  settle();
-  EXPECT_EQ(webView->superview(), place);
-  EXPECT_EQ(webView->frame(), frame);
-  EXPECT_EQ(evaluate("mraid.getState()"), "default");
-
-  const auto heard = events();
-  const std::vector<std::string> road(heard.begin() + static_cast<long>(before), heard.end());
-  EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "stateChange:default"})) << testing::PrintToString(road);
+  EXPECT_EQ(adServer.requestsTo(kMRAIDBannerScriptPath).size(), 3u);
 }
 
 // The script tells the creative the truth: its maximum size is the

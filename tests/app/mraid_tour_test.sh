@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The application played as a person would, headless, with rich creatives
-# from the loopback ad server: a tap on the MRAID banner expands it, and a
-# creative that calls alert() shows an alert whose OK the tour taps, after
-# which the tour goes on to its end.
+# from the loopback ad server: a tap on the MRAID banner expands it (the
+# first article's and the next one's), and a creative that calls alert()
+# shows an alert whose OK the tour taps, after which the tour goes on to its
+# end.
 set -euo pipefail
 app="$1"
 adserver="$2"
@@ -37,11 +38,17 @@ tap 160 86
 until 15 Received ad successfully | Failed to receive ad with error
 wait 1'
 
+# The banner expands by a tap and closes by its own close control (its
+# middle at 287, 33); back in the list, the second article's banner, from the
+# same ad server and in a run whose engine has seen the first, does the same.
 start_server mraid-banner-expand
-printf '%s\nshot banner\ntap 160 543\nwait 1.5\nshot expanded\n' "$open_article" > "$work/expand.txt"
+printf '%s\nshot banner\ntap 160 543\nwait 1.5\nshot expanded\ntap 287 33\nwait 1\ntap 30 42\nwait 0.8\n' \
+  "$open_article" > "$work/expand.txt"
+printf '%s\ntap 160 543\nwait 1.5\nshot expanded-again\n' "${open_article/tap 160 86/tap 160 130}" >> "$work/expand.txt"
 run_tour expand
-grep -qF "Received ad successfully" "$work/expand.out" || { echo "no ad"; cat "$work/expand.out"; exit 1; }
-reported 'stateChange%3Aexpanded' || { echo "the tap did not expand the banner"; cat "$work/adserver.log"; exit 1; }
+[ "$(grep -cF "Received ad successfully" "$work/expand.out")" -ge 2 ] || { echo "no ad"; cat "$work/expand.out"; exit 1; }
+expansions="$(grep -cF '/creative/report?mraid=stateChange%3Aexpanded' "$work/adserver.log" || true)"
+[ "$expansions" -ge 2 ] || { echo "the taps expanded $expansions banners of two"; cat "$work/adserver.log"; exit 1; }
 if cmp -s "$work/expand/01-banner.png" "$work/expand/02-expanded.png"; then
   echo "the screen did not change with the tap"; exit 1
 fi

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -21,9 +22,26 @@ constexpr std::size_t kMostIdleProcesses = 4;
 
 std::vector<WebKitWebView*> idlePages;
 
+// An idle process that ended (a crash, the system's memory killer) is no
+// longer offered; one in use is dropped when its view gives it back.
+void idleProcessEnded(WebKitWebView* page, WebKitWebProcessTerminationReason, gpointer) {
+  auto idle = std::find(idlePages.begin(), idlePages.end(), page);
+  if (idle == idlePages.end()) return;
+  idlePages.erase(idle);
+  // Let go once the engine has finished telling of the end: it still uses
+  // the page after the signal.
+  g_idle_add(
+      [](gpointer ended) {
+        g_object_unref(ended);
+        return G_SOURCE_REMOVE;
+      },
+      page);
+}
+
 WebKitWebView* startedPage() {
   auto* made = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), nullptr));
   g_object_ref_sink(made);
+  g_signal_connect(made, "web-process-terminated", G_CALLBACK(idleProcessEnded), nullptr);
   // A page that loads nothing has no process yet: this starts it now.
   webkit_web_view_load_uri(made, "about:blank");
   return made;

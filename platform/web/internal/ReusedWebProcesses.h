@@ -11,7 +11,8 @@
 // ad requests and later banners work in others. A process comes back for
 // reuse only once it has answered after its view went, so no view is
 // given a process still busy with the page that left it; one that stays
-// busy is ended.
+// busy is ended. A process that ended (a crash, the system's memory killer)
+// is never offered again.
 
 typedef struct _WebKitWebView WebKitWebView;
 

@@ -75,3 +75,7 @@ WebLoadFailure untrustedCertificateLoadFailure(const std::string& failingURL) {
   return {failingURL, kURLErrorDomain, kServerCertificateUntrusted,
           "The certificate for this server is invalid."};
 }
+
+WebLoadFailure webProcessEndedLoadFailure(const std::string& failingURL) {
+  return {failingURL, kURLErrorDomain, kNetworkConnectionLost, "The page's web process ended."};
+}

@@ -14,3 +14,5 @@ inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
 WebLoadFailure loadFailureFromError(const GError* error, const std::string& failingURL);
 WebLoadFailure timedOutLoadFailure(const std::string& failingURL);
 WebLoadFailure untrustedCertificateLoadFailure(const std::string& failingURL);
+// The page's web process ended while it loaded.
+WebLoadFailure webProcessEndedLoadFailure(const std::string& failingURL);

@@ -22,11 +22,15 @@ void finishWithAnswer(WebKitURISchemeRequest* request, const SubresourceAnswer& 
   // Text is decoded as the protocol says, not as the page is.
   if (!answer.textEncodingName.empty()) contentType += "; charset=" + answer.textEncodingName;
   webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
-  if (!answer.headers.empty()) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // The engine keeps what a page loaded in its process's memory and would
+  // answer the next request for the same address from there, after asking
+  // the application but without loading the claim: the class would never
+  // know of that load (an ad's script would not tell its slot). So nothing
+  // answered here is reused.
+  soup_message_headers_replace(headers, "Cache-Control", "no-store, no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -15,7 +15,9 @@
 // it (the HTML, scripts that add elements later, style sheets, fetches), of
 // pages loaded from text with a base URL and from the network (after the
 // redirects that brought them too), and each request again at the address a
-// server redirects it to. The request the classes see names the page's
+// server redirects it to; and each load again, also of an address that a
+// page of the same process loaded before (what a class answered is never
+// kept by the engine). The request the classes see names the page's
 // full URL as its "Referer", also where the engine would send only the
 // page's origin (a cross-origin request under the default referrer policy);
 // its main document URL is the page's.

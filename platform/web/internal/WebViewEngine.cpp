@@ -127,6 +127,10 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
+  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<WebViewEngine*>(data)->webProcessTerminated();
+  }
+
   static gboolean damaged(GtkWidget*, GdkEvent*, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
     engine->pagePainted_ = true;
@@ -220,6 +224,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
   g_signal_connect(webView_, "load-failed", G_CALLBACK(Callbacks::loadFailed), this);
   g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(Callbacks::loadFailedWithTLSErrors), this);
   g_signal_connect(webView_, "script-dialog", G_CALLBACK(Callbacks::scriptDialog), this);
+  g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(Callbacks::processTerminated), this);
   g_signal_connect(window_, "damage-event", G_CALLBACK(Callbacks::damaged), this);
 }
 
@@ -490,6 +495,16 @@ void WebViewEngine::cancelTimeout() {
 void WebViewEngine::replaceCurrentLoad() {
   cancelTimeout();
   loadInProgress_ = false;
+}
+
+// The engine says nothing more of a load whose process ended: it is
+// reported failed here, once.
+void WebViewEngine::webProcessTerminated() {
+  std::shared_ptr<bool> alive = alive_;
+  // Dialogs of a page that is gone are answered by nobody.
+  while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
+  if (loadInProgress_) reportFailure(webProcessEndedLoadFailure(currentURL()));
+  if (*alive && observer_) observer_->webEngineWebProcessDidTerminate();
 }
 
 void WebViewEngine::reportFailure(const WebLoadFailure& failure) {

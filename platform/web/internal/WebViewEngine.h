@@ -76,6 +76,11 @@ class WebViewEngineObserver {
   virtual void webEngineDidFailLoad(const WebLoadFailure& failure) = 0;
   // The page's pixels changed (see pageSurface).
   virtual void webEngineDidDamagePage() {}
+  // The web process that ran the page ended (it crashed, or the system
+  // ended it for its memory): the page and its scripts are gone, and a load
+  // then in progress has already been reported failed. The next load starts
+  // a process anew.
+  virtual void webEngineWebProcessDidTerminate() {}
   // The page waits for the answer, the application does not: the reply may
   // come at any later time. Unanswered dialogs are cancelled when the
   // engine goes.
@@ -154,6 +159,7 @@ class WebViewEngine {
   void cancelTimeout();
   void replaceCurrentLoad();
   void reportFailure(const WebLoadFailure& failure);
+  void webProcessTerminated();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
 
   WebViewEngineObserver* observer_;

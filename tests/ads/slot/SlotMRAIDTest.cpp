@@ -133,7 +133,9 @@ TEST_F(SlotMRAID, VisibilityReportedByTheAdsSDKCorePageReachesTheCreative) {
         events = pageEvents();
         return std::count(events.begin(), events.end(), R"(onAdVisibilityChanged {"visible":"1"})") > 0;
       },
-      kViewabilityDeadline));
+      kViewabilityDeadline))
+      << "the creative heard " << testing::PrintToString(events) << "; the ad's SDK-core page is in state "
+      << (slot->SDKCoreWebView() ? std::to_string(slot->SDKCoreWebView()->state()) : std::string("(gone)"));
 }
 
 TEST_F(SlotMRAID, OnlyARotationThatMovesTheCreativeSendsItsScreen) {

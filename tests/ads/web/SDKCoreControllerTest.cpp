@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ads/foundation/ORVNotificationCenter.h"
@@ -16,6 +17,7 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/servers/WebTestServer.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tests/support/web/WebTestDeadline.h"
 
 namespace {
@@ -215,6 +217,94 @@ TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheCo
   EXPECT_EQ(third->calls.back(), "loadAdURL");
   EXPECT_EQ(moved->server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+}
+
+// The application's web processes ended, as a crash or the system's memory
+// killer ends them: the page knows it has failed, and the next request
+// loads it again instead of asking a page that is gone.
+TEST_F(SDKCoreControllerTest, APageWhoseWebProcessEndedIsLoadedAgainByTheNextRequest) {
+  auto page = controller->activeSDKCoreWebView();
+  auto first = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds));
+  ASSERT_EQ(first->calls.back(), "loadAdURL");
+
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kDeadlineSeconds))
+      << "state " << page->state();
+  for (int request = 0; request < 2; ++request) {
+    auto next = ask();
+    ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << request;
+    EXPECT_EQ(next->calls.back(), "loadAdURL") << request;
+  }
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+}
+
+// The process ended while the loaded page was building an ad URL: that
+// request fails at once, and once only, instead of when its time is up;
+// the next request loads the page again and gets its URL.
+TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedFailsAtOnce) {
+  // Far beyond the wait below: only the process's end can answer in time.
+  setSDKCoreRequestTimeLimitSeconds(10 * kDeadlineSeconds);
+  AdServer::PageScript silent;
+  silent.answer = AdServer::PageAnswer::Silent;
+  ads.server.setPageScript(silent);
+  auto page = controller->activeSDKCoreWebView();
+  auto building = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return controller->pendingBuildAdURLDelegates().size() == 1; },
+                               kDeadlineSeconds))
+      << "state " << page->state();
+
+  ads.server.setPageScript(AdServer::PageScript{});
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return building->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(building->calls.back(), "failedJavaScriptFile");
+  EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+
+  auto next = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(next->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
+  EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "failedJavaScriptFile"), 1);
+}
+
+// The configured host changed between the start of the page's load and the
+// engine's question about it, and changed back: the page refused its own
+// load and stayed loading for good, with no request ever reaching a server.
+TEST_F(SDKCoreControllerTest, APageWhoseHostChangedAsItsLoadBeganLoadsFromWhereItWasAsked) {
+  auto page = controller->activeSDKCoreWebView();
+  auto first = ask();
+  ORVServerHosts::setAdServerHost("127.0.0.1:" + std::to_string(WebTestServer::closedPort()));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kSDKCorePagePath).empty(); },
+                               kDeadlineSeconds))
+      << "state " << page->state();
+  ORVServerHosts::setAdServerHost(ads.server.host());
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(first->calls.back(), "loadAdURL");
+  auto second = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
+}
+
+// A page that failed on its server's certificate is tried once more, and
+// then fails its clients; once the certificate is trusted, the next request
+// loads it again.
+TEST_F(SDKCoreControllerTest, APageWhoseCertificateWasNotTrustedIsLoadedAgainByTheNextRequest) {
+  AdServer untrusted;
+  ORVServerHosts::setAdServerHost(untrusted.host());
+  auto page = controller->activeSDKCoreWebView();
+  auto refused = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return refused->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(refused->calls.back(), "failedJavaScriptFile");
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+  EXPECT_TRUE(untrusted.requestsTo(AdServer::kSDKCorePagePath).empty());
+
+  ORVServerHosts::setTrustedCertificatePEM(untrusted.certificatePEM());
+  auto next = ask();
+  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  EXPECT_EQ(next->calls.back(), "loadAdURL");
+  EXPECT_EQ(untrusted.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
 
 TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheNextRequest) {

@@ -29,6 +29,10 @@ inline void useTheDefaultSDKCoreRequestTimeLimit() {
   setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
 }
 
+// Gives the shared controller's requests a time limit of the road's own, for
+// a road that must not be ended by it.
+inline void letSDKCoreRequestsWait(double seconds) { setSDKCoreRequestTimeLimitSeconds(seconds); }
+
 // Puts the requests' time limit back, when it goes, as it was when it was made.
 class SDKCoreRequestTimeLimitKeeper {
  public:

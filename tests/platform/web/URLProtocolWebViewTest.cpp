@@ -299,6 +299,29 @@ TEST_F(URLProtocolWebViewTest, ProtocolsAreAskedAndStartedOffTheMainThread) {
   EXPECT_NE(loading.front(), mainThread);
 }
 
+// Every load of a claimed address is the class's, whatever the engine kept:
+// the same page again in one view, and in the next view, which works in the
+// web process the first one left, each start an instance of their own.
+TEST_F(URLProtocolWebViewTest, EachLoadOfAClaimedAddressStartsTheProtocolAgain) {
+  registerScriptProtocol();
+  loadAdPage(false, server.url("/ad/page.html"));
+  loadAdPage(false, server.url("/ad/page.html"));
+  loadAdPage(true, server.url("/ad/page.html"));
+  EXPECT_EQ(log->allLoadingThreads().size(), 3u);
+
+  webView = nullptr;
+  spinMainContextUntil([] { return false; }, 0.5);  // its process comes back for the next view
+  webView = std::make_shared<UIWebView>();
+  webView->setPageSize(320, 200);
+  webView->setDelegate(loads);
+  loadAdPage(false, server.url("/ad/page.html"));
+
+  EXPECT_EQ(scriptOutcomes(), "mraid:load,other:load");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scriptFrom"), "protocol");
+  EXPECT_EQ(log->allLoadingThreads().size(), 4u);
+  EXPECT_TRUE(serverRequestsFor("/ad/sub/mraid.js").empty());
+}
+
 // A page is not taken from its own navigation: a class that would claim the
 // page's address still leaves the document to the network.
 TEST_F(URLProtocolWebViewTest, ThePagesOwnDocumentIsNotAsked) {

@@ -1,47 +1,37 @@
 // Web views work in web processes kept for reuse; after a burst of views
-// only a few idle processes stay, each of which holds memory for nothing.
+// only a few idle processes stay, each of which holds memory for nothing;
+// and a view outlives the end of its process.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/web/UIWebView.h"
+#include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tests/support/web/WebTestDeadline.h"
 
 namespace {
 
-// This program's child processes that are web processes.
-int runningWebProcesses() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (name) state ppid ...": the name may hold spaces, not ')'.
-    const auto nameStart = line.find('(');
-    const auto nameEnd = line.rfind(')');
-    if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
-    const std::string name = line.substr(nameStart + 1, nameEnd - nameStart - 1);
-    char state = 0;
-    long parent = 0;
-    std::sscanf(line.c_str() + nameEnd + 1, " %c %ld", &state, &parent);
-    if (parent == getpid() && state != 'Z' && name.starts_with("WebKitWebProc")) ++count;
-  }
-  return count;
-}
+int runningWebProcesses() { return static_cast<int>(webProcessIds().size()); }
 
 class CountingDelegate : public UIWebViewDelegate {
  public:
-  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ++ended; }
-  void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ++ended; }
+  void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override {
+    ++ended;
+    ++finished;
+  }
+  void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr& error) override {
+    ++ended;
+    lastError = error;
+  }
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>&) override { ++terminated; }
   int ended = 0;
+  int finished = 0;
+  int terminated = 0;
+  NSErrorPtr lastError;
 };
 
 TEST(WebProcesses, AfterManyViewsAtOnceOnlyAFewIdleProcessesStay) {
@@ -60,6 +50,56 @@ TEST(WebProcesses, AfterManyViewsAtOnceOnlyAFewIdleProcessesStay) {
   views.clear();
   EXPECT_TRUE(spinMainContextUntil([&] { return runningWebProcesses() <= kMostIdleProcesses; }, kDeadlineSeconds))
       << runningWebProcesses() << " web processes left";
+}
+
+// A view whose web process ended hears it, shows a page again on its next
+// load, and so do the views made after it; a load under way when the
+// process ended fails, once.
+TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
+  HTTPTestServer server;
+  server.route("/slow.html", [](const auto&) {
+    auto response = HTTPTestServer::Response::text("<p>slow</p>", "text/html");
+    response.delayMs = 30000;
+    return response;
+  });
+  auto delegate = std::make_shared<CountingDelegate>();
+  auto shown = std::make_shared<UIWebView>();
+  shown->setDelegate(delegate);
+  shown->loadHTMLString("<p>shown</p>", NSURL::URLWithString("http://127.0.0.1/shown.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  auto loadingDelegate = std::make_shared<CountingDelegate>();
+  auto loading = std::make_shared<UIWebView>();
+  loading->setDelegate(loadingDelegate);
+  loading->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html"))));
+  ASSERT_TRUE(spinMainContextUntil([&] { return !server.requests().empty(); }, kDeadlineSeconds));
+
+  ASSERT_GE(killWebProcesses(), 2u);
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; },
+                                   kDeadlineSeconds));
+  EXPECT_EQ(loadingDelegate->ended, 1);
+  EXPECT_EQ(loadingDelegate->finished, 0);
+  ASSERT_TRUE(loadingDelegate->lastError);
+  EXPECT_EQ(loadingDelegate->lastError->code(), -1005);
+  EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("1 + 1"), "");
+
+  shown->loadHTMLString("<p id='again'>again</p>", NSURL::URLWithString("http://127.0.0.1/again.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 2; }, kDeadlineSeconds));
+  EXPECT_EQ(delegate->finished, 2);
+  EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("document.getElementById('again').textContent"), "again");
+
+  shown = nullptr;
+  auto laterDelegate = std::make_shared<CountingDelegate>();
+  for (int view = 0; view < 3; ++view) {
+    auto later = std::make_shared<UIWebView>();
+    later->setDelegate(laterDelegate);
+    later->loadHTMLString("<p>later</p>", NSURL::URLWithString("http://127.0.0.1/later.html"));
+    ASSERT_TRUE(spinMainContextUntil([&] { return laterDelegate->ended == view + 1; }, kDeadlineSeconds)) << view;
+    EXPECT_EQ(later->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "later");
+  }
+  EXPECT_EQ(laterDelegate->finished, 3);
+  EXPECT_EQ(laterDelegate->terminated, 0);
+  EXPECT_EQ(loadingDelegate->ended, 1) << "the load that the end cut short failed once";
+  EXPECT_EQ(loadingDelegate->terminated, 1);
 }
 
 }  // namespace
