@@ -75,6 +75,16 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
   willChangeValueForKey("contentInset");
   contentInset_ = inset;
   didChangeValueForKey("contentInset");
+  // A smaller inset leaves the offset out of range (a refresh header that
+  // goes away would leave its empty band in view): the content comes back
+  // into range, unless a finger holds it or a spring back already heads
+  // there.
+  const bool heldOrSpringing = dragging_ || pinch_ || (scrollTimer_ && targetFollowsRange_);
+  if (heldOrSpringing) return;
+  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  const CGPoint offset = contentOffset();
+  const CGPoint inRange{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  if (inRange != offset) setContentOffset(inRange);
 }
 
 id UIScrollView::valueForKey(const std::string& key) const {
@@ -242,11 +252,21 @@ void UIScrollView::beginPinch(UIEvent*) {
     NSRunLoop::mainRunLoop()->endTracking();
   }
   tracking_ = false;
+  layoutIfNeeded();
   const CGPoint middle = pinchMiddle();
   const CGPoint offset = contentOffset();
+  const CGPoint origin = view->frame().origin;
+  takeOverFromContent({fingers_[0].lock(), fingers_[1].lock()});
   pinch_ = Pinch{zoomScale_, pinchSpread(),
-                 {(middle.x + offset.x) / zoomScale_, (middle.y + offset.y) / zoomScale_}};
+                 {(middle.x + offset.x - origin.x) / zoomScale_, (middle.y + offset.y - origin.y) / zoomScale_}};
   if (auto delegate = this->delegate()) delegate->scrollViewWillBeginZooming(this, view.get());
+}
+
+CGPoint UIScrollView::offsetKeepingAnchorUnderFingers(CGFloat scale) {
+  UIViewPtr view = viewForZooming();
+  const CGPoint origin = view ? view->frame().origin : CGPointZero;
+  const CGPoint middle = pinchMiddle();
+  return {origin.x + pinch_->anchor.x * scale - middle.x, origin.y + pinch_->anchor.y * scale - middle.y};
 }
 
 void UIScrollView::pinchMoved() {
@@ -255,18 +275,19 @@ void UIScrollView::pinchMoved() {
   CGFloat scale = pinch_->startScale * pinchSpread() / pinch_->startSpread;
   if (scale > high) scale = high + (scale - high) * kZoomBeyondLimitShare;
   else if (scale < minimumZoomScale_) scale = minimumZoomScale_ - (minimumZoomScale_ - scale) * kZoomBeyondLimitShare;
-  const CGPoint middle = pinchMiddle();
   applyZoomScale(scale);
-  setContentOffset(CGPointMake(pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y));
+  // The delegate may place the zoomed view elsewhere than the content's
+  // origin (centred while smaller than the bounds): the anchor is taken
+  // from where the view is once laid out.
+  layoutIfNeeded();
+  setContentOffset(offsetKeepingAnchorUnderFingers(scale));
 }
 
 void UIScrollView::endPinch() {
   auto keep = self<UIScrollView>();
   const CGFloat scale = clamp(zoomScale_, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
   // Back within the limits, about the point between the fingers.
-  const CGPoint middle = pinchMiddle();
-  const CGPoint anchored{pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y};
-  const CGPoint offset = offsetInRangeAtScale(anchored, scale);
+  const CGPoint offset = offsetInRangeAtScale(offsetKeepingAnchorUnderFingers(scale), scale);
   pinch_.reset();
   if (scale != zoomScale_) {
     zoomBouncing_ = true;
@@ -306,6 +327,7 @@ void UIScrollView::touchMoved(CGPoint point) {
     }
     dragging_ = true;
     NSRunLoop::mainRunLoop()->beginTracking();
+    if (!fingers_.empty()) takeOverFromContent({fingers_[0].lock()});
     if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDragging(this);
   }
   CGPoint offset = offsetAtTouchDown_;
@@ -482,4 +504,40 @@ void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
   handOff_ = HandOff::Undecided;
 }
 
-void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) { touchesEnded(touches, event); }
+void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
+  // Its own take-over, passed up from the content.
+  if (takingOver_ || touches.empty()) return;
+  const auto& touch = touches.front();
+  const auto taker = touch->takenOverBy();
+  if (!taker || taker.get() == this) return touchesEnded(touches, event);
+  // An enclosing scroll view took the finger: this one lets go of it
+  // where the content is, without passing it on.
+  const auto finger = findFinger(touch);
+  if (finger == fingers_.end()) return;
+  if (finger != fingers_.begin()) {
+    fingers_.erase(finger);
+    return;
+  }
+  fingers_.clear();
+  pinch_.reset();
+  tracking_ = false;
+  handOff_ = HandOff::Undecided;
+}
+
+void UIScrollView::takeOverFromContent(const UITouchSet& touches) {
+  auto keep = self<UIScrollView>();
+  takingOver_ = true;
+  for (const auto& touch : touches) {
+    if (!touch || touch->takenOverBy() == keep || touch->cancelledForView()) continue;
+    const auto content = touch->view();
+    touch->setTakenOverBy(keep);
+    if (!content || content == keep) continue;
+    UITouchSet all;
+    for (const auto& finger : fingers_) {
+      if (auto held = finger.lock()) all.push_back(held);
+    }
+    UIEvent event(all, touch->timestamp());
+    content->touchesCancelled({touch}, &event);
+  }
+  takingOver_ = false;
+}

@@ -154,6 +154,11 @@ class UIScrollView : public UIView {
 
  private:
   UIScrollView* enclosingScrollView() const;
+  // Once it drags or zooms, the scroll view has the fingers' touches to
+  // itself: the views under them are told the touches are cancelled, so
+  // none of them takes a drag or a pinch for a tap.
+  void takeOverFromContent(const UITouchSet& touches);
+  bool takingOver_ = false;
   // Whether the content can move along the movement's main direction.
   bool canScrollAlong(CGPoint movement) const;
   // Where the content comes to rest from `offset`: in range, or on a page.
@@ -176,6 +181,9 @@ class UIScrollView : public UIView {
   // and ends with the first one lifted.
   void beginPinch(UIEvent* event);
   void pinchMoved();
+  // The offset that puts the pinch's anchor under the fingers at the
+  // scale, with the zooming view where it is now.
+  CGPoint offsetKeepingAnchorUnderFingers(CGFloat scale);
   void endPinch();
   // The midpoint of the pinching fingers within the visible area, and
   // their distance apart.
@@ -219,7 +227,7 @@ class UIScrollView : public UIView {
   struct Pinch {
     CGFloat startScale;
     CGFloat startSpread;
-    // The content point (at scale 1) between the fingers.
+    // The point between the fingers, in the zooming view's own coordinates.
     CGPoint anchor;
   };
   std::optional<Pinch> pinch_;

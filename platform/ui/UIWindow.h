@@ -110,6 +110,10 @@ class UIWindow : public UIView {
 
   void deliver(const std::shared_ptr<UITouch>& touch);
   std::map<int, std::shared_ptr<UITouch>> activeTouches_;
+  void forget(int finger);
+  // Another finger went down while one was down; until all are up, no
+  // touch counts as a tap.
+  bool fingersShared_ = false;
   // Where and when the last touch ended, for tap counts.
   CGPoint lastTapPoint_;
   double lastTapTime_ = -1;

@@ -153,6 +153,7 @@ TEST_F(RefreshViewTest, HeaderReleasedFarEnoughRefreshesAndEndsWithTheTime) {
   EXPECT_EQ(calls.end, 1);
   finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().top, 0);
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "no empty band stays where the header was";
   auto stored = std::dynamic_pointer_cast<NSDate>(
       NSUserDefaults::standardUserDefaults()->objectForKey(DRRefreshHeaderLastUpdateKey));
   ASSERT_TRUE(stored);
