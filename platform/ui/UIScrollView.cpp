@@ -484,22 +484,25 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
   }
 }
 
-void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) { letGo(touches, event, false); }
+
+void UIScrollView::letGo(const UITouchSet& touches, UIEvent* event, bool cancelled) {
   if (touches.empty()) return;
   const auto finger = findFinger(touches.front());
   if (finger == fingers_.end()) {
     // An enclosing scroll view hears only the first finger of an inner one.
     if (!fingers_.empty()) return;
     fingers_.push_back(touches.front());
-    return touchesEnded(touches, event);
+    return letGo(touches, event, cancelled);
   }
   const bool first = finger == fingers_.begin();
   if (pinch_) endPinch();
   fingers_.erase(finger);
   if (!first) return;
   auto* outer = enclosingScrollView();
-  if (outer && handOff_ != HandOff::Kept) outer->touchesEnded(touches, event);
-  if (handOff_ != HandOff::Passed) touchUp(touches.front()->locationInView(nullptr));
+  if (outer && handOff_ != HandOff::Kept) outer->letGo(touches, event, cancelled);
+  // A cancelled finger leaves the content where its last move put it.
+  if (handOff_ != HandOff::Passed) touchUp(cancelled ? lastTouch_ : touches.front()->locationInView(nullptr));
   fingers_.clear();
   handOff_ = HandOff::Undecided;
 }
@@ -509,7 +512,7 @@ void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
   if (takingOver_ || touches.empty()) return;
   const auto& touch = touches.front();
   const auto taker = touch->takenOverBy();
-  if (!taker || taker.get() == this) return touchesEnded(touches, event);
+  if (!taker || taker.get() == this) return letGo(touches, event, true);
   // An enclosing scroll view took the finger: this one lets go of it
   // where the content is, without passing it on.
   const auto finger = findFinger(touch);

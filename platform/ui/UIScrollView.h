@@ -158,6 +158,8 @@ class UIScrollView : public UIView {
   // itself: the views under them are told the touches are cancelled, so
   // none of them takes a drag or a pinch for a tap.
   void takeOverFromContent(const UITouchSet& touches);
+  // A finger lifted, or cancelled.
+  void letGo(const UITouchSet& touches, UIEvent* event, bool cancelled);
   bool takingOver_ = false;
   // Whether the content can move along the movement's main direction.
   bool canScrollAlong(CGPoint movement) const;
