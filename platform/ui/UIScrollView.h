@@ -8,7 +8,9 @@
 // pages of its width. When the delegate names a view for zooming, two
 // fingers pinch it between the minimum and maximum zoom scales, keeping
 // the content between the fingers under them; beyond the limits it gives
-// a little and bounces back when the fingers lift.
+// a little and bounces back when the fingers lift. Once it drags or
+// zooms, the fingers are the scroll view's: the views under them hear
+// that their touches were cancelled.
 //
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
