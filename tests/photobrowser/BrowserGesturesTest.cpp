@@ -2,6 +2,7 @@
 // a pinch keeps the picture under the fingers, and neither a pinch, a pan
 // nor a swipe is taken for a tap that toggles the controls.
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "photobrowser/PVZoomingScrollView.h"
