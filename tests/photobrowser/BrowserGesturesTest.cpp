@@ -8,6 +8,7 @@
 #include "photobrowser/PVZoomingScrollView.h"
 #include "platform/ui/UITouch.h"
 #include "tests/photobrowser/BrowserTestSupport.h"
+#include "tests/support/ui/DisplayEvents.h"
 #include "tests/support/ui/MainScreen.h"
 
 namespace {
@@ -119,6 +120,28 @@ TEST_F(BrowserGesturesTest, ASwipeLeavesTheControlsAsTheDragLeftThem) {
   EXPECT_EQ(browser->currentPageIndex(), 1u);
   waitPastATapsToggle();
   EXPECT_TRUE(browser->areControlsHidden()) << "the swipe's lift was no tap";
+}
+
+// Through the display's own events: quick Ctrl+wheel steps at one place
+// only zoom out; none of them is taken for a double tap that zooms back in
+// and brings the hidden controls back.
+TEST_F(BrowserGesturesTest, QuickCtrlWheelStepsOnlyZoom) {
+  if (!window->showOnDisplay()) GTEST_SKIP() << "no display";
+  DisplayEvents display;
+  ASSERT_TRUE(display.findShownArea(5));
+  page->setZoomScale(page->maximumZoomScale());
+  browser->setControlsHidden(true, false, false);
+  settle();
+  const CGFloat start = page->zoomScale();
+  for (int step = 0; step < 3; ++step) {
+    display.wheel(CGPointMake(160, 240), GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+    page->finishScrolling();
+  }
+  EXPECT_NEAR(page->zoomScale(), start / (1.25 * 1.25 * 1.25), 1e-6);
+  waitPastATapsToggle();
+  page->finishScrolling();
+  EXPECT_NEAR(page->zoomScale(), start / (1.25 * 1.25 * 1.25), 1e-6) << "no double tap zoomed back in";
+  EXPECT_TRUE(browser->areControlsHidden());
 }
 
 // Taps still toggle, and a double tap still zooms: only drags and pinches

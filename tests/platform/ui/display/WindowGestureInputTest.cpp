@@ -13,6 +13,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/DisplayEvents.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ class ZoomingContent : public UIScrollViewDelegate {
   std::shared_ptr<HearingPage> page = std::make_shared<HearingPage>(CGRectMake(0, 0, 320, 240));
 };
 
-// The drawing area of the GTK window that shows the UIWindow.
-GtkWidget* shownArea() {
-  GtkWidget* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item; item = item->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
-    if (child && GTK_IS_DRAWING_AREA(child) && gtk_widget_get_realized(child)) found = child;
-  }
-  g_list_free(toplevels);
-  return found;
-}
-
 class WindowGestureInput : public testing::Test {
  protected:
   void SetUp() override {
@@ -59,22 +48,11 @@ class WindowGestureInput : public testing::Test {
     scroll->setMaximumZoomScale(3);
     window->addSubview(scroll);
     if (!window->showOnDisplay()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(runMainLoopUntil([&] { return (area = shownArea()) != nullptr; }, 5));
+    ASSERT_TRUE(display.findShownArea(5));
   }
 
-  // An event for the area's window, from the display's pointer.
-  GdkEvent* eventOf(GdkEventType type) {
-    GdkEvent* event = gdk_event_new(type);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
-    event->any.send_event = TRUE;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(area));
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    return event;
-  }
-  void deliver(GdkEvent* event) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  GdkEvent* eventOf(GdkEventType type) { return display.eventOf(type); }
+  void deliver(GdkEvent* event) { display.deliver(event); }
   void touchpadPinch(GdkTouchpadGesturePhase phase, double scale) {
     GdkEvent* event = eventOf(GDK_TOUCHPAD_PINCH);
     event->touchpad_pinch.phase = phase;
@@ -85,13 +63,7 @@ class WindowGestureInput : public testing::Test {
     deliver(event);
   }
   void wheel(GdkScrollDirection direction, guint state, double deltaY = 0) {
-    GdkEvent* event = eventOf(GDK_SCROLL);
-    event->scroll.direction = direction;
-    event->scroll.state = state;
-    event->scroll.delta_y = deltaY;
-    event->scroll.x = 160;
-    event->scroll.y = 120;
-    deliver(event);
+    display.wheel(CGPointMake(160, 120), direction, state, deltaY);
   }
   void touch(GdkEventType type, int sequence, double x, double y) {
     GdkEvent* event = eventOf(type);
@@ -104,7 +76,7 @@ class WindowGestureInput : public testing::Test {
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<UIScrollView> scroll;
   std::shared_ptr<ZoomingContent> content;
-  GtkWidget* area = nullptr;
+  DisplayEvents display;
 };
 
 TEST_F(WindowGestureInput, ATouchpadPinchZooms) {
