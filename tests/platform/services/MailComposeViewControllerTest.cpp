@@ -1,4 +1,5 @@
 #include <glib.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -313,7 +314,8 @@ TEST_F(MailWithAttachmentsTest, AttachmentFoldersGoWhenTheHandOffFailsOrADayLate
   namespace fs = std::filesystem;
   const fs::path temporary = NSTemporaryDirectory();
   fs::create_directories(temporary);
-  const fs::path old = temporary / "quorlin-mail-test-old", recent = temporary / "quorlin-mail-test-recent";
+  const std::string own = "quorlin-mail-test-" + std::to_string(getpid());
+  const fs::path old = temporary / (own + "-old"), recent = temporary / (own + "-recent");
   for (const auto& folder : {old, recent}) fs::create_directories(folder / "1");
   fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(25));
 
