@@ -319,6 +319,7 @@ void UIScrollView::touchMoved(CGPoint point) {
   auto keep = self<UIScrollView>();
   lastTouch_ = point;
   if (!dragging_) {
+    if (!movedBeyondDragStart(point)) return;
     if (zoomTarget_) {
       // The zoom under way ends where it was going; the drag starts there.
       stopScrolling(true);
@@ -432,9 +433,14 @@ bool UIScrollView::canScrollAlong(CGPoint movement) const {
   return scrollEnabled_ && high.y > low.y;
 }
 
+bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
+  return std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > kDragStartDistance;
+}
+
 // A scroll view inside another (a zooming page inside a paging view) lets
-// the enclosing one follow the finger too until the first move shows whose
-// drag it is: its own when it can scroll that way, else the enclosing one's.
+// the enclosing one follow the finger too until a move as far as a drag's
+// start shows whose drag it is: its own when it can scroll that way, else
+// the enclosing one's.
 // A second finger on content that zooms starts a pinch, which is the inner
 // one's alone. Fingers beyond the second are ignored.
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
@@ -468,7 +474,7 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
   if (touches.front() != fingers_[0].lock()) return;
   const CGPoint point = touches.front()->locationInView(nullptr);
   auto* outer = enclosingScrollView();
-  if (outer && handOff_ == HandOff::Undecided && point != touchStart_) {
+  if (outer && handOff_ == HandOff::Undecided && movedBeyondDragStart(point)) {
     if (canScrollAlong(CGPointMake(point.x - touchStart_.x, point.y - touchStart_.y))) {
       handOff_ = HandOff::Kept;
       outer->touchesCancelled(touches, event);

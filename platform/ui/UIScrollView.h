@@ -129,10 +129,14 @@ class UIScrollView : public UIView {
   std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
 
   // --- drags, in any fixed coordinate space (only differences count) ---
+  // How far a finger moves from where it went down before it drags: a
+  // finger wobbling less during a tap still taps the content.
+  static constexpr CGFloat kDragStartDistance = 10;
   void touchDown(CGPoint point);
-  // The first move starts the drag (scrollViewWillBeginDragging); the
-  // content follows the finger one to one, beyond the edges only when the
-  // scroll view bounces.
+  // A move beyond kDragStartDistance starts the drag
+  // (scrollViewWillBeginDragging); the content then follows the finger one
+  // to one from where it went down, beyond the edges only when the scroll
+  // view bounces.
   void touchMoved(CGPoint point);
   // Ends the drag (scrollViewDidEndDragging); the content then springs
   // back into range or settles on a page, decelerating.
@@ -165,6 +169,8 @@ class UIScrollView : public UIView {
   bool takingOver_ = false;
   // Whether the content can move along the movement's main direction.
   bool canScrollAlong(CGPoint movement) const;
+  // Whether the finger has gone beyond kDragStartDistance from where it went down.
+  bool movedBeyondDragStart(CGPoint point) const;
   // Where the content comes to rest from `offset`: in range, or on a page.
   CGPoint restingOffset(CGPoint offset) const;
   bool scrollsHorizontally() const;
