@@ -55,9 +55,10 @@ class RefreshViewTest : public testing::Test {
     return view;
   }
 
-  // Puts a finger down and moves the content to the offset, keeping the finger down.
+  // Puts a finger down and moves the content to the offset, keeping the
+  // finger down; the finger goes just far enough to start a drag.
   void dragTo(CGFloat offsetY) {
-    if (!scroll->isDragging()) simulateDrag(*scroll, CGVectorMake(0, 1), false);
+    if (!scroll->isDragging()) simulateDrag(*scroll, CGVectorMake(0, UIScrollView::kDragStartDistance + 1), false);
     scroll->setContentOffset(CGPointMake(0, offsetY));
   }
   // Lifts the finger and lets the content come to rest, as it does on screen.
