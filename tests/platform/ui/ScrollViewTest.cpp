@@ -386,8 +386,24 @@ TEST(ScrollViewInWindow, AFingerWobblingLessThanADragsStartStillTaps) {
 
 namespace {
 
-// A scroll view inside a paging one, as a zooming page sits in a gallery:
-// the finger's first move as far as a drag's start decides whose drag it is.
+// A scroll view inside a paging one of three pages, as a zooming page sits
+// in a gallery, in a window.
+struct PageInGallery {
+  explicit PageInGallery(CGSize innerContent) {
+    window->makeKeyAndVisible();
+    outer->setPagingEnabled(true);
+    outer->setContentSize(CGSizeMake(960, 480));
+    window->addSubview(outer);
+    inner->setContentSize(innerContent);
+    inner->setBounces(false);
+    outer->addSubview(inner);
+  }
+  std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<UIScrollView> outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<UIScrollView> inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+};
+
+// The finger's first move as far as a drag's start decides whose drag it is.
 TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
   struct Case {
     const char* name;
@@ -402,17 +418,8 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
       {"inner wider, vertical move it cannot follow: passed out", {900, 400}, {260, 100}, {0, 0}, 0},
   };
   for (const auto& c : cases) {
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    window->makeKeyAndVisible();
-    auto outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-    outer->setPagingEnabled(true);
-    outer->setContentSize(CGSizeMake(960, 480));
-    window->addSubview(outer);
-    auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-    inner->setContentSize(c.innerContent);
-    inner->setBounces(false);
-    outer->addSubview(inner);
-
+    PageInGallery gallery(c.innerContent);
+    auto& [window, outer, inner] = gallery;
     window->drag(CGPointMake(260, 200), c.to, 8);
     outer->finishScrolling();
     inner->finishScrolling();
@@ -428,17 +435,8 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
 // A finger that wobbles across the inner one's fixed direction before it
 // pans has not yet shown whose drag it is.
 TEST(NestedScrollViews, AWobbleBeforeTheDragDecidesNothing) {
-  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-  window->makeKeyAndVisible();
-  auto outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  outer->setPagingEnabled(true);
-  outer->setContentSize(CGSizeMake(960, 480));
-  window->addSubview(outer);
-  auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  inner->setContentSize(CGSizeMake(900, 480));
-  inner->setBounces(false);
-  outer->addSubview(inner);
-
+  PageInGallery gallery(CGSizeMake(900, 480));
+  auto& [window, outer, inner] = gallery;
   window->touchDown(CGPointMake(260, 200));
   window->touchMove(CGPointMake(260, 203));  // down a little: the inner cannot follow that way
   window->touchMove(CGPointMake(258, 201));
