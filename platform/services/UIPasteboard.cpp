@@ -8,7 +8,8 @@ std::shared_ptr<UIPasteboard> UIPasteboard::generalPasteboard() {
 }
 
 std::optional<std::string> UIPasteboard::string() const {
-  if (auto pasted = DesktopClipboard::textOfAnotherProgram()) return pasted;
+  // What another program copied since replaces everything held here.
+  if (auto clipboard = DesktopClipboard::heldByAnotherProgram()) return DesktopClipboard::textOf(clipboard);
   std::lock_guard<std::mutex> guard(lock_);
   return string_;
 }
@@ -21,8 +22,8 @@ void UIPasteboard::setString(const std::string& text) {
 }
 
 std::shared_ptr<NSData> UIPasteboard::dataForPasteboardType(const std::string& type) const {
-  if (auto pasted = DesktopClipboard::dataOfAnotherProgram(DesktopClipboard::mimeTypeForPasteboardType(type))) {
-    return pasted;
+  if (auto clipboard = DesktopClipboard::heldByAnotherProgram()) {
+    return DesktopClipboard::dataOf(clipboard, DesktopClipboard::mimeTypeForPasteboardType(type));
   }
   std::lock_guard<std::mutex> guard(lock_);
   auto found = data_.find(type);

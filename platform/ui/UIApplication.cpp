@@ -1,6 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/CaseMapping.h"
@@ -113,28 +114,60 @@ UIWindow* UIApplication::keyWindow() const { return UIWindow::keyWindow(); }
 
 std::vector<UIWindow*> UIApplication::windows() const { return UIWindow::allWindows(); }
 
-void UIApplication::deviceOrientationChanged() {
-  const UIDeviceOrientation device = UIDevice::currentDevice()->orientation();
-  if (device < UIDeviceOrientationPortrait || device > UIDeviceOrientationLandscapeRight) return;
-  // The interface values of the four upright orientations are the device's.
-  const auto orientation = static_cast<UIInterfaceOrientation>(device);
-  const UIInterfaceOrientation from = statusBarOrientation();
-  if (orientation == from) return;
-  // The root controller and the ones presented over it in turn: the one on
-  // top is what the user sees, so it decides, and every one of them turns.
+namespace {
+
+// The root controller of the key window and the ones presented over it in
+// turn: the one on top is what the user sees, so it decides, and every one
+// of them turns.
+std::vector<std::shared_ptr<UIViewController>> screensOf(UIWindow* window) {
   std::vector<std::shared_ptr<UIViewController>> screens;
-  UIWindow* window = keyWindow();
   for (auto screen = window ? window->rootViewController() : nullptr; screen;
        screen = screen->presentedViewController()) {
     screens.push_back(screen);
   }
-  if (!screens.empty()) {
-    const auto& top = screens.back();
-    if (!(top->shouldAutorotateToInterfaceOrientation(orientation) &&
-          (top->supportedInterfaceOrientations() & (1ul << orientation)))) {
-      return;
-    }
+  return screens;
+}
+
+bool supports(const UIViewController& screen, UIInterfaceOrientation orientation) {
+  return screen.supportedInterfaceOrientations() & (1ul << orientation);
+}
+
+bool turnsTo(const UIViewController& screen, UIInterfaceOrientation orientation) {
+  return screen.shouldAutorotateToInterfaceOrientation(orientation) && supports(screen, orientation);
+}
+
+// The interface orientation of an upright device (the values are the same).
+std::optional<UIInterfaceOrientation> deviceInterfaceOrientation() {
+  const UIDeviceOrientation device = UIDevice::currentDevice()->orientation();
+  if (device < UIDeviceOrientationPortrait || device > UIDeviceOrientationLandscapeRight) return std::nullopt;
+  return static_cast<UIInterfaceOrientation>(device);
+}
+
+}  // namespace
+
+void UIApplication::deviceOrientationChanged() {
+  const auto orientation = deviceInterfaceOrientation();
+  if (!orientation || *orientation == statusBarOrientation()) return;
+  const auto screens = screensOf(keyWindow());
+  if (!screens.empty() && !turnsTo(*screens.back(), *orientation)) return;
+  turn(*orientation, screens);
+}
+
+void UIApplication::topScreenChanged() {
+  const auto screens = screensOf(keyWindow());
+  if (screens.empty() || supports(*screens.back(), statusBarOrientation())) return;
+  const auto& top = *screens.back();
+  // The device's way when the new top screen takes it, else the first it supports.
+  if (const auto device = deviceInterfaceOrientation(); device && turnsTo(top, *device)) return turn(*device, screens);
+  for (auto orientation : {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
+                           UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortraitUpsideDown}) {
+    if (supports(top, orientation)) return turn(orientation, screens);
   }
+}
+
+void UIApplication::turn(UIInterfaceOrientation orientation,
+                         const std::vector<std::shared_ptr<UIViewController>>& screens) {
+  const UIInterfaceOrientation from = statusBarOrientation();
   constexpr double kRotationDuration = 0.3;
   for (const auto& screen : screens) screen->forwardWillRotate(orientation, kRotationDuration);
   setStatusBarOrientation(orientation);

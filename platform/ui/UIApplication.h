@@ -25,6 +25,7 @@
 #include "platform/graphics/CGGeometry.h"
 
 class UIApplication;
+class UIViewController;
 class UIWindow;
 
 enum UIApplicationState : long {
@@ -132,6 +133,10 @@ class UIApplication : public NSObject {
   void setStatusBarStyle(UIStatusBarStyle style, bool animated = false);
   UIInterfaceOrientation statusBarOrientation() const;
   void setStatusBarOrientation(UIInterfaceOrientation orientation);
+  // The screen on top of the key window changed (one was presented or
+  // dismissed): an orientation it does not support turns to the device's
+  // when it takes that, else to the first it supports, portrait first.
+  void topScreenChanged();
   bool isIdleTimerDisabled() const;
   // While the idle timer is disabled the desktop session is kept from going
   // idle (its screen saver inhibited). Main thread.
@@ -167,6 +172,8 @@ class UIApplication : public NSObject {
   // presented last over it: it agrees to turn, and the orientation is in its
   // supported mask), telling the root and every presented one before and after.
   void deviceOrientationChanged();
+  // Turns the status bar and tells the screens, root first, before and after.
+  void turn(UIInterfaceOrientation orientation, const std::vector<std::shared_ptr<UIViewController>>& screens);
 
   mutable std::mutex lock_;
   std::shared_ptr<UIApplicationDelegate> delegate_;

@@ -75,6 +75,16 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
   willChangeValueForKey("contentInset");
   contentInset_ = inset;
   didChangeValueForKey("contentInset");
+  // A smaller inset leaves the offset out of range (a refresh header that
+  // goes away would leave its empty band in view): the content comes back
+  // into range, unless a finger holds it or a spring back already heads
+  // there.
+  const bool heldOrSpringing = dragging_ || pinch_ || (scrollTimer_ && targetFollowsRange_);
+  if (heldOrSpringing) return;
+  const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  const CGPoint offset = contentOffset();
+  const CGPoint inRange{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  if (inRange != offset) setContentOffset(inRange);
 }
 
 id UIScrollView::valueForKey(const std::string& key) const {
@@ -242,11 +252,21 @@ void UIScrollView::beginPinch(UIEvent*) {
     NSRunLoop::mainRunLoop()->endTracking();
   }
   tracking_ = false;
+  layoutIfNeeded();
   const CGPoint middle = pinchMiddle();
   const CGPoint offset = contentOffset();
+  const CGPoint origin = view->frame().origin;
+  takeOverFromContent({fingers_[0].lock(), fingers_[1].lock()});
   pinch_ = Pinch{zoomScale_, pinchSpread(),
-                 {(middle.x + offset.x) / zoomScale_, (middle.y + offset.y) / zoomScale_}};
+                 {(middle.x + offset.x - origin.x) / zoomScale_, (middle.y + offset.y - origin.y) / zoomScale_}};
   if (auto delegate = this->delegate()) delegate->scrollViewWillBeginZooming(this, view.get());
+}
+
+CGPoint UIScrollView::offsetKeepingAnchorUnderFingers(CGFloat scale) {
+  UIViewPtr view = viewForZooming();
+  const CGPoint origin = view ? view->frame().origin : CGPointZero;
+  const CGPoint middle = pinchMiddle();
+  return {origin.x + pinch_->anchor.x * scale - middle.x, origin.y + pinch_->anchor.y * scale - middle.y};
 }
 
 void UIScrollView::pinchMoved() {
@@ -255,18 +275,19 @@ void UIScrollView::pinchMoved() {
   CGFloat scale = pinch_->startScale * pinchSpread() / pinch_->startSpread;
   if (scale > high) scale = high + (scale - high) * kZoomBeyondLimitShare;
   else if (scale < minimumZoomScale_) scale = minimumZoomScale_ - (minimumZoomScale_ - scale) * kZoomBeyondLimitShare;
-  const CGPoint middle = pinchMiddle();
   applyZoomScale(scale);
-  setContentOffset(CGPointMake(pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y));
+  // The delegate may place the zoomed view elsewhere than the content's
+  // origin (centred while smaller than the bounds): the anchor is taken
+  // from where the view is once laid out.
+  layoutIfNeeded();
+  setContentOffset(offsetKeepingAnchorUnderFingers(scale));
 }
 
 void UIScrollView::endPinch() {
   auto keep = self<UIScrollView>();
   const CGFloat scale = clamp(zoomScale_, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
   // Back within the limits, about the point between the fingers.
-  const CGPoint middle = pinchMiddle();
-  const CGPoint anchored{pinch_->anchor.x * scale - middle.x, pinch_->anchor.y * scale - middle.y};
-  const CGPoint offset = offsetInRangeAtScale(anchored, scale);
+  const CGPoint offset = offsetInRangeAtScale(offsetKeepingAnchorUnderFingers(scale), scale);
   pinch_.reset();
   if (scale != zoomScale_) {
     zoomBouncing_ = true;
@@ -298,6 +319,7 @@ void UIScrollView::touchMoved(CGPoint point) {
   auto keep = self<UIScrollView>();
   lastTouch_ = point;
   if (!dragging_) {
+    if (!movedBeyondDragStart(point)) return;
     if (zoomTarget_) {
       // The zoom under way ends where it was going; the drag starts there.
       stopScrolling(true);
@@ -306,6 +328,7 @@ void UIScrollView::touchMoved(CGPoint point) {
     }
     dragging_ = true;
     NSRunLoop::mainRunLoop()->beginTracking();
+    if (!fingers_.empty()) takeOverFromContent({fingers_[0].lock()});
     if (auto delegate = this->delegate()) delegate->scrollViewWillBeginDragging(this);
   }
   CGPoint offset = offsetAtTouchDown_;
@@ -410,9 +433,14 @@ bool UIScrollView::canScrollAlong(CGPoint movement) const {
   return scrollEnabled_ && high.y > low.y;
 }
 
+bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
+  return std::hypot(point.x - touchStart_.x, point.y - touchStart_.y) > kDragStartDistance;
+}
+
 // A scroll view inside another (a zooming page inside a paging view) lets
-// the enclosing one follow the finger too until the first move shows whose
-// drag it is: its own when it can scroll that way, else the enclosing one's.
+// the enclosing one follow the finger too until a move as far as a drag's
+// start shows whose drag it is: its own when it can scroll that way, else
+// the enclosing one's.
 // A second finger on content that zooms starts a pinch, which is the inner
 // one's alone. Fingers beyond the second are ignored.
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
@@ -446,7 +474,7 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
   if (touches.front() != fingers_[0].lock()) return;
   const CGPoint point = touches.front()->locationInView(nullptr);
   auto* outer = enclosingScrollView();
-  if (outer && handOff_ == HandOff::Undecided && point != touchStart_) {
+  if (outer && handOff_ == HandOff::Undecided && movedBeyondDragStart(point)) {
     if (canScrollAlong(CGPointMake(point.x - touchStart_.x, point.y - touchStart_.y))) {
       handOff_ = HandOff::Kept;
       outer->touchesCancelled(touches, event);
@@ -462,24 +490,63 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
   }
 }
 
-void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+void UIScrollView::touchesEnded(const UITouchSet& touches, UIEvent* event) { letGo(touches, event, false); }
+
+void UIScrollView::letGo(const UITouchSet& touches, UIEvent* event, bool cancelled) {
   if (touches.empty()) return;
   const auto finger = findFinger(touches.front());
   if (finger == fingers_.end()) {
     // An enclosing scroll view hears only the first finger of an inner one.
     if (!fingers_.empty()) return;
     fingers_.push_back(touches.front());
-    return touchesEnded(touches, event);
+    return letGo(touches, event, cancelled);
   }
   const bool first = finger == fingers_.begin();
   if (pinch_) endPinch();
   fingers_.erase(finger);
   if (!first) return;
   auto* outer = enclosingScrollView();
-  if (outer && handOff_ != HandOff::Kept) outer->touchesEnded(touches, event);
-  if (handOff_ != HandOff::Passed) touchUp(touches.front()->locationInView(nullptr));
+  if (outer && handOff_ != HandOff::Kept) outer->letGo(touches, event, cancelled);
+  // A cancelled finger leaves the content where its last move put it.
+  if (handOff_ != HandOff::Passed) touchUp(cancelled ? lastTouch_ : touches.front()->locationInView(nullptr));
   fingers_.clear();
   handOff_ = HandOff::Undecided;
 }
 
-void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) { touchesEnded(touches, event); }
+void UIScrollView::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
+  // Its own take-over, passed up from the content.
+  if (takingOver_ || touches.empty()) return;
+  const auto& touch = touches.front();
+  const auto taker = touch->takenOverBy();
+  if (!taker || taker.get() == this) return letGo(touches, event, true);
+  // An enclosing scroll view took the finger: this one lets go of it
+  // where the content is, without passing it on.
+  const auto finger = findFinger(touch);
+  if (finger == fingers_.end()) return;
+  if (finger != fingers_.begin()) {
+    fingers_.erase(finger);
+    return;
+  }
+  fingers_.clear();
+  pinch_.reset();
+  tracking_ = false;
+  handOff_ = HandOff::Undecided;
+}
+
+void UIScrollView::takeOverFromContent(const UITouchSet& touches) {
+  auto keep = self<UIScrollView>();
+  takingOver_ = true;
+  for (const auto& touch : touches) {
+    if (!touch || touch->takenOverBy() == keep || touch->cancelledForView()) continue;
+    const auto content = touch->view();
+    touch->setTakenOverBy(keep);
+    if (!content || content == keep) continue;
+    UITouchSet all;
+    for (const auto& finger : fingers_) {
+      if (auto held = finger.lock()) all.push_back(held);
+    }
+    UIEvent event(all, touch->timestamp());
+    content->touchesCancelled({touch}, &event);
+  }
+  takingOver_ = false;
+}

@@ -8,7 +8,9 @@
 // pages of its width. When the delegate names a view for zooming, two
 // fingers pinch it between the minimum and maximum zoom scales, keeping
 // the content between the fingers under them; beyond the limits it gives
-// a little and bounces back when the fingers lift.
+// a little and bounces back when the fingers lift. Once it drags or
+// zooms, the fingers are the scroll view's: the views under them hear
+// that their touches were cancelled.
 //
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
@@ -127,10 +129,14 @@ class UIScrollView : public UIView {
   std::shared_ptr<UIScrollViewDelegate> delegate() const { return delegate_.lock(); }
 
   // --- drags, in any fixed coordinate space (only differences count) ---
+  // How far a finger moves from where it went down before it drags: a
+  // finger wobbling less during a tap still taps the content.
+  static constexpr CGFloat kDragStartDistance = 10;
   void touchDown(CGPoint point);
-  // The first move starts the drag (scrollViewWillBeginDragging); the
-  // content follows the finger one to one, beyond the edges only when the
-  // scroll view bounces.
+  // A move beyond kDragStartDistance starts the drag
+  // (scrollViewWillBeginDragging); the content then follows the finger one
+  // to one from where it went down, beyond the edges only when the scroll
+  // view bounces.
   void touchMoved(CGPoint point);
   // Ends the drag (scrollViewDidEndDragging); the content then springs
   // back into range or settles on a page, decelerating.
@@ -154,8 +160,17 @@ class UIScrollView : public UIView {
 
  private:
   UIScrollView* enclosingScrollView() const;
+  // Once it drags or zooms, the scroll view has the fingers' touches to
+  // itself: the views under them are told the touches are cancelled, so
+  // none of them takes a drag or a pinch for a tap.
+  void takeOverFromContent(const UITouchSet& touches);
+  // A finger lifted, or cancelled.
+  void letGo(const UITouchSet& touches, UIEvent* event, bool cancelled);
+  bool takingOver_ = false;
   // Whether the content can move along the movement's main direction.
   bool canScrollAlong(CGPoint movement) const;
+  // Whether the finger has gone beyond kDragStartDistance from where it went down.
+  bool movedBeyondDragStart(CGPoint point) const;
   // Where the content comes to rest from `offset`: in range, or on a page.
   CGPoint restingOffset(CGPoint offset) const;
   bool scrollsHorizontally() const;
@@ -176,6 +191,9 @@ class UIScrollView : public UIView {
   // and ends with the first one lifted.
   void beginPinch(UIEvent* event);
   void pinchMoved();
+  // The offset that puts the pinch's anchor under the fingers at the
+  // scale, with the zooming view where it is now.
+  CGPoint offsetKeepingAnchorUnderFingers(CGFloat scale);
   void endPinch();
   // The midpoint of the pinching fingers within the visible area, and
   // their distance apart.
@@ -219,7 +237,7 @@ class UIScrollView : public UIView {
   struct Pinch {
     CGFloat startScale;
     CGFloat startSpread;
-    // The content point (at scale 1) between the fingers.
+    // The point between the fingers, in the zooming view's own coordinates.
     CGPoint anchor;
   };
   std::optional<Pinch> pinch_;

@@ -369,20 +369,21 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPathPtr& indexPath, UITabl
   setContentOffset(CGPointMake(contentOffset().x, y), animated);
 }
 
-// --- touches: a touch that ends where it began, without dragging, is a tap ---
+// --- touches: a touch that ends without having dragged the table is a
+// tap, though the finger wobbled a little on the way ---
 
 void UITableView::touchesBegan(const UITouchSet& touches, UIEvent* event) {
-  touchMoved_ = false;
+  dragged_ = false;
   UIScrollView::touchesBegan(touches, event);
 }
 
 void UITableView::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-  touchMoved_ = true;
   UIScrollView::touchesMoved(touches, event);
+  dragged_ = dragged_ || isDragging();
 }
 
 void UITableView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-  const bool dragged = isDragging() || touchMoved_;
+  const bool dragged = dragged_ || isDragging();
   UIScrollView::touchesEnded(touches, event);
   if (dragged || touches.empty()) return;
   tapRowAtIndexPath(indexPathForRowAtPoint(touches.front()->locationInView(this)));

@@ -197,5 +197,6 @@ class UITableView : public UIScrollView {
   std::map<Key, std::shared_ptr<UITableViewCell>> visible_;
   std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> reusable_;
   NSIndexPathPtr selected_;
-  bool touchMoved_ = false;
+  // The finger on the table has dragged it since it went down.
+  bool dragged_ = false;
 };

@@ -47,9 +47,17 @@ class UITouch : public NSObject {
   // Once a recognizer has taken the touch, its view has been told it is cancelled.
   bool cancelledForView() const { return cancelledForView_; }
   void setCancelledForView() { cancelledForView_ = true; }
+  // A view that took the touch over from the view it began in (a scroll
+  // view that started dragging or zooming) gets the rest of the touch; the
+  // view it began in has been told it is cancelled.
+  std::shared_ptr<UIView> takenOverBy() const { return takenOverBy_; }
+  void setTakenOverBy(std::shared_ptr<UIView> view) { takenOverBy_ = std::move(view); }
+  // Where the touch's phases go: the view that took it over, else the view it began in.
+  std::shared_ptr<UIView> receivingView() const { return takenOverBy_ ? takenOverBy_ : view_; }
 
  private:
   std::shared_ptr<UIView> view_;
+  std::shared_ptr<UIView> takenOverBy_;
   UIWindow* window_ = nullptr;
   CGPoint location_, previousLocation_;
   UITouchPhase phase_ = UITouchPhaseBegan;

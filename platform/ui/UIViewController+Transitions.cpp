@@ -3,6 +3,7 @@
 // the transition ends the views go where the outcome puts them and the
 // container goes away, so each transition starts from the window as the
 // previous one left it.
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/ViewControllerTransitionContext.h"
@@ -58,6 +59,7 @@ void UIViewController::presentWithAnimator(const std::shared_ptr<UIViewControlle
     container->removeFromSuperview();
     if (covers) presenter->endAppearanceTransition();
     controller->endAppearanceTransition();
+    UIApplication::sharedApplication()->topScreenChanged();
     if (completion) completion();
   };
   auto context = std::make_shared<ViewControllerTransitionContext>(
@@ -95,6 +97,7 @@ void UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
     container->removeFromSuperview();
     controller->endAppearanceTransition();
     if (covers) presenter->endAppearanceTransition();
+    UIApplication::sharedApplication()->topScreenChanged();
     if (completion) completion();
   };
   auto context = std::make_shared<ViewControllerTransitionContext>(

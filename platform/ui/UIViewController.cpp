@@ -3,6 +3,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSClass.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
@@ -212,6 +213,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     controller->beingPresented_ = false;
     if (coversPresenter) presenter->endAppearanceTransition();
     controller->endAppearanceTransition();
+    UIApplication::sharedApplication()->topScreenChanged();
     if (completion) completion();
   };
   if (animated && window) {
@@ -258,6 +260,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     if (presenter->presented_ == controller) presenter->presented_.reset();
     controller->endAppearanceTransition();
     if (coversPresenter) presenter->endAppearanceTransition();
+    UIApplication::sharedApplication()->topScreenChanged();
     if (completion) completion();
   };
   if (animated && window) {

@@ -38,8 +38,13 @@ void UIWindow::touchDown(CGPoint point, int finger) {
   if (activeTouches_.count(finger)) return touchMove(point, finger);
   UIViewPtr hit = hitTest(point, nullptr);
   if (!hit) return;
+  // A finger that joins others makes no tap, and neither do they.
+  if (!activeTouches_.empty()) {
+    fingersShared_ = true;
+    lastTapTime_ = -1;
+  }
   double now = UITouchClockNow();
-  bool repeat = lastTapTime_ >= 0 && now - lastTapTime_ <= kMultiTapInterval &&
+  bool repeat = !fingersShared_ && lastTapTime_ >= 0 && now - lastTapTime_ <= kMultiTapInterval &&
                 std::hypot(point.x - lastTapPoint_.x, point.y - lastTapPoint_.y) <= kMultiTapDistance;
   auto touch = std::make_shared<UITouch>();
   touch->begin(this, hit, point, repeat ? lastTapCount_ + 1 : 1, now);
@@ -72,11 +77,17 @@ void UIWindow::touchUp(CGPoint point, int finger) {
   if (it == activeTouches_.end()) return;
   auto touch = it->second;
   touch->moveTo(point, UITouchPhaseEnded, UITouchClockNow());
-  lastTapPoint_ = point;
-  lastTapTime_ = touch->timestamp();
-  lastTapCount_ = touch->tapCount();
   deliver(touch);
-  activeTouches_.erase(finger);
+  // A touch that a scroll view took for a drag or a pinch, or one of
+  // several fingers, was no tap: the next one counts from one.
+  if (touch->takenOverBy() || fingersShared_) {
+    lastTapTime_ = -1;
+  } else {
+    lastTapPoint_ = point;
+    lastTapTime_ = touch->timestamp();
+    lastTapCount_ = touch->tapCount();
+  }
+  forget(finger);
 }
 
 void UIWindow::touchCancel(int finger) {
@@ -86,7 +97,12 @@ void UIWindow::touchCancel(int finger) {
   touch->moveTo(touch->windowLocation(), UITouchPhaseCancelled, UITouchClockNow());
   lastTapTime_ = -1;
   deliver(touch);
+  forget(finger);
+}
+
+void UIWindow::forget(int finger) {
   activeTouches_.erase(finger);
+  if (activeTouches_.empty()) fingersShared_ = false;
 }
 
 void UIWindow::tap(CGPoint point) {
@@ -112,7 +128,7 @@ std::shared_ptr<UITouch> UIWindow::activeTouch(int finger) const {
 void UIWindow::deliver(const std::shared_ptr<UITouch>& touch) {
   UIEvent event = eventFor(activeTouches_, touch);
   UITouchSet touches{touch};
-  auto keepView = touch->view();
+  auto keepView = touch->receivingView();
   UITouchPhase phase = touch->phase();
   for (const auto& recognizer : touch->gestureRecognizers()) {
     if (recognizer->isTerminal() || !recognizer->isEnabled()) continue;
@@ -156,11 +172,12 @@ void UIWindow::gestureRecognizerDidRecognize(UIGestureRecognizer* recognizer) {
   }
   if (!recognizer->cancelsTouchesInView()) return;
   for (const auto& touch : tracked) {
-    if (touch->cancelledForView() || !touch->view()) continue;
+    auto view = touch->receivingView();
+    if (touch->cancelledForView() || !view) continue;
     touch->setCancelledForView();
     // The touch's own phase may be "ended"; for the view the touch is cancelled.
     UIEvent event(tracked, touch->timestamp());
-    touch->view()->touchesCancelled({touch}, &event);
+    view->touchesCancelled({touch}, &event);
   }
 }
 

@@ -75,9 +75,11 @@ class UIWindow : public UIView {
   // Touches, as a finger (by number) would make them, at points in the
   // window's coordinates. Each touch goes to the view it began in (found
   // by hit-testing; a touch outside the window is ignored) after the
-  // gesture recognizers of that view and its ancestors. Quick taps at the
-  // same place count up the touches' tap count. Shown windows turn mouse
-  // input into these calls.
+  // gesture recognizers of that view and its ancestors, or to the view that
+  // took it over. Quick taps at the same place count up the touches' tap
+  // count; a touch that was taken over, or that shared the screen with
+  // another finger, is no tap. Shown windows turn mouse input into these
+  // calls.
   void touchDown(CGPoint point, int finger = 0);
   // Key input, as typed on the keyboard: it goes to the first responder
   // when that one takes text (UIKeyInput), else nowhere. Shown windows
@@ -110,6 +112,10 @@ class UIWindow : public UIView {
 
   void deliver(const std::shared_ptr<UITouch>& touch);
   std::map<int, std::shared_ptr<UITouch>> activeTouches_;
+  void forget(int finger);
+  // Another finger went down while one was down; until all are up, no
+  // touch counts as a tap.
+  bool fingersShared_ = false;
   // Where and when the last touch ended, for tap counts.
   CGPoint lastTapPoint_;
   double lastTapTime_ = -1;

@@ -79,7 +79,7 @@ class ContentRoad : public ShippedContent {
     auto table = menu->tableView();
     const CGFloat top = -table->contentInset().top;
     const CGFloat bottom = std::max(top, table->contentSize().height - table->bounds().size.height);
-    simulateDrag(*table, CGVectorMake(0, 1), false);
+    simulateDrag(*table, CGVectorMake(0, UIScrollView::kDragStartDistance + 1), false);
     table->setContentOffset(CGPointMake(0, distance > 0 ? top - distance : bottom - distance));
     simulateRelease(*table);
     runMainLoopUntil([&] { return !table->isDecelerating(); }, 3);

@@ -37,6 +37,7 @@ TEST_F(ContentRoad, PullingTheHeaderDownLoadsTheFirstPage) {
   const std::vector<std::string> shippedRows = rowTitles(menu->tableView());
 
   log.clear();
+  const CGFloat insetBeforeRefresh = menu->tableView()->contentInset().top;
   pullAndRelease(100);
   waitForListRequest();
   saveScreenshot("network-list-after-refresh");
@@ -59,6 +60,12 @@ TEST_F(ContentRoad, PullingTheHeaderDownLoadsTheFirstPage) {
   EXPECT_EQ(menu->header()->state(), RefreshViewStateNormal);
   EXPECT_EQ(statusText(*menu->header()), "上拉可以刷新");
   EXPECT_EQ(rowTitles(menu->tableView()), shippedRows) << "the table keeps showing the shipped list";
+  // The list's first row comes back right under the bars (the inset the
+  // list had before the header added its band).
+  auto table = menu->tableView();
+  EXPECT_EQ(table->contentInset().top, insetBeforeRefresh);
+  EXPECT_TRUE(runMainLoopUntil([&] { return table->contentOffset().y == -insetBeforeRefresh; }, 3))
+      << "the header's band stays in sight: the list's offset is " << table->contentOffset().y;
 }
 
 TEST_F(ContentRoad, NextPagesAppendUntilTheLastShortOneAndAnEmptyOneChangesNothing) {

@@ -55,9 +55,10 @@ class RefreshViewTest : public testing::Test {
     return view;
   }
 
-  // Puts a finger down and moves the content to the offset, keeping the finger down.
+  // Puts a finger down and moves the content to the offset, keeping the
+  // finger down; the finger goes just far enough to start a drag.
   void dragTo(CGFloat offsetY) {
-    if (!scroll->isDragging()) simulateDrag(*scroll, CGVectorMake(0, 1), false);
+    if (!scroll->isDragging()) simulateDrag(*scroll, CGVectorMake(0, UIScrollView::kDragStartDistance + 1), false);
     scroll->setContentOffset(CGPointMake(0, offsetY));
   }
   // Lifts the finger and lets the content come to rest, as it does on screen.
@@ -153,6 +154,7 @@ TEST_F(RefreshViewTest, HeaderReleasedFarEnoughRefreshesAndEndsWithTheTime) {
   EXPECT_EQ(calls.end, 1);
   finishAllAnimations();
   EXPECT_EQ(scroll->contentInset().top, 0);
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "no empty band stays where the header was";
   auto stored = std::dynamic_pointer_cast<NSDate>(
       NSUserDefaults::standardUserDefaults()->objectForKey(DRRefreshHeaderLastUpdateKey));
   ASSERT_TRUE(stored);

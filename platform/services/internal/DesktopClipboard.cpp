@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/PerformRequests.h"
@@ -77,9 +78,17 @@ void DesktopClipboard::offerData(const std::shared_ptr<NSData>& data, const std:
   if (data) offer(new Offer{{}, data}, mimeType);
 }
 
-std::optional<std::string> DesktopClipboard::textOfAnotherProgram() {
-  GtkClipboard* clipboard = offered ? nullptr : desktopClipboard();
-  if (!clipboard) return std::nullopt;
+GtkClipboard* DesktopClipboard::heldByAnotherProgram() {
+  GtkClipboard* clipboard = desktopClipboard();
+  if (!clipboard) return nullptr;
+  // The release of this process's offer arrives with the next turn of the
+  // main loop; the X server knows the owner now.
+  const bool oursNow =
+      offered && gdk_selection_owner_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD) != nullptr;
+  return oursNow ? nullptr : clipboard;
+}
+
+std::optional<std::string> DesktopClipboard::textOf(GtkClipboard* clipboard) {
   gchar* text = gtk_clipboard_wait_for_text(clipboard);
   if (!text) return std::nullopt;
   std::string result = text;
@@ -87,14 +96,23 @@ std::optional<std::string> DesktopClipboard::textOfAnotherProgram() {
   return result;
 }
 
-std::shared_ptr<NSData> DesktopClipboard::dataOfAnotherProgram(const std::string& mimeType) {
-  GtkClipboard* clipboard = offered ? nullptr : desktopClipboard();
-  if (!clipboard) return nullptr;
-  GtkSelectionData* selection = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(mimeType.c_str(), FALSE));
+std::shared_ptr<NSData> DesktopClipboard::dataOf(GtkClipboard* clipboard, const std::string& mimeType) {
+  // Only a type the owner offers: some owners answer any request with
+  // what they hold.
+  const GdkAtom wanted = gdk_atom_intern(mimeType.c_str(), FALSE);
+  GdkAtom* targets = nullptr;
+  gint count = 0;
+  if (!gtk_clipboard_wait_for_targets(clipboard, &targets, &count)) return nullptr;
+  const bool offers = std::find(targets, targets + count, wanted) != targets + count;
+  g_free(targets);
+  if (!offers) return nullptr;
+  GtkSelectionData* selection = gtk_clipboard_wait_for_contents(clipboard, wanted);
   if (!selection) return nullptr;
   std::shared_ptr<NSData> result;
   gint length = gtk_selection_data_get_length(selection);
-  if (length >= 0) result = std::make_shared<NSData>(gtk_selection_data_get_data(selection), std::size_t(length));
+  if (length >= 0 && gtk_selection_data_get_data_type(selection) == wanted) {
+    result = std::make_shared<NSData>(gtk_selection_data_get_data(selection), std::size_t(length));
+  }
   gtk_selection_data_free(selection);
   return result;
 }

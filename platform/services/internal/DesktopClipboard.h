@@ -11,6 +11,8 @@
 
 #include "platform/foundation/NSData.h"
 
+typedef struct _GtkClipboard GtkClipboard;
+
 namespace DesktopClipboard {
 
 // The MIME type the desktop knows a pasteboard type by ("public.png" is
@@ -21,10 +23,14 @@ std::string mimeTypeForPasteboardType(const std::string& type);
 void offerText(const std::string& text);
 void offerData(const std::shared_ptr<NSData>& data, const std::string& mimeType);
 
-// What another program offers on the clipboard now; none when it offers
-// nothing of the kind, when the clipboard still holds this process's
-// offer, without a display, and off the main thread.
-std::optional<std::string> textOfAnotherProgram();
-std::shared_ptr<NSData> dataOfAnotherProgram(const std::string& mimeType);
+// The desktop's clipboard when another program holds it now (it copied
+// after this process); none while it holds this process's offer, without
+// a display, and off the main thread.
+GtkClipboard* heldByAnotherProgram();
+
+// What the clipboard's owner offers now: its text, or its data of the MIME
+// type when it offers that type; none otherwise.
+std::optional<std::string> textOf(GtkClipboard* clipboard);
+std::shared_ptr<NSData> dataOf(GtkClipboard* clipboard, const std::string& mimeType);
 
 }  // namespace DesktopClipboard

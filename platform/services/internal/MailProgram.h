@@ -1,8 +1,9 @@
 #pragma once
 // Hands a message with attachments to the desktop's mail program through
-// xdg-email (xdg-utils), which a "mailto:" address cannot do. Each
+// xdg-email (xdg-utils), which a "mailto:" address alone cannot do. Each
 // attachment is written, under its file name, into a new folder of the
-// temporary folder that is left for the mail program to read.
+// temporary folder that is left for the mail program to read: removed when
+// the hand-off fails, and at a later hand-off once it is a day old.
 
 #include <functional>
 #include <vector>

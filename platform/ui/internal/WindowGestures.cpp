@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <map>
 
 #include "platform/ui/UITouch.h"
@@ -102,15 +103,17 @@ gboolean anyEvent(GtkWidget*, GdkEvent* event, gpointer data) {
 
 gboolean scrolledWithControl(GtkWidget*, GdkEventScroll* event, gpointer data) {
   if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
-  double step = 0;
-  if (event->direction == GDK_SCROLL_UP) step = 1;
-  else if (event->direction == GDK_SCROLL_DOWN) step = -1;
-  else if (event->direction == GDK_SCROLL_SMOOTH) step = -event->delta_y;
-  if (step == 0) return TRUE;
+  // In wheel steps: a touchpad's smooth scrolling comes as many small
+  // fractions of a step, each scaling by its share.
+  double steps = 0;
+  if (event->direction == GDK_SCROLL_UP) steps = 1;
+  else if (event->direction == GDK_SCROLL_DOWN) steps = -1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) steps = -event->delta_y;
+  if (steps == 0) return TRUE;
   UIWindow* window = static_cast<Gestures*>(data)->window;
   const CGPoint centre{event->x, event->y};
   placePinchFingers(window, centre, 1, true);
-  placePinchFingers(window, centre, step > 0 ? kWheelStepScale : 1 / kWheelStepScale, false);
+  placePinchFingers(window, centre, std::pow(kWheelStepScale, steps), false);
   liftPinchFingers(window, false);
   return TRUE;
 }

@@ -1,11 +1,14 @@
 #include <glib.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPercentEncoding.h"
 #include "tests/platform/services/ComposerTestSupport.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -262,10 +265,12 @@ class MailWithAttachmentsTest : public ComposerTest {
   }
   // Sends a message with the subject "Photo" and the attachments (file
   // name, bytes) to one address, and waits for the composer's report.
-  void send(const std::vector<std::pair<std::string, std::string>>& attachments) {
+  void send(const std::vector<std::pair<std::string, std::string>>& attachments,
+            const std::vector<std::string>& to = {"ann@example.org"}, const std::vector<std::string>& cc = {}) {
     auto composer = MFMailComposeViewController::init();
     composer->setMailComposeDelegate(reports);
-    composer->setToRecipients({"ann@example.org"});
+    composer->setToRecipients(to);
+    composer->setCcRecipients(cc);
     composer->setSubject("Photo");
     for (const auto& [name, bytes] : attachments) composer->addAttachmentData(NSData::dataWithString(bytes), "png", name);
     present(composer);
@@ -287,6 +292,42 @@ TEST_F(MailWithAttachmentsTest, TheMailProgramGetsTheMessageWithItsFiles) {
   EXPECT_EQ(contentsOf(files[0]), "\x89PNG picture");
   EXPECT_EQ(contentsOf(files[1]), "notes") << "two attachments of one name both arrive";
   for (const auto& file : files) EXPECT_EQ(std::filesystem::path(file).filename(), "Photo.png");
+}
+
+// Recipients that look like options stay addresses: they travel inside
+// the "mailto:" address, percent-encoded like every other part.
+TEST_F(MailWithAttachmentsTest, RecipientsThatLookLikeOptionsReachTheMailProgramAsAddresses) {
+  StandInMailProgram program(true);
+  send({{"Photo.png", "picture"}}, {"--utf8", "bob@example.org"}, {"--", "a&b=c@example.org"});
+  EXPECT_EQ(reports->reports[0].result, MFMailComposeResultSent);
+  const std::string address = contentsOf(program.received());
+  EXPECT_TRUE(address.starts_with("mailto:--utf8,bob@example.org?")) << address;
+  EXPECT_NE(address.find("cc=--,a%26b%3Dc@example.org"), std::string::npos) << address;
+  EXPECT_NE(address.find("subject=Photo"), std::string::npos) << address;
+  EXPECT_EQ(program.attachedFiles().size(), 1u) << address;
+}
+
+// The attachments' folder goes when the hand-off fails; one of an earlier
+// hand-off goes once it is a day old, while a newer one stays for its
+// mail program.
+TEST_F(MailWithAttachmentsTest, AttachmentFoldersGoWhenTheHandOffFailsOrADayLater) {
+  namespace fs = std::filesystem;
+  const fs::path temporary = NSTemporaryDirectory();
+  fs::create_directories(temporary);
+  const std::string own = "quorlin-mail-test-" + std::to_string(getpid());
+  const fs::path old = temporary / (own + "-old"), recent = temporary / (own + "-recent");
+  for (const auto& folder : {old, recent}) fs::create_directories(folder / "1");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(25));
+
+  StandInMailProgram program(false);
+  send({{"Photo.png", "picture"}});
+  EXPECT_EQ(reports->reports[0].result, MFMailComposeResultFailed);
+  const auto files = program.attachedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::path(files[0]).parent_path().parent_path())) << files[0];
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(recent));
+  fs::remove_all(recent);
 }
 
 TEST_F(MailWithAttachmentsTest, AMailProgramThatRefusesItIsAFailure) {

@@ -2,7 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 
 #include "platform/services/UIPasteboard.h"
 #include "platform/ui/GtkStartup.h"
@@ -76,6 +81,57 @@ TEST_F(DesktopClipboardTest, WhatAnotherProgramCopiedLaterIsWhatThePasteboardHol
   gtk_clipboard_set_text(clipboard, "theirs", -1);
   EXPECT_EQ(pasteboard->string(), "theirs");
   EXPECT_EQ(pasteboard->dataForPasteboardType("public.png"), nullptr);
+  pasteboard->setString("ours again");
+  EXPECT_EQ(pasteboard->string(), "ours again");
+}
+
+// Another program of the desktop, started by the test, copies text.
+class AnotherProgramCopies {
+ public:
+  explicit AnotherProgramCopies(const std::string& text) {
+    const std::string program = CLIPBOARD_OWNER;
+    gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(text.c_str()), nullptr};
+    gint output = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
+                                  nullptr, &output, nullptr, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    // It says so once the display knows it as the clipboard's owner.
+    std::string said;
+    char byte;
+    while (read(output, &byte, 1) == 1 && byte != '\n') said += byte;
+    close(output);
+    copied_ = said == "copied";
+  }
+  ~AnotherProgramCopies() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+  bool copied() const { return copied_; }
+
+ private:
+  GPid pid_ = 0;
+  bool copied_ = false;
+};
+
+// What another program copies replaces all the application held, at once:
+// its text, and no picture, which it does not offer.
+TEST_F(DesktopClipboardTest, AfterAnotherProgramCopiesTextThePasteboardHoldsOnlyThatText) {
+  auto pasteboard = UIPasteboard::generalPasteboard();
+  pasteboard->setData(NSData::dataWithString("\x89PNG\r\n\x1a\n our picture"), "public.png");
+  ASSERT_NE(pasteboard->dataForPasteboardType("public.png"), nullptr);
+
+  AnotherProgramCopies other("Text from another program");
+  ASSERT_TRUE(other.copied());
+  EXPECT_EQ(pasteboard->string(), "Text from another program");
+  EXPECT_EQ(pasteboard->dataForPasteboardType("public.png"), nullptr) << "not our old picture, nor their text";
+  EXPECT_EQ(pasteboard->dataForPasteboardType("public.jpeg"), nullptr);
+
   pasteboard->setString("ours again");
   EXPECT_EQ(pasteboard->string(), "ours again");
 }

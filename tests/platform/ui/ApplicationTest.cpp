@@ -314,6 +314,43 @@ TEST_F(ApplicationTest, TheTopScreensSupportedOrientationsBoundTheTurn) {
   device->setOrientation(before);
 }
 
+// A portrait-only root under a screen that turns: once the turning screen
+// goes, the application comes back to portrait without waiting for the
+// device to move; a root that turns keeps the device's way.
+TEST_F(ApplicationTest, DismissingTheTurningScreenBringsBackAnOrientationTheNewTopSupports) {
+  auto application = UIApplicationLaunch(nullptr, "JournalingDelegate");
+  ASSERT_NE(application, nullptr);
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  auto device = UIDevice::currentDevice();
+  const UIDeviceOrientation before = device->orientation();
+  struct Case {
+    const char* name;
+    std::shared_ptr<TurningController> root;
+    UIInterfaceOrientation afterDismissal;
+    std::vector<std::string> rootHeard;
+  };
+  const Case cases[] = {
+      {"portrait-only root", std::make_shared<PortraitOnlyController>(), UIInterfaceOrientationPortrait,
+       {"will 1 from 3", "animate 1 at 1", "did from 3"}},
+      {"turning root", std::make_shared<TurningController>(), UIInterfaceOrientationLandscapeRight, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device->setOrientation(UIDeviceOrientationPortrait);
+    window->setRootViewController(c.root);
+    window->makeKeyAndVisible();
+    auto turning = std::make_shared<TurningController>();
+    c.root->presentViewController(turning, false);
+    device->setOrientation(UIDeviceOrientationLandscapeLeft);
+    ASSERT_EQ(application->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
+    c.root->heard.clear();
+    turning->dismissViewControllerAnimated(false);
+    EXPECT_EQ(application->statusBarOrientation(), c.afterDismissal);
+    EXPECT_EQ(c.root->heard, c.rootHeard);
+  }
+  device->setOrientation(before);
+}
+
 // Turns to nothing but portrait, as an application that stays upright.
 class UprightController : public TurningController {
  public:

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/NSValue.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ui/ScrollViewDrags.h"
 #include "tests/support/ui/WindowDrags.h"
@@ -312,8 +317,93 @@ TEST(ScrollViewInWindow, ScrollViewGoneMidDragLeavesTheLoopNotTracking) {
 
 namespace {
 
-// A scroll view inside a paging one, as a zooming page sits in a gallery:
-// the first move of the finger decides whose drag it is.
+// Content that passes its touches on to the scroll view under it, as a
+// row's does, and takes a touch that ends on it for a tap.
+class TapCountingView : public UIView {
+ public:
+  using UIView::UIView;
+  int taps = 0;
+  int cancels = 0;
+  void touchesEnded(const UITouchSet& t, UIEvent* e) override {
+    ++taps;
+    UIView::touchesEnded(t, e);
+  }
+  void touchesCancelled(const UITouchSet& t, UIEvent* e) override {
+    ++cancels;
+    UIView::touchesCancelled(t, e);
+  }
+};
+
+}  // namespace
+
+// A finger wobbling a little during a tap taps the content under it; one
+// that goes beyond the drag's start drags, takes the touch from the
+// content, and moves the content by all of its way from where it went down.
+TEST(ScrollViewInWindow, AFingerWobblingLessThanADragsStartStillTaps) {
+  constexpr CGFloat d = UIScrollView::kDragStartDistance;
+  struct Case {
+    const char* name;
+    std::vector<CGVector> moves;  // from where the finger went down
+    bool drags;
+  };
+  const Case cases[] = {
+      {"a point sideways", {{1, 0}}, false},
+      {"two points about", {{2, 0}, {-1, 2}, {0, -2}}, false},
+      {"as far as the start, not beyond", {{0.6 * d, -0.8 * d}}, false},
+      {"just beyond", {{0, -(d + 1)}}, true},
+      {"far up, in steps", {{0, -4}, {0, -(d + 2)}, {0, -40}}, true},
+      {"beyond, then back near the start", {{0, -(d + 5)}, {0, -3}}, true},
+  };
+  for (const auto& c : cases) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    scroll->setContentSize(CGSizeMake(320, 2000));
+    scroll->setContentOffset(CGPointMake(0, 100));
+    window->addSubview(scroll);
+    auto content = std::make_shared<TapCountingView>(CGRectMake(0, 200, 320, 200));
+    scroll->addSubview(content);
+
+    const CGPoint down = CGPointMake(160, 200);
+    window->touchDown(down);
+    bool beyond = false;
+    CGPoint finger = down;
+    for (const auto& move : c.moves) {
+      finger = CGPointMake(down.x + move.dx, down.y + move.dy);
+      window->touchMove(finger);
+      beyond = beyond || std::hypot(move.dx, move.dy) > d;
+      // Once it drags, the content has followed the finger all the way.
+      EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, beyond ? 100 - move.dy : 100)) << c.name;
+      EXPECT_EQ(scroll->isDragging(), beyond) << c.name;
+    }
+    window->touchUp(finger);
+    scroll->finishScrolling();
+    EXPECT_EQ(content->taps, c.drags ? 0 : 1) << c.name;
+    EXPECT_EQ(content->cancels, c.drags ? 1 : 0) << c.name;
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, c.drags ? 100 - c.moves.back().dy : 100)) << c.name;
+  }
+}
+
+namespace {
+
+// A scroll view inside a paging one of three pages, as a zooming page sits
+// in a gallery, in a window.
+struct PageInGallery {
+  explicit PageInGallery(CGSize innerContent) {
+    window->makeKeyAndVisible();
+    outer->setPagingEnabled(true);
+    outer->setContentSize(CGSizeMake(960, 480));
+    window->addSubview(outer);
+    inner->setContentSize(innerContent);
+    inner->setBounces(false);
+    outer->addSubview(inner);
+  }
+  std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<UIScrollView> outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<UIScrollView> inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+};
+
+// The finger's first move as far as a drag's start decides whose drag it is.
 TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
   struct Case {
     const char* name;
@@ -328,17 +418,8 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
       {"inner wider, vertical move it cannot follow: passed out", {900, 400}, {260, 100}, {0, 0}, 0},
   };
   for (const auto& c : cases) {
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    window->makeKeyAndVisible();
-    auto outer = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-    outer->setPagingEnabled(true);
-    outer->setContentSize(CGSizeMake(960, 480));
-    window->addSubview(outer);
-    auto inner = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-    inner->setContentSize(c.innerContent);
-    inner->setBounces(false);
-    outer->addSubview(inner);
-
+    PageInGallery gallery(c.innerContent);
+    auto& [window, outer, inner] = gallery;
     window->drag(CGPointMake(260, 200), c.to, 8);
     outer->finishScrolling();
     inner->finishScrolling();
@@ -349,6 +430,22 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
       EXPECT_EQ(inner->contentOffset(), c.innerOffset) << c.name;
     }
   }
+}
+
+// A finger that wobbles across the inner one's fixed direction before it
+// pans has not yet shown whose drag it is.
+TEST(NestedScrollViews, AWobbleBeforeTheDragDecidesNothing) {
+  PageInGallery gallery(CGSizeMake(900, 480));
+  auto& [window, outer, inner] = gallery;
+  window->touchDown(CGPointMake(260, 200));
+  window->touchMove(CGPointMake(260, 203));  // down a little: the inner cannot follow that way
+  window->touchMove(CGPointMake(258, 201));
+  for (CGFloat x = 235; x >= 60; x -= 25) window->touchMove(CGPointMake(x, 201));
+  window->touchUp(CGPointMake(60, 201));
+  outer->finishScrolling();
+  inner->finishScrolling();
+  EXPECT_EQ(inner->contentOffset(), CGPointMake(200, 0));
+  EXPECT_EQ(outer->contentOffset(), CGPointZero);
 }
 
 }  // namespace

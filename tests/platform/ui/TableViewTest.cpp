@@ -154,6 +154,33 @@ TEST_F(TableViewTest, TapsSelectThroughTheDelegate) {
   EXPECT_TRUE(source->events.empty());
 }
 
+// A finger on a row that wobbles less than a drag's start selects the row;
+// one that drags the list selects nothing.
+TEST_F(TableViewTest, AFingerThatWobblesTapsARowAndOneThatDragsDoesNot) {
+  constexpr CGFloat d = UIScrollView::kDragStartDistance;
+  struct Case {
+    const char* name;
+    CGVector wobble;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"still", {0, 0}, {"will 2", "did 2"}},
+      {"two points", {2, -1}, {"will 2", "did 2"}},
+      {"beyond a drag's start", {0, -(d + 1)}, {}},
+  };
+  for (const auto& c : cases) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    source->events.clear();
+    makeTable();
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    const CGPoint onRow2 = CGPointMake(160, 2 * 44 + 20);
+    window->drag(onRow2, CGPointMake(onRow2.x + c.wobble.dx, onRow2.y + c.wobble.dy), 2);
+    table->finishScrolling();
+    EXPECT_EQ(source->events, c.events) << c.name;
+  }
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItAsAsked) {
   source->rows = {100};
   makeTable();

@@ -3,29 +3,37 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <string>
+#include <vector>
+
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/DisplayEvents.h"
 
 namespace {
+
+// A page that hears how each finger on it ended: tapped (with its tap
+// count) or cancelled.
+class HearingPage : public UIView {
+ public:
+  using UIView::UIView;
+  void touchesEnded(const UITouchSet& touches, UIEvent*) override {
+    heard.push_back("tap " + std::to_string(touches.front()->tapCount()));
+  }
+  void touchesCancelled(const UITouchSet&, UIEvent*) override { heard.push_back("cancelled"); }
+  std::vector<std::string> heard;
+};
 
 class ZoomingContent : public UIScrollViewDelegate {
  public:
   UIViewPtr viewForZoomingInScrollView(UIScrollView*) override { return page; }
-  UIViewPtr page = std::make_shared<UIView>(CGRectMake(0, 0, 320, 240));
+  std::shared_ptr<HearingPage> page = std::make_shared<HearingPage>(CGRectMake(0, 0, 320, 240));
 };
-
-// The drawing area of the GTK window that shows the UIWindow.
-GtkWidget* shownArea() {
-  GtkWidget* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item; item = item->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
-    if (child && GTK_IS_DRAWING_AREA(child) && gtk_widget_get_realized(child)) found = child;
-  }
-  g_list_free(toplevels);
-  return found;
-}
 
 class WindowGestureInput : public testing::Test {
  protected:
@@ -40,22 +48,11 @@ class WindowGestureInput : public testing::Test {
     scroll->setMaximumZoomScale(3);
     window->addSubview(scroll);
     if (!window->showOnDisplay()) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(runMainLoopUntil([&] { return (area = shownArea()) != nullptr; }, 5));
+    ASSERT_TRUE(display.findShownArea(5));
   }
 
-  // An event for the area's window, from the display's pointer.
-  GdkEvent* eventOf(GdkEventType type) {
-    GdkEvent* event = gdk_event_new(type);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
-    event->any.send_event = TRUE;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(area));
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    return event;
-  }
-  void deliver(GdkEvent* event) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  GdkEvent* eventOf(GdkEventType type) { return display.eventOf(type); }
+  void deliver(GdkEvent* event) { display.deliver(event); }
   void touchpadPinch(GdkTouchpadGesturePhase phase, double scale) {
     GdkEvent* event = eventOf(GDK_TOUCHPAD_PINCH);
     event->touchpad_pinch.phase = phase;
@@ -64,6 +61,9 @@ class WindowGestureInput : public testing::Test {
     event->touchpad_pinch.y = 120;
     event->touchpad_pinch.scale = scale;
     deliver(event);
+  }
+  void wheel(GdkScrollDirection direction, guint state, double deltaY = 0) {
+    display.wheel(CGPointMake(160, 120), direction, state, deltaY);
   }
   void touch(GdkEventType type, int sequence, double x, double y) {
     GdkEvent* event = eventOf(type);
@@ -76,7 +76,7 @@ class WindowGestureInput : public testing::Test {
   std::shared_ptr<UIWindow> window;
   std::shared_ptr<UIScrollView> scroll;
   std::shared_ptr<ZoomingContent> content;
-  GtkWidget* area = nullptr;
+  DisplayEvents display;
 };
 
 TEST_F(WindowGestureInput, ATouchpadPinchZooms) {
@@ -105,14 +105,6 @@ TEST_F(WindowGestureInput, TwoTouchScreenFingersZoom) {
 }
 
 TEST_F(WindowGestureInput, CtrlWithTheWheelZoomsInAndOut) {
-  auto wheel = [&](GdkScrollDirection direction, guint state) {
-    GdkEvent* event = eventOf(GDK_SCROLL);
-    event->scroll.direction = direction;
-    event->scroll.state = state;
-    event->scroll.x = 160;
-    event->scroll.y = 120;
-    deliver(event);
-  };
   wheel(GDK_SCROLL_UP, GDK_CONTROL_MASK);
   EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.25);
   wheel(GDK_SCROLL_UP, GDK_CONTROL_MASK);
@@ -121,6 +113,27 @@ TEST_F(WindowGestureInput, CtrlWithTheWheelZoomsInAndOut) {
   EXPECT_NEAR(scroll->zoomScale(), 1.25, 1e-9);
   wheel(GDK_SCROLL_UP, 0);
   EXPECT_NEAR(scroll->zoomScale(), 1.25, 1e-9) << "the wheel alone does not zoom";
+}
+
+// Quick steps at one place are no taps of the page: its fingers are the
+// scroll view's once it zooms, so a double tap never follows.
+TEST_F(WindowGestureInput, QuickCtrlWheelStepsOnlyZoom) {
+  scroll->setMinimumZoomScale(0.5);
+  scroll->setZoomScale(1.5625);
+  for (int step = 0; step < 3; ++step) wheel(GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+  EXPECT_NEAR(scroll->zoomScale(), 0.8, 1e-9);
+  EXPECT_EQ(std::count(content->page->heard.begin(), content->page->heard.end(), "cancelled"), 6);
+  EXPECT_EQ(content->page->heard.size(), 6u) << testing::PrintToString(content->page->heard);
+}
+
+// A touchpad scrolls in small fractions of a wheel step: each zooms by its share.
+TEST_F(WindowGestureInput, SmoothCtrlScrollingZoomsByItsDelta) {
+  for (int step = 0; step < 3; ++step) wheel(GDK_SCROLL_SMOOTH, GDK_CONTROL_MASK, -0.1);
+  EXPECT_NEAR(scroll->zoomScale(), std::pow(1.25, 0.3), 1e-6);
+  wheel(GDK_SCROLL_SMOOTH, GDK_CONTROL_MASK, 0.3);
+  EXPECT_NEAR(scroll->zoomScale(), 1, 1e-6);
+  wheel(GDK_SCROLL_SMOOTH, GDK_CONTROL_MASK, 0);
+  EXPECT_NEAR(scroll->zoomScale(), 1, 1e-6) << "a scroll along the other axis does not zoom";
 }
 
 }  // namespace
