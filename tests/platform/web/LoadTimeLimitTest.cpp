@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,9 @@ class HeldWebProcesses {
 struct TimeLimitCase {
   const char* name;
   bool webProcessHeld;
-  std::vector<std::string> events;
 };
+
+void PrintTo(const TimeLimitCase& timeLimitCase, std::ostream* out) { *out << timeLimitCase.name; }
 
 class LoadTimeLimitTest : public testing::TestWithParam<TimeLimitCase> {};
 
@@ -82,22 +84,24 @@ TEST_P(LoadTimeLimitTest, FailsOnceWithTheTimeOutAndTheFallbackPageLoads) {
   const std::string pageURL = server.url("/page.html");
   auto webView = std::make_shared<UIWebView>();
   auto delegate = std::make_shared<FallingBackDelegate>(NSURL::URLWithString(pageURL));
+  webView->setDelegate(delegate);
+  // The view's web process runs before the load with a time limit begins
+  // (and before it is held).
+  webView->loadHTMLString("<p>earlier</p>", NSURL::URLWithString("http://127.0.0.1/earlier.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->count("finish") == 1; }, kDeadlineSeconds));
+  delegate->events.clear();
   std::unique_ptr<HeldWebProcesses> held;
   if (GetParam().webProcessHeld) {
-    // The view's web process is running before it is held.
-    auto earlier = std::make_shared<UIWebView>();
-    earlier->loadHTMLString("<p>earlier</p>", NSURL::URLWithString("http://127.0.0.1/earlier.html"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return !earlier->isLoading(); }, kDeadlineSeconds));
     held = std::make_unique<HeldWebProcesses>();
     ASSERT_GT(held->count(), 0u);
   }
-  webView->setDelegate(delegate);
 
   webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(pageURL), NSURLRequestUseProtocolCachePolicy,
                                                     kTimeLimitSeconds));
   const bool failed = spinMainContextUntil([&] { return !delegate->failingURLs.empty(); }, kDeadlineSeconds);
   if (held) {
     EXPECT_TRUE(server.requests().empty()) << "the held process reached the server";
+    EXPECT_TRUE(delegate->events.empty() || delegate->events.front() != "start") << "the held process began the load";
     held->release();
   }
   ASSERT_TRUE(failed) << "the load outlived its time limit";
@@ -105,18 +109,18 @@ TEST_P(LoadTimeLimitTest, FailsOnceWithTheTimeOutAndTheFallbackPageLoads) {
   EXPECT_FALSE(delegate->loadingWhenFailed);
 
   // Whatever the engine still had to say of the given-up load came before
-  // the fallback's start.
+  // the fallback's start. The given-up load began (its start reported) if
+  // its process took it up in time.
   ASSERT_TRUE(spinMainContextUntil([&] { return delegate->count("finish") > 0; }, kDeadlineSeconds));
-  EXPECT_EQ(delegate->events, GetParam().events);
+  std::vector<std::string> events = delegate->events;
+  if (!events.empty() && events.front() == "start") events.erase(events.begin());
+  EXPECT_EQ(events, (std::vector<std::string>{"fail NSURLErrorDomain -1001", "start", "finish"}));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "fallback");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loads, LoadTimeLimitTest,
-    testing::Values(
-        TimeLimitCase{"ServerTookTheRequestAndKeptSilent", false,
-                      {"start", "fail NSURLErrorDomain -1001", "start", "finish"}},
-        TimeLimitCase{"WebProcessNeverBeganTheLoad", true, {"fail NSURLErrorDomain -1001", "start", "finish"}}),
-    [](const testing::TestParamInfo<TimeLimitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loads, LoadTimeLimitTest,
+                         testing::Values(TimeLimitCase{"ServerTookTheRequestAndKeptSilent", false},
+                                         TimeLimitCase{"WebProcessNeverBeganTheLoad", true}),
+                         [](const testing::TestParamInfo<TimeLimitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
