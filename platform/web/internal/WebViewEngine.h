@@ -69,7 +69,8 @@ class WebViewEngineObserver {
   // loadData start included; false refuses it and nothing changes.
   virtual bool webEngineShouldStartNavigation(const WebNavigation& navigation) = 0;
   // Each started load of the main document ends in exactly one of the two
-  // after it.
+  // after it. A load whose time limit ran out fails, once, even when the
+  // engine had not yet started it.
   virtual void webEngineDidStartLoad() = 0;
   virtual void webEngineDidFinishLoad() = 0;
   virtual void webEngineDidFailLoad(const WebLoadFailure& failure) = 0;
