@@ -100,6 +100,14 @@ struct WebViewEngine::Callbacks {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
+    // What the engine says of a load given up at its time limit was already
+    // reported for it. Its late reports come before those of the load asked
+    // for after it, whose start ends them; they may also never come.
+    if (engine->loadGivenUp_) {
+      if (event == WEBKIT_LOAD_FINISHED) engine->loadGivenUp_ = false;
+      if (event != WEBKIT_LOAD_STARTED || !engine->loadAskedSinceGivingUp_) return;
+      engine->loadGivenUp_ = false;
+    }
     if (event == WEBKIT_LOAD_STARTED) {
       engine->loadInProgress_ = true;
       engine->loadFailed_ = false;
@@ -114,8 +122,7 @@ struct WebViewEngine::Callbacks {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    WebLoadFailure failure = engine->timedOut_ ? timedOutLoadFailure(uri ? uri : "") : loadFailureFromError(error, uri ? uri : "");
-    engine->reportFailure(failure);
+    if (!engine->loadGivenUp_) engine->reportFailure(loadFailureFromError(error, uri ? uri : ""));
     // Handled: no error page replaces the document.
     return TRUE;
   }
@@ -123,7 +130,7 @@ struct WebViewEngine::Callbacks {
   static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
                                           gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    engine->reportFailure(untrustedCertificateLoadFailure(uri ? uri : ""));
+    if (!engine->loadGivenUp_) engine->reportFailure(untrustedCertificateLoadFailure(uri ? uri : ""));
     return TRUE;
   }
 
@@ -189,8 +196,7 @@ struct WebViewEngine::Callbacks {
   static gboolean timeoutFired(gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
     engine->timeoutSource_ = 0;
-    engine->timedOut_ = true;
-    webkit_web_view_stop_loading(engine->webView_);
+    engine->giveUpTimedLoad();
     return G_SOURCE_REMOVE;
   }
 };
@@ -310,7 +316,7 @@ void WebViewEngine::loadRequest(const WebLoadRequest& request) {
   }
   webkit_web_view_load_request(webView_, uriRequest);
   g_object_unref(uriRequest);
-  if (request.timeoutSeconds > 0) startTimeout(request.timeoutSeconds);
+  if (request.timeoutSeconds > 0) startTimeout(request.timeoutSeconds, request.url);
 }
 
 void WebViewEngine::stopLoading() {
@@ -341,7 +347,10 @@ bool WebViewEngine::canGoBack() const { return webView_ && webkit_web_view_can_g
 
 bool WebViewEngine::canGoForward() const { return webView_ && webkit_web_view_can_go_forward(webView_); }
 
-bool WebViewEngine::isLoading() const { return webView_ && webkit_web_view_is_loading(webView_); }
+bool WebViewEngine::isLoading() const {
+  if (loadGivenUp_ && !loadAskedSinceGivingUp_) return false;
+  return webView_ && webkit_web_view_is_loading(webView_);
+}
 
 std::string WebViewEngine::currentURL() const {
   const char* uri = webView_ ? webkit_web_view_get_uri(webView_) : nullptr;
@@ -480,8 +489,8 @@ void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted
   answerWait_.scriptDialogClosed();
 }
 
-void WebViewEngine::startTimeout(double seconds) {
-  timedOut_ = false;
+void WebViewEngine::startTimeout(double seconds, const std::string& url) {
+  timedLoadURL_ = url;
   timeoutSource_ = g_timeout_add(static_cast<guint>(seconds * 1000), Callbacks::timeoutFired, this);
 }
 
@@ -495,6 +504,18 @@ void WebViewEngine::cancelTimeout() {
 void WebViewEngine::replaceCurrentLoad() {
   cancelTimeout();
   loadInProgress_ = false;
+  loadAskedSinceGivingUp_ = true;
+}
+
+// A load the engine had not yet begun when its time limit ran out (its web
+// process too busy to take it up) is not ended by stopping it: the engine
+// then reports nothing of it and stays "loading" for good. The time-out is
+// reported here, once, whatever the engine says of that load later.
+void WebViewEngine::giveUpTimedLoad() {
+  loadGivenUp_ = true;
+  loadAskedSinceGivingUp_ = false;
+  webkit_web_view_stop_loading(webView_);
+  reportFailure(timedOutLoadFailure(timedLoadURL_));
 }
 
 // The engine says nothing more of a load whose process ended: it is
@@ -509,7 +530,6 @@ void WebViewEngine::webProcessTerminated() {
 
 void WebViewEngine::reportFailure(const WebLoadFailure& failure) {
   cancelTimeout();
-  timedOut_ = false;
   loadFailed_ = true;
   loadInProgress_ = false;
   if (observer_) observer_->webEngineDidFailLoad(failure);

@@ -70,7 +70,8 @@ class WebViewEngineObserver {
   // loadData start included; false refuses it and nothing changes.
   virtual bool webEngineShouldStartNavigation(const WebNavigation& navigation) = 0;
   // Each started load of the main document ends in exactly one of the two
-  // after it.
+  // after it. A load whose time limit ran out fails, once, even when the
+  // engine had not yet started it.
   virtual void webEngineDidStartLoad() = 0;
   virtual void webEngineDidFinishLoad() = 0;
   virtual void webEngineDidFailLoad(const WebLoadFailure& failure) = 0;
@@ -155,9 +156,10 @@ class WebViewEngine {
   friend struct Callbacks;
 
   RGBABitmap snapshotOnce();
-  void startTimeout(double seconds);
+  void startTimeout(double seconds, const std::string& url);
   void cancelTimeout();
   void replaceCurrentLoad();
+  void giveUpTimedLoad();
   void reportFailure(const WebLoadFailure& failure);
   void webProcessTerminated();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
@@ -171,8 +173,12 @@ class WebViewEngine {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool loadInProgress_ = false;
   bool loadFailed_ = false;
-  bool timedOut_ = false;
+  // A load whose time limit ran out was reported failed here, and the
+  // engine's reports of it are not passed on.
+  bool loadGivenUp_ = false;
+  bool loadAskedSinceGivingUp_ = false;
   unsigned timeoutSource_ = 0;
+  std::string timedLoadURL_;
   // A navigation the observer already allowed (a new-window request that is
   // loaded here instead) is not asked about a second time.
   std::string preapprovedURL_;

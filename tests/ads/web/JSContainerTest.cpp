@@ -37,13 +37,19 @@ class ContainerEvents : public ORVJSContainerDelegate {
 
 class JSContainerTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(warmUpWebEngine()); }
+  void SetUp() override {
+    webView = warmedUpWebView();
+    ASSERT_TRUE(webView);
+  }
   void serve(HTTPTestServer::Response page) {
     server.setFallback([page](const HTTPTestServer::Request&) { return page; });
   }
   std::shared_ptr<ORVJSContainer> containerOnServer() {
-    return ORVJSContainer::initWithURLFallbackData(NSURL::URLWithString(server.url("/controller.html")),
-                                                   NSData::dataWithString(kFallback));
+    // In a view whose web process already runs, the page need not wait for
+    // a process to start, which on a busy machine can outlast the
+    // container's five seconds.
+    return ORVJSContainer::initWithURLFallbackDataWebView(NSURL::URLWithString(server.url("/controller.html")),
+                                                          NSData::dataWithString(kFallback), webView);
   }
   static bool loaded(const std::shared_ptr<ORVJSContainer>& container) {
     return runMainLoopUntil([&] { return container->isLoaded(); }, kLoadTimeout);
@@ -53,6 +59,7 @@ class JSContainerTest : public testing::Test {
   }
 
   HTTPTestServer server;
+  std::shared_ptr<UIWebView> webView;
 };
 
 TEST_F(JSContainerTest, CallsBeforeTheLoadWaitAndRunInOrderOnceItHasFinished) {

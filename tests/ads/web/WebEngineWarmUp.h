@@ -8,7 +8,12 @@
 #include "platform/web/UIWebView.h"
 #include "tests/support/RunLoopTestHelpers.h"
 
-inline bool warmUpWebEngine() {
+// A web view whose web process is running: it has loaded a small page.
+// Null when that page did not load. A page loaded in it pays for no
+// process start, which a view made afresh can on a loaded machine even
+// after the warm-up (the warm-up's process comes back for reuse only once
+// it answered after its view went).
+inline std::shared_ptr<UIWebView> warmedUpWebView() {
   struct LoadEnd : UIWebViewDelegate {
     void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ended = true; }
     void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ended = true; }
@@ -18,5 +23,9 @@ inline bool warmUpWebEngine() {
   auto webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 10, 10));
   webView->setDelegate(end);
   webView->loadHTMLString("<html><body>warm</body></html>", nullptr);
-  return runMainLoopUntil([&] { return end->ended; }, 60);
+  if (!runMainLoopUntil([&] { return end->ended; }, 60)) return nullptr;
+  webView->setDelegate(nullptr);
+  return webView;
 }
+
+inline bool warmUpWebEngine() { return warmedUpWebView() != nullptr; }
