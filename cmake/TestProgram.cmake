@@ -5,7 +5,8 @@
 # A shard's output, shown when it fails, names each test it ran and lists the
 # failed ones at its end. Its time limit grows with its share of the tests,
 # so a test that hangs ends its shard, not the run: the last
-# "[ RUN      ]" line of the output names it.
+# "[ RUN      ]" line of the output names it. Each shard runs on an X
+# server of its own (scripts/with-own-display.sh).
 #
 #   SOURCES  the program's test sources, where its tests are counted
 #   SHARDS   processes the tests are split over (default: one for every
@@ -56,7 +57,8 @@ function(quorlin_add_test_program name)
       math(EXPR number "${index} + 1")
       set(test ${name}-${number}-of-${shards})
     endif()
-    add_test(NAME ${test} COMMAND ${name} --gtest_color=no)
+    add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh $<TARGET_FILE:${name}>
+                                  --gtest_color=no)
     # Without timings from an earlier run CTest starts the costliest first.
     set_tests_properties(${test} PROPERTIES
       LABELS "${ARG_LABELS}"

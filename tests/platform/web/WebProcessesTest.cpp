@@ -57,9 +57,11 @@ TEST(WebProcesses, AfterManyViewsAtOnceOnlyAFewIdleProcessesStay) {
 // process ended fails, once.
 TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   HTTPTestServer server;
+  // Only the process's end may end this load: the server never answers and
+  // the load's time limit lies beyond the test's waits.
   server.route("/slow.html", [](const auto&) {
     auto response = HTTPTestServer::Response::text("<p>slow</p>", "text/html");
-    response.delayMs = 30000;
+    response.neverAnswer = true;
     return response;
   });
   auto delegate = std::make_shared<CountingDelegate>();
@@ -70,7 +72,9 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   auto loadingDelegate = std::make_shared<CountingDelegate>();
   auto loading = std::make_shared<UIWebView>();
   loading->setDelegate(loadingDelegate);
-  loading->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html"))));
+  constexpr NSTimeInterval kBeyondTheTest = 600;
+  loading->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html")),
+                                                    NSURLRequestUseProtocolCachePolicy, kBeyondTheTest));
   ASSERT_TRUE(spinMainContextUntil([&] { return !server.requests().empty(); }, kDeadlineSeconds));
 
   ASSERT_GE(killWebProcesses(), 2u);
