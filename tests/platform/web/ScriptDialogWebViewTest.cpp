@@ -82,6 +82,12 @@ class ScriptDialogWebViewTest : public testing::Test {
     FAIL() << "no button " << title;
   }
 
+  // Whether the page's script answers again before the deadline.
+  bool answersAgain(const std::shared_ptr<UIWebView>& view) {
+    return runMainLoopUntil([&] { return view->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
+                            kDeadlineSeconds);
+  }
+
   bool anAlertIsShown() const {
     for (const auto& view : window->subviews()) {
       if (std::dynamic_pointer_cast<UIAlertView>(view)) return true;
@@ -155,8 +161,7 @@ TEST_F(ScriptDialogWebViewTest, ADialogOnOneViewLeavesAnotherViewsAnswersWhole) 
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "") << "the asking page is held";
 
   ASSERT_NO_FATAL_FAILURE(tapButton(alert, "OK"));
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(answersAgain(webView));
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("String(6 * 7)"), "42");
 }
 
@@ -223,8 +228,7 @@ TEST_F(ScriptDialogWebViewTest, APageThatDoesNotAnswerHoldsOneCallOnlyUntilItAns
   EXPECT_LT(secondsSince(start), kAtOnceSeconds) << "a page known not to answer is not waited for";
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("String(6 * 7)"), "42");
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(answersAgain(webView));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "busy");
 }
 
@@ -248,8 +252,7 @@ TEST_F(ScriptDialogWebViewTest, APageThatKeepsAskingAfterItsDialogsWereStoppedIs
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "");
   EXPECT_LT(secondsSince(start), kAtOnceSeconds);
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(answersAgain(webView));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.done"), "yes");
 }
 
