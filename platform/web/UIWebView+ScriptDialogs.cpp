@@ -86,6 +86,7 @@ void UIWebView::scriptDialogsPageDidStartLoad() {
 }
 
 void UIWebView::showScriptDialog(const WebScriptDialog& dialog, WebScriptDialogReply reply) {
+  if (scriptDialogsStopped_) engine_->stoppedScriptDialogAsked();
   if (scriptDialogsStopped_ || !UIWindow::keyWindow() || !isSeenByThePerson()) {
     reply(false, {});
     return;

@@ -77,8 +77,11 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // alive until the call returns); such a callback may make a call of its
   // own, and ten seconds bound the whole nest of waits (then ""). Timers
   // and queued blocks of the main loop wait until the call is over. While
-  // any page shows a script dialog no page can answer: the call answers ""
-  // at once.
+  // this page shows a script dialog it cannot answer: the call answers ""
+  // at once. So does it, without waiting, while the page is known not to
+  // answer (a script that never ends): once a call ran out the ten seconds,
+  // or the page kept asking for the dialogs the person stopped while a call
+  // waited, until one of its answers comes after all or it loads again.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
   // The page as rendered now, at the page size; empty when no display is

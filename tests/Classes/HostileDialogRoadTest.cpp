@@ -6,6 +6,7 @@
 // dialogs and leave the screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +110,9 @@ TEST_F(HostileDialogRoad, APromptOfMegabytesShowsShortenedAndTheApplicationGoesO
 }
 
 // Each OK brings the next alert, for ever: from the second one on the
-// person may stop the page's dialogs, and then Back leaves the screen.
+// person may stop the page's dialogs, and then Back leaves the screen at
+// once, though the page never ends its loop and never answers the
+// application's calls into it.
 TEST_F(HostileDialogRoad, AnEndlessRowOfAlertsIsStoppedByThePersonWhoThenLeaves) {
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-endless-alerts.html"));
   auto first = dialogSaying([](const std::string& message) { return message.rfind("Dialog 1:", 0) == 0; });
@@ -126,8 +129,11 @@ TEST_F(HostileDialogRoad, AnEndlessRowOfAlertsIsStoppedByThePersonWhoThenLeaves)
   settle();
   EXPECT_EQ(webView->scriptDialog(), second) << "no further dialog is shown";
 
+  const auto tapped = std::chrono::steady_clock::now();
   tapBackButton();
   EXPECT_EQ(navigation->topViewController(), menu);
+  // Far from the ten seconds a call waits for a page that does not answer.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tapped).count(), 5.0);
 }
 
 }  // namespace

@@ -24,23 +24,38 @@ gint64 outermostDeadline = 0;
 
 bool PageAnswerWait::waitFor(const std::function<bool()>& answered) const {
   if (answered()) return true;
-  const std::shared_ptr<int> openDialogs = openScriptDialogs_;
-  if (*openDialogs > 0) return false;
+  const std::shared_ptr<PageState> page = page_;
+  if (page->openScriptDialogs > 0 || !page->answering) return false;
   if (waitDepth == 0) outermostDeadline = g_get_monotonic_time() + static_cast<gint64>(kLongestWaitSeconds * G_USEC_PER_SEC);
   const gint64 deadline = outermostDeadline;
   auto loop = NSRunLoop::mainRunLoop();
   ++waitDepth;
+  ++page->waits;
   bool reached = false;
-  while (!(reached = answered()) && *openDialogs == 0) {
+  while (!(reached = answered()) && page->openScriptDialogs == 0 && page->answering) {
     const gint64 now = g_get_monotonic_time();
-    if (now >= deadline) break;
+    if (now >= deadline) {
+      page->answering = false;
+      break;
+    }
     const double remaining = static_cast<double>(deadline - now) / G_USEC_PER_SEC;
     loop->runMode(kPageAnswerRunLoopMode, NSDate::dateWithTimeIntervalSinceNow(std::min(remaining, kPollSeconds)));
   }
+  --page->waits;
   --waitDepth;
   return reached;
 }
 
 void PageAnswerWait::scriptDialogClosed() {
-  if (*openScriptDialogs_ > 0) --*openScriptDialogs_;
+  if (page_->openScriptDialogs > 0) --page_->openScriptDialogs;
+}
+
+// Outside a wait the page may be asking from a script that soon ends, and
+// nothing is lost by letting it.
+void PageAnswerWait::stoppedScriptDialogAsked() {
+  if (page_->waits > 0) page_->answering = false;
+}
+
+std::function<void()> PageAnswerWait::answerArrival() const {
+  return [page = page_] { page->answering = true; };
 }

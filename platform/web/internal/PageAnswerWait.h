@@ -13,6 +13,11 @@
 // until the dialog is answered: while its dialog is open no wait for that
 // page is started, and one under way ends at once. Other pages, each in a
 // process of its own, go on answering.
+//
+// A page that does not answer within the bound, or that goes on asking for
+// dialogs the person stopped while it is waited for, runs a script that may
+// never end: it is not waited for again (its waits end at once) until one
+// of its answers arrives, however late, or another document replaces it.
 
 #include <functional>
 #include <memory>
@@ -24,10 +29,23 @@ class PageAnswerWait {
   bool waitFor(const std::function<bool()>& answered) const;
 
   // Kept by the engine as its page opens and closes script dialogs.
-  void scriptDialogOpened() { ++*openScriptDialogs_; }
+  void scriptDialogOpened() { ++page_->openScriptDialogs; }
   void scriptDialogClosed();
-  bool isScriptDialogOpen() const { return *openScriptDialogs_ > 0; }
+  bool isScriptDialogOpen() const { return page_->openScriptDialogs > 0; }
+
+  // The page asked for a dialog the person had stopped.
+  void stoppedScriptDialogAsked();
+  // Called as any answer of the page arrives, waited for or late; it may be
+  // called after this object is gone.
+  std::function<void()> answerArrival() const;
+  // A new document, or a new web process, took the page's place.
+  void pageReplaced() { page_->answering = true; }
 
  private:
-  std::shared_ptr<int> openScriptDialogs_ = std::make_shared<int>(0);
+  struct PageState {
+    int openScriptDialogs = 0;
+    int waits = 0;
+    bool answering = true;
+  };
+  std::shared_ptr<PageState> page_ = std::make_shared<PageState>();
 };

@@ -100,6 +100,7 @@ struct WebViewEngine::Callbacks {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) engine->answerWait_.pageReplaced();
     // What the engine says of a load given up at its time limit was already
     // reported for it. Its late reports come before those of the load asked
     // for after it, whose start ends them; they may also never come.
@@ -362,6 +363,7 @@ namespace {
 struct PendingScript {
   bool done = false;
   std::string result;
+  std::function<void()> pageAnswered;
 };
 
 void scriptFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
@@ -374,12 +376,14 @@ void scriptFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
   }
   if (error) g_error_free(error);
   (*pending)->done = true;
+  (*pending)->pageAnswered();
   delete pending;
 }
 
 struct PendingSnapshot {
   bool done = false;
   RGBABitmap bitmap;
+  std::function<void()> pageAnswered;
 };
 
 void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
@@ -392,6 +396,7 @@ void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data)
   }
   if (error) g_error_free(error);
   (*pending)->done = true;
+  (*pending)->pageAnswered();
   delete pending;
 }
 
@@ -400,6 +405,7 @@ void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data)
 std::string WebViewEngine::evaluateScript(const std::string& script) {
   if (!webView_) return {};
   auto pending = std::make_shared<PendingScript>();
+  pending->pageAnswered = answerWait_.answerArrival();
   // The wait below runs the main loop: the web view is kept alive across it
   // even if its owner lets go meanwhile.
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
@@ -430,6 +436,7 @@ RGBABitmap WebViewEngine::snapshot() {
 
 RGBABitmap WebViewEngine::snapshotOnce() {
   auto pending = std::make_shared<PendingSnapshot>();
+  pending->pageAnswered = answerWait_.answerArrival();
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
   webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                nullptr, snapshotFinished, new std::shared_ptr<PendingSnapshot>(pending));
@@ -522,6 +529,7 @@ void WebViewEngine::giveUpTimedLoad() {
 // reported failed here, once.
 void WebViewEngine::webProcessTerminated() {
   std::shared_ptr<bool> alive = alive_;
+  answerWait_.pageReplaced();
   // Dialogs of a page that is gone are answered by nobody.
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   if (loadInProgress_) reportFailure(webProcessEndedLoadFailure(currentURL()));

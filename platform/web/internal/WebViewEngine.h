@@ -133,6 +133,10 @@ class WebViewEngine {
   std::string evaluateScript(const std::string& script);
   // The visible page as rendered now; empty when it cannot be taken.
   RGBABitmap snapshot();
+  // The page asked for a script dialog that its observer answered at once
+  // because the person stopped the page's dialogs: a page that keeps asking
+  // while its answer is awaited is not waited for (see PageAnswerWait).
+  void stoppedScriptDialogAsked() { answerWait_.stoppedScriptDialogAsked(); }
   // The page's pixels as the off-screen window holds them now, at the page
   // size: the window's own surface, to draw from and not to keep. Nothing
   // before the page first painted.

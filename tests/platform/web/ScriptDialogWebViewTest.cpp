@@ -1,9 +1,11 @@
 // A page's script dialogs as a person meets them: a page out of sight asks
 // nothing of the person, a page that keeps asking can be stopped, a huge
 // text is shortened before it reaches the screen, and a dialog holds only
-// its own page's answers.
+// its own page's answers. A page that does not answer (a script that never
+// ends) holds the application once at most, and only until it answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,12 @@ class ScriptDialogWebViewTest : public testing::Test {
     FAIL() << "no button " << title;
   }
 
+  // Whether the page's script answers again before the deadline.
+  bool answersAgain(const std::shared_ptr<UIWebView>& view) {
+    return runMainLoopUntil([&] { return view->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
+                            kDeadlineSeconds);
+  }
+
   bool anAlertIsShown() const {
     for (const auto& view : window->subviews()) {
       if (std::dynamic_pointer_cast<UIAlertView>(view)) return true;
@@ -153,8 +161,7 @@ TEST_F(ScriptDialogWebViewTest, ADialogOnOneViewLeavesAnotherViewsAnswersWhole) 
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "") << "the asking page is held";
 
   ASSERT_NO_FATAL_FAILURE(tapButton(alert, "OK"));
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(answersAgain(webView));
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("String(6 * 7)"), "42");
 }
 
@@ -190,6 +197,63 @@ TEST_F(ScriptDialogWebViewTest, FromTheSecondDialogThePersonCanStopThePagesDialo
   ASSERT_TRUE(again) << "a page loaded again may ask again";
   EXPECT_EQ(again->buttonTitles(), std::vector<std::string>{"OK"});
   ASSERT_NO_FATAL_FAILURE(tapButton(again, "OK"));
+}
+
+// Seconds since the given moment.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Well under the ten seconds a call waits for a page, well over what a call
+// that does not wait takes on a busy machine.
+constexpr double kAtOnceSeconds = 3.0;
+
+// A page busy for longer than a call waits: the first call waits its ten
+// seconds and answers "", the next ones answer "" without waiting, and other
+// views answer meanwhile. Once the page answers again it is waited for.
+TEST_F(ScriptDialogWebViewTest, APageThatDoesNotAnswerHoldsOneCallOnlyUntilItAnswersAgain) {
+  container->addSubview(other);
+  ASSERT_NO_FATAL_FAILURE(load(webView, "busy"));
+  ASSERT_NO_FATAL_FAILURE(load(other, "answering"));
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(
+                "var end = Date.now() + 12000; while (Date.now() < end) {} 'late'"),
+            "");
+  EXPECT_LT(secondsSince(start), 15.0) << "a call waits ten seconds at most";
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "");
+  EXPECT_TRUE(webView->snapshot().isEmpty());
+  EXPECT_LT(secondsSince(start), kAtOnceSeconds) << "a page known not to answer is not waited for";
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("String(6 * 7)"), "42");
+
+  ASSERT_TRUE(answersAgain(webView));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "busy");
+}
+
+// A page that goes on asking for the dialogs the person stopped, each
+// answered at once, does not answer the application meanwhile: a call into
+// it answers "" without waiting, until the page has done and answers again.
+TEST_F(ScriptDialogWebViewTest, APageThatKeepsAskingAfterItsDialogsWereStoppedIsNotWaitedFor) {
+  ASSERT_NO_FATAL_FAILURE(load(webView, "asking"));
+  runLater(webView,
+           "alert('one'); alert('two');"
+           "var end = Date.now() + 4000; while (Date.now() < end) alert('more'); window.done = 'yes';");
+  auto first = waitForDialog(webView, "one");
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(tapButton(first, "OK"));
+  auto second = waitForDialog(webView, "two");
+  ASSERT_TRUE(second);
+  ASSERT_NO_FATAL_FAILURE(tapButton(second, kPreventTitle));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "");
+  EXPECT_LT(secondsSince(start), kAtOnceSeconds);
+
+  ASSERT_TRUE(answersAgain(webView));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.done"), "yes");
 }
 
 // Megabytes of message and default text reach the alert as a few thousand
