@@ -45,6 +45,26 @@ std::string stringOfScriptValue(JSCValue* value) {
   return result;
 }
 
+// The certificates handed to the engine as trusted, with their host names.
+std::vector<std::pair<GTlsCertificate*, std::string>>& allowedCertificates() {
+  static auto* allowed = new std::vector<std::pair<GTlsCertificate*, std::string>>();
+  return *allowed;
+}
+
+bool isAllowedForHost(GTlsCertificate* certificate, const std::string& host) {
+  return certificate && std::any_of(allowedCertificates().begin(), allowedCertificates().end(), [&](const auto& allowed) {
+           return allowed.second == host && g_tls_certificate_is_same(allowed.first, certificate);
+         });
+}
+
+std::string hostOf(const std::string& url) {
+  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return {};
+  std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  g_uri_unref(parsed);
+  return host;
+}
+
 void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
@@ -120,11 +140,21 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
-  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
-                                          gpointer data) {
+  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                          GTlsCertificateFlags, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    engine->reportFailure(untrustedCertificateLoadFailure(uri ? uri : ""));
+    const std::string url = uri ? uri : "";
+    if (!engine->retryLoadThatOvertookItsCertificate(url, certificate)) {
+      engine->reportFailure(untrustedCertificateLoadFailure(url));
+    }
     return TRUE;
+  }
+
+  static gboolean certificateRetryFired(gpointer data) {
+    auto* engine = static_cast<WebViewEngine*>(data);
+    engine->certificateRetrySource_ = 0;
+    webkit_web_view_load_uri(engine->webView_, engine->certificateRetryURL_.c_str());
+    return G_SOURCE_REMOVE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -231,6 +261,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
 WebViewEngine::~WebViewEngine() {
   *alive_ = false;
   cancelTimeout();
+  cancelCertificateRetry();
   if (!webView_) return;
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   g_signal_handlers_disconnect_by_data(webView_, this);
@@ -466,8 +497,37 @@ bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, c
     return false;
   }
   webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
-  g_object_unref(certificate);
+  if (isAllowedForHost(certificate, host)) {
+    g_object_unref(certificate);
+  } else {
+    allowedCertificates().emplace_back(certificate, host);
+  }
   return true;
+}
+
+// The engine takes a trusted certificate by a message to its network
+// process of its own, which a load started right after may overtake on a
+// busy machine, even twice. A load refused for a certificate trusted for
+// its host is therefore not a failure: the trust is handed over again and
+// the load made once more, a few times at most.
+bool WebViewEngine::retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate) {
+  constexpr int kMaximumCertificateRetries = 3;
+  const std::string host = hostOf(url);
+  if (!isAllowedForHost(certificate, host) || certificateRetries_ >= kMaximumCertificateRetries) return false;
+  ++certificateRetries_;
+  webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
+  // The refused attempt's end is not the load's; the next attempt starts
+  // once the engine has finished with this one.
+  loadFailed_ = true;
+  certificateRetryURL_ = url;
+  cancelCertificateRetry();
+  certificateRetrySource_ = g_idle_add(Callbacks::certificateRetryFired, this);
+  return true;
+}
+
+void WebViewEngine::cancelCertificateRetry() {
+  if (certificateRetrySource_) g_source_remove(certificateRetrySource_);
+  certificateRetrySource_ = 0;
 }
 
 void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
@@ -494,6 +554,8 @@ void WebViewEngine::cancelTimeout() {
 // the new one starts; that end is not the new page's and is not passed on.
 void WebViewEngine::replaceCurrentLoad() {
   cancelTimeout();
+  cancelCertificateRetry();
+  certificateRetries_ = 0;
   loadInProgress_ = false;
 }
 
