@@ -150,11 +150,20 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
-  static gboolean certificateRetryFired(gpointer data) {
-    auto* engine = static_cast<WebViewEngine*>(data);
-    engine->certificateRetrySource_ = 0;
+  // The network process answers in the order it was told: its answer
+  // comes after it took the trust handed over before the question.
+  struct CertificateRetry {
+    WebViewEngine* engine;
+    std::shared_ptr<bool> alive;
+    unsigned attempt;
+  };
+  static void trustTaken(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CertificateRetry> retry(static_cast<CertificateRetry*>(data));
+    GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+    WebViewEngine* engine = retry->engine;
+    if (!*retry->alive || engine->certificateRetryAttempt_ != retry->attempt) return;
     webkit_web_view_load_uri(engine->webView_, engine->certificateRetryURL_.c_str());
-    return G_SOURCE_REMOVE;
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -261,7 +270,6 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
 WebViewEngine::~WebViewEngine() {
   *alive_ = false;
   cancelTimeout();
-  cancelCertificateRetry();
   if (!webView_) return;
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   g_signal_handlers_disconnect_by_data(webView_, this);
@@ -505,29 +513,24 @@ bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, c
   return true;
 }
 
-// The engine takes a trusted certificate by a message to its network
-// process of its own, which a load started right after may overtake on a
-// busy machine, even twice. A load refused for a certificate trusted for
-// its host is therefore not a failure: the trust is handed over again and
-// the load made once more, a few times at most.
+// The engine hands a trusted certificate to its network process by a
+// message of its own, which a load started right after may overtake on a
+// busy machine. A load refused for a certificate trusted for its host is
+// therefore not a failure: the trust is handed over again, and the load is
+// made once more when the network process has taken it.
 bool WebViewEngine::retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate) {
-  constexpr int kMaximumCertificateRetries = 3;
+  constexpr int kMaximumCertificateRetries = 2;
   const std::string host = hostOf(url);
   if (!isAllowedForHost(certificate, host) || certificateRetries_ >= kMaximumCertificateRetries) return false;
   ++certificateRetries_;
   webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
-  // The refused attempt's end is not the load's; the next attempt starts
-  // once the engine has finished with this one.
+  // The refused attempt's end is not the load's.
   loadFailed_ = true;
   certificateRetryURL_ = url;
-  cancelCertificateRetry();
-  certificateRetrySource_ = g_idle_add(Callbacks::certificateRetryFired, this);
+  auto* retry = new Callbacks::CertificateRetry{this, alive_, ++certificateRetryAttempt_};
+  webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(sharedWebContext()),
+                                    WEBKIT_WEBSITE_DATA_COOKIES, nullptr, Callbacks::trustTaken, retry);
   return true;
-}
-
-void WebViewEngine::cancelCertificateRetry() {
-  if (certificateRetrySource_) g_source_remove(certificateRetrySource_);
-  certificateRetrySource_ = 0;
 }
 
 void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
@@ -554,7 +557,8 @@ void WebViewEngine::cancelTimeout() {
 // the new one starts; that end is not the new page's and is not passed on.
 void WebViewEngine::replaceCurrentLoad() {
   cancelTimeout();
-  cancelCertificateRetry();
+  // A retry still waiting for the network process is not made.
+  ++certificateRetryAttempt_;
   certificateRetries_ = 0;
   loadInProgress_ = false;
 }

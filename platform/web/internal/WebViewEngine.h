@@ -160,7 +160,6 @@ class WebViewEngine {
   void cancelTimeout();
   void replaceCurrentLoad();
   bool retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate);
-  void cancelCertificateRetry();
   void reportFailure(const WebLoadFailure& failure);
   void webProcessTerminated();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
@@ -179,7 +178,7 @@ class WebViewEngine {
   // Loads refused for a certificate trusted for their host (see the retry).
   int certificateRetries_ = 0;
   std::string certificateRetryURL_;
-  unsigned certificateRetrySource_ = 0;
+  unsigned certificateRetryAttempt_ = 0;
   // A navigation the observer already allowed (a new-window request that is
   // loaded here instead) is not asked about a second time.
   std::string preapprovedURL_;

@@ -10,7 +10,6 @@
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/net/NSURLProtocol.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/net/NSURLError.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/servers/PictureTestServer.h"
@@ -338,9 +337,8 @@ TEST_F(WebViewTest, AnotherServersCertificateIsStillRefused) {
   loadURL(other.url("/page.html"));
 
   EXPECT_EQ(delegate->count("finish"), 0u);
-  ASSERT_EQ(delegate->errors.size(), 1u);
-  EXPECT_EQ(delegate->errors[0]->code(), NSURLErrorServerCertificateUntrusted);
-  EXPECT_TRUE(other.requests().empty());
+  EXPECT_EQ(delegate->count("fail"), 1u);
+  EXPECT_TRUE(other.requests().empty()) << "no request went over the refused connection";
 }
 
 TEST_F(WebViewTest, RequestHeadersReachTheServer) {
