@@ -45,6 +45,26 @@ std::string stringOfScriptValue(JSCValue* value) {
   return result;
 }
 
+// The certificates handed to the engine as trusted, with their host names.
+std::vector<std::pair<GTlsCertificate*, std::string>>& allowedCertificates() {
+  static auto* allowed = new std::vector<std::pair<GTlsCertificate*, std::string>>();
+  return *allowed;
+}
+
+bool isAllowedForHost(GTlsCertificate* certificate, const std::string& host) {
+  return certificate && std::any_of(allowedCertificates().begin(), allowedCertificates().end(), [&](const auto& allowed) {
+           return allowed.second == host && g_tls_certificate_is_same(allowed.first, certificate);
+         });
+}
+
+std::string hostOf(const std::string& url) {
+  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return {};
+  std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  g_uri_unref(parsed);
+  return host;
+}
+
 void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
@@ -128,11 +148,32 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
-  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
-                                          gpointer data) {
+  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                          GTlsCertificateFlags, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    if (!engine->loadGivenUp_) engine->reportFailure(untrustedCertificateLoadFailure(uri ? uri : ""));
+    if (!engine->loadGivenUp_) {
+      const std::string url = uri ? uri : "";
+      if (!engine->retryLoadThatOvertookItsCertificate(url, certificate)) {
+        engine->reportFailure(untrustedCertificateLoadFailure(url));
+      }
+    }
     return TRUE;
+  }
+
+  // The network process answers in the order it was told: its answer
+  // comes after it took the trust handed over before the question.
+  struct CertificateRetry {
+    WebViewEngine* engine;
+    std::shared_ptr<bool> alive;
+    unsigned attempt;
+  };
+  static void trustTaken(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CertificateRetry> retry(static_cast<CertificateRetry*>(data));
+    GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+    WebViewEngine* engine = retry->engine;
+    if (!*retry->alive || engine->certificateRetryAttempt_ != retry->attempt) return;
+    webkit_web_view_load_uri(engine->webView_, engine->certificateRetryURL_.c_str());
   }
 
   static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -482,7 +523,31 @@ bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, c
     return false;
   }
   webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
-  g_object_unref(certificate);
+  if (isAllowedForHost(certificate, host)) {
+    g_object_unref(certificate);
+  } else {
+    allowedCertificates().emplace_back(certificate, host);
+  }
+  return true;
+}
+
+// The engine hands a trusted certificate to its network process by a
+// message of its own, which a load started right after may overtake on a
+// busy machine. A load refused for a certificate trusted for its host is
+// therefore not a failure: the trust is handed over again, and the load is
+// made once more when the network process has taken it.
+bool WebViewEngine::retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate) {
+  constexpr int kMaximumCertificateRetries = 2;
+  const std::string host = hostOf(url);
+  if (!isAllowedForHost(certificate, host) || certificateRetries_ >= kMaximumCertificateRetries) return false;
+  ++certificateRetries_;
+  webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
+  // The refused attempt's end is not the load's.
+  loadFailed_ = true;
+  certificateRetryURL_ = url;
+  auto* retry = new Callbacks::CertificateRetry{this, alive_, ++certificateRetryAttempt_};
+  webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(sharedWebContext()),
+                                    WEBKIT_WEBSITE_DATA_COOKIES, nullptr, Callbacks::trustTaken, retry);
   return true;
 }
 
@@ -510,6 +575,9 @@ void WebViewEngine::cancelTimeout() {
 // the new one starts; that end is not the new page's and is not passed on.
 void WebViewEngine::replaceCurrentLoad() {
   cancelTimeout();
+  // A retry still waiting for the network process is not made.
+  ++certificateRetryAttempt_;
+  certificateRetries_ = 0;
   loadInProgress_ = false;
   loadAskedSinceGivingUp_ = true;
 }

@@ -22,6 +22,7 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _GTlsCertificate GTlsCertificate;
 
 enum class WebNavigationKind { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -164,6 +165,7 @@ class WebViewEngine {
   void cancelTimeout();
   void replaceCurrentLoad();
   void giveUpTimedLoad();
+  bool retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate);
   void reportFailure(const WebLoadFailure& failure);
   void webProcessTerminated();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
@@ -183,6 +185,10 @@ class WebViewEngine {
   bool loadAskedSinceGivingUp_ = false;
   unsigned timeoutSource_ = 0;
   std::string timedLoadURL_;
+  // Loads refused for a certificate trusted for their host (see the retry).
+  int certificateRetries_ = 0;
+  std::string certificateRetryURL_;
+  unsigned certificateRetryAttempt_ = 0;
   // A navigation the observer already allowed (a new-window request that is
   // loaded here instead) is not asked about a second time.
   std::string preapprovedURL_;

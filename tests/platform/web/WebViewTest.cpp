@@ -11,6 +11,7 @@
 #include "platform/net/NSURLProtocol.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
+#include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/servers/PictureTestServer.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/web/PageElementTaps.h"
@@ -308,6 +309,36 @@ TEST_F(WebViewTest, AReplacedLoadsEndIsNotTakenForTheNewPages) {
   ASSERT_TRUE(waitFor([&] { return !titlesAtFinish.empty() && titlesAtFinish.back() == "second"; }));
 
   EXPECT_EQ(titlesAtFinish, std::vector<std::string>{"second"});
+}
+
+// The engine takes a trusted certificate by a message of its own, which a
+// load asked for right after may overtake on a busy machine. Each server
+// here has a certificate of its own, trusted just before its page is asked
+// for, and every page loads.
+TEST_F(WebViewTest, APageAskedForRightAfterItsCertificateIsTrustedLoads) {
+  constexpr int kServers = 4;
+  for (int i = 0; i < kServers; ++i) {
+    HTTPTestServer secure(HTTPTestServer::Security::TLS);
+    secure.route("/page.html", [](const HTTPTestServer::Request&) {
+      return HTTPTestServer::Response::text("<title>here</title>", "text/html");
+    });
+    ASSERT_TRUE(UIWebView::allowCertificateForHost(secure.certificatePEM(), "127.0.0.1"));
+    loadURL(secure.url("/page.html"));
+    EXPECT_EQ(delegate->count("fail"), 0u) << "server " << i;
+  }
+  EXPECT_EQ(delegate->count("finish"), static_cast<std::size_t>(kServers));
+}
+
+// The certificate trusted for a host does not vouch for another one there.
+TEST_F(WebViewTest, AnotherServersCertificateIsStillRefused) {
+  HTTPTestServer trusted(HTTPTestServer::Security::TLS);
+  HTTPTestServer other(HTTPTestServer::Security::TLS);
+  ASSERT_TRUE(UIWebView::allowCertificateForHost(trusted.certificatePEM(), "127.0.0.1"));
+  loadURL(other.url("/page.html"));
+
+  EXPECT_EQ(delegate->count("finish"), 0u);
+  EXPECT_EQ(delegate->count("fail"), 1u);
+  EXPECT_TRUE(other.requests().empty()) << "no request went over the refused connection";
 }
 
 TEST_F(WebViewTest, RequestHeadersReachTheServer) {
