@@ -161,6 +161,9 @@ WebKitWebContext* webkit_web_context_get_default() { return WEB_ENGINE_FUNCTION(
 WebKitSecurityManager* webkit_web_context_get_security_manager(WebKitWebContext* context) {
   return WEB_ENGINE_FUNCTION(webkit_web_context_get_security_manager)(context);
 }
+WebKitWebsiteDataManager* webkit_web_context_get_website_data_manager(WebKitWebContext* context) {
+  return WEB_ENGINE_FUNCTION(webkit_web_context_get_website_data_manager)(context);
+}
 void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
                                             WebKitURISchemeRequestCallback callback, gpointer user_data,
                                             GDestroyNotify user_data_destroy_func) {
@@ -232,4 +235,16 @@ void webkit_web_view_stop_loading(WebKitWebView* web_view) {
 }
 void webkit_web_view_terminate_web_process(WebKitWebView* web_view) {
   WEB_ENGINE_FUNCTION(webkit_web_view_terminate_web_process)(web_view);
+}
+void webkit_website_data_manager_fetch(WebKitWebsiteDataManager* manager, WebKitWebsiteDataTypes types,
+                                       GCancellable* cancellable, GAsyncReadyCallback callback, gpointer user_data) {
+  WEB_ENGINE_FUNCTION(webkit_website_data_manager_fetch)(manager, types, cancellable, callback, user_data);
+}
+GList* webkit_website_data_manager_fetch_finish(WebKitWebsiteDataManager* manager, GAsyncResult* result,
+                                                GError** error) {
+  return WEB_ENGINE_FUNCTION(webkit_website_data_manager_fetch_finish)(manager, result, error);
+}
+GType webkit_website_data_manager_get_type() { return WEB_ENGINE_FUNCTION(webkit_website_data_manager_get_type)(); }
+void webkit_website_data_unref(WebKitWebsiteData* website_data) {
+  WEB_ENGINE_FUNCTION(webkit_website_data_unref)(website_data);
 }
