@@ -49,6 +49,12 @@ function(quorlin_add_test_program name)
   if(QUORLIN_SANITIZERS OR QUORLIN_FUZZ)
     math(EXPR timeout "${timeout} * ${QUORLIN_INSTRUMENTED_TIME_FACTOR}")
   endif()
+  # A program that runs through a wrapper of its own (its CROSSCOMPILING_EMULATOR)
+  # still does, on its own display.
+  get_target_property(wrapper ${name} CROSSCOMPILING_EMULATOR)
+  if(NOT wrapper)
+    set(wrapper "")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     if(shards EQUAL 1)
@@ -57,8 +63,8 @@ function(quorlin_add_test_program name)
       math(EXPR number "${index} + 1")
       set(test ${name}-${number}-of-${shards})
     endif()
-    add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh $<TARGET_FILE:${name}>
-                                  --gtest_color=no)
+    add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh ${wrapper}
+                                  $<TARGET_FILE:${name}> --gtest_color=no)
     # Without timings from an earlier run CTest starts the costliest first.
     set_tests_properties(${test} PROPERTIES
       LABELS "${ARG_LABELS}"
