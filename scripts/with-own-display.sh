@@ -3,8 +3,10 @@
 # side, and a desktop's clipboard, focus and pointer belong to one X server:
 # a test that copies, or a second program that takes the clipboard, would
 # otherwise change what a test in another program reads.
-# Without Xvfb the program runs on whatever display it was given.
-if ! command -v Xvfb >/dev/null; then
+# A program run without a display (the thread-sanitized run, whose
+# programs never start the web engine) stays without one; without Xvfb it
+# runs on the display it was given.
+if [ -z "${DISPLAY:-}" ] || ! command -v Xvfb >/dev/null; then
   exec "$@"
 fi
 # The server picks a free display itself and writes its number, so
