@@ -30,9 +30,10 @@ run_check() {
 # plain suite runs and the sanitized tree builds, at the lowest priority and
 # with half the compilers: the web view tests leave cores idle while their
 # engines load, and a compiler at that priority takes only the idle ones.
-# The sanitized suite, whose web views are the slowest to start, waits for
-# them and runs alone. The checks after it build whatever the background
-# left, reporting any error themselves.
+# On a busy machine no core is idle and those compilers hardly run, so the
+# background is never waited for: before the sanitized suite, which runs
+# alone, it is stopped, and each check after it builds what it left at the
+# usual priority, reporting any error itself.
 build_later_trees() {
   local low=(nice -n 19)
   command -v ionice >/dev/null && low+=(ionice -c 3)
@@ -40,18 +41,17 @@ build_later_trees() {
   BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-thread-sanitized-tests.sh &&
     BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-fuzzers.sh
 }
-later_log=$(mktemp)
-trap 'rm -f "$later_log"' EXIT
-build_later_trees >"$later_log" 2>&1 &
+# With job control on, the background builds run in a process group of their
+# own, so that stopping them stops every compiler they started.
+set -m
+build_later_trees >/dev/null 2>&1 &
 later_builds=$!
-wait_for_later_builds() {
-  local start=$SECONDS
-  if ! wait "$later_builds"; then
-    echo "the background build failed (the checks below build again):"
-    tail -n 30 "$later_log"
-  fi
-  echo "=== waited $((SECONDS - start)) s for the background builds"
+set +m
+stop_later_builds() {
+  kill -TERM -- "-$later_builds" 2>/dev/null || true
+  wait "$later_builds" 2>/dev/null || true
 }
+trap stop_later_builds EXIT
 
 plain_suite() {
   (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" \
@@ -74,7 +74,7 @@ turkish_locale_suite() {
 }
 run_check "programs without web views under tr_TR.UTF-8" turkish_locale_suite
 run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
-wait_for_later_builds
+stop_later_builds
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
 run_check "fuzzers" bash scripts/run-fuzzers.sh
