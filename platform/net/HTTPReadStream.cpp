@@ -179,7 +179,7 @@ void HTTPReadStream::setReceiveLimit(std::size_t bytes) {
     transfer_->lowWater = bytes / 2;
     resume = transfer_->paused && transfer_->buffered() < transfer_->lowWater;
   }
-  if (resume) group_->resume(transfer_);
+  if (auto group = this->group(); resume && group) group->resume(transfer_);
 }
 
 void HTTPReadStream::setAttemptPersistentConnection(bool attempt) { persistent_ = attempt; }
@@ -198,8 +198,15 @@ bool HTTPReadStream::setClient(unsigned events, Client client) {
   return true;
 }
 
+std::shared_ptr<HTTPTransferGroup> HTTPReadStream::group() const {
+  std::lock_guard guard(attachmentLock_);
+  return group_;
+}
+
 void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode) {
-  if (!runLoop || closed_) return;
+  if (!runLoop) return;
+  std::lock_guard attachment(attachmentLock_);
+  if (closed_) return;
   if (source_ && sourceLoop_.lock() != runLoop) {
     source_->invalidate();
     source_.reset();
@@ -227,7 +234,7 @@ void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop
         std::lock_guard guard(transfer_->lock);
         transfer_->heldOff = false;
       }
-      group_->applyHold(transfer_);
+      if (group_) group_->applyHold(transfer_);
     }
   }
   // News that came while the stream was not scheduled.
@@ -238,6 +245,7 @@ void HTTPReadStream::scheduleInRunLoop(const std::shared_ptr<NSRunLoop>& runLoop
 }
 
 void HTTPReadStream::removeFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop, const NSRunLoopMode& mode) {
+  std::lock_guard attachment(attachmentLock_);
   if (!source_ || !runLoop || sourceLoop_.lock() != runLoop) return;
   runLoop->removeSource(source_, mode);
   scheduledModes_.erase(mode);
@@ -248,7 +256,7 @@ void HTTPReadStream::removeFromRunLoop(const std::shared_ptr<NSRunLoop>& runLoop
       std::lock_guard guard(transfer_->lock);
       transfer_->heldOff = true;
     }
-    group_->applyHold(transfer_);
+    if (group_) group_->applyHold(transfer_);
   }
 }
 
@@ -257,7 +265,6 @@ bool HTTPReadStream::open() {
   opened_ = true;
   auto transfer = std::make_shared<HTTPTransfer>();
   transfer->url = request_->requestURL()->absoluteString();
-  transfer->heldOff = heldOff_;
   long receiveBuffer = kLargestReceiveBuffer;
   if (receiveLimit_) {
     transfer->highWater = *receiveLimit_;
@@ -265,11 +272,15 @@ bool HTTPReadStream::open() {
     receiveBuffer = std::clamp(static_cast<long>(*receiveLimit_), kSmallestReceiveBuffer, kLargestReceiveBuffer);
     transfer->socketReceiveBuffer = static_cast<int>(receiveBuffer);
   }
-  if (source_) {
-    std::weak_ptr<RunLoopSource> weakSource = source_;
-    transfer->notify = [weakSource] {
-      if (auto source = weakSource.lock()) source->signal();
-    };
+  {
+    std::lock_guard attachment(attachmentLock_);
+    transfer->heldOff = heldOff_;
+    if (source_) {
+      std::weak_ptr<RunLoopSource> weakSource = source_;
+      transfer->notify = [weakSource] {
+        if (auto source = weakSource.lock()) source->signal();
+      };
+    }
   }
   CURL* easy = curl_easy_init();
   transfer->easy = easy;
@@ -373,28 +384,34 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
   transfer_ = transfer;
-  group_ = HTTPTransferGroup::groupFor(persistent_, connectionID_);
-  group_->add(transfer_);
+  auto group = HTTPTransferGroup::groupFor(persistent_, connectionID_);
+  {
+    std::lock_guard attachment(attachmentLock_);
+    group_ = group;
+  }
+  group->add(transfer_);
   return true;
 }
 
 void HTTPReadStream::close() {
-  if (closed_) return;
-  closed_ = true;
-  if (source_) {
-    source_->invalidate();
-    source_.reset();
+  if (closed_.exchange(true)) return;
+  std::shared_ptr<RunLoopSource> source;
+  std::shared_ptr<HTTPTransferGroup> group;
+  {
+    std::lock_guard attachment(attachmentLock_);
+    source = std::move(source_);
+    group = std::move(group_);
   }
+  if (source) source->invalidate();
   if (transfer_) {
     {
       std::lock_guard guard(transfer_->lock);
       transfer_->detached = true;
       transfer_->notify = nullptr;
     }
-    group_->remove(transfer_);
+    if (group) group->remove(transfer_);
   }
   if (bodyStream_) bodyStream_->close();
-  group_.reset();
 }
 
 NSStreamStatus HTTPReadStream::streamStatus() const {
@@ -431,7 +448,7 @@ long HTTPReadStream::read(std::uint8_t* buffer, std::size_t maxLength) {
     resume = transfer_->paused && transfer_->buffered() < transfer_->lowWater;
     more = transfer_->buffered() > 0 || transfer_->done;
   }
-  if (resume) group_->resume(transfer_);
+  if (auto group = this->group(); resume && group) group->resume(transfer_);
   if (more) transfer_->announce();
   return count;
 }
@@ -474,7 +491,12 @@ void HTTPReadStream::deliverEvent() {
     if (clientEvents_ & event) client = client_;
   }
   if (client) client(*this, event);
-  if (closed_ || !source_) return;
+  std::shared_ptr<RunLoopSource> source;
+  {
+    std::lock_guard attachment(attachmentLock_);
+    source = source_;
+  }
+  if (!source) return;
   std::lock_guard guard(transfer_->lock);
-  if (transfer_->pendingNotice) source_->signal();
+  if (transfer_->pendingNotice) source->signal();
 }

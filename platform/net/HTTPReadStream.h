@@ -55,9 +55,11 @@
 // Each error's description names the cause; NSURLErrorFailingURLStringErrorKey
 // holds the URL.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -133,6 +135,9 @@ class HTTPReadStream : public NSObject {
   bool open();
   // Stops the exchange (a connection in the middle of a response is
   // dropped) and delivers no further event. Reading afterwards gives -1.
+  // Any thread: a kept connection's stream is closed by whichever thread's
+  // request takes the connection over, while the thread that used it may
+  // still be delivering its last event.
   void close();
 
   NSStreamStatus streamStatus() const;
@@ -151,6 +156,7 @@ class HTTPReadStream : public NSObject {
  private:
   HTTPReadStream() = default;
   void deliverEvent();
+  std::shared_ptr<HTTPTransferGroup> group() const;
 
   std::shared_ptr<HTTPMessage> request_;
   std::shared_ptr<NSInputStream> bodyStream_;
@@ -160,13 +166,16 @@ class HTTPReadStream : public NSObject {
   bool persistent_ = false;
   std::optional<long> connectionID_;
   std::shared_ptr<HTTPTransfer> transfer_;
-  std::shared_ptr<HTTPTransferGroup> group_;
   bool opened_ = false;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
 
   std::mutex clientLock_;
   unsigned clientEvents_ = 0;
   Client client_;
+  // The run-loop attachment and the transfer group, which close() on
+  // another thread takes away.
+  mutable std::mutex attachmentLock_;
+  std::shared_ptr<HTTPTransferGroup> group_;
   std::shared_ptr<RunLoopSource> source_;
   std::weak_ptr<NSRunLoop> sourceLoop_;
   std::set<NSRunLoopMode> scheduledModes_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/HTTPReadStream.h"
@@ -271,6 +273,45 @@ TEST_F(HTTPReadStreamTest, CloseStopsEvents) {
   EXPECT_EQ(exchange.stream->streamStatus(), NSStreamStatusClosed);
   std::uint8_t byte;
   EXPECT_EQ(exchange.stream->read(&byte, 1), -1);
+}
+
+// A kept connection's stream is closed by a request on another thread that
+// takes the connection over, while the thread that used it may still be in
+// the stream's client.
+TEST_F(HTTPReadStreamTest, AnotherThreadMayCloseTheStreamWhileItsClientRuns) {
+  server.route("/slow", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("");
+    response.pieces = {"a", "b", "c", "d"};
+    response.pauseBetweenPiecesMs = 50;
+    return response;
+  });
+  auto stream = HTTPReadStream::streamForHTTPRequest(
+      HTTPMessage::requestMessage("GET", NSURL::URLWithString(server.url("/slow"))));
+  // Relaxed on purpose: the two threads must not synchronise through these
+  // flags, so that the thread sanitizer sees any stream state both touch
+  // without the stream's own locking.
+  std::atomic<bool> inClient{false};
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    while (!inClient.load(std::memory_order_relaxed)) std::this_thread::yield();
+    stream->close();
+    closed.store(true, std::memory_order_relaxed);
+  });
+  int events = 0;
+  stream->setClient(kAllEvents, [&](HTTPReadStream&, Event) {
+    ++events;
+    inClient.store(true, std::memory_order_relaxed);
+    while (!closed.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  stream->scheduleInRunLoop(NSRunLoop::mainRunLoop(), NSDefaultRunLoopMode);
+  EXPECT_TRUE(stream->open());
+  EXPECT_TRUE(runMainLoopUntil([&] { return events > 0; }));
+  inClient.store(true, std::memory_order_relaxed);
+  closer.join();
+
+  runMainLoopFor(0.3);
+  EXPECT_EQ(events, 1) << "no event after the close";
+  EXPECT_EQ(stream->streamStatus(), NSStreamStatusClosed);
 }
 
 TEST_F(HTTPReadStreamTest, FailuresMapOntoTheirDomains) {
