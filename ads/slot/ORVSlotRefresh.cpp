@@ -24,7 +24,16 @@ void ORVSlot::deactivateReloadTimer() {
 void ORVSlot::reloadCurrentRequest() {
   if (!reloadable_) return;
   auto owner = slotDelegate();
-  if (owner && owner->slotShouldReloadCurrentRequest(this)) loadRequestAutoRefresh(request_, true);
+  if (!owner || !owner->slotShouldReloadCurrentRequest(this)) return;
+  // The timer starts when an ad's response arrives, so on a slow device it
+  // can fire while that ad still renders. The load would be refused and no
+  // later tick would come: the banner would never refresh again. The tick
+  // comes again after the interval instead.
+  if (state_ != ORVSlotStateInvalidated && isMakingRequest()) {
+    scheduleAdReloadTimer();
+    return;
+  }
+  loadRequestAutoRefresh(request_, true);
 }
 
 void ORVSlot::appWillBecomeInactive(const NSNotificationPtr&) {

@@ -92,9 +92,8 @@ TEST_F(BannerRoad, ABannerIsServedRenderedAndCounted) {
 
 TEST_F(BannerRoad, TheServersRefreshRateLoadsTheNextAd) {
   AdServer::Response ad = AdServer::htmlAd();
-  // The refresh timer starts when the response arrives, and a timer that
-  // fires while the ad is still rendering is refused without a new one; so
-  // the interval must outlast rendering on a loaded machine.
+  // The refresh timer starts when the response arrives; on a loaded machine
+  // it may fire while the ad still renders, and then comes again.
   ad.headers.emplace_back("X-Orma-Refresh-Rate", "5");
   adServer.setAdResponse(ad);
   launch();

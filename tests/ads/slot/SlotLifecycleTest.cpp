@@ -72,6 +72,19 @@ TEST_F(SlotLifecycle, ARefusedRefreshSchedulesNoOtherTimer) {
   EXPECT_FALSE(slot->hasAutoRefreshed());
 }
 
+TEST_F(SlotLifecycle, ATickThatComesDuringALoadComesAgainAfterTheInterval) {
+  storeRequest();
+  slot->scheduleReloadTimer(0.01);
+  ASSERT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions == 1; }));
+  ASSERT_TRUE(slot->isMakingRequest());
+  // As an ad's response schedules it, to fire while that ad still renders.
+  slot->scheduleReloadTimer(0.01);
+  EXPECT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions >= 3; }))
+      << "the refused tick came only once: the slot would never refresh again";
+  EXPECT_EQ(slot->state(), ORVSlotStateRequestingAdURL) << "the load in progress goes on";
+  EXPECT_NE(slot->reloadTimer(), nullptr);
+}
+
 TEST_F(SlotLifecycle, OnlyAPositiveIntervalOfAReloadableSlotNotMadeForMediationIsScheduled) {
   struct Case {
     const char* name;
