@@ -9,6 +9,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/ui/HeldAnimations.h"
 #include "tests/support/ui/MainScreen.h"
 #include "tests/support/ui/ViewAnimations.h"
 
@@ -152,19 +153,20 @@ TEST_F(SwipeTransitionTest, ADraggableAdIsPushedOutAndBroughtBackOnDismissal) {
     ASSERT_EQ(root->presentedViewController(), sheet);
 
     // The dismissal is not interactive: it runs the saved frames back.
-    std::vector<CGRect> pictureFrames;
     bool dismissed = false;
-    root->dismissViewControllerAnimated(true, [&] { dismissed = true; });
     UIViewPtr picture;
-    for (const UIViewPtr& view : sheet->view()->superview()->subviews()) {
-      if (view != sheet->view() && view != root->view()) picture = view;
+    {
+      HeldAnimations held;
+      root->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+      for (const UIViewPtr& view : sheet->view()->superview()->subviews()) {
+        if (view != sheet->view() && view != root->view()) picture = view;
+      }
+      ASSERT_TRUE(picture) << "the ad's picture moves with the sheet";
+      EXPECT_EQ(picture->frame(), ad->frame()) << "its end: the ad's place";
+      EXPECT_EQ(picture->presentation().center.y, CGRectGetMidY(c.adPictureAway))
+          << "its start: where the presentation left it";
+      EXPECT_EQ(sheet->view()->frame(), c.sheetStart);
     }
-    ASSERT_TRUE(picture) << "the ad's picture moves with the sheet";
-    EXPECT_EQ(picture->frame(), ad->frame()) << "its end: the ad's place";
-    // The clock may have moved the picture a fraction of a point already.
-    EXPECT_NEAR(picture->presentation().center.y, CGRectGetMidY(c.adPictureAway), 1)
-        << "its start: where the presentation left it";
-    EXPECT_EQ(sheet->view()->frame(), c.sheetStart);
     finishAllAnimations();
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(picture->superview(), nullptr);
