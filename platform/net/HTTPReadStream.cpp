@@ -6,6 +6,9 @@
 
 #include <sys/socket.h>
 
+#include <openssl/ssl.h>
+
+#include "platform/net/internal/CertificateStores.h"
 #include "platform/net/internal/HTTPTransfer.h"
 #include "platform/net/internal/HTTPTransferGroup.h"
 #include "platform/net/HTTPTrustedCertificates.h"
@@ -102,6 +105,15 @@ int onSocketCreated(void* userData, curl_socket_t socket, curlsocktype purpose) 
   int size = transferOf(userData).socketReceiveBuffer;
   if (size > 0) setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   return CURL_SOCKOPT_OK;
+}
+
+// The transport would read the whole bundle of the system's roots for
+// every connection; the connection's store gets them as CertificateStores.h
+// tells instead.
+CURLcode onTLSContext(CURL*, void* context, void* userData) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+  return addTrustedCertificates(store, transferOf(userData).trustedCertificatePEM) ? CURLE_OK
+                                                                                   : CURLE_SSL_CACERT_BADFILE;
 }
 
 bool isHTTPScheme(const NSURLPtr& url) {
@@ -322,11 +334,15 @@ bool HTTPReadStream::open() {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, tls_.checksPeerName && verifyChain ? 2L : 0L);
   if (!tls_.clientCertificateFile.empty()) curl_easy_setopt(easy, CURLOPT_SSLCERT, tls_.clientCertificateFile.c_str());
   if (!tls_.clientKeyFile.empty()) curl_easy_setopt(easy, CURLOPT_SSLKEY, tls_.clientKeyFile.c_str());
-  if (auto host = request_->requestURL()->host()) {
-    if (auto trusted = HTTPTrustedCertificateForHost(*host)) {
-      curl_blob blob{trusted->data(), trusted->size(), CURL_BLOB_COPY};
-      curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
-    }
+  if (verifyChain) {
+    if (auto host = request_->requestURL()->host()) transfer->trustedCertificatePEM = HTTPTrustedCertificateForHost(*host);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    // A cached store of the transport's own would take the place of the
+    // connection's, which holds the host's trusted certificate.
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onTLSContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, userData);
   }
 
   // Method and body.

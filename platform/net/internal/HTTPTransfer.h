@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ struct HTTPTransfer {
   curl_slist* proxyHeaderList = nullptr;
   char errorText[CURL_ERROR_SIZE] = {};
   std::string url;
+  // The certificate trusted for the server's host besides the system's
+  // roots, read by the transfer thread when the connection's TLS begins.
+  std::optional<std::string> trustedCertificatePEM;
 
   // Request body: bytes in memory or a stream.
   std::shared_ptr<NSData> bodyData;
