@@ -63,6 +63,16 @@ struct Exchange {
   bool ended = false;
 };
 
+// "/slow" answers with four one-byte pieces 50 ms apart.
+void routeSlowBody(HTTPTestServer& server) {
+  server.route("/slow", [](const HTTPTestServer::Request&) {
+    auto response = HTTPTestServer::Response::text("");
+    response.pieces = {"a", "b", "c", "d"};
+    response.pauseBetweenPiecesMs = 50;
+    return response;
+  });
+}
+
 class HTTPReadStreamTest : public testing::Test {
  protected:
   HTTPTestServer server;
@@ -257,12 +267,7 @@ TEST_F(HTTPReadStreamTest, NoEventsWhileUnscheduledAndNothingLost) {
 }
 
 TEST_F(HTTPReadStreamTest, CloseStopsEvents) {
-  server.route("/slow", [](const HTTPTestServer::Request&) {
-    auto response = HTTPTestServer::Response::text("");
-    response.pieces = {"a", "b", "c", "d"};
-    response.pauseBetweenPiecesMs = 50;
-    return response;
-  });
+  routeSlowBody(server);
   auto exchange = Exchange::get(server.url("/slow"));
   exchange.start();
   ASSERT_TRUE(runMainLoopUntil([&] { return !exchange.body.empty(); }));
@@ -279,12 +284,7 @@ TEST_F(HTTPReadStreamTest, CloseStopsEvents) {
 // takes the connection over, while the thread that used it may still be in
 // the stream's client.
 TEST_F(HTTPReadStreamTest, AnotherThreadMayCloseTheStreamWhileItsClientRuns) {
-  server.route("/slow", [](const HTTPTestServer::Request&) {
-    auto response = HTTPTestServer::Response::text("");
-    response.pieces = {"a", "b", "c", "d"};
-    response.pauseBetweenPiecesMs = 50;
-    return response;
-  });
+  routeSlowBody(server);
   auto stream = HTTPReadStream::streamForHTTPRequest(
       HTTPMessage::requestMessage("GET", NSURL::URLWithString(server.url("/slow"))));
   // Relaxed on purpose: the two threads must not synchronise through these
