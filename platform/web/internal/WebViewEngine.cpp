@@ -76,6 +76,26 @@ void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool accepted, const std:
   }
 }
 
+// WebKit goes on using a web view after the signals that tell of a load's
+// end or of its process's end: a view let go from one of them (its owner
+// drops a page whose load failed or whose process ended) would be freed
+// under it. What the engine leaves is let go once the main loop is back,
+// the view first, so that its process is handed back only after the view
+// has gone.
+struct LeftPage {
+  GtkWidget* window;
+  WebKitWebView* view;
+  WebKitWebView* processPage;
+};
+
+gboolean letGoOfLeftPage(gpointer data) {
+  std::unique_ptr<LeftPage> left(static_cast<LeftPage*>(data));
+  gtk_widget_destroy(left->window);
+  g_object_unref(left->view);
+  returnWebProcessPage(left->processPage);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 struct WebViewEngine::Callbacks {
@@ -284,9 +304,7 @@ WebViewEngine::~WebViewEngine() {
   g_signal_handlers_disconnect_by_data(webView_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   webkit_web_view_stop_loading(webView_);
-  gtk_widget_destroy(window_);
-  g_object_unref(webView_);
-  returnWebProcessPage(processPage_);
+  g_idle_add_full(G_PRIORITY_DEFAULT, letGoOfLeftPage, new LeftPage{window_, webView_, processPage_}, nullptr);
 }
 
 void WebViewEngine::setSize(int width, int height) {
