@@ -1,5 +1,6 @@
 #include "ads/web/ORVSDKCoreController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -299,6 +300,8 @@ void ORVSDKCoreController::cacheRunningActiveViewWebView(const std::shared_ptr<O
 void ORVSDKCoreController::removeFinishedActiveViewWebViews() {
   std::vector<std::shared_ptr<ORVSDKCoreWebView>> dropped;
   dispatch_sync(lockQueue_, [&] {
+    // The latest pages come last: they are counted from the end, and stay
+    // in the order they came, so that the next prune counts them the same.
     std::vector<std::shared_ptr<ORVSDKCoreWebView>> kept;
     for (auto page = activeViewSDKCoreWebViews_.rbegin(); page != activeViewSDKCoreWebViews_.rend(); ++page) {
       if (!(*page)->webView()->activeViewUnloadPingReceived() && kept.size() < kActiveViewUnloadCacheLimit) {
@@ -307,6 +310,7 @@ void ORVSDKCoreController::removeFinishedActiveViewWebViews() {
         dropped.push_back(*page);
       }
     }
+    std::reverse(kept.begin(), kept.end());
     activeViewSDKCoreWebViews_ = std::move(kept);
   });
   for (const auto& page : dropped) {

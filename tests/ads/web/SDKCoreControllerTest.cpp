@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVTiming.h"
@@ -436,18 +437,18 @@ TEST_F(SDKCoreControllerTest, UnloadCacheKeepsTheSixteenLatestUnfinishedPages) {
   finished->webView()->setActiveViewUnloadPingReceived(true);
   controller->finishedUsingSDKCoreWebView(finished);  // its ping went: not kept
   for (const auto& page : pages) controller->finishedUsingSDKCoreWebView(page);
-  const auto& cache = controller->activeViewSDKCoreWebViews();
-  ASSERT_EQ(cache.size(), 16u);
-  EXPECT_EQ(cache.front(), pages.back());  // the latest comes first after pruning
-  EXPECT_EQ(std::count(cache.begin(), cache.end(), finished), 0);
-  int dropped = 0;
-  for (const auto& page : pages) {
-    bool cached = std::count(cache.begin(), cache.end(), page) == 1;
-    // The one dropped is marked as pinged, so nothing waits for it any more.
-    EXPECT_EQ(page->webView()->activeViewUnloadPingReceived(), !cached);
-    dropped += cached ? 0 : 1;
+  // Only the oldest went; the others stay in the order they came.
+  std::vector<long> cached;
+  for (const auto& page : controller->activeViewSDKCoreWebViews()) {
+    cached.push_back(std::find(pages.begin(), pages.end(), page) - pages.begin());
   }
-  EXPECT_EQ(dropped, 1);
+  std::vector<long> latest(16);
+  std::iota(latest.begin(), latest.end(), 1);
+  EXPECT_EQ(cached, latest);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    // The one dropped is marked as pinged, so nothing waits for it any more.
+    EXPECT_EQ(pages[i]->webView()->activeViewUnloadPingReceived(), i == 0) << i;
+  }
 }
 
 TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
