@@ -20,9 +20,9 @@ constexpr double kWheelStepScale = 1.25;
 
 struct Gestures {
   UIWindow* window;
-  std::map<GdkEventSequence*, int> fingers;
+  std::map<GdkEventSequence*, int> fingers{};
   int nextFinger = kFirstSequenceFinger;
-  CGPoint pinchCentre;
+  CGPoint pinchCentre{};
 };
 
 void placePinchFingers(UIWindow* window, CGPoint centre, double scale, bool down) {
