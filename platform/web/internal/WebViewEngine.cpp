@@ -150,6 +150,8 @@ struct WebViewEngine::Callbacks {
       engine->loadGivenUp_ = false;
     }
     if (event == WEBKIT_LOAD_STARTED) {
+      engine->loadTakenUp_ = true;
+      engine->untakenLoad_ = nullptr;
       engine->loadInProgress_ = true;
       engine->loadFailed_ = false;
       if (engine->observer_) engine->observer_->webEngineDidStartLoad();
@@ -350,6 +352,7 @@ void WebViewEngine::setScrollingEnabled(bool enabled) {
 
 void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL) {
   if (!webView_) return;
+  keepUntilTakenUp([this, html, baseURL] { loadHTML(html, baseURL); });
   replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
   webkit_web_view_load_html(webView_, html.c_str(), base.c_str());
@@ -358,6 +361,7 @@ void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL
 void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
                              const std::string& textEncodingName, const std::string& baseURL) {
   if (!webView_) return;
+  keepUntilTakenUp([=, this] { loadData(bytes, MIMEType, textEncodingName, baseURL); });
   replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
   GBytes* data = g_bytes_new(bytes.data(), bytes.size());
@@ -368,6 +372,7 @@ void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::
 
 void WebViewEngine::loadRequest(const WebLoadRequest& request) {
   if (!webView_) return;
+  keepUntilTakenUp([this, request] { loadRequest(request); });
   replaceCurrentLoad();
   WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
@@ -611,9 +616,40 @@ void WebViewEngine::giveUpTimedLoad() {
   reportFailure(timedOutLoadFailure(timedLoadURL_));
 }
 
+void WebViewEngine::keepUntilTakenUp(std::function<void()> load) {
+  if (!loadTakenUp_ && !askedAgainInANewProcess_) untakenLoad_ = std::move(load);
+}
+
+// The engine learns of a process's end only when the main loop comes round
+// to it: a view made before then may have been given an idle process that
+// had already ended. Such a view has shown nothing, and its load goes again,
+// once, in a new process, with nobody told of the end. Asked again once the
+// engine has finished telling of the end.
+void WebViewEngine::askAgainInANewProcess() {
+  askedAgainInANewProcess_ = true;
+  struct Asking {
+    std::function<void()> load;
+    std::shared_ptr<bool> alive;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        auto* asking = static_cast<Asking*>(data);
+        if (*asking->alive) asking->load();
+        return G_SOURCE_REMOVE;
+      },
+      new Asking{std::move(untakenLoad_), alive_}, [](gpointer data) { delete static_cast<Asking*>(data); });
+  untakenLoad_ = nullptr;
+}
+
 // The engine says nothing more of a load whose process ended: it is
 // reported failed here, once.
 void WebViewEngine::webProcessTerminated() {
+  if (untakenLoad_) {
+    answerWait_.pageReplaced();
+    askAgainInANewProcess();
+    return;
+  }
   std::shared_ptr<bool> alive = alive_;
   answerWait_.pageReplaced();
   // Dialogs of a page that is gone are answered by nobody.

@@ -168,6 +168,8 @@ class WebViewEngine {
   bool retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate);
   void reportFailure(const WebLoadFailure& failure);
   void webProcessTerminated();
+  void keepUntilTakenUp(std::function<void()> load);
+  void askAgainInANewProcess();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
 
   WebViewEngineObserver* observer_;
@@ -194,6 +196,11 @@ class WebViewEngine {
   std::string preapprovedURL_;
   bool scrollingEnabled_ = true;
   bool pagePainted_ = false;
+  // The load asked for while no web process has yet taken up any: the
+  // process the view was given may turn out to have ended before.
+  std::function<void()> untakenLoad_;
+  bool loadTakenUp_ = false;
+  bool askedAgainInANewProcess_ = false;
   // Script dialogs shown and not yet answered.
   std::vector<WebKitScriptDialog*> openDialogs_;
   PageAnswerWait answerWait_;

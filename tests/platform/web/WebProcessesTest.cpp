@@ -1,6 +1,7 @@
 // Web views work in web processes kept for reuse; after a burst of views
 // only a few idle processes stay, each of which holds memory for nothing;
-// and a view outlives the end of its process.
+// a view outlives the end of its process; and a view given an idle process
+// that has ended unnoticed still shows its first page.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,6 +105,30 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   EXPECT_EQ(laterDelegate->terminated, 0);
   EXPECT_EQ(loadingDelegate->ended, 1) << "the load that the end cut short failed once";
   EXPECT_EQ(loadingDelegate->terminated, 1);
+}
+
+// The engine learns of a process's end only when its main loop comes round
+// to it; a view made before then is given an idle process that has ended.
+TEST(WebProcesses, AViewGivenAnIdleProcessThatHasEndedShowsItsFirstPage) {
+  auto delegate = std::make_shared<CountingDelegate>();
+  auto earlier = std::make_shared<UIWebView>();
+  earlier->setDelegate(delegate);
+  earlier->loadHTMLString("<p>earlier</p>", NSURL::URLWithString("http://127.0.0.1/earlier.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  // Its process goes back to the idle ones once it has answered.
+  earlier = nullptr;
+  spinMainContextUntil([] { return false; }, 1);
+
+  ASSERT_GE(killWebProcesses(), 1u);
+  auto laterDelegate = std::make_shared<CountingDelegate>();
+  auto later = std::make_shared<UIWebView>();
+  later->setDelegate(laterDelegate);
+  later->loadHTMLString("<p>later</p>", NSURL::URLWithString("http://127.0.0.1/later.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return laterDelegate->ended == 1; }, kDeadlineSeconds))
+      << "neither shown nor failed; told of its process's end " << laterDelegate->terminated << " times";
+  EXPECT_EQ(laterDelegate->finished, 1) << (laterDelegate->lastError ? laterDelegate->lastError->description() : "");
+  EXPECT_EQ(laterDelegate->terminated, 0) << "its page never showed anything";
+  EXPECT_EQ(later->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "later");
 }
 
 }  // namespace
