@@ -319,6 +319,11 @@ TEST_F(GalleryRoad, CopyPutsThePictureOnTheDesktopsClipboard) {
   launchWithFirstPage();
   auto browser = openGallery(0);
   ASSERT_TRUE(browser);
+  // The controls fade on their own five seconds after they show, which on a
+  // busy machine can come before the tap on the toolbar, or even before the
+  // gallery has its first picture; this test does not look at the fading.
+  browser->cancelControlHiding();
+  browser->setControlsHidden(false, false, true);
   auto actionView = browser->toolbar()->viewForItem(browser->actionButton().get());
   ASSERT_TRUE(actionView);
   // Until its ad arrives the banner lies over the toolbar; a person waits
@@ -327,7 +332,7 @@ TEST_F(GalleryRoad, CopyPutsThePictureOnTheDesktopsClipboard) {
   settle();
   ASSERT_FALSE(browser->areControlsHidden());
   tapElement(*window, *actionView);
-  ASSERT_TRUE(runMainLoopUntil([&] { return browser->actionsSheet() != nullptr; }, 2))
+  ASSERT_TRUE(runMainLoopUntil([&] { return browser->actionsSheet() != nullptr; }))
       << "the tap at " << actionView->description() << " opened no sheet";
   settle();
   auto sheet = browser->actionsSheet();
@@ -338,7 +343,7 @@ TEST_F(GalleryRoad, CopyPutsThePictureOnTheDesktopsClipboard) {
   ASSERT_TRUE(copy);
   tapElement(*window, *copy);
   auto hud = browser->progressHUD();
-  ASSERT_TRUE(runMainLoopUntil([&] { return hud->labelText() && hud->labelText()->str() == "Copied"; }, 5));
+  ASSERT_TRUE(runMainLoopUntil([&] { return hud->labelText() && hud->labelText()->str() == "Copied"; }));
   settle();
   saveScreenshot("gallery-copied");
   auto checkmark = std::dynamic_pointer_cast<UIImageView>(hud->customView());
