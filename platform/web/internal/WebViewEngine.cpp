@@ -645,13 +645,12 @@ void WebViewEngine::askAgainInANewProcess() {
 // The engine says nothing more of a load whose process ended: it is
 // reported failed here, once.
 void WebViewEngine::webProcessTerminated() {
+  answerWait_.pageReplaced();
   if (untakenLoad_) {
-    answerWait_.pageReplaced();
     askAgainInANewProcess();
     return;
   }
   std::shared_ptr<bool> alive = alive_;
-  answerWait_.pageReplaced();
   // Dialogs of a page that is gone are answered by nobody.
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   if (loadInProgress_) reportFailure(webProcessEndedLoadFailure(currentURL()));

@@ -1,7 +1,8 @@
 // Web views work in web processes kept for reuse; after a burst of views
 // only a few idle processes stay, each of which holds memory for nothing;
-// a view outlives the end of its process; and a view given an idle process
-// that has ended unnoticed still shows its first page.
+// a view outlives the end of its process, which the tests end only once it
+// has started; and a view given an idle process that has ended unnoticed
+// still shows its first page.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +52,21 @@ TEST(WebProcesses, AfterManyViewsAtOnceOnlyAFewIdleProcessesStay) {
   views.clear();
   EXPECT_TRUE(spinMainContextUntil([&] { return runningWebProcesses() <= kMostIdleProcesses; }, kDeadlineSeconds))
       << runningWebProcesses() << " web processes left";
+}
+
+// Ending processes waits for any still starting; one that shows a page has
+// long since started, and taking it for one still starting held the test's
+// main loop, and every timer on it, for minutes.
+TEST(WebProcesses, AProcessThatShowsAPageIsNotTakenForOneStillStarting) {
+  auto delegate = std::make_shared<CountingDelegate>();
+  auto view = std::make_shared<UIWebView>();
+  view->setDelegate(delegate);
+  view->loadHTMLString("<p>shown</p>", NSURL::URLWithString("http://127.0.0.1/shown.html"));
+  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  ASSERT_EQ(view->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "shown");
+  const auto running = webProcessIds();
+  ASSERT_FALSE(running.empty());
+  for (pid_t process : running) EXPECT_FALSE(webProcessIsStarting(process)) << process;
 }
 
 // A view whose web process ended hears it, shows a page again on its next

@@ -38,22 +38,28 @@ inline std::vector<pid_t> webProcessIds() {
 }
 
 // A web process still starting holds open the socket named by its last
-// argument until it has told the engine who it is.
+// argument until it has told the engine who it is. Once it has, the number
+// is free and soon names something else of the process's (an eventfd, say),
+// so only a socket there means it is still starting.
 inline bool webProcessIsStarting(pid_t process) {
   std::ifstream commandLine("/proc/" + std::to_string(process) + "/cmdline");
   std::vector<std::string> arguments;
   for (std::string argument; std::getline(commandLine, argument, '\0');) arguments.push_back(argument);
   if (arguments.size() < 4) return false;
   std::error_code ignored;
-  return std::filesystem::exists("/proc/" + std::to_string(process) + "/fd/" + arguments.back(), ignored);
+  const auto handshake =
+      std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/fd/" + arguments.back(), ignored);
+  return handshake.native().starts_with("socket:");
 }
 
 // Ends every one of them at once, without warning; answers how many. It
 // first waits, for a while at most, until none is still starting: the
 // engine ends the whole program when one ends before it has told who it is.
 inline std::size_t killWebProcesses() {
+  const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::vector<pid_t> running = webProcessIds();
-  for (int tries = 0; tries < 2000 && std::any_of(running.begin(), running.end(), webProcessIsStarting); ++tries) {
+  while (std::chrono::steady_clock::now() < startedBy &&
+         std::any_of(running.begin(), running.end(), webProcessIsStarting)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     running = webProcessIds();
   }
