@@ -24,16 +24,18 @@ void ORVSlot::deactivateReloadTimer() {
 void ORVSlot::reloadCurrentRequest() {
   if (!reloadable_) return;
   auto owner = slotDelegate();
-  if (!owner || !owner->slotShouldReloadCurrentRequest(this)) return;
+  if (!owner) return;
+  const bool ownerAgrees = owner->slotShouldReloadCurrentRequest(this);
   // The timer starts when an ad's response arrives, so on a slow device it
-  // can fire while that ad still renders. The load would be refused and no
-  // later tick would come: the banner would never refresh again. The tick
-  // comes again after the interval instead.
+  // can fire while that ad still renders: its ad view is hidden until the
+  // page has loaded, so a banner refuses, and the slot would refuse a load
+  // during its own. No later tick would come and the banner would never
+  // refresh again; the tick comes again after the interval instead.
   if (state_ != ORVSlotStateInvalidated && isMakingRequest()) {
     scheduleAdReloadTimer();
     return;
   }
-  loadRequestAutoRefresh(request_, true);
+  if (ownerAgrees) loadRequestAutoRefresh(request_, true);
 }
 
 void ORVSlot::appWillBecomeInactive(const NSNotificationPtr&) {

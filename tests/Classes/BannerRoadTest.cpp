@@ -114,6 +114,30 @@ TEST_F(BannerRoad, TheServersRefreshRateLoadsTheNextAd) {
   EXPECT_TRUE(linesStartingWith(kFailed).empty());
 }
 
+// The refresh timer starts when the ad's response arrives, and the banner's
+// ad view stays hidden until the ad has rendered: a first ad slower to
+// render than the interval still refreshes after it has shown.
+TEST_F(BannerRoad, AnAdSlowerToRenderThanTheRefreshIntervalStillRefreshes) {
+  const char* const kSlowPicturePath = "/slow-picture.png";
+  AdServer::Response ad = AdServer::htmlAd(
+      "banner.html", {{"</body>", std::string("<img src=\"{{HTTP_ORIGIN}}") + kSlowPicturePath + "\"></body>"}});
+  ad.headers.emplace_back("X-Orma-Refresh-Rate", "1");
+  adServer.setAdResponse(ad);
+  adServer.setResponseForPath(kSlowPicturePath, AdServer::slow(AdServer::noContent(), 3000));
+  launch();
+  const std::size_t adsBefore = requestsTo(AdServer::kAdPath);
+  auto detail = openArticle();
+  ASSERT_TRUE(detail);
+
+  ASSERT_TRUE(waitForLines(kReceived, 1));
+  EXPECT_GE(requestsTo(kSlowPicturePath), 1u) << "the ad waited for its picture";
+  ASSERT_TRUE(waitForLines(kReceived, 2)) << "refreshed after the first ad had shown: "
+                                          << testing::PrintToString(log.lines());
+  EXPECT_TRUE(detail->adBanner()->hasAutoRefreshed());
+  EXPECT_GE(requestsTo(AdServer::kAdPath), adsBefore + 2);
+  EXPECT_TRUE(linesStartingWith(kFailed).empty());
+}
+
 // How the server fails, and the failure reason the detail screen logs.
 struct FailureRoad {
   const char* name;

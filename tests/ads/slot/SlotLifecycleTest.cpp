@@ -73,16 +73,31 @@ TEST_F(SlotLifecycle, ARefusedRefreshSchedulesNoOtherTimer) {
 }
 
 TEST_F(SlotLifecycle, ATickThatComesDuringALoadComesAgainAfterTheInterval) {
-  storeRequest();
-  slot->scheduleReloadTimer(0.01);
-  ASSERT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions == 1; }));
-  ASSERT_TRUE(slot->isMakingRequest());
-  // As an ad's response schedules it, to fire while that ad still renders.
-  slot->scheduleReloadTimer(0.01);
-  EXPECT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions >= 3; }))
-      << "the refused tick came only once: the slot would never refresh again";
-  EXPECT_EQ(slot->state(), ORVSlotStateRequestingAdURL) << "the load in progress goes on";
-  EXPECT_NE(slot->reloadTimer(), nullptr);
+  struct Case {
+    const char* name;
+    bool ownerAgreesDuringTheLoad;
+  } cases[] = {
+      {"the owner agrees", true},
+      // A banner whose ad view stays hidden until the first ad has rendered.
+      {"the owner refuses", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner = std::make_shared<SlotTestOwner>();
+    SetUp();
+    storeRequest();
+    slot->scheduleReloadTimer(0.01);
+    ASSERT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions == 1; }));
+    ASSERT_TRUE(slot->isMakingRequest());
+    owner->shouldReload = c.ownerAgreesDuringTheLoad;
+    // As an ad's response schedules it, to fire while that ad still renders.
+    slot->scheduleReloadTimer(0.01);
+    EXPECT_TRUE(runMainLoopUntil([&] { return owner->reloadQuestions >= 3; }))
+        << "the refused tick came only once: the slot would never refresh again";
+    EXPECT_EQ(slot->state(), ORVSlotStateRequestingAdURL) << "the load in progress goes on";
+    EXPECT_NE(slot->reloadTimer(), nullptr);
+    slot->deactivateReloadTimer();
+  }
 }
 
 TEST_F(SlotLifecycle, OnlyAPositiveIntervalOfAReloadableSlotNotMadeForMediationIsScheduled) {
