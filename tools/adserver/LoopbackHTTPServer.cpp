@@ -1,8 +1,5 @@
 #include "tools/adserver/LoopbackHTTPServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -20,6 +17,7 @@
 #include <chrono>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/adserver/AdServerText.h"
 
@@ -230,36 +228,13 @@ LoopbackHTTPServer::LoopbackHTTPServer(Security security) : security_(security) 
   // hung up (as one refusing the certificate does) must not end the tests.
   std::signal(SIGPIPE, SIG_IGN);
   if (security_ == Security::TLS) tlsContext_ = makeTLSContext(certificatePEM_);
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
-    throw std::runtime_error("cannot listen on the loopback address");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-  acceptor_ = std::thread([this] { acceptLoop(); });
+  acceptor_.emplace([this](int fd, int number) { serve(fd, number); });
 }
 
 LoopbackHTTPServer::~LoopbackHTTPServer() {
   stopping_ = true;
-  (void)::write(wakePipe_[1], "x", 1);
-  acceptor_.join();
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard guard(lock_);
-    for (int fd : liveSockets_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& worker : workers) worker.join();
-  ::close(listener_);
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
+  // The workers use the routes, the records and the TLS context.
+  acceptor_->stop();
   if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
@@ -274,26 +249,12 @@ void LoopbackHTTPServer::setFallback(Handler handler) {
 }
 
 std::string LoopbackHTTPServer::url(const std::string& path) const {
-  return std::string(security_ == Security::TLS ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(security_ == Security::TLS ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<LoopbackHTTPServer::Request> LoopbackHTTPServer::requests() const {
   std::lock_guard guard(lock_);
   return requests_;
-}
-
-void LoopbackHTTPServer::acceptLoop() {
-  for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (stopping_ || (fds[1].revents & POLLIN)) return;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    int number = ++connections_;
-    std::lock_guard guard(lock_);
-    liveSockets_.push_back(fd);
-    workers_.emplace_back([this, fd, number] { serve(fd, number); });
-  }
 }
 
 bool LoopbackHTTPServer::waitUnlessStopping(int milliseconds) const {
@@ -387,11 +348,8 @@ void LoopbackHTTPServer::serve(int fd, int number) {
       request = Request();
     }
   }
+  // Before the count falls, so a client that sees it fall finds the
+  // connection closed.
   ::shutdown(fd, SHUT_RDWR);
-  {
-    std::lock_guard guard(lock_);
-    std::erase(liveSockets_, fd);
-    ::close(fd);
-  }
   --open_;
 }

@@ -19,10 +19,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "tools/adserver/LoopbackAcceptor.h"
 
 class LoopbackHTTPServer {
  public:
@@ -70,7 +72,7 @@ class LoopbackHTTPServer {
   // fallback handler, or get 404 without one.
   void route(const std::string& path, Handler handler);
   void setFallback(Handler handler);
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return acceptor_->port(); }
   // Makes a TLS server ask each new connection for a client certificate
   // and refuse one that presents none; any certificate is taken.
   void requireClientCertificate();
@@ -79,12 +81,11 @@ class LoopbackHTTPServer {
   // "http://127.0.0.1:<port><path>" (https for a TLS server).
   std::string url(const std::string& path) const;
   std::vector<Request> requests() const;
-  int connectionsAccepted() const { return connections_; }
+  int connectionsAccepted() const { return acceptor_->connectionsAccepted(); }
   // Connections the server still holds open.
   int openConnections() const { return open_; }
 
  private:
-  void acceptLoop();
   void serve(int fd, int number);
   // Sleeps in small steps; false when the server began stopping meanwhile.
   bool waitUnlessStopping(int milliseconds) const;
@@ -95,17 +96,11 @@ class LoopbackHTTPServer {
   Security security_;
   void* tlsContext_ = nullptr;
   std::string certificatePEM_;
-  int listener_ = -1;
-  int wakePipe_[2] = {-1, -1};
-  std::uint16_t port_ = 0;
-  std::thread acceptor_;
   mutable std::mutex lock_;
   std::map<std::string, Handler> routes_;
   Handler fallback_;
   std::vector<Request> requests_;
-  std::vector<std::thread> workers_;
-  std::vector<int> liveSockets_;
-  std::atomic<int> connections_{0};
   std::atomic<int> open_{0};
   std::atomic<bool> stopping_{false};
+  std::optional<LoopbackAcceptor> acceptor_;
 };

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "tests/support/servers/LoopbackSockets.h"
+
 namespace {
 
 std::string trimmed(std::string text) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/servers/HTTPTestServer.h"
-#include "tests/support/servers/LoopbackAcceptor.h"
+#include "tools/adserver/LoopbackAcceptor.h"
 
 class ConnectTestProxy {
  public:

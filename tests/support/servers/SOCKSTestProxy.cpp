@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/servers/LoopbackSockets.h"
+
 namespace {
 bool readExactly(int fd, unsigned char* buffer, std::size_t count) {
   std::size_t got = 0;

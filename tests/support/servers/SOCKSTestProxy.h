@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/servers/LoopbackAcceptor.h"
+#include "tools/adserver/LoopbackAcceptor.h"
 
 class SOCKSTestProxy {
  public:

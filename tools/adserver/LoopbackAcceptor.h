@@ -1,12 +1,10 @@
 #pragma once
-// The listening half of a loopback test proxy: a socket on 127.0.0.1 with a
+// The listening half of a loopback server: a socket on 127.0.0.1 with a
 // port of the system's choice, and a thread that hands each accepted
 // connection, with its number (from 1), to a worker thread of its own.
 // Stopping shuts every open connection down and waits for the workers.
-// Also the socket steps the proxies share.
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,15 +17,25 @@ class LoopbackAcceptor {
   // connection when it returns.
   using Serve = std::function<void(int connection, int number)>;
   explicit LoopbackAcceptor(Serve serve);
+  // Stops, as `stop()` does.
   ~LoopbackAcceptor();
   LoopbackAcceptor(const LoopbackAcceptor&) = delete;
   LoopbackAcceptor& operator=(const LoopbackAcceptor&) = delete;
 
+  // Accepts no more connections, shuts the open ones down and waits for
+  // their workers. A server whose workers use its own state calls this
+  // before that state goes.
+  void stop();
+
   std::uint16_t port() const { return port_; }
+  int connectionsAccepted() const { return connections_; }
   const std::atomic<bool>& stopping() const { return stopping_; }
 
  private:
   void acceptLoop();
+  // A thread that has ended keeps its stack until it is joined, and a
+  // server the run command starts accepts connections for hours.
+  void joinFinishedWorkers();
 
   Serve serve_;
   std::uint16_t port_ = 0;
@@ -37,16 +45,7 @@ class LoopbackAcceptor {
   std::mutex lock_;
   std::vector<std::thread> workers_;
   std::vector<int> sockets_;
-  int connections_ = 0;
+  std::vector<std::thread::id> finished_;
+  std::atomic<int> connections_{0};
   std::atomic<bool> stopping_{false};
 };
-
-namespace LoopbackSockets {
-
-// A new connection to the loopback port, or -1.
-int connectTo(std::uint16_t port);
-bool sendAll(int fd, const void* data, std::size_t count);
-// Copies bytes both ways until either side closes or `stopping` is set.
-void relay(int client, int target, const std::atomic<bool>& stopping);
-
-}  // namespace LoopbackSockets

@@ -1,4 +1,4 @@
-#include "tests/support/servers/LoopbackAcceptor.h"
+#include "tools/adserver/LoopbackAcceptor.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,21 +12,34 @@
 
 LoopbackAcceptor::LoopbackAcceptor(Serve serve) : serve_(std::move(serve)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0) {
+    ::close(listener_);
     throw std::runtime_error("cannot listen on the loopback address");
   }
   socklen_t length = sizeof address;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  if (::pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("cannot make a pipe");
+  }
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 LoopbackAcceptor::~LoopbackAcceptor() {
-  stopping_ = true;
+  stop();
+  ::close(listener_);
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+}
+
+void LoopbackAcceptor::stop() {
+  if (stopping_.exchange(true)) return;
   (void)::write(wakePipe_[1], "x", 1);
   acceptor_.join();
   std::vector<std::thread> workers;
@@ -36,9 +49,6 @@ LoopbackAcceptor::~LoopbackAcceptor() {
     workers.swap(workers_);
   }
   for (auto& worker : workers) worker.join();
-  ::close(listener_);
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
 }
 
 void LoopbackAcceptor::acceptLoop() {
@@ -48,6 +58,7 @@ void LoopbackAcceptor::acceptLoop() {
     if (stopping_ || (fds[1].revents & POLLIN)) return;
     int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    joinFinishedWorkers();
     std::lock_guard guard(lock_);
     sockets_.push_back(client);
     int number = ++connections_;
@@ -57,48 +68,21 @@ void LoopbackAcceptor::acceptLoop() {
       std::erase(sockets_, client);
       ::shutdown(client, SHUT_RDWR);
       ::close(client);
+      finished_.push_back(std::this_thread::get_id());
     });
   }
 }
 
-namespace LoopbackSockets {
-
-int connectTo(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool sendAll(int fd, const void* data, std::size_t count) {
-  auto bytes = static_cast<const char*>(data);
-  std::size_t sent = 0;
-  while (sent < count) {
-    long n = ::send(fd, bytes + sent, count - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void relay(int client, int target, const std::atomic<bool>& stopping) {
-  char buffer[65536];
-  bool open = true;
-  while (open && !stopping) {
-    pollfd fds[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
-    if (::poll(fds, 2, 100) < 0) break;
-    for (int i = 0; i < 2 && open; ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      long n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
-      open = n > 0 && sendAll(fds[1 - i].fd, buffer, static_cast<std::size_t>(n));
+void LoopbackAcceptor::joinFinishedWorkers() {
+  std::vector<std::thread> finished;
+  {
+    std::lock_guard guard(lock_);
+    for (auto id : finished_) {
+      auto worker = std::find_if(workers_.begin(), workers_.end(), [id](const auto& w) { return w.get_id() == id; });
+      finished.push_back(std::move(*worker));
+      workers_.erase(worker);
     }
+    finished_.clear();
   }
+  for (auto& worker : finished) worker.join();
 }
-
-}  // namespace LoopbackSockets
