@@ -232,7 +232,6 @@ LoopbackHTTPServer::LoopbackHTTPServer(Security security) : security_(security) 
 }
 
 LoopbackHTTPServer::~LoopbackHTTPServer() {
-  stopping_ = true;
   // The workers use the routes, the records and the TLS context.
   acceptor_->stop();
   if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
@@ -260,14 +259,14 @@ std::vector<LoopbackHTTPServer::Request> LoopbackHTTPServer::requests() const {
 bool LoopbackHTTPServer::waitUnlessStopping(int milliseconds) const {
   // In steps, so a server being destroyed does not wait out the pause.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!stopping_ && std::chrono::steady_clock::now() < until) {
+  while (!stopping() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return !stopping_;
+  return !stopping();
 }
 
 void LoopbackHTTPServer::waitForHangUp(int fd) const {
-  while (!stopping_) {
+  while (!stopping()) {
     pollfd watched{fd, POLLIN | POLLRDHUP, 0};
     if (::poll(&watched, 1, 50) > 0) return;
   }
@@ -290,7 +289,7 @@ void LoopbackHTTPServer::serve(int fd, int number) {
     Connection connection(fd, static_cast<SSL_CTX*>(tlsContext_));
     RequestReader reader(connection);
     Request request;
-    while (!connection.failed() && !stopping_ && reader.next(request)) {
+    while (!connection.failed() && !stopping() && reader.next(request)) {
       request.connection = number;
       Handler handler;
       {

@@ -87,6 +87,7 @@ class LoopbackHTTPServer {
 
  private:
   void serve(int fd, int number);
+  bool stopping() const { return acceptor_->stopping(); }
   // Sleeps in small steps; false when the server began stopping meanwhile.
   bool waitUnlessStopping(int milliseconds) const;
   // Waits until the client closes its side of the connection (or sends
@@ -101,6 +102,5 @@ class LoopbackHTTPServer {
   Handler fallback_;
   std::vector<Request> requests_;
   std::atomic<int> open_{0};
-  std::atomic<bool> stopping_{false};
   std::optional<LoopbackAcceptor> acceptor_;
 };

@@ -53,7 +53,7 @@ TEST(LoopbackAcceptor, EachConnectionGetsAWorkerAndANumberAndStoppingReleasesThe
   auto started = std::chrono::steady_clock::now();
   acceptor.stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
-      << "stopping waits for workers that are still reading";
+      << "stopping releases the workers still reading instead of waiting them out";
   for (int client : clients) {
     EXPECT_EQ(readByte(client), -1) << "a connection still open at the stop is closed";
     ::close(client);
