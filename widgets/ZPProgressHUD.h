@@ -140,6 +140,9 @@ class ZPProgressHUD : public UIView {
   void handleMinShowTimer(NSTimer* timer);
   void showUsingAnimation(bool animated);
   void hideUsingAnimation(bool animated);
+  // The HUD is being shown again: an animated hide under way, or one waiting
+  // for the minimum show time, no longer hides it.
+  void cancelHideInFlight();
   void done();
   static void launchExecution(std::shared_ptr<ZPProgressHUD> hud);
   void cleanUp();
@@ -181,6 +184,9 @@ class ZPProgressHUD : public UIView {
   UIViewPtr customView_;
   CGAffineTransform rotationTransform_ = CGAffineTransformIdentity;
   bool observingOrientation_ = false;
+  // Counts the times the HUD began to show; an animated hide that a show
+  // overtook does not end in `done`.
+  std::uint64_t showsBegun_ = 0;
   // Guards the atomic properties: fonts, indicator, timers, start date,
   // custom view and minimum size.
   mutable std::mutex propertyLock_;

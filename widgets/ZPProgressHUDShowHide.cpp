@@ -29,6 +29,7 @@ void ZPProgressHUD::handleGraceTimer(NSTimer*) {
 }
 
 void ZPProgressHUD::showUsingAnimation(bool animated) {
+  cancelHideInFlight();
   setAlpha(0);
   const bool zoom = animationType_ == ZPProgressHUDAnimationZoom;
   if (animated && zoom) setTransform(CGAffineTransformConcat(rotationTransform_, CGAffineTransformMakeScale(1.5, 1.5)));
@@ -37,6 +38,8 @@ void ZPProgressHUD::showUsingAnimation(bool animated) {
     showStarted_ = NSDate::date();
   }
   if (!animated) {
+    // A zoom that was hiding left the HUD shrunk.
+    if (zoom) setTransform(rotationTransform_);
     setAlpha(1);
     return;
   }
@@ -77,13 +80,23 @@ void ZPProgressHUD::hideUsingAnimation(bool animated) {
   }
   auto self = this->self<ZPProgressHUD>();
   const bool zoom = animationType_ == ZPProgressHUDAnimationZoom;
+  const std::uint64_t showsBefore = showsBegun_;
   UIView::animateWithDuration(
       kShowHideDuration,
       [this, zoom] {
         if (zoom) setTransform(CGAffineTransformConcat(rotationTransform_, CGAffineTransformMakeScale(0.5, 0.5)));
         setAlpha(0.02);
       },
-      [self](bool) { self->done(); });
+      [self, showsBefore](bool) {
+        if (self->showsBegun_ == showsBefore) self->done();
+      });
+}
+
+void ZPProgressHUD::cancelHideInFlight() {
+  // A hide animation that ends after this leaves the HUD as the show makes
+  // it; a hide still waiting for the minimum show time never starts.
+  ++showsBegun_;
+  if (auto waiting = minShowTimer()) waiting->invalidate();
 }
 
 void ZPProgressHUD::done() {
