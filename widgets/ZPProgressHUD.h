@@ -70,7 +70,8 @@ class ZPProgressHUD : public UIView {
   void hide(bool animated);
   void hideAfterDelay(bool animated, double delay);
   // Runs `method(object)` on a new thread (target and object are held until
-  // it ends), shows the HUD and hides it when the task is over.
+  // it ends), shows the HUD and hides it when the task is over; with several
+  // tasks, when the last of them is over.
   void showWhileExecuting(std::function<void(const id& object)> method, const id& target, const id& object,
                           bool animated);
 
@@ -144,7 +145,14 @@ class ZPProgressHUD : public UIView {
   // for the minimum show time, no longer hides it.
   void cancelHideInFlight();
   void done();
-  static void launchExecution(std::shared_ptr<ZPProgressHUD> hud);
+  // What one showWhileExecuting call runs; its thread holds it until the
+  // task has ended.
+  struct ExecutionTask {
+    std::function<void(const id&)> method;
+    id target;
+    id object;
+  };
+  static void launchExecution(std::shared_ptr<ZPProgressHUD> hud, ExecutionTask task);
   void cleanUp();
   void deviceOrientationDidChange(const NSNotificationPtr& notification);
   void setTransformForCurrentOrientation(bool animated);
@@ -152,9 +160,6 @@ class ZPProgressHUD : public UIView {
 
   std::atomic<ZPProgressHUDMode> mode_ = ZPProgressHUDModeIndeterminate;
   ZPProgressHUDAnimation animationType_ = ZPProgressHUDAnimationFade;
-  std::function<void(const id&)> methodForExecution_;
-  id targetForExecution_;
-  id objectForExecution_;
   bool useAnimation_ = false;
   float yOffset_ = 0;
   float xOffset_ = 0;
@@ -165,6 +170,8 @@ class ZPProgressHUD : public UIView {
   float margin_ = 20;
   bool dimBackground_ = false;
   bool taskInProgress_ = false;
+  // showWhileExecuting tasks whose end the main thread has not yet seen.
+  int tasksRunning_ = 0;
   float graceTime_ = 0;
   float minShowTime_ = 0;
   std::shared_ptr<NSTimer> graceTimer_;

@@ -109,27 +109,34 @@ void ZPProgressHUD::done() {
 
 void ZPProgressHUD::showWhileExecuting(std::function<void(const id& object)> method, const id& target,
                                        const id& object, bool animated) {
-  methodForExecution_ = std::move(method);
-  targetForExecution_ = target;
-  objectForExecution_ = object;
+  // Each task travels with its own thread: a second task on the same HUD
+  // neither takes the first one's place nor lets go of its target.
+  ExecutionTask task{std::move(method), target, object};
+  ++tasksRunning_;
   taskInProgress_ = true;
-  NSThread::detachNewThread([hud = this->self<ZPProgressHUD>()]() mutable { launchExecution(std::move(hud)); });
+  NSThread::detachNewThread([hud = this->self<ZPProgressHUD>(), task = std::move(task)]() mutable {
+    launchExecution(std::move(hud), std::move(task));
+  });
   show(animated);
 }
 
-// The task's thread passes its hold on the HUD on to the main thread, so the
-// HUD (a view) is never destroyed on the task's thread.
-void ZPProgressHUD::launchExecution(std::shared_ptr<ZPProgressHUD> hud) {
-  if (hud->methodForExecution_) hud->methodForExecution_(hud->objectForExecution_);
-  performOnMainThread([hud = std::move(hud)] { hud->cleanUp(); }, false);
+// The task's thread passes its hold on the HUD, the target and the argument
+// on to the main thread, so none of them is destroyed on the task's thread.
+void ZPProgressHUD::launchExecution(std::shared_ptr<ZPProgressHUD> hud, ExecutionTask task) {
+  if (task.method) task.method(task.object);
+  performOnMainThread(
+      [hud = std::move(hud), task = std::move(task)]() mutable {
+        task = {};
+        hud->cleanUp();
+      },
+      false);
 }
 
 void ZPProgressHUD::cleanUp() {
+  // The HUD stays while another task runs.
+  if (--tasksRunning_ > 0) return;
   taskInProgress_ = false;
   // The indicator stays in place (and in use) while the HUD hides, so a HUD
   // shown again after a task looks as it did before.
-  methodForExecution_ = nullptr;
-  targetForExecution_.reset();
-  objectForExecution_.reset();
   hide(useAnimation_);
 }

@@ -221,6 +221,62 @@ TEST_F(ProgressHUDTest, TaskOutlastingTheGraceTimeShowsThenHides) {
   EXPECT_EQ(hud->alpha(), 0);
 }
 
+// Two tasks on one HUD, as the photo browser's save and copy may give it:
+// each runs once, with its own argument, on a thread of its own; the HUD
+// holds each task's target until that task has ended and stays on screen
+// until the last one has.
+TEST_F(ProgressHUDTest, TwoTasksEachRunOnceAndTheHUDStaysUntilBothEnd) {
+  // Shared with the task's thread, which may outlive a failed test.
+  struct Task {
+    std::shared_ptr<NSString> target;
+    std::atomic<int> runs = 0;
+    std::atomic<bool> release = false;
+    std::string argument;
+  };
+  auto first = std::make_shared<Task>(), second = std::make_shared<Task>();
+  struct ReleaseAtEnd {
+    std::shared_ptr<Task> first, second;
+    ZPProgressHUD* hud;
+    ~ReleaseAtEnd() {
+      first->release = second->release = true;
+      hud->setDelegate(nullptr);
+    }
+  } releaseAtEnd{first, second, hud.get()};
+  first->target = NSStr("first target");
+  second->target = NSStr("second target");
+  auto run = [](std::shared_ptr<Task> task) {
+    return [task](const id& object) {
+      task->argument = object ? object->description() : "";
+      ++task->runs;
+      while (!task->release) NSThread::sleepForTimeInterval(0.002);
+    };
+  };
+  const long heldBefore = hud.use_count();
+  hud->showWhileExecuting(run(first), first->target, NSStr("first argument"), false);
+  hud->showWhileExecuting(run(second), second->target, NSStr("second argument"), false);
+  ASSERT_TRUE(runMainLoopUntil([&] { return first->runs + second->runs == 2; }));
+  EXPECT_EQ(first->runs, 1);
+  EXPECT_EQ(second->runs, 1);
+  EXPECT_EQ(first->argument, "first argument");
+  EXPECT_EQ(second->argument, "second argument");
+
+  first->release = true;
+  // The first task's thread has ended and let go of the HUD on the main thread.
+  ASSERT_TRUE(runMainLoopUntil([&] { return hud.use_count() == heldBefore + 1; }));
+  EXPECT_EQ(first->target.use_count(), 1) << "the first target is let go with its task";
+  EXPECT_GT(second->target.use_count(), 1) << "the second target is held while its task runs";
+  EXPECT_TRUE(hud->taskInProgress());
+  EXPECT_EQ(hud->alpha(), 1) << "the HUD stays while a task runs";
+  EXPECT_EQ(delegate.withHUD, 0);
+
+  second->release = true;
+  ASSERT_TRUE(runMainLoopUntil([&] { return delegate.withHUD == 1; }));
+  EXPECT_FALSE(hud->taskInProgress());
+  EXPECT_EQ(hud->alpha(), 0);
+  EXPECT_EQ(second->target.use_count(), 1);
+  EXPECT_EQ(first->runs + second->runs, 2);
+}
+
 TEST_F(ProgressHUDTest, MinimumShowTimeDelaysTheHide) {
   hud->setMinShowTime(0.2f);
   hud->show(false);
