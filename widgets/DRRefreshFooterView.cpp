@@ -8,6 +8,13 @@
 
 namespace {
 const char* const kContentSize = "contentSize";
+
+// Whether the content offset lies within the range the scroll view will have
+// once its bottom inset is back to the owner's.
+bool offsetStaysInRangeWithoutBand(const UIScrollView& scroll, CGFloat ownerBottomInset) {
+  const CGFloat band = scroll.contentInset().bottom - ownerBottomInset;
+  return scroll.contentOffset().y <= scroll.maximumContentOffset().y - band;
+}
 }  // namespace
 
 DRRefreshFooterView::DRRefreshFooterView(CGRect frame) : DRRefreshBaseView(frame) {
@@ -115,9 +122,11 @@ void DRRefreshFooterView::applyState(RefreshViewState state, RefreshViewState pr
     case RefreshViewStateNormal: {
       if (status) status->setText("上拉可以加载更多数据");
       // Rows loaded by the refresh come into sight below a scroll position
-      // that stays where it was.
-      const bool keepOffset =
-          previous == RefreshViewStateRefreshing && contentBreakView() > 0 && !withoutIdle_ && scroll;
+      // that stays where it was. A position the content no longer reaches
+      // once the band has gone (the load brought fewer rows than the band's
+      // height) is not kept: the content slides back into range.
+      const bool keepOffset = previous == RefreshViewStateRefreshing && contentBreakView() > 0 && !withoutIdle_ &&
+                              scroll && offsetStaysInRangeWithoutBand(*scroll, initial.bottom);
       const CGPoint offset = scroll ? scroll->contentOffset() : CGPointZero;
       UIView::animateWithDuration(keepOffset ? 0 : kStateAnimationDuration, [arrow, scroll, initial] {
         if (arrow) arrow->setTransform(CGAffineTransformMakeRotation(M_PI));
