@@ -126,7 +126,7 @@ void ZPProgressHUD::launchExecution(std::shared_ptr<ZPProgressHUD> hud, Executio
   if (task.method) task.method(task.object);
   performOnMainThread(
       [hud = std::move(hud), task = std::move(task)]() mutable {
-        task = {};
+        task = {};  // the target and argument go before the HUD may hide
         hud->cleanUp();
       },
       false);

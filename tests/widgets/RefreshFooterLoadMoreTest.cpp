@@ -63,21 +63,18 @@ class RefreshFooterLoadMore : public testing::Test {
     list->setContentOffset(list->maximumContentOffset());
   }
 
-  // The finger lifted, the list springs back to show the footer refreshing.
-  bool refreshingAtRest() {
+  // The footer is in the state, and the list and its animations have come
+  // to rest.
+  bool restsIn(RefreshViewState state) {
     return runMainLoopUntil(
-        [&] { return footer->state() == RefreshViewStateRefreshing && !list->isDecelerating() && !hasRunningAnimations(); },
-        5);
+        [&] { return footer->state() == state && !list->isDecelerating() && !hasRunningAnimations(); });
   }
 
-  // The owner's load ends having brought the rows; the list comes to rest.
-  bool loadEndsWith(long broughtRows) {
+  // The owner's load ends having brought the rows.
+  void loadEndsWith(long broughtRows) {
     dataSource->rows += broughtRows;
     list->reloadData();
     footer->endRefreshing();
-    return runMainLoopUntil(
-        [&] { return footer->state() == RefreshViewStateNormal && !list->isDecelerating() && !hasRunningAnimations(); },
-        5);
   }
 
   // Where the footer's top is on screen.
@@ -108,10 +105,12 @@ TEST_F(RefreshFooterLoadMore, TheListComesToRestWithinItsRangeWhateverTheLoadBro
     showList(c.rows);
     const CGFloat start = list->contentOffset().y;
     window->drag(CGPointMake(160, 400), CGPointMake(160, 300));
-    ASSERT_TRUE(refreshingAtRest()) << c.what;
+    // The finger lifted, the list springs back to show the footer refreshing.
+    ASSERT_TRUE(restsIn(RefreshViewStateRefreshing)) << c.what;
     EXPECT_EQ(list->contentOffset().y, start + 64) << c.what << ": the whole footer in sight";
 
-    ASSERT_TRUE(loadEndsWith(c.brought)) << c.what;
+    loadEndsWith(c.brought);
+    ASSERT_TRUE(restsIn(RefreshViewStateNormal)) << c.what;
     EXPECT_EQ(list->contentInset().bottom, 0) << c.what;
     EXPECT_EQ(list->contentOffset().y, c.restingOffset) << c.what;
     EXPECT_LE(list->contentOffset().y, list->maximumContentOffset().y) << c.what;
@@ -144,10 +143,11 @@ TEST_F(RefreshFooterLoadMore, AnEmptyLoadAfterAMouseDragLeavesNoBandInSight) {
     display.deliver(event);
   }
   button(GDK_BUTTON_RELEASE, CGPointMake(160, 300));
-  ASSERT_TRUE(refreshingAtRest());
+  ASSERT_TRUE(restsIn(RefreshViewStateRefreshing));
   saveWidgetScreenshot(*window, "footer-loading-more");
 
-  ASSERT_TRUE(loadEndsWith(0));
+  loadEndsWith(0);
+  ASSERT_TRUE(restsIn(RefreshViewStateNormal));
   saveWidgetScreenshot(*window, "footer-after-an-empty-load");
   EXPECT_EQ(list->contentOffset().y, 840);
   EXPECT_GE(footerTopOnScreen(), kScreenHeight) << "上拉可以加载更多数据 stays out of sight";
