@@ -6,6 +6,7 @@
 
 namespace {
 constexpr double kShowHideDuration = 0.3;
+constexpr const char* kDelayedHideSelector = "hideDelayed:";
 }  // namespace
 
 void ZPProgressHUD::show(bool animated) {
@@ -69,7 +70,7 @@ void ZPProgressHUD::handleMinShowTimer(NSTimer*) { hideUsingAnimation(useAnimati
 void ZPProgressHUD::hideAfterDelay(bool animated, double delay) {
   auto self = this->self<ZPProgressHUD>();
   // Through hide(), so the minimum show time still applies.
-  performAfterDelay(self, "hideDelayed:", delay, [self, animated] { self->hide(animated); });
+  performAfterDelay(self, kDelayedHideSelector, delay, [self, animated] { self->hide(animated); });
 }
 
 void ZPProgressHUD::hideUsingAnimation(bool animated) {
@@ -94,9 +95,11 @@ void ZPProgressHUD::hideUsingAnimation(bool animated) {
 
 void ZPProgressHUD::cancelHideInFlight() {
   // A hide animation that ends after this leaves the HUD as the show makes
-  // it; a hide still waiting for the minimum show time never starts.
+  // it; a hide still waiting for the minimum show time or its delay never
+  // starts.
   ++showsBegun_;
   if (auto waiting = minShowTimer()) waiting->invalidate();
+  cancelPreviousPerformRequestsWithTarget(this, kDelayedHideSelector);
 }
 
 void ZPProgressHUD::done() {

@@ -120,6 +120,17 @@ TEST_F(ProgressHUDShowAfterHide, AShowTakesBackAHideWaitingForTheMinimumShowTime
   hud->minShowTimer()->invalidate();
 }
 
+// The photo browser's "Copied" goes after a delay; a new action's "Saving…"
+// shown within that delay stays until its own work ends.
+TEST_F(ProgressHUDShowAfterHide, AShowTakesBackAHideScheduledAfterADelay) {
+  auto hud = shownHUD(ZPProgressHUDAnimationFade);
+  hud->hideAfterDelay(true, 0.2);
+  hud->show(true);
+  runMainLoopFor(0.5);
+  finishAllAnimations();
+  expectShown(*hud, "shown again before the delayed hide");
+}
+
 // The list's loading overlay on screen, as a person sees it: the first
 // request ended and its overlay began to fade, and 0.1 s later a tap on
 // another item shows it again. Once every animation has run, the box is
