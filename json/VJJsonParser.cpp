@@ -1,8 +1,10 @@
 #include "json/VJJsonParser.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 #include "json/StringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -424,12 +426,18 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  auto number =
-      NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)), arena);
-  if (!number) {
+  std::string_view text(start, static_cast<std::size_t>(c - start));
+  if (auto number = NSDecimalNumber::decimalNumberWithString(text, arena)) {
+    value = std::move(number);
+    return true;
+  }
+  // Beyond the decimal type's exponents: the writer gives such doubles (as
+  // 1e+300 or 5e-324), which must read back as the same numbers.
+  double nearest;
+  if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc()) {
     addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
     return false;
   }
-  value = std::move(number);
+  value = NSNumber::numberWithDouble(nearest);
   return true;
 }

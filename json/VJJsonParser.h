@@ -1,9 +1,10 @@
 #pragma once
 // JSON parser over the UTF-8 bytes of a string. Objects become mutable
 // dictionaries, arrays mutable arrays, strings mutable strings, numbers
-// decimal numbers of their exact text, true/false boolean numbers and null
-// the null singleton. Every failure returns nothing and leaves one coded
-// error per level that gives up in the error trace.
+// decimal numbers of their exact text (doubles where only a double holds
+// them), true/false boolean numbers and null the null singleton. Every
+// failure returns nothing and leaves one coded error per level that gives up
+// in the error trace.
 
 #include <string>
 #include <vector>

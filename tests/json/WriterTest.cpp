@@ -165,3 +165,49 @@ TEST(WriterTest, NestingLimitAppliesToWriting) {
   writer.setMaxDepth(0);
   EXPECT_NE(writer.stringWithObject(nestedArrays(600).get()), nullptr);
 }
+
+TEST(WriterTest, WrittenNumbersAreReadBackEqual) {
+  using limits = std::numeric_limits<double>;
+  const double extremes[] = {1e300,
+                             1e-300,
+                             5e-324,
+                             2.2250738585072014e-308,
+                             1.7976931348623157e308,
+                             -0.0,
+                             0.0,
+                             limits::denorm_min(),
+                             limits::min(),
+                             limits::max(),
+                             limits::lowest(),
+                             std::nextafter(limits::min(), 0.0),
+                             -limits::denorm_min(),
+                             -1e-300,
+                             1e22,
+                             1e23,
+                             0.1,
+                             1.0 / 3.0,
+                             9007199254740993.0,
+                             1e128,
+                             1e-129};
+  for (double value : extremes) {
+    SCOPED_TRACE(value);
+    auto written = VJJsonWriter().stringWithObject(NSArray::arrayWithObjects({NSNumber::numberWithDouble(value)}).get());
+    ASSERT_NE(written, nullptr);
+    VJJsonParser parser;
+    auto read = as<NSArray>(parser.objectWithString(written.get()));
+    ASSERT_NE(read, nullptr) << written->str() << ": " << traceOf(parser).front().second;
+    auto number = as<NSNumber>(read->firstObject());
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->isEqual(NSNumber::numberWithDouble(value).get())) << written->str();
+    EXPECT_EQ(number->doubleValue(), value) << written->str();
+    EXPECT_EQ(std::signbit(number->doubleValue()), std::signbit(value)) << written->str();
+    // Read again, the number is written as it was the first time.
+    EXPECT_EQ(textOf(VJJsonWriter().stringWithObject(read.get())), written->str());
+  }
+  // Beyond what a double holds, a number is still refused.
+  for (const char* text : {"[1e400]", "[-1e400]", "[1e-400]"}) {
+    VJJsonParser parser;
+    EXPECT_EQ(parser.objectWithString(NSStr(text).get()), nullptr) << text;
+    EXPECT_EQ(traceOf(parser).front(), TraceEntry(2, "Failed creating decimal instance")) << text;
+  }
+}
