@@ -187,10 +187,12 @@ void VJJsonWriter::appendString(const NSString& string, std::string& out) {
   const char* end = p + text.size();
   out += '"';
   // Every byte that needs escaping is ASCII, so UTF-8 runs between them are
-  // copied whole; most strings are a single run.
+  // copied whole; most strings are a single run. A string may hold bytes that
+  // are not UTF-8, which the output must never pass on: they are written as
+  // the parser reads them, as replacement characters.
   for (;;) {
     const char* stop = findJsonStringStop(p, end);
-    out.append(p, stop);
+    appendUtf8Run(out, p, static_cast<std::size_t>(stop - p));
     if (stop == end) break;
     appendEscaped(*stop, out);
     p = stop + 1;

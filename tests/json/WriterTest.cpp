@@ -211,3 +211,35 @@ TEST(WriterTest, WrittenNumbersAreReadBackEqual) {
     EXPECT_EQ(traceOf(parser).front(), TraceEntry(2, "Failed creating decimal instance")) << text;
   }
 }
+
+TEST(WriterTest, InvalidUtf8IsWrittenAsReplacementCharactersAsTheParserReadsIt) {
+  VJJsonWriter writer;
+  NSString raw(std::string("bad\xFF\xFE"));
+  EXPECT_EQ(textOf(writer.stringWithFragment(&raw)), "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"");
+
+  const std::string broken[] = {
+      "\xFF",
+      "a\xC3",                         // cut short at the end
+      "\xE4\xB8x",                     // cut short before ASCII
+      "\xC0\xAF",                      // overlong solidus
+      "\xED\xA0\x80",                  // surrogate
+      "\xF4\x90\x80\x80",              // above U+10FFFF
+      "\x80\x80 mid \xE4\xB8\xAD end",
+      std::string(40, 'x') + "\xFE" + std::string(40, 'y'),
+  };
+  for (const std::string& bytes : broken) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    VJJsonParser parser;
+    auto asRead = as<NSString>(parser.fragmentWithString(NSStr("\"" + bytes + "\"").get()));
+    ASSERT_NE(asRead, nullptr);
+    auto value = std::make_shared<NSString>(bytes);
+    EXPECT_EQ(textOf(writer.stringWithFragment(value.get())), textOf(writer.stringWithFragment(asRead.get())));
+    auto keyed = NSMutableDictionary::dictionary();
+    keyed->setObjectForKey(value, id(value));
+    auto written = writer.stringWithObject(keyed.get());
+    ASSERT_NE(written, nullptr);
+    auto readBack = as<NSDictionary>(parser.objectWithString(written.get()));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_TRUE(readBack->objectForKey(asRead.get())) << written->str();
+  }
+}
