@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
@@ -241,5 +242,35 @@ TEST(WriterTest, InvalidUtf8IsWrittenAsReplacementCharactersAsTheParserReadsIt) 
     auto readBack = as<NSDictionary>(parser.objectWithString(written.get()));
     ASSERT_NE(readBack, nullptr);
     EXPECT_TRUE(readBack->objectForKey(asRead.get())) << written->str();
+  }
+}
+
+TEST(WriterTest, TextWrittenFromAnyBytesIsValidUtf8) {
+  // Well-formed sequences of every length beside broken ones: cut short,
+  // overlong, surrogates, beyond U+10FFFF, stray continuations and bytes
+  // that never occur, strung together so that they fall on every offset of
+  // a block of bytes.
+  const char* const pieces[] = {"a",        " ",        "\x7F",         "\x80",         "\xBF",
+                                "\xC0\xAF", "\xC1\xBF", "\xC2\xA9",     "\xC2",         "\xDF\xBF",
+                                "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE4\xB8\xAD", "\xE4\xB8", "\xED\x9F\xBF",
+                                "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF",
+                                "\xF0\x9F\x98", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                "\xF8",     "\xFF"};
+  std::mt19937 random(54);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 48);
+  VJJsonWriter writer;
+  VJJsonParser parser;
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    // Mostly one script at a time, as text is.
+    std::size_t usual = piece(random);
+    for (int n = length(random); n > 0; --n) bytes += pieces[random() % 4 == 0 ? piece(random) : usual];
+    auto written = writer.stringWithFragment(std::make_shared<NSString>(bytes).get());
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(isValidUtf8(written->str())) << testing::PrintToString(bytes);
+    auto read = as<NSString>(parser.fragmentWithString(written.get()));
+    ASSERT_NE(read, nullptr) << testing::PrintToString(bytes);
+    ASSERT_EQ(read->str(), utf16ToUtf8(utf8ToUtf16(bytes))) << testing::PrintToString(bytes);
   }
 }
