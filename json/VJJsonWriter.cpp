@@ -64,20 +64,20 @@ std::shared_ptr<NSString> VJJsonWriter::stringWithFragment(const NSObject* value
 }
 
 bool VJJsonWriter::appendValue(const NSObject* value, std::string& out) {
+  JsonValueKind kind = kinds_.kindOf(value);
   for (;;) {
-    if (!appendValueStart(value, out)) return giveUpOpenContainers();
-    while (!openContainers.empty()) {
-      ContainerStep step = appendUpToNextValue(value, out);
+    if (!appendValueStart(value, kind, out)) return giveUpOpenContainers();
+    for (;;) {
+      if (openContainers.empty()) return true;
+      ContainerStep step = appendUpToNextValue(value, kind, out);
       if (step == ContainerStep::Failed) return giveUpOpenContainers();
       if (step == ContainerStep::ValueFollows) break;
     }
-    if (openContainers.empty()) return true;
   }
 }
 
-bool VJJsonWriter::appendValueStart(const NSObject* value, std::string& out) {
+bool VJJsonWriter::appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out) {
   id standIn;
-  JsonValueKind kind = kinds_.kindOf(value);
   while (kind == JsonValueKind::Proxy) {
     id next = proxiedValue(value);
     if (!next) return unsupported(value);
@@ -85,22 +85,26 @@ bool VJJsonWriter::appendValueStart(const NSObject* value, std::string& out) {
     value = standIn.get();
     kind = kinds_.kindOf(value);
   }
+  if (kind == JsonValueKind::Dictionary || kind == JsonValueKind::Array) {
+    return openContainer(value, kind, std::move(standIn), out);
+  }
+  return appendScalar(value, kind, out);
+}
+
+bool VJJsonWriter::appendScalar(const NSObject* value, JsonValueKind kind, std::string& out) {
   switch (kind) {
-    case JsonValueKind::Dictionary:
-    case JsonValueKind::Array: return openContainer(value, kind, std::move(standIn), out);
     case JsonValueKind::String: appendString(static_cast<const NSString&>(*value), out); return true;
     case JsonValueKind::Number:
       return appendNumber(static_cast<const NSNumber&>(*value), out) || unsupported(value);
     case JsonValueKind::Null: out += "null"; return true;
-    case JsonValueKind::Proxy:
-    case JsonValueKind::Unsupported: break;
+    default: return unsupported(value);
   }
-  return unsupported(value);
 }
 
 bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out) {
   if (!enterContainer()) return false;
-  OpenContainer open{.standIn = std::move(standIn)};
+  OpenContainer& open = openContainers.emplace_back();
+  open.standIn = std::move(standIn);
   if (kind == JsonValueKind::Array) {
     open.array = static_cast<const NSArray*>(container);
     open.count = open.array->count();
@@ -116,39 +120,51 @@ bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, 
     }
     out += '{';
   }
-  openContainers.push_back(std::move(open));
   return true;
 }
 
-VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& value, std::string& out) {
+VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& value, JsonValueKind& kind,
+                                                              std::string& out) {
   OpenContainer& container = openContainers.back();
-  if (container.written == container.count) {
-    leaveContainer();
-    if (humanReadable_ && container.count > 0) appendIndent(out);
-    out += container.array ? ']' : '}';
-    if (container.dictionary && sortKeys_) sortedMembers.resize(container.sortedFrom);
-    openContainers.pop_back();
-    return ContainerStep::Closed;
+  // Scalars are written here; an array, an object or a proxy goes back to
+  // the caller, which opens it.
+  for (;;) {
+    if (container.written == container.count) {
+      leaveContainer();
+      if (humanReadable_ && container.count > 0) appendIndent(out);
+      out += container.array ? ']' : '}';
+      if (container.dictionary && sortKeys_) sortedMembers.resize(container.sortedFrom);
+      openContainers.pop_back();
+      return ContainerStep::Closed;
+    }
+    std::size_t index = container.written++;
+    if (index > 0) out += ',';
+    if (humanReadable_) appendIndent(out);
+    if (container.array) {
+      value = container.array->objects()[index].get();
+    } else {
+      const NSDictionary::Entry& member =
+          sortKeys_ ? *sortedMembers[container.sortedFrom + index] : container.dictionary->entries()[index];
+      if (kinds_.kindOf(member.key.get()) != JsonValueKind::String) {
+        addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
+        openContainers.pop_back();
+        return ContainerStep::Failed;
+      }
+      container.key = static_cast<const NSString*>(member.key.get());
+      appendString(*container.key, out);
+      out += humanReadable_ ? " : " : ":";
+      value = member.value.get();
+    }
+    kind = kinds_.kindOf(value);
+    switch (kind) {
+      case JsonValueKind::String:
+      case JsonValueKind::Number:
+      case JsonValueKind::Null:
+        if (!appendScalar(value, kind, out)) return ContainerStep::Failed;
+        break;
+      default: return ContainerStep::ValueFollows;
+    }
   }
-  std::size_t index = container.written++;
-  if (index > 0) out += ',';
-  if (humanReadable_) appendIndent(out);
-  if (container.array) {
-    value = container.array->objects()[index].get();
-    return ContainerStep::ValueFollows;
-  }
-  const NSDictionary::Entry& member =
-      sortKeys_ ? *sortedMembers[container.sortedFrom + index] : container.dictionary->entries()[index];
-  if (kinds_.kindOf(member.key.get()) != JsonValueKind::String) {
-    addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
-    openContainers.pop_back();
-    return ContainerStep::Failed;
-  }
-  container.key = static_cast<const NSString*>(member.key.get());
-  appendString(*container.key, out);
-  out += humanReadable_ ? " : " : ":";
-  value = member.value.get();
-  return ContainerStep::ValueFollows;
 }
 
 bool VJJsonWriter::giveUpOpenContainers() {

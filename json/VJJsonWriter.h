@@ -49,12 +49,14 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   bool appendValue(const NSObject* value, std::string& out);
   // A whole scalar, or only the opening bracket of an array or object, which
   // goes on `openContainers`.
-  bool appendValueStart(const NSObject* value, std::string& out);
+  bool appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out);
+  bool appendScalar(const NSObject* value, JsonValueKind kind, std::string& out);
   bool openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out);
-  // Closes the innermost container when it is complete, or else writes its
-  // next element, or member up to the value, and hands over that value.
+  // Writes the innermost container's members up to the next whose value is
+  // not a scalar, and hands over that value, or else closes the container.
+  // A failure of the container's own pops it; one of a value leaves it open.
   enum class ContainerStep { Closed, ValueFollows, Failed };
-  ContainerStep appendUpToNextValue(const NSObject*& value, std::string& out);
+  ContainerStep appendUpToNextValue(const NSObject*& value, JsonValueKind& kind, std::string& out);
   // Adds the error of each object still open, innermost first; always false.
   bool giveUpOpenContainers();
   void appendString(const NSString& string, std::string& out);
