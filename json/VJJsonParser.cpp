@@ -199,20 +199,20 @@ bool VJJsonParser::openContainer(bool isObject) {
 }
 
 VJJsonParser::ContainerStep VJJsonParser::scanRestOfArray(id& value) {
-  std::size_t first = openContainers.back().first;
-  if (*c != '\0') {
-    skipWhitespace();
-    if (*c != ']') return ContainerStep::ValueFollows;
-    ++c;
-    leaveContainer();
-    value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
-    pending.resize(first);
+  if (*c == '\0') {
+    addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
     openContainers.pop_back();
-    return ContainerStep::Closed;
+    return ContainerStep::Failed;
   }
-  addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
+  skipWhitespace();
+  if (*c != ']') return ContainerStep::ValueFollows;
+  ++c;
+  leaveContainer();
+  std::size_t first = openContainers.back().first;
+  value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
+  pending.resize(first);
   openContainers.pop_back();
-  return ContainerStep::Failed;
+  return ContainerStep::Closed;
 }
 
 VJJsonParser::ContainerStep VJJsonParser::scanRestOfDictionary(id& value) {
