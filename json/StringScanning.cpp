@@ -135,7 +135,12 @@ bool isWellFormedUtf8(const unsigned char* p, const unsigned char* e) {
 
 }  // namespace
 
-const char* findJsonStringStop(const char* p, const char* end) {
+namespace {
+
+// The first stop byte at or after `p`; with `kSeesNonAscii`, also gathers in
+// `nonAscii` the top bits of the bytes before it.
+template <bool kSeesNonAscii>
+const char* findStop(const char* p, const char* end, unsigned& nonAscii) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -144,12 +149,36 @@ const char* findJsonStringStop(const char* p, const char* end) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
     __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-    if (int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    unsigned before = mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 16;
+    if constexpr (kSeesNonAscii) nonAscii |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << before) - 1);
+    if (mask) return p + before;
     p += 16;
   }
 #endif
-  while (!kStopBytes[static_cast<unsigned char>(*p)]) ++p;
+  for (; !kStopBytes[static_cast<unsigned char>(*p)]; ++p) {
+    if constexpr (kSeesNonAscii) nonAscii |= static_cast<unsigned char>(*p) & 0x80u;
+  }
   return p;
+}
+
+}  // namespace
+
+const char* findJsonStringStop(const char* p, const char* end) {
+  unsigned unused = 0;
+  return findStop<false>(p, end, unused);
+}
+
+const char* appendJsonStringRun(std::string& out, const char* p, const char* end) {
+  // ASCII, as keys mostly are, needs no check of its UTF-8.
+  unsigned nonAscii = 0;
+  const char* stop = findStop<true>(p, end, nonAscii);
+  if (nonAscii) {
+    appendUtf8Run(out, p, static_cast<std::size_t>(stop - p));
+  } else {
+    out.append(p, stop);
+  }
+  return stop;
 }
 
 void appendUtf8Run(std::string& out, const char* bytes, std::size_t count) {

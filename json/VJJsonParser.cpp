@@ -291,11 +291,7 @@ ObjectKeyCache::Key VJJsonParser::scanRestOfKey() {
 
 bool VJJsonParser::scanRestOfString(std::string& text) {
   for (;;) {
-    const char* runEnd = findJsonStringStop(c, end);
-    if (runEnd != c) {
-      appendUtf8Run(text, c, static_cast<std::size_t>(runEnd - c));
-      c = runEnd;
-    }
+    c = appendJsonStringRun(text, c, end);
     char stop = *c;
     if (stop == '"') {
       ++c;

@@ -207,8 +207,7 @@ void VJJsonWriter::appendString(const NSString& string, std::string& out) {
   // are not UTF-8, which the output must never pass on: they are written as
   // the parser reads them, as replacement characters.
   for (;;) {
-    const char* stop = findJsonStringStop(p, end);
-    appendUtf8Run(out, p, static_cast<std::size_t>(stop - p));
+    const char* stop = appendJsonStringRun(out, p, end);
     if (stop == end) break;
     appendEscaped(*stop, out);
     p = stop + 1;
