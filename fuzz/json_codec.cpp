@@ -24,5 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   json.objectWithString(&text, &error);
   JSONValue(text);
+  // Without the nesting limit, as deep as the input goes.
+  json.setMaxDepth(0);
+  json.setHumanReadable(false);
+  if (id value = json.fragmentWithString(&text, &error)) json.stringWithFragment(value.get(), &error);
   return 0;
 }

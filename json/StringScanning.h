@@ -13,3 +13,7 @@ const char* findJsonStringStop(const char* p, const char* end);
 // Appends `count` bytes of UTF-8; ill-formed sequences become U+FFFD so that
 // a string never holds broken text.
 void appendUtf8Run(std::string& out, const char* bytes, std::size_t count);
+
+// Appends the bytes from `p` up to the next that cannot stand unescaped in a
+// JSON string, as appendUtf8Run does, and answers where that byte is.
+const char* appendJsonStringRun(std::string& out, const char* p, const char* end);

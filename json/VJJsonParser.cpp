@@ -1,8 +1,10 @@
 #include "json/VJJsonParser.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 #include "json/StringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -57,6 +59,8 @@ id VJJsonParser::fragmentWithString(const NSString* string) {
 
 void VJJsonParser::releaseScratch() {
   constexpr std::size_t kRetainedCapacity = 4096;
+  openContainers.clear();
+  if (openContainers.capacity() > kRetainedCapacity) std::vector<OpenContainer>().swap(openContainers);
   pending.clear();
   if (pending.capacity() > kRetainedCapacity) std::vector<id>().swap(pending);
   pendingMembers.clear();
@@ -82,7 +86,28 @@ bool VJJsonParser::scanIsAtEnd() {
   return *c == '\0';
 }
 
+// Arrays and objects are read in a loop rather than by recursion: the
+// containers still open wait on `openContainers`, so that a document nested
+// however deep cannot exhaust the call stack.
 bool VJJsonParser::scanValue(id& value) {
+  for (;;) {
+    bool openedContainer = false;
+    if (!scanValueStart(value, openedContainer)) return giveUpOpenContainers();
+    bool valueComplete = !openedContainer;
+    for (;;) {
+      if (valueComplete) {
+        if (openContainers.empty()) return true;
+        if (!addToOpenContainer(std::move(value))) return giveUpOpenContainers();
+      }
+      ContainerStep step = openContainers.back().isObject ? scanRestOfDictionary(value) : scanRestOfArray(value);
+      if (step == ContainerStep::Failed) return giveUpOpenContainers();
+      if (step == ContainerStep::ValueFollows) break;
+      valueComplete = true;
+    }
+  }
+}
+
+bool VJJsonParser::scanValueStart(id& value, bool& openedContainer) {
   skipWhitespace();
   char first = *c;
   if (first == '\0') {
@@ -97,8 +122,10 @@ bool VJJsonParser::scanValue(id& value) {
       value = std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena), std::move(text));
       return true;
     }
-    case '[': return scanRestOfArray(value);
-    case '{': return scanRestOfDictionary(value);
+    case '[':
+    case '{':
+      openedContainer = true;
+      return openContainer(first == '{');
     case 't': return scanRestOfTrue(value);
     case 'f': return scanRestOfFalse(value);
     case 'n': return scanRestOfNull(value);
@@ -114,6 +141,20 @@ bool VJJsonParser::scanValue(id& value) {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Unrecognised leading character");
       return false;
   }
+}
+
+bool VJJsonParser::giveUpOpenContainers() {
+  while (!openContainers.empty()) {
+    const OpenContainer& container = openContainers.back();
+    if (container.isObject) {
+      addErrorWithCode(VJJsonErrorUnexpectedToken,
+                       stringWithFormat("Object value expected for key: %@", container.key.string));
+    } else {
+      addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected value while parsing array");
+    }
+    openContainers.pop_back();
+  }
+  return false;
 }
 
 bool VJJsonParser::scanLiteralRest(const char* rest, const char* failure) {
@@ -147,89 +188,85 @@ bool VJJsonParser::scanRestOfNull(id& value) {
   return true;
 }
 
-bool VJJsonParser::scanRestOfArray(id& value) {
+bool VJJsonParser::openContainer(bool isObject) {
   if (!enterContainer()) return false;
-  std::size_t first = pending.size();
-  while (*c != '\0') {
-    skipWhitespace();
-    if (*c == ']') {
-      ++c;
-      leaveContainer();
-      value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
-      pending.resize(first);
-      return true;
-    }
-    id element;
-    if (!scanValue(element)) {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected value while parsing array");
-      return false;
-    }
-    pending.push_back(std::move(element));
-    skipWhitespace();
-    if (*c == ',') {
-      ++c;
-      skipWhitespace();
-      if (*c == ']') {
-        addErrorWithCode(VJJsonErrorTrailingComma, "Trailing comma disallowed in array");
-        return false;
-      }
-    }
-  }
-  addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
-  return false;
-}
-
-bool VJJsonParser::scanRestOfDictionary(id& value) {
-  if (!enterContainer()) return false;
-  std::size_t first = pendingMembers.size();
-  if (*c == '\0') {
+  if (isObject && *c == '\0') {
     addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
     return false;
   }
-  for (;;) {
-    skipWhitespace();
-    if (*c == '}') {
-      ++c;
-      leaveContainer();
-      value = makeDictionary(first);
-      return true;
-    }
-    if (*c != '"') {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
-      return false;
-    }
+  openContainers.push_back({isObject, isObject ? pendingMembers.size() : pending.size(), {}});
+  return true;
+}
+
+VJJsonParser::ContainerStep VJJsonParser::scanRestOfArray(id& value) {
+  if (*c == '\0') {
+    addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
+    openContainers.pop_back();
+    return ContainerStep::Failed;
+  }
+  skipWhitespace();
+  if (*c != ']') return ContainerStep::ValueFollows;
+  ++c;
+  leaveContainer();
+  std::size_t first = openContainers.back().first;
+  value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
+  pending.resize(first);
+  openContainers.pop_back();
+  return ContainerStep::Closed;
+}
+
+VJJsonParser::ContainerStep VJJsonParser::scanRestOfDictionary(id& value) {
+  auto failWith = [this](const char* description) {
+    addErrorWithCode(VJJsonErrorUnexpectedToken, description);
+    openContainers.pop_back();
+    return ContainerStep::Failed;
+  };
+  skipWhitespace();
+  if (*c == '}') {
     ++c;
-    ObjectKeyCache::Key key = scanRestOfKey();
-    if (!key.string) {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, "Object key string expected");
-      return false;
-    }
-    skipWhitespace();
-    if (*c != ':') {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected ':' separating key and value");
-      return false;
-    }
-    ++c;
-    id member;
-    if (!scanValue(member)) {
-      addErrorWithCode(VJJsonErrorUnexpectedToken, stringWithFormat("Object value expected for key: %@", key.string));
-      return false;
-    }
-    pendingMembers.push_back({std::move(key.string), std::move(member), key.hash});
+    leaveContainer();
+    value = makeDictionary(openContainers.back().first);
+    openContainers.pop_back();
+    return ContainerStep::Closed;
+  }
+  if (*c != '"') return failWith("Object key string expected");
+  ++c;
+  ObjectKeyCache::Key key = scanRestOfKey();
+  if (!key.string) return failWith("Object key string expected");
+  skipWhitespace();
+  if (*c != ':') return failWith("Expected ':' separating key and value");
+  ++c;
+  openContainers.back().key = std::move(key);
+  return ContainerStep::ValueFollows;
+}
+
+bool VJJsonParser::addToOpenContainer(id value) {
+  OpenContainer& container = openContainers.back();
+  auto failWith = [this](unsigned code, const char* description) {
+    addErrorWithCode(code, description);
+    openContainers.pop_back();
+    return false;
+  };
+  // The comma between values is optional; one before the end is not allowed.
+  if (container.isObject) {
+    pendingMembers.push_back({std::move(container.key.string), std::move(value), container.key.hash});
     skipWhitespace();
     if (*c == ',') {
       ++c;
       skipWhitespace();
-      if (*c == '}') {
-        addErrorWithCode(VJJsonErrorTrailingComma, "Trailing comma disallowed in object");
-        return false;
-      }
+      if (*c == '}') return failWith(VJJsonErrorTrailingComma, "Trailing comma disallowed in object");
     }
-    if (*c == '\0') {
-      addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
-      return false;
-    }
+    if (*c == '\0') return failWith(VJJsonErrorEndOfInput, "End of input while parsing object");
+    return true;
   }
+  pending.push_back(std::move(value));
+  skipWhitespace();
+  if (*c == ',') {
+    ++c;
+    skipWhitespace();
+    if (*c == ']') return failWith(VJJsonErrorTrailingComma, "Trailing comma disallowed in array");
+  }
+  return true;
 }
 
 id VJJsonParser::makeDictionary(std::size_t first) {
@@ -254,11 +291,7 @@ ObjectKeyCache::Key VJJsonParser::scanRestOfKey() {
 
 bool VJJsonParser::scanRestOfString(std::string& text) {
   for (;;) {
-    const char* runEnd = findJsonStringStop(c, end);
-    if (runEnd != c) {
-      appendUtf8Run(text, c, static_cast<std::size_t>(runEnd - c));
-      c = runEnd;
-    }
+    c = appendJsonStringRun(text, c, end);
     char stop = *c;
     if (stop == '"') {
       ++c;
@@ -389,12 +422,18 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  auto number =
-      NSDecimalNumber::decimalNumberWithString(std::string_view(start, static_cast<std::size_t>(c - start)), arena);
-  if (!number) {
+  std::string_view text(start, static_cast<std::size_t>(c - start));
+  if (auto number = NSDecimalNumber::decimalNumberWithString(text, arena)) {
+    value = std::move(number);
+    return true;
+  }
+  // Beyond the decimal type's exponents: the writer gives such doubles (as
+  // 1e+300 or 5e-324), which must read back as the same numbers.
+  double nearest;
+  if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc()) {
     addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
     return false;
   }
-  value = std::move(number);
+  value = NSNumber::numberWithDouble(nearest);
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "json/StringScanning.h"
@@ -36,9 +35,9 @@ void appendEscaped(char byte, std::string& out) {
 }
 
 // Non-strings sort first so that the writer meets (and refuses) them at once.
-bool keyPrecedes(const NSDictionary::Entry& a, const NSDictionary::Entry& b) {
-  auto* left = dynamic_cast<const NSString*>(a.key.get());
-  auto* right = dynamic_cast<const NSString*>(b.key.get());
+bool keyPrecedes(const NSDictionary::Entry* a, const NSDictionary::Entry* b) {
+  auto* left = dynamic_cast<const NSString*>(a->key.get());
+  auto* right = dynamic_cast<const NSString*>(b->key.get());
   if (!left || !right) return !left && right;
   return left->compare(*right) == NSOrderedAscending;
 }
@@ -65,19 +64,119 @@ std::shared_ptr<NSString> VJJsonWriter::stringWithFragment(const NSObject* value
 }
 
 bool VJJsonWriter::appendValue(const NSObject* value, std::string& out) {
-  switch (kinds_.kindOf(value)) {
-    case JsonValueKind::Dictionary: return appendDictionary(static_cast<const NSDictionary&>(*value), out);
-    case JsonValueKind::Array: return appendArray(static_cast<const NSArray&>(*value), out);
+  JsonValueKind kind = kinds_.kindOf(value);
+  for (;;) {
+    if (!appendValueStart(value, kind, out)) return giveUpOpenContainers();
+    for (;;) {
+      if (openContainers.empty()) return true;
+      ContainerStep step = appendUpToNextValue(value, kind, out);
+      if (step == ContainerStep::Failed) return giveUpOpenContainers();
+      if (step == ContainerStep::ValueFollows) break;
+    }
+  }
+}
+
+bool VJJsonWriter::appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out) {
+  id standIn;
+  while (kind == JsonValueKind::Proxy) {
+    id next = proxiedValue(value);
+    if (!next) return unsupported(value);
+    standIn = std::move(next);
+    value = standIn.get();
+    kind = kinds_.kindOf(value);
+  }
+  if (kind == JsonValueKind::Dictionary || kind == JsonValueKind::Array) {
+    return openContainer(value, kind, std::move(standIn), out);
+  }
+  return appendScalar(value, kind, out);
+}
+
+bool VJJsonWriter::appendScalar(const NSObject* value, JsonValueKind kind, std::string& out) {
+  switch (kind) {
     case JsonValueKind::String: appendString(static_cast<const NSString&>(*value), out); return true;
     case JsonValueKind::Number:
       return appendNumber(static_cast<const NSNumber&>(*value), out) || unsupported(value);
     case JsonValueKind::Null: out += "null"; return true;
-    case JsonValueKind::Proxy:
-      if (id standIn = proxiedValue(value)) return appendValue(standIn.get(), out);
-      return unsupported(value);
-    case JsonValueKind::Unsupported: break;
+    default: return unsupported(value);
   }
-  return unsupported(value);
+}
+
+bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out) {
+  if (!enterContainer()) return false;
+  OpenContainer& open = openContainers.emplace_back();
+  open.standIn = std::move(standIn);
+  if (kind == JsonValueKind::Array) {
+    open.array = static_cast<const NSArray*>(container);
+    open.count = open.array->count();
+    out += '[';
+  } else {
+    open.dictionary = static_cast<const NSDictionary*>(container);
+    open.count = open.dictionary->count();
+    if (sortKeys_) {
+      open.sortedFrom = sortedMembers.size();
+      for (const NSDictionary::Entry& entry : *open.dictionary) sortedMembers.push_back(&entry);
+      std::stable_sort(sortedMembers.begin() + static_cast<std::ptrdiff_t>(open.sortedFrom), sortedMembers.end(),
+                       keyPrecedes);
+    }
+    out += '{';
+  }
+  return true;
+}
+
+VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& value, JsonValueKind& kind,
+                                                              std::string& out) {
+  OpenContainer& container = openContainers.back();
+  // Scalars are written here; an array, an object or a proxy goes back to
+  // the caller, which opens it.
+  for (;;) {
+    if (container.written == container.count) {
+      leaveContainer();
+      if (humanReadable_ && container.count > 0) appendIndent(out);
+      out += container.array ? ']' : '}';
+      if (container.dictionary && sortKeys_) sortedMembers.resize(container.sortedFrom);
+      openContainers.pop_back();
+      return ContainerStep::Closed;
+    }
+    std::size_t index = container.written++;
+    if (index > 0) out += ',';
+    if (humanReadable_) appendIndent(out);
+    if (container.array) {
+      value = container.array->objects()[index].get();
+    } else {
+      const NSDictionary::Entry& member =
+          sortKeys_ ? *sortedMembers[container.sortedFrom + index] : container.dictionary->entries()[index];
+      if (kinds_.kindOf(member.key.get()) != JsonValueKind::String) {
+        addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
+        openContainers.pop_back();
+        return ContainerStep::Failed;
+      }
+      container.key = static_cast<const NSString*>(member.key.get());
+      appendString(*container.key, out);
+      out += humanReadable_ ? " : " : ":";
+      value = member.value.get();
+    }
+    kind = kinds_.kindOf(value);
+    switch (kind) {
+      case JsonValueKind::String:
+      case JsonValueKind::Number:
+      case JsonValueKind::Null:
+        if (!appendScalar(value, kind, out)) return ContainerStep::Failed;
+        break;
+      default: return ContainerStep::ValueFollows;
+    }
+  }
+}
+
+bool VJJsonWriter::giveUpOpenContainers() {
+  for (; !openContainers.empty(); openContainers.pop_back()) {
+    const OpenContainer& container = openContainers.back();
+    if (container.dictionary) {
+      addErrorWithCode(VJJsonErrorUnsupportedValue,
+                       stringWithFormat("Unsupported value for key %@ in object", container.key));
+    }
+  }
+  sortedMembers.clear();
+  return false;
 }
 
 bool VJJsonWriter::unsupported(const NSObject* value) {
@@ -98,77 +197,17 @@ bool VJJsonWriter::appendNumber(const NSNumber& number, std::string& out) {
   return true;
 }
 
-bool VJJsonWriter::appendArray(const NSArray& array, std::string& out) {
-  if (!enterContainer()) return false;
-  out += '[';
-  bool first = true;
-  for (const id& element : array) {
-    if (!first) out += ',';
-    first = false;
-    if (humanReadable_) appendIndent(out);
-    if (!appendValue(element.get(), out)) return false;
-  }
-  leaveContainer();
-  if (humanReadable_ && array.count() > 0) appendIndent(out);
-  out += ']';
-  return true;
-}
-
-bool VJJsonWriter::appendDictionary(const NSDictionary& dictionary, std::string& out) {
-  if (!enterContainer()) return false;
-  out += '{';
-  bool written = true;
-  bool first = true;
-  auto appendEach = [&](const auto& entries) {
-    for (const NSDictionary::Entry& entry : entries) {
-      if (!appendMember(entry, first, out)) return false;
-      first = false;
-    }
-    return true;
-  };
-  if (sortKeys_) {
-    std::vector<std::reference_wrapper<const NSDictionary::Entry>> sorted(dictionary.begin(), dictionary.end());
-    std::stable_sort(sorted.begin(), sorted.end(), keyPrecedes);
-    written = appendEach(sorted);
-  } else {
-    written = appendEach(dictionary);
-  }
-  if (!written) return false;
-  leaveContainer();
-  if (humanReadable_ && dictionary.count() > 0) appendIndent(out);
-  out += '}';
-  return true;
-}
-
-bool VJJsonWriter::appendMember(const NSDictionary::Entry& entry, bool first, std::string& out) {
-  if (!first) out += ',';
-  if (humanReadable_) appendIndent(out);
-  const NSString* key = kinds_.kindOf(entry.key.get()) == JsonValueKind::String
-                           ? static_cast<const NSString*>(entry.key.get())
-                           : nullptr;
-  if (!key) {
-    addErrorWithCode(VJJsonErrorUnsupportedValue, "JSON object key must be string");
-    return false;
-  }
-  appendString(*key, out);
-  out += humanReadable_ ? " : " : ":";
-  if (!appendValue(entry.value.get(), out)) {
-    addErrorWithCode(VJJsonErrorUnsupportedValue, stringWithFormat("Unsupported value for key %@ in object", key));
-    return false;
-  }
-  return true;
-}
-
 void VJJsonWriter::appendString(const NSString& string, std::string& out) {
   const std::string& text = string.str();
   const char* p = text.c_str();
   const char* end = p + text.size();
   out += '"';
   // Every byte that needs escaping is ASCII, so UTF-8 runs between them are
-  // copied whole; most strings are a single run.
+  // copied whole; most strings are a single run. A string may hold bytes that
+  // are not UTF-8, which the output must never pass on: they are written as
+  // the parser reads them, as replacement characters.
   for (;;) {
-    const char* stop = findJsonStringStop(p, end);
-    out.append(p, stop);
+    const char* stop = appendJsonStringRun(out, p, end);
     if (stop == end) break;
     appendEscaped(*stop, out);
     p = stop + 1;

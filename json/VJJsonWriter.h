@@ -4,6 +4,7 @@
 // sorted. Every failure returns nothing and leaves the error trace.
 
 #include <string>
+#include <vector>
 
 #include "json/JsonValueKind.h"
 #include "json/VJJsonBase.h"
@@ -28,11 +29,36 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   void setSortKeys(bool sortKeys) override { sortKeys_ = sortKeys; }
 
  private:
+  // An array or object whose members are being written.
+  struct OpenContainer {
+    const NSArray* array = nullptr;  // or else
+    const NSDictionary* dictionary = nullptr;
+    std::size_t count = 0;
+    std::size_t written = 0;
+    // Where an object's members stand in `sortedMembers` when keys are sorted.
+    std::size_t sortedFrom = 0;
+    // The key of the member being written.
+    const NSString* key = nullptr;
+    // A proxy's stand-in, kept alive while it is written.
+    id standIn;
+  };
+
+  // Arrays and objects are written in a loop rather than by recursion: the
+  // containers still open wait on `openContainers`, so that a tree nested
+  // however deep cannot exhaust the call stack.
   bool appendValue(const NSObject* value, std::string& out);
-  bool appendArray(const NSArray& array, std::string& out);
-  bool appendDictionary(const NSDictionary& dictionary, std::string& out);
-  // One "key":value member, after a comma unless it is the first.
-  bool appendMember(const NSDictionary::Entry& entry, bool first, std::string& out);
+  // A whole scalar, or only the opening bracket of an array or object, which
+  // goes on `openContainers`.
+  bool appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out);
+  bool appendScalar(const NSObject* value, JsonValueKind kind, std::string& out);
+  bool openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out);
+  // Writes the innermost container's members up to the next whose value is
+  // not a scalar, and hands over that value, or else closes the container.
+  // A failure of the container's own pops it; one of a value leaves it open.
+  enum class ContainerStep { Closed, ValueFollows, Failed };
+  ContainerStep appendUpToNextValue(const NSObject*& value, JsonValueKind& kind, std::string& out);
+  // Adds the error of each object still open, innermost first; always false.
+  bool giveUpOpenContainers();
   void appendString(const NSString& string, std::string& out);
   bool appendNumber(const NSNumber& number, std::string& out);
   // A line feed and two spaces per open container.
@@ -42,4 +68,6 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   bool sortKeys_ = false;
   bool humanReadable_ = false;
   JsonValueKinds kinds_;
+  std::vector<OpenContainer> openContainers;
+  std::vector<const NSDictionary::Entry*> sortedMembers;
 };

@@ -15,6 +15,33 @@ struct LQDatabase::Prepared {
   sqlite3_stmt* handle = nullptr;
 };
 
+namespace {
+
+const char* const kSeveralStatements = "more than one statement in the text; none was run";
+
+// Whether the text holds no statement: only white space, semicolons and
+// comments as the library reads them, "--" to the end of the line and "/*"
+// to "*/" or the end of the text.
+bool holdsNoStatement(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char c = text[at];
+    if (c == ';' || c == ' ' || (c >= '\t' && c <= '\r')) {
+      ++at;
+    } else if (text.substr(at, 2) == "--") {
+      at = text.find('\n', at);
+    } else if (text.substr(at, 2) == "/*") {
+      at = text.find("*/", at + 2);
+      if (at != std::string_view::npos) at += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<LQDatabase> LQDatabase::databaseWithPath(std::optional<std::string> path) {
   return std::make_shared<LQDatabase>(std::move(path));
 }
@@ -129,7 +156,8 @@ int LQDatabase::changes() {
 
 std::string LQDatabase::pathDescription() const { return databasePath_ ? *databasePath_ : "(null)"; }
 
-std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation) {
+std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NSErrorPtr* error, const char* operation,
+                                                        const char* kind) {
   if (shouldCacheStatements_) {
     LQStatement* cached = lastCachedStatement_;
     // Statements are usually run again and again: the last one found is
@@ -145,9 +173,10 @@ std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NS
   }
 
   sqlite3_stmt* handle = nullptr;
+  const char* rest = nullptr;
   LQBusyRetry busy(busyRetryTimeout_);
   int result;
-  while (isBusyAnswer(result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr))) {
+  while (isBusyAnswer(result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, &rest))) {
     sqlite3_finalize(handle);
     handle = nullptr;
     if (busy.exhausted()) {
@@ -156,6 +185,15 @@ std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NS
       return std::nullopt;
     }
     busy.pause();
+  }
+  // The library prepares the first statement only; the ones after it would
+  // be dropped without a word while the call answered as if all had run.
+  if (result == SQLITE_OK && !holdsNoStatement(sql.substr(static_cast<std::size_t>(rest - sql.data())))) {
+    NSLog("Error: %@ (%@) (%s)", kSeveralStatements, sql, kind);
+    if (error) *error = NSError::errorWithDomain(kSeveralStatements, SQLITE_MISUSE);
+    sqlite3_finalize(handle);
+    inUse_ = false;
+    return std::nullopt;
   }
   if (result != SQLITE_OK) {
     if (logsErrors_) {
@@ -219,7 +257,7 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeQuery: %@", this, sql);
 
-  std::optional<Prepared> prepared = prepare(sql, nullptr, __func__);
+  std::optional<Prepared> prepared = prepare(sql, nullptr, __func__, "executeQuery");
   if (!prepared) return nullptr;
   if (prepared->handle && !bindAll(prepared->handle, array, list)) {
     NSLog("Error: the bind count is not correct for the # of variables (executeQuery)");
@@ -254,7 +292,7 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeUpdate: %@", this, sql);
 
-  std::optional<Prepared> prepared = prepare(sql, error, __func__);
+  std::optional<Prepared> prepared = prepare(sql, error, __func__, "executeUpdate");
   if (!prepared) return false;
   if (!prepared->handle) {
     // Nothing to run: the text held no statement, so nothing changes.

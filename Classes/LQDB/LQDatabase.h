@@ -83,9 +83,10 @@ class LQDatabase : public NSObject {
   bool traceExecution() const { return traceExecution_; }
   void setTraceExecution(bool trace) { traceExecution_ = trace; }
 
-  // Queries: a result set before its first row, or none on an error. The
-  // values after the SQL text fill its "?" parameters in order. Text with no
-  // statement in it (blank, a comment, ";") answers a result set without rows.
+  // Queries: a result set before its first row, or none on an error or when
+  // the text holds more than one statement. The values after the SQL text
+  // fill its "?" parameters in order. Text with no statement in it (blank, a
+  // comment, ";") answers a result set without rows.
   template <class... Values>
   std::shared_ptr<LQResultSet> executeQuery(std::string_view sql, const Values&... values) {
     const std::array<LQValue, sizeof...(Values)> list{LQValue(values)...};
@@ -104,7 +105,8 @@ class LQDatabase : public NSObject {
                                                                         std::span<const LQValue> list);
 
   // Updates: YES when the statement ran. Text with no statement in it runs
-  // nothing and answers YES.
+  // nothing and answers YES; text with more than one runs nothing and answers
+  // NO.
   template <class... Values>
   bool executeUpdate(std::string_view sql, const Values&... values) {
     const std::array<LQValue, sizeof...(Values)> list{LQValue(values)...};
@@ -192,7 +194,7 @@ class LQDatabase : public NSObject {
   // Schema queries; table names match in any letter case.
   bool tableExists(std::string_view tableName);
   std::shared_ptr<LQResultSet> getSchema();
-  // The name is written into the SQL text as it stands.
+  // The name is quoted as an identifier, whatever characters it holds.
   std::shared_ptr<LQResultSet> getTableSchema(std::string_view tableName);
   bool columnExistsColumnName(std::string_view tableName, std::string_view columnName);
   // YES when the text prepares; the statement is not run.
@@ -208,9 +210,11 @@ class LQDatabase : public NSObject {
   bool executeUpdateWithFormatList(std::string_view format, FormatList values);
 
   // The statement for the SQL text, cached or newly prepared; none (with
-  // `inUse` cleared) when preparing failed. A text with no statement in it
-  // (blank, only a comment or ";") prepares to no handle.
-  std::optional<Prepared> prepare(std::string_view sql, NSErrorPtr* error, const char* operation);
+  // `inUse` cleared) when preparing failed, or when another statement follows
+  // the first: only one would run. A text with no statement in it (blank,
+  // only a comment or ";") prepares to no handle. `kind` names the statement
+  // family in the log.
+  std::optional<Prepared> prepare(std::string_view sql, NSErrorPtr* error, const char* operation, const char* kind);
   // Binds the values; false when fewer values came than the statement has
   // parameters.
   bool bindAll(sqlite3_stmt* statement, const NSArray* array, std::span<const LQValue> list) const;

@@ -65,7 +65,14 @@ std::shared_ptr<LQResultSet> LQDatabase::getSchema() {
 }
 
 std::shared_ptr<LQResultSet> LQDatabase::getTableSchema(std::string_view tableName) {
-  return executeQuery(stringWithFormat("PRAGMA table_info(%@)", tableName));
+  // Quoted, a name is only ever a name: one that closes the parenthesis and
+  // comments out the rest cannot read another table's schema.
+  std::string quoted = "\"";
+  for (char c : tableName) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return executeQuery("PRAGMA table_info(" + quoted + "\")");
 }
 
 bool LQDatabase::columnExistsColumnName(std::string_view tableName, std::string_view columnName) {

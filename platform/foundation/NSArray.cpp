@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NestedRelease.h"
 #include "platform/foundation/ReleaseAhead.h"
 
 namespace {
@@ -58,6 +59,11 @@ std::string describeObject(const NSObject* object, int indentLevel) {
 }
 
 NSArray::~NSArray() {
+  NestedRelease release;
+  if (release.mustHandOn()) {
+    for (id& object : objects_.members()) NestedRelease::handOn(object);
+    return;
+  }
   releaseAhead(objects_.members(), [](id& object) -> id& { return object; });
 }
 

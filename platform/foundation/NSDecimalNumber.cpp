@@ -110,9 +110,12 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
   if (i != text.size()) return nullptr;
 
   number->kind_ = Kind::Double;
-  if (significant == 0) {  // zero keeps its sign-less value
+  if (significant == 0) {
+    // Minus zero is a double of its own, which a number read back from text
+    // written for it must be again.
     number->storage_ = std::string(text);
-    number->d_ = 0;
+    number->negative_ = negative;
+    number->d_ = negative ? -0.0 : 0.0;
     return number;
   }
   exponent -= pointShift;

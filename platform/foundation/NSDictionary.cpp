@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/foundation/NestedRelease.h"
 #include "platform/foundation/ReleaseAhead.h"
 
 namespace {
@@ -37,6 +38,14 @@ void NSDictionary::indexTakenEntries() {
 }
 
 NSDictionary::~NSDictionary() {
+  NestedRelease release;
+  if (release.mustHandOn()) {
+    for (Entry& entry : entries_.members()) {
+      NestedRelease::handOn(entry.key);
+      NestedRelease::handOn(entry.value);
+    }
+    return;
+  }
   // Keys are mostly shared between dictionaries, so only values are fetched ahead.
   releaseAhead(entries_.members(), [](Entry& entry) -> id& { return entry.value; });
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
@@ -164,4 +165,112 @@ TEST(WriterTest, NestingLimitAppliesToWriting) {
   EXPECT_EQ(traceOf(writer), (Trace{{7, "Nested too deep"}}));
   writer.setMaxDepth(0);
   EXPECT_NE(writer.stringWithObject(nestedArrays(600).get()), nullptr);
+}
+
+TEST(WriterTest, WrittenNumbersAreReadBackEqual) {
+  using limits = std::numeric_limits<double>;
+  const double extremes[] = {1e300,
+                             1e-300,
+                             5e-324,
+                             2.2250738585072014e-308,
+                             1.7976931348623157e308,
+                             -0.0,
+                             0.0,
+                             limits::denorm_min(),
+                             limits::min(),
+                             limits::max(),
+                             limits::lowest(),
+                             std::nextafter(limits::min(), 0.0),
+                             -limits::denorm_min(),
+                             -1e-300,
+                             1e22,
+                             1e23,
+                             0.1,
+                             1.0 / 3.0,
+                             9007199254740993.0,
+                             1e128,
+                             1e-129};
+  for (double value : extremes) {
+    SCOPED_TRACE(value);
+    auto written = VJJsonWriter().stringWithObject(NSArray::arrayWithObjects({NSNumber::numberWithDouble(value)}).get());
+    ASSERT_NE(written, nullptr);
+    VJJsonParser parser;
+    auto read = as<NSArray>(parser.objectWithString(written.get()));
+    ASSERT_NE(read, nullptr) << written->str() << ": " << traceOf(parser).front().second;
+    auto number = as<NSNumber>(read->firstObject());
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->isEqual(NSNumber::numberWithDouble(value).get())) << written->str();
+    EXPECT_EQ(number->doubleValue(), value) << written->str();
+    EXPECT_EQ(std::signbit(number->doubleValue()), std::signbit(value)) << written->str();
+    // Read again, the number is written as it was the first time.
+    EXPECT_EQ(textOf(VJJsonWriter().stringWithObject(read.get())), written->str());
+  }
+  // Beyond what a double holds, a number is still refused.
+  for (const char* text : {"[1e400]", "[-1e400]", "[1e-400]"}) {
+    VJJsonParser parser;
+    EXPECT_EQ(parser.objectWithString(NSStr(text).get()), nullptr) << text;
+    EXPECT_EQ(traceOf(parser).front(), TraceEntry(2, "Failed creating decimal instance")) << text;
+  }
+}
+
+TEST(WriterTest, InvalidUtf8IsWrittenAsReplacementCharactersAsTheParserReadsIt) {
+  VJJsonWriter writer;
+  NSString raw(std::string("bad\xFF\xFE"));
+  EXPECT_EQ(textOf(writer.stringWithFragment(&raw)), "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"");
+
+  const std::string broken[] = {
+      "\xFF",
+      "a\xC3",                         // cut short at the end
+      "\xE4\xB8x",                     // cut short before ASCII
+      "\xC0\xAF",                      // overlong solidus
+      "\xED\xA0\x80",                  // surrogate
+      "\xF4\x90\x80\x80",              // above U+10FFFF
+      "\x80\x80 mid \xE4\xB8\xAD end",
+      std::string(40, 'x') + "\xFE" + std::string(40, 'y'),
+  };
+  for (const std::string& bytes : broken) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    VJJsonParser parser;
+    auto asRead = as<NSString>(parser.fragmentWithString(NSStr("\"" + bytes + "\"").get()));
+    ASSERT_NE(asRead, nullptr);
+    auto value = std::make_shared<NSString>(bytes);
+    EXPECT_EQ(textOf(writer.stringWithFragment(value.get())), textOf(writer.stringWithFragment(asRead.get())));
+    auto keyed = NSMutableDictionary::dictionary();
+    keyed->setObjectForKey(value, id(value));
+    auto written = writer.stringWithObject(keyed.get());
+    ASSERT_NE(written, nullptr);
+    auto readBack = as<NSDictionary>(parser.objectWithString(written.get()));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_TRUE(readBack->objectForKey(asRead.get())) << written->str();
+  }
+}
+
+TEST(WriterTest, TextWrittenFromAnyBytesIsValidUtf8) {
+  // Well-formed sequences of every length beside broken ones: cut short,
+  // overlong, surrogates, beyond U+10FFFF, stray continuations and bytes
+  // that never occur, strung together so that they fall on every offset of
+  // a block of bytes.
+  const char* const pieces[] = {"a",        " ",        "\x7F",         "\x80",         "\xBF",
+                                "\xC0\xAF", "\xC1\xBF", "\xC2\xA9",     "\xC2",         "\xDF\xBF",
+                                "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE4\xB8\xAD", "\xE4\xB8", "\xED\x9F\xBF",
+                                "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF",
+                                "\xF0\x9F\x98", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                "\xF8",     "\xFF"};
+  std::mt19937 random(54);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(0, 48);
+  VJJsonWriter writer;
+  VJJsonParser parser;
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    // Mostly one script at a time, as text is.
+    std::size_t usual = piece(random);
+    for (int n = length(random); n > 0; --n) bytes += pieces[random() % 4 == 0 ? piece(random) : usual];
+    auto written = writer.stringWithFragment(std::make_shared<NSString>(bytes).get());
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(isValidUtf8(written->str())) << testing::PrintToString(bytes);
+    auto read = as<NSString>(parser.fragmentWithString(written.get()));
+    ASSERT_NE(read, nullptr) << testing::PrintToString(bytes);
+    ASSERT_EQ(read->str(), utf16ToUtf8(utf8ToUtf16(bytes))) << testing::PrintToString(bytes);
+  }
 }

@@ -198,6 +198,54 @@ TEST_F(DatabaseTest, TextWithoutAStatementRunsNothingAndLeavesTheConnectionFree)
   EXPECT_EQ(db->intForQuery("select count(*) from t where a = 0"), 0);
 }
 
+// Only the first statement of a text runs: one with another after it is
+// refused whole, rather than run in part and answered as done.
+TEST_F(DatabaseTest, TextWithAStatementAfterTheFirstIsRefusedAndRunsNothing) {
+  run("create table t (a)");
+  const std::string refused[] = {
+      "insert into t values (1); insert into t values (2)",
+      "insert into t values (1);insert into t values (2);",
+      "insert into t values (1); -- the second:\n insert into t values (2)",
+      "insert into t values (1) /* c */ ; x",
+      "; insert into t values (1); delete from t",
+  };
+  for (bool caching : {false, true}) {
+    db->setShouldCacheStatements(caching);
+    for (const std::string& sql : refused) {
+      SCOPED_TRACE((caching ? "cached: " : "") + sql);
+      LogCapture log;
+      EXPECT_FALSE(db->executeUpdate(sql));
+      NSErrorPtr error;
+      EXPECT_FALSE(db->updateErrorBind(sql, &error, LQValue()));
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->domain(), "more than one statement in the text; none was run");
+      EXPECT_EQ(error->code(), SQLITE_MISUSE);
+      EXPECT_EQ(db->executeQuery(sql), nullptr);
+      EXPECT_EQ(db->cachedStatementForQuery(sql), nullptr);
+      EXPECT_EQ(log.lines(),
+                (std::vector<std::string>{
+                    "Error: more than one statement in the text; none was run (" + sql + ") (executeUpdate)",
+                    "Error: more than one statement in the text; none was run (" + sql + ") (executeUpdate)",
+                    "Error: more than one statement in the text; none was run (" + sql + ") (executeQuery)"}));
+      EXPECT_FALSE(db->inUse());
+    }
+  }
+  EXPECT_EQ(db->intForQuery("select count(*) from t"), 0);
+
+  // White space, semicolons and comments after the statement are no statement.
+  const std::string accepted[] = {"insert into t values (1);", "insert into t values (1) ;; \n\t",
+                                  "insert into t values (1); -- done", "insert into t values (1) /* done */;",
+                                  "insert into t values (1); /* not closed"};
+  for (const std::string& sql : accepted) {
+    SCOPED_TRACE(sql);
+    EXPECT_TRUE(db->executeUpdate(sql));
+    auto rs = db->executeQuery("select count(*) from t" + sql.substr(sql.find(')') + 1));
+    ASSERT_TRUE(rs);
+    rs->close();
+  }
+  EXPECT_EQ(db->intForQuery("select count(*) from t"), static_cast<int>(std::size(accepted)));
+}
+
 TEST_F(DatabaseTest, StepFailuresAreLoggedAndAnsweredNo) {
   run("create table t (id integer primary key, v not null)");
   run("insert into t values (1, 'a')");

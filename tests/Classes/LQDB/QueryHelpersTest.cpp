@@ -62,6 +62,26 @@ TEST_F(QueryHelpersTest, SchemaQueries) {
   EXPECT_EQ(db->openResultSetCount(), 0u);
 }
 
+// A table name is a name, never SQL: one that closes the parenthesis and
+// comments out the rest must not read another table's schema.
+TEST_F(QueryHelpersTest, TableNamesAreQuotedAsIdentifiers) {
+  run("create table big (t integer)");
+  EXPECT_TRUE(db->columnExistsColumnName("big", "t"));
+  EXPECT_FALSE(db->columnExistsColumnName("big) --", "t"));
+  EXPECT_FALSE(db->columnExistsColumnName("big); drop table big; --", "t"));
+  EXPECT_TRUE(db->tableExists("big"));
+
+  run("create table \"odd) --\"\"name\" (\"first col\" text, second integer)");
+  EXPECT_TRUE(db->columnExistsColumnName("odd) --\"name", "FIRST COL"));
+  EXPECT_TRUE(db->columnExistsColumnName("ODD) --\"NAME", "second"));
+  EXPECT_FALSE(db->columnExistsColumnName("odd) --\"name", "t"));
+  auto columns = db->getTableSchema("odd) --\"name");
+  ASSERT_TRUE(columns && columns->next());
+  EXPECT_EQ(columns->stringForColumn("name"), "first col");
+  columns->close();
+  EXPECT_EQ(db->openResultSetCount(), 0u);
+}
+
 TEST_F(QueryHelpersTest, ValidateSQLPreparesWithoutRunning) {
   NSErrorPtr error;
   EXPECT_TRUE(db->validateSQLError("delete from MixedCase", &error));

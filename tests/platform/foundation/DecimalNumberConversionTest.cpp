@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -69,5 +70,17 @@ TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFro
   }
   for (const char* broken : {"-", "12a", "1-2", ""}) {
     EXPECT_EQ(NSDecimalNumber::decimalNumberWithString(broken), nullptr) << broken;
+  }
+}
+
+TEST(NSDecimalNumberConversionTest, ZeroKeepsItsSign) {
+  for (const char* text : {"-0", "-0.0", "-0e5", "-0.000E-2", "0", "0.0", "+0"}) {
+    auto number = NSDecimalNumber::decimalNumberWithString(text);
+    ASSERT_NE(number, nullptr) << text;
+    EXPECT_EQ(number->doubleValue(), 0.0) << text;
+    EXPECT_EQ(std::signbit(number->doubleValue()), text[0] == '-') << text;
+    EXPECT_EQ(number->stringValue(), text);
+    EXPECT_FALSE(number->boolValue()) << text;
+    EXPECT_TRUE(number->isEqual(NSDecimalNumber::zero().get())) << text;
   }
 }
