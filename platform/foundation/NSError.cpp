@@ -24,10 +24,35 @@ std::shared_ptr<NSError> NSError::underlyingError() const {
 }
 
 namespace {
-// Underlying errors are written into the same text: an error at the end of
-// a long chain (a parser's trace of a deeply nested failure) costs its own
-// length, not that length again for every error above it.
-void appendDescription(const NSError& error, std::string& out) {
+// Underlying errors are written into the same text, a few levels of them and
+// then the first cause: a trace of chained errors (a parser that gave up deep
+// in a document) is logged in a length that grows with its errors, not with
+// their square, and a chain of any length is described without a call per
+// level.
+constexpr int kDescribedUnderlyingLevels = 3;
+
+void appendDescription(const NSError& error, std::string& out, int underlyingLevelsLeft);
+
+void appendUnderlyingDescription(const NSError& underlying, std::string& out, int levelsLeft) {
+  if (levelsLeft > 0) {
+    appendDescription(underlying, out, levelsLeft - 1);
+    return;
+  }
+  std::shared_ptr<NSError> firstCause;
+  std::size_t skipped = 0;
+  for (auto below = underlying.underlyingError(); below; below = below->underlyingError()) {
+    firstCause = below;
+    ++skipped;
+  }
+  if (!firstCause) {
+    appendDescription(underlying, out, 0);
+    return;
+  }
+  out += "(" + std::to_string(skipped) + " more underlying errors, the first cause:) ";
+  appendDescription(*firstCause, out, 0);
+}
+
+void appendDescription(const NSError& error, std::string& out, int underlyingLevelsLeft) {
   out += "Error Domain=";
   out += error.domain();
   out += " Code=";
@@ -42,7 +67,7 @@ void appendDescription(const NSError& error, std::string& out) {
     out += entry.key ? entry.key->description() : "(null)";
     out += '=';
     if (auto* underlying = dynamic_cast<const NSError*>(entry.value.get())) {
-      appendDescription(*underlying, out);
+      appendUnderlyingDescription(*underlying, out, underlyingLevelsLeft);
     } else {
       out += entry.value ? entry.value->description() : "(null)";
     }
@@ -53,7 +78,7 @@ void appendDescription(const NSError& error, std::string& out) {
 
 std::string NSError::description() const {
   std::string out;
-  appendDescription(*this, out);
+  appendDescription(*this, out, kDescribedUnderlyingLevels);
   return out;
 }
 

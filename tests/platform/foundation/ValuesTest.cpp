@@ -171,6 +171,46 @@ TEST(DescriptionTest, CollectionsAndErrorsDescribeThemselves) {
   EXPECT_EQ(NSError::errorWithDomain("d", 2)->localizedDescription(), "The operation couldn\u2019t be completed. (d error 2.)");
 }
 
+namespace {
+// A chain as the JSON codec's trace builds it: each error holds the one
+// before it as its underlying error.
+std::vector<std::shared_ptr<NSError>> chainedErrors(int count) {
+  std::vector<std::shared_ptr<NSError>> chain;
+  for (int i = 0; i < count; ++i) {
+    auto info = NSMutableDictionary::dictionary();
+    info->setObjectForKey(NSStr("level " + std::to_string(i)), NSLocalizedDescriptionKey);
+    if (!chain.empty()) info->setObjectForKey(chain.back(), NSUnderlyingErrorKey);
+    chain.push_back(NSError::errorWithDomain("d", i, info));
+  }
+  return chain;
+}
+}  // namespace
+
+TEST(DescriptionTest, AnErrorDescribesAFewUnderlyingLevelsAndItsFirstCause) {
+  auto chain = chainedErrors(6);
+  const std::string text = chain.back()->description();
+  for (const char* shown : {"level 5", "level 4", "level 3", "level 2", "level 0"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+  }
+  EXPECT_EQ(text.find("level 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 more"), std::string::npos) << text;
+  // A short chain is written whole.
+  EXPECT_EQ(chainedErrors(2).back()->description(),
+            "Error Domain=d Code=1 \"level 1\" UserInfo={NSLocalizedDescription=level 1, "
+            "NSUnderlyingError=Error Domain=d Code=0 \"level 0\" UserInfo={NSLocalizedDescription=level 0}}");
+}
+
+// A parse that gives up 513 levels deep leaves a trace of 513 chained
+// errors, which is logged as one line: each error costs a bounded length,
+// not the whole chain below it again; a chain with no end in sight (no
+// nesting limit) is described without a call per level.
+TEST(DescriptionTest, ALongTraceIsDescribedInALengthThatGrowsWithItsErrors) {
+  auto trace = chainedErrors(513);
+  const std::size_t length = std::make_shared<NSArray>(std::vector<id>(trace.begin(), trace.end()))->description().size();
+  EXPECT_LT(length, 513u * 1000u);
+  EXPECT_NE(chainedErrors(100000).back()->description().find("level 0"), std::string::npos);
+}
+
 TEST(FormatTest, FormatsObjectsAndNumbers) {
   EXPECT_EQ(stringWithFormat("x=%@ y=%d z=%x %s %%", NSStr("s"), 7, 0x4e, "t"), "x=s y=7 z=4e t %");
   EXPECT_EQ(stringWithFormat("%@", nullptr), "(null)");
