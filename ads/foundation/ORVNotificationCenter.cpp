@@ -32,6 +32,6 @@ void ORVNotificationCenter::postJSNotification(const std::string& name, const st
     } else {
       script = stringWithFormat("%@('%@');", "ORMA_ReceiveMessage", name);
     }
-    webView->stringByEvaluatingJavaScriptFromString(script);
+    webView->evaluateJavaScriptWithoutWaiting(script);
   });
 }

@@ -24,7 +24,8 @@ class ORVNotificationCenter {
   static void postNotificationFromURL(const NSURLPtr& url, const id& object, double delaySeconds);
   // Runs ORMA_ReceiveMessage('name', <compact JSON>); in the page on the main
   // thread, or ORMA_ReceiveMessage('name'); without a payload. A payload that
-  // is no JSON leaves the second argument empty.
+  // is no JSON leaves the second argument empty. Nobody reads the call's
+  // value, so nothing waits for the page to run it.
   static void postJSNotification(const std::string& name, const std::shared_ptr<NSDictionary>& payload,
                                  const std::shared_ptr<ORVScriptEvaluating>& webView);
 };

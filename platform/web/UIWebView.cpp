@@ -121,6 +121,8 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
   return engine_->evaluateScript(script);
 }
 
+void UIWebView::evaluateJavaScriptWithoutWaiting(const std::string& script) { engine_->runScriptWithoutWaiting(script); }
+
 RGBABitmap UIWebView::snapshot() { return engine_->snapshot(); }
 
 void UIWebView::setMediaPlaybackRequiresUserAction(bool required) {

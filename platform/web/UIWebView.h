@@ -83,6 +83,10 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // or the page kept asking for the dialogs the person stopped while a call
   // waited, until one of its answers comes after all or it loads again.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // Runs the script in the page without waiting for it, for calls whose
+  // value nobody reads: a page that does not answer holds nothing up. The
+  // page runs the scripts it is given in order, waited for or not.
+  void evaluateJavaScriptWithoutWaiting(const std::string& script);
 
   // The page as rendered now, at the page size; empty when no display is
   // available or the page cannot be rendered. Waits as the script call does.

@@ -132,6 +132,9 @@ class WebViewEngine {
   // Runs the script in the main frame and waits for its value (see the web
   // view for the conversion rules and the re-entrancy this wait allows).
   std::string evaluateScript(const std::string& script);
+  // Runs the script in the main frame and goes on at once: its value is
+  // dropped, and a page busy with a script that never ends holds nothing up.
+  void runScriptWithoutWaiting(const std::string& script);
   // The visible page as rendered now; empty when it cannot be taken.
   RGBABitmap snapshot();
   // The page asked for a script dialog that its observer answered at once

@@ -1,0 +1,105 @@
+// Creatives that abuse the bridge between the page and the application,
+// served into the real application's banner by the loopback ad server and
+// met as a person meets them, with taps on the window: handlers of the
+// client's calls that keep the page busy for seconds, floods of screens,
+// of large and many messages, opens that open nothing, a frame the page
+// sandboxed, a log line with line breaks. The application keeps answering,
+// shows at most one screen, counts no click without an open and writes one
+// log line per message.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ads/screens/ORVBrowserViewController.h"
+#include "ads/screens/ORVPublisherToolbarController.h"
+#include "ads/slot/ORVSlot.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/Classes/BannerAdRoadFixture.h"
+#include "tests/support/ui/AccessibleElements.h"
+#include "tests/support/ui/URLOpening.h"
+#include "tests/support/web/WebProcessEnding.h"
+
+namespace {
+
+class HostileBridgeRoad : public MRAIDBannerAdRoad {
+ protected:
+  std::size_t creativeReports(const std::string& text) const {
+    std::size_t found = 0;
+    for (const auto& request : adServer.requestsTo(AdServer::kCreativeReportPath)) {
+      found += request.target.find(text) != std::string::npos;
+    }
+    return found;
+  }
+  // The value the creative last reported under the name.
+  std::string reported(const std::string& name) const {
+    std::string value;
+    for (const auto& request : adServer.requestsTo(AdServer::kCreativeReportPath)) {
+      const auto at = request.target.find(name + "=");
+      if (at != std::string::npos) value = request.target.substr(at + name.size() + 1);
+    }
+    return value;
+  }
+  std::size_t logLinesWith(const std::string& text) const {
+    std::size_t found = 0;
+    for (const auto& line : log.lines()) found += line.find(text) != std::string::npos;
+    return found;
+  }
+  std::size_t requestsFor(const std::string& path, const std::string& text = "") const {
+    std::size_t found = 0;
+    for (const auto& request : adServer.requestsTo(path)) found += request.target.find(text) != std::string::npos;
+    return found;
+  }
+  void protectAds() {
+    AdServer::PageScript protectedAds;
+    protectedAds.autoClickProtection = true;
+    adServer.setPageScript(protectedAds);
+  }
+  // A person taps the banner's middle, well after it loaded (a touch right
+  // after a load is no click).
+  void tapBanner() {
+    runMainLoopFor(0.3);
+    window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+  }
+  // The person takes the screen over the application down with its own
+  // control, whichever of the ad screens it is.
+  void closeShownScreen() {
+    auto screen = shownOverTheApp();
+    ASSERT_TRUE(screen);
+    auto control = accessibleElement(screen->view(), "Close Advertisement");
+    if (!control) control = accessibleElement(screen->view(), "Done");
+    ASSERT_TRUE(control) << "the screen has a control to leave it";
+    tapElement(*window, *control);
+    settle();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
+  }
+
+  TemporaryResources resources{shippedResourcesPath()};
+};
+
+// Each of its pages keeps busy for seconds with the window's orientation
+// change that its finished load brings, and with every reply it gets; the
+// page tells its server as each spell ends, before it can answer anyone.
+// The banner tells the article that it loaded while its page is still busy,
+// and the person leaves the article and opens the next at once.
+TEST_F(HostileBridgeRoad, APageBusyWithTheClientsCallsHoldsNothingUp) {
+  adServer.setAdResponse(AdServer::htmlAd("hostile-busy-handlers.html"));
+  launch();
+  for (long row : {0, 1}) {
+    SCOPED_TRACE("article " + std::to_string(row));
+    const std::size_t received = logLinesWith(kReceived);
+    const std::size_t spellsEnded = creativeReports("busy=end");
+    tapRow(menu->tableView(), row);
+    ASSERT_NE(navigation->topViewController(), menu);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return logLinesWith(kReceived) > received || creativeReports("busy=end") > spellsEnded; },
+        kRoadTimeout));
+    EXPECT_GT(logLinesWith(kReceived), received) << "the banner loaded";
+    EXPECT_EQ(creativeReports("busy=end"), spellsEnded) << "the article heard of its banner only after the page's spell";
+    tapBackButton();
+    EXPECT_EQ(navigation->topViewController(), menu);
+  }
+}
+
+}  // namespace
