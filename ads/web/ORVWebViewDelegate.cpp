@@ -99,6 +99,12 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
 }
 
 bool ORVWebViewDelegate::openPublisherToolbar(const std::shared_ptr<UIWebView>& webView) {
+  if (auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView)) {
+    opener_->setViewController(viewControllerForPresentingFromWebView(webView));
+    opener_->setWebView(adWebView);
+  }
+  // Asked before the page is read: a page refused the toolbar is not waited for.
+  if (!opener_->shouldPerformOpenAction()) return false;
   std::string html = webView ? webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML") : "";
   std::optional<std::string> adUnitID;
   if (auto* banner = webView ? dynamic_cast<ORVBannerViewProtocol*>(webView->superview()) : nullptr) {

@@ -102,4 +102,84 @@ TEST_F(HostileBridgeRoad, APageBusyWithTheClientsCallsHoldsNothingUp) {
   }
 }
 
+// Bursts of messages from hidden frames ask for 1,200 web-app screens and
+// in-app browsers in three seconds, without a touch: the first comes up, the
+// rest build nothing, and the person closes the one screen and leaves.
+TEST_F(HostileBridgeRoad, AFloodOfScreensLeavesOneScreenAndTheApplicationRunning) {
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-screen-flood.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("flood=sent-1200") > 0; }, kRoadTimeout));
+  // The frames of the last bursts reach the bridge.
+  runMainLoopFor(1.5);
+  settle();
+  auto screen = shownOverTheApp();
+  ASSERT_TRUE(screen) << "the first screen came up";
+  EXPECT_FALSE(screen->presentedViewController()) << "no screen over the screen";
+  // The banner's, the SDK-core page's, the screen's and a few kept for reuse.
+  EXPECT_LE(webProcessIds().size(), 8u);
+  EXPECT_EQ(requestsFor(AdServer::kClickPath), 1u) << "one click for the one screen";
+  EXPECT_LE(requestsFor(AdServer::kLandingPath), 1u) << "no page of a refused screen loads";
+
+  ASSERT_NO_FATAL_FAILURE(closeShownScreen());
+  tapBackButton();
+  EXPECT_EQ(navigation->topViewController(), menu);
+}
+
+// With the ads protected against clicks nobody made, a creative that asks
+// for the publisher's toolbar by itself gets nothing, and its SDK-core page
+// hears what was blocked; a person's tap on the banner brings the toolbar.
+TEST_F(HostileBridgeRoad, ThePublisherToolbarNeedsATouchWhereTheAdsAreProtected) {
+  protectAds();
+  ORVServerHosts::setAdScriptHost(adServer.host());
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-toolbar-without-touch.html"));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        return creativeReports("toolbar=asked-untouched") > 0 && requestsFor(AdServer::kNavigationBlockedPath) > 0;
+      },
+      kRoadTimeout));
+  runMainLoopFor(0.5);
+  settle();
+  EXPECT_FALSE(shownOverTheApp()) << "no toolbar without a touch";
+
+  tapBanner();
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return std::dynamic_pointer_cast<ORVPublisherToolbarController>(shownOverTheApp()) != nullptr; },
+      kRoadTimeout));
+  settle();
+  ASSERT_NO_FATAL_FAILURE(closeShownScreen());
+}
+
+// Opens of a script address, a local file, an inline document and a mail
+// that cannot be sent open nothing, and no click is counted for them; the
+// tap's landing page counts once, and the creative's second landing page,
+// asked for while the browser is up, neither loads nor counts.
+TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
+  // As on a desktop with a program for each of them.
+  setOpenableURLSchemes({"http", "https", "file", "javascript", "data", "mailto"});
+  std::vector<std::string> opened;
+  setURLOpener([&](const NSURLPtr& url) {
+    opened.push_back(url ? url->absoluteString() : "");
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-opens-nothing.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("opens=tried") > 0; }, kRoadTimeout));
+  runMainLoopFor(1);
+  settle();
+  EXPECT_EQ(requestsFor(AdServer::kClickPath), 0u);
+  EXPECT_TRUE(opened.empty()) << testing::PrintToString(opened);
+  EXPECT_FALSE(shownOverTheApp());
+
+  tapBanner();
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return std::dynamic_pointer_cast<ORVBrowserViewController>(shownOverTheApp()) != nullptr; }, kRoadTimeout));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("second=asked") > 0; }, kRoadTimeout));
+  runMainLoopFor(1);
+  settle();
+  EXPECT_EQ(requestsFor(AdServer::kClickPath), 1u);
+  EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=first"), 1u);
+  EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=second"), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeShownScreen());
+  setURLOpener(nullptr);
+  setOpenableURLSchemes({"http", "https"});
+}
+
 }  // namespace
