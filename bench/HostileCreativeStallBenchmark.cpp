@@ -1,5 +1,7 @@
 // How long the main loop stalls while a banner's creative floods the bridge
-// with 10,000 "omsg" messages in one burst (goal: under 100 ms), beside an
+// with 10,000 "omsg" messages in one burst, or with messages larger and
+// more numerous than any ad sends (300 questions about 20,000 addresses,
+// app events of a megabyte; goal for both: under 100 ms), beside an
 // ordinary banner on a cold and on a warm web engine. A repeating timer
 // ticks every 5 ms on the main loop; a stall is how late a tick comes.
 // The banners are the real ones, served by the loopback ad server. The same
@@ -37,6 +39,7 @@ constexpr double kLoadDeadlineSeconds = 120;
 constexpr double kQuietSeconds = 1.0;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
 const char* const kFloodFixture = "hostile-omsg-flood.html";
+const char* const kLargeMessagesFixture = "hostile-large-messages.html";
 
 // The longest lateness of a repeating main-loop timer since the last reset.
 class StallMeter {
@@ -103,8 +106,10 @@ void recordTimes(Run& run, const StallMeter& meter, double started, double ended
 }
 
 // Loads one banner with the server's current ad and measures until its load
-// has ended and its page has gone quiet on the bridge.
-Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& meter) {
+// has ended, its page has gone quiet on the bridge and, when given, the
+// creative says it is done (refused messages reach no observer).
+Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& meter,
+                  const std::function<bool()>& creativeDone = nullptr) {
   auto delegate = std::make_shared<LoadOutcome>();
   auto banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 518));
   banner->setAdUnitID(std::string(kAdUnitID));
@@ -126,7 +131,9 @@ Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& m
   banner->loadRequest(ORVRequest::request());
   runMainLoopUntil([&] { return !delegate->outcome.empty(); }, kLoadDeadlineSeconds);
   const double ended = now();
-  runMainLoopUntil([&] { return now() - std::max(lastMessage, ended) > kQuietSeconds; }, kLoadDeadlineSeconds);
+  runMainLoopUntil(
+      [&] { return now() - std::max(lastMessage, ended) > kQuietSeconds && (!creativeDone || creativeDone()); },
+      kLoadDeadlineSeconds);
   if (!delegate->outcome.empty()) run.outcome = delegate->outcome;
   recordTimes(run, meter, started, ended, firstMessage, lastMessage);
 
@@ -205,6 +212,14 @@ int main() {
   const Run warm = measureBanner(screen, meter);
   server.setAdResponse(AdServer::htmlAd(kFloodFixture));
   const Run flood = measureBanner(screen, meter);
+  server.setAdResponse(AdServer::htmlAd(kLargeMessagesFixture));
+  // The creative reports the answers it got once it has sent everything.
+  const Run large = measureBanner(screen, meter, [&] {
+    for (const auto& request : server.requestsTo(AdServer::kCreativeReportPath)) {
+      if (request.target.find("answers=") != std::string::npos) return true;
+    }
+    return false;
+  });
   const Run plainFlood = measurePlainWebView(server, screen, meter);
 
   std::printf("Main loop stalls (a %.0f ms timer's lateness), real banners from the loopback ad server\n",
@@ -212,9 +227,10 @@ int main() {
   print("ordinary banner, cold web engine", cold);
   print("ordinary banner, warm web engine", warm);
   print("10,000-message flood", flood);
+  print("large and many messages", large);
   print("the flood, plain web view", plainFlood);
-  std::printf("  flood goal: longest stall under %.0f ms: %s\n", kStallGoalMilliseconds,
-              flood.longestStallMilliseconds < kStallGoalMilliseconds ? "met" : "NOT met");
+  const bool met = std::max(flood.longestStallMilliseconds, large.longestStallMilliseconds) < kStallGoalMilliseconds;
+  std::printf("  flood goal: longest stall under %.0f ms: %s\n", kStallGoalMilliseconds, met ? "met" : "NOT met");
   std::fflush(stdout);
-  std::_Exit(flood.longestStallMilliseconds < kStallGoalMilliseconds ? 0 : 1);
+  std::_Exit(met ? 0 : 1);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,20 @@ class HostileBridgeRoad : public MRAIDBannerAdRoad {
     protectedAds.autoClickProtection = true;
     adServer.setPageScript(protectedAds);
   }
-  // A person taps the banner's middle, well after it loaded (a touch right
-  // after a load is no click).
-  void tapBanner() {
-    runMainLoopFor(0.3);
-    window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+  // Every scheme counts as one an application here takes, and each URL
+  // handed to one is written down instead.
+  void recordOpens(std::set<std::string> openableSchemes) {
+    setOpenableURLSchemes(std::move(openableSchemes));
+    setURLOpener([this](const NSURLPtr& url) {
+      opened.push_back(url ? url->absoluteString() : "");
+      return true;
+    });
+  }
+  void TearDown() override {
+    setURLOpener(nullptr);
+    setOpenableURLSchemes({"http", "https"});
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("QuorlinCanSendMail");
+    MRAIDBannerAdRoad::TearDown();
   }
   // The person takes the screen over the application down with its own
   // control, whichever of the ad screens it is.
@@ -75,6 +85,7 @@ class HostileBridgeRoad : public MRAIDBannerAdRoad {
     ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
   }
 
+  std::vector<std::string> opened;
   TemporaryResources resources{shippedResourcesPath()};
 };
 
@@ -154,12 +165,7 @@ TEST_F(HostileBridgeRoad, ThePublisherToolbarNeedsATouchWhereTheAdsAreProtected)
 // asked for while the browser is up, neither loads nor counts.
 TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
   // As on a desktop with a program for each of them.
-  setOpenableURLSchemes({"http", "https", "file", "javascript", "data", "mailto"});
-  std::vector<std::string> opened;
-  setURLOpener([&](const NSURLPtr& url) {
-    opened.push_back(url ? url->absoluteString() : "");
-    return true;
-  });
+  recordOpens({"http", "https", "file", "javascript", "data", "mailto"});
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-opens-nothing.html"));
   ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("opens=tried") > 0; }, kRoadTimeout));
   runMainLoopFor(1);
@@ -178,8 +184,52 @@ TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
   EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=first"), 1u);
   EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=second"), 0u);
   ASSERT_NO_FATAL_FAILURE(closeShownScreen());
-  setURLOpener(nullptr);
-  setOpenableURLSchemes({"http", "https"});
+}
+
+// What the process holds in memory now, in megabytes.
+long residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// Questions about 20,000 addresses, app events of a megabyte of nested
+// brackets, a question about 150 addresses and a message of 200 parameters
+// are refused, each with a log line, and answer nothing; the creative's
+// question about three addresses is answered. The person goes on to the
+// next article, whose banner loads, and memory stays bounded.
+TEST_F(HostileBridgeRoad, LargeAndManyMessagesAreRefusedAndTheApplicationGoesOn) {
+  const long residentBefore = residentMegabytes();
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-large-messages.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("answers=") > 0; }, kRoadTimeout));
+  EXPECT_EQ(reported("answers"), "3") << "only the question about three addresses is answered";
+  EXPECT_EQ(logLinesWith("bytes was refused"), 320u);
+  EXPECT_EQ(logLinesWith("asked about 150 addresses at once and was not answered"), 1u);
+  EXPECT_EQ(logLinesWith("with 200 parameters was refused"), 1u);
+
+  adServer.setAdResponse(AdServer::htmlAd());
+  tapBackButton();
+  ASSERT_EQ(navigation->topViewController(), menu);
+  const std::size_t received = logLinesWith(kReceived);
+  tapRow(menu->tableView(), 1);
+  ASSERT_TRUE(runMainLoopUntil([&] { return logLinesWith(kReceived) > received; }, kRoadTimeout));
+  EXPECT_LT(residentMegabytes() - residentBefore, 300);
+}
+
+// A log message stays one line of the log, whole: its line break, NUL and
+// right-to-left override are written as escapes.
+TEST_F(HostileBridgeRoad, APagesLogMessageStaysOneLine) {
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-forged-log.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return logLinesWith("Creative says hello") > 0; }, kRoadTimeout));
+  std::vector<std::string> logged;
+  for (const auto& line : log.lines()) {
+    if (line.find("Creative says hello") != std::string::npos) logged.push_back(line);
+  }
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "Creative says hello\\n<Orvane> Received ad successfully\\0hidden after NUL \\u202Eevil");
+  EXPECT_EQ(logLinesWith(kReceived), 1u) << "the banner's own line only";
 }
 
 }  // namespace
