@@ -84,18 +84,21 @@ void UIWebView::setPageSize(int width, int height) {
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const NSURLPtr& baseURL) {
+  scriptDialogsOwnerLoads();
   lastRequest_ = nullptr;
   engine_->loadHTML(html, addressOf(baseURL));
 }
 
 void UIWebView::loadData(const std::shared_ptr<NSData>& data, const std::string& MIMEType,
                          const std::string& textEncodingName, const NSURLPtr& baseURL) {
+  scriptDialogsOwnerLoads();
   lastRequest_ = nullptr;
   engine_->loadData(data ? data->vector() : std::vector<std::uint8_t>{}, MIMEType, textEncodingName, addressOf(baseURL));
 }
 
 void UIWebView::loadRequest(const std::shared_ptr<NSURLRequest>& request) {
   if (!request || !request->URL()) return;
+  scriptDialogsOwnerLoads();
   lastRequest_ = request;
   WebLoadRequest load{request->URL()->absoluteString(), request->headerFields().fields(), request->timeoutInterval(),
                       request->cachePolicy() == NSURLRequestReloadIgnoringLocalCacheData};
@@ -158,7 +161,6 @@ bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigati
 }
 
 void UIWebView::EngineObserver::webEngineDidStartLoad() {
-  view_.scriptDialogsPageDidStartLoad();
   std::shared_ptr<UIWebView> self = view_.retainedSelf();
   if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
 }
