@@ -30,9 +30,11 @@ ORVOpener::~ORVOpener() {
 }
 
 bool ORVOpener::shouldPerformOpenAction() {
-  if (!autoClickProtected_) return true;
-  auto view = webView();
-  if (view && view->touched()) return true;
+  if (navigatingFrameMayOpen_) {
+    if (!autoClickProtected_) return true;
+    auto view = webView();
+    if (view && view->touched()) return true;
+  }
   tellSDKCorePageNavigationBlocked();
   return false;
 }

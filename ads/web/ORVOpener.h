@@ -137,6 +137,11 @@ class ORVOpener : public NSObject,
   void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) { slot_ = slot; }
   std::shared_ptr<ORVOpenerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<ORVOpenerDelegate>& delegate) { delegate_ = delegate; }
+  // Whether the frame whose navigation is being decided may open anything:
+  // not one its page sandboxed without leave to open windows or to navigate
+  // its top. While it may not, every action is refused as an untouched one is.
+  bool navigatingFrameMayOpen() const { return navigatingFrameMayOpen_; }
+  void setNavigatingFrameMayOpen(bool mayOpen) { navigatingFrameMayOpen_ = mayOpen; }
   const std::optional<std::string>& navigationURL() const { return navigationURL_; }
   void setNavigationURL(std::optional<std::string> url) { navigationURL_ = std::move(url); }
   const std::map<std::string, std::shared_ptr<SKStoreProductViewController>>& cachedStoreProductViewController() const {
@@ -160,6 +165,7 @@ class ORVOpener : public NSObject,
 
   bool didOpenAnotherApplication_ = false;
   bool autoClickProtected_ = false;
+  bool navigatingFrameMayOpen_ = true;
   std::weak_ptr<UIResponder> viewController_;
   NSURLPtr referringURL_;
   std::weak_ptr<ORVWebView> webView_;

@@ -76,6 +76,12 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
   if (!request || !request->URL()) return false;
   const NSURL& url = *request->URL();
   opener_->setNavigationURL(url.absoluteString());
+  // For this decision only: what it sets off later is asked again.
+  opener_->setNavigatingFrameMayOpen(!webView || webView->navigationMayOpenWindows());
+  struct MayOpenAgainAfterwards {
+    ORVOpener& opener;
+    ~MayOpenAgainAfterwards() { opener.setNavigatingFrameMayOpen(true); }
+  } afterwards{*opener_};
 
   if (isPublisherToolbarURL(url)) return openPublisherToolbar(webView);
 

@@ -157,7 +157,10 @@ bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigati
   if (!self || !delegate) return true;
   auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(navigation.url));
   for (const auto& [name, value] : navigation.headers) request->setValueForHTTPHeaderField(value, name);
-  return delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
+  view_.navigationMayOpenWindows_ = navigation.mayOpenWindows;
+  const bool allowed = delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
+  view_.navigationMayOpenWindows_ = true;
+  return allowed;
 }
 
 void UIWebView::EngineObserver::webEngineDidStartLoad() {

@@ -150,6 +150,12 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
 
   void didMoveToWindow() override;
 
+  // While the delegate decides a navigation: whether it may open windows.
+  // It may not while the page holds a frame that the page sandboxed without
+  // leave to open windows or to navigate its top, as the navigation may be
+  // that frame's. True outside the decisions.
+  bool navigationMayOpenWindows() const { return navigationMayOpenWindows_; }
+
  private:
   // Turns what the engine reports into delegate calls.
   class EngineObserver;
@@ -169,6 +175,7 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   std::unique_ptr<WebViewEngine> engine_;
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<NSURLRequest> lastRequest_;
+  bool navigationMayOpenWindows_ = true;
   bool scalesPageToFit_ = false;
   bool mediaPlaybackRequiresUserAction_ = true;
   bool allowsInlineMediaPlayback_ = false;

@@ -232,4 +232,21 @@ TEST_F(HostileBridgeRoad, APagesLogMessageStaysOneLine) {
   EXPECT_EQ(logLinesWith(kReceived), 1u) << "the banner's own line only";
 }
 
+// A frame that the page sandboxed with scripts only (no popups, no top
+// navigation) asks, without a touch, for the in-app browser, a web-app
+// screen, the expanded ad, another application and a mail, through frames
+// of its own and by navigating itself: nothing opens and nothing counts.
+TEST_F(HostileBridgeRoad, AFrameSandboxedWithoutLeaveToOpenOpensNothing) {
+  recordOpens({"http", "https", "unknown-scheme", "mailto"});
+  NSUserDefaults::standardUserDefaults()->setBool(true, "QuorlinCanSendMail");
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-sandboxed-frame.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("sandboxed=sent") > 0; }, kRoadTimeout));
+  runMainLoopFor(1.5);
+  settle();
+  EXPECT_FALSE(shownOverTheApp());
+  EXPECT_TRUE(opened.empty()) << testing::PrintToString(opened);
+  EXPECT_EQ(requestsFor(AdServer::kClickPath), 0u);
+  EXPECT_EQ(requestsFor(AdServer::kLandingPath), 0u);
+}
+
 }  // namespace

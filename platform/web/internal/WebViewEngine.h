@@ -33,6 +33,10 @@ struct WebNavigation {
   std::string url;
   WebHeaderList headers;
   WebNavigationKind kind = WebNavigationKind::Other;
+  // False while the page holds a frame that it sandboxed without leave to
+  // open windows or to navigate its top: the navigation may be that
+  // frame's, which must not open anything either.
+  bool mayOpenWindows = true;
 };
 
 // Why a load failed, already in the URL loading system's terms.
@@ -174,6 +178,7 @@ class WebViewEngine {
   void keepUntilTakenUp(std::function<void()> load);
   void askAgainInANewProcess();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
+  void watchForSandboxedFrames();
 
   WebViewEngineObserver* observer_;
   GtkWidget* window_ = nullptr;
@@ -207,4 +212,6 @@ class WebViewEngine {
   // Script dialogs shown and not yet answered.
   std::vector<WebKitScriptDialog*> openDialogs_;
   PageAnswerWait answerWait_;
+  // Since its document was committed, as its web process told.
+  bool pageHoldsSandboxedFrame_ = false;
 };
