@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,18 +58,7 @@ class HostileBridgeRoad : public MRAIDBannerAdRoad {
     protectedAds.autoClickProtection = true;
     adServer.setPageScript(protectedAds);
   }
-  // Every scheme counts as one an application here takes, and each URL
-  // handed to one is written down instead.
-  void recordOpens(std::set<std::string> openableSchemes) {
-    setOpenableURLSchemes(std::move(openableSchemes));
-    setURLOpener([this](const NSURLPtr& url) {
-      opened.push_back(url ? url->absoluteString() : "");
-      return true;
-    });
-  }
   void TearDown() override {
-    setURLOpener(nullptr);
-    setOpenableURLSchemes({"http", "https"});
     NSUserDefaults::standardUserDefaults()->removeObjectForKey("QuorlinCanSendMail");
     MRAIDBannerAdRoad::TearDown();
   }
@@ -85,7 +75,8 @@ class HostileBridgeRoad : public MRAIDBannerAdRoad {
     ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
   }
 
-  std::vector<std::string> opened;
+  // Set by the tests that watch what leaves the application.
+  std::optional<RecordedURLOpens> opens;
   TemporaryResources resources{shippedResourcesPath()};
 };
 
@@ -165,13 +156,13 @@ TEST_F(HostileBridgeRoad, ThePublisherToolbarNeedsATouchWhereTheAdsAreProtected)
 // asked for while the browser is up, neither loads nor counts.
 TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
   // As on a desktop with a program for each of them.
-  recordOpens({"http", "https", "file", "javascript", "data", "mailto"});
+  opens.emplace(std::set<std::string>{"http", "https", "file", "javascript", "data", "mailto"});
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-opens-nothing.html"));
   ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("opens=tried") > 0; }, kRoadTimeout));
   runMainLoopFor(1);
   settle();
   EXPECT_EQ(requestsFor(AdServer::kClickPath), 0u);
-  EXPECT_TRUE(opened.empty()) << testing::PrintToString(opened);
+  EXPECT_TRUE(opens->opened.empty()) << testing::PrintToString(opens->opened);
   EXPECT_FALSE(shownOverTheApp());
 
   tapBanner();
@@ -237,14 +228,14 @@ TEST_F(HostileBridgeRoad, APagesLogMessageStaysOneLine) {
 // screen, the expanded ad, another application and a mail, through frames
 // of its own and by navigating itself: nothing opens and nothing counts.
 TEST_F(HostileBridgeRoad, AFrameSandboxedWithoutLeaveToOpenOpensNothing) {
-  recordOpens({"http", "https", "unknown-scheme", "mailto"});
+  opens.emplace(std::set<std::string>{"http", "https", "unknown-scheme", "mailto"});
   NSUserDefaults::standardUserDefaults()->setBool(true, "QuorlinCanSendMail");
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-sandboxed-frame.html"));
   ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("sandboxed=sent") > 0; }, kRoadTimeout));
   runMainLoopFor(1.5);
   settle();
   EXPECT_FALSE(shownOverTheApp());
-  EXPECT_TRUE(opened.empty()) << testing::PrintToString(opened);
+  EXPECT_TRUE(opens->opened.empty()) << testing::PrintToString(opens->opened);
   EXPECT_EQ(requestsFor(AdServer::kClickPath), 0u);
   EXPECT_EQ(requestsFor(AdServer::kLandingPath), 0u);
 }
