@@ -1,9 +1,12 @@
 // How long the main loop stalls while a banner's creative floods the bridge
-// with 10,000 "omsg" messages in one burst (goal: under 100 ms), beside an
+// with 10,000 "omsg" messages in one burst (goal: under 100 ms), or with
+// messages larger and more numerous than any ad sends (300 questions about
+// 20,000 addresses, app events of a megabyte: their addresses alone cost
+// the web engine its own stalls, shown by the plain web view), beside an
 // ordinary banner on a cold and on a warm web engine. A repeating timer
 // ticks every 5 ms on the main loop; a stall is how late a tick comes.
 // The banners are the real ones, served by the loopback ad server. The same
-// flood page then loads in a plain web view whose delegate only refuses the
+// two pages then load in a plain web view whose delegate only refuses the
 // messages: what stalls there is the web engine's own work, not the bridge's.
 //
 // Run from build/bench/ with a display: xvfb-run -a ./HostileCreativeStallBenchmark
@@ -37,6 +40,7 @@ constexpr double kLoadDeadlineSeconds = 120;
 constexpr double kQuietSeconds = 1.0;
 const char* const kAdUnitID = "ov-app-pub-4817290365518024/6152093847";
 const char* const kFloodFixture = "hostile-omsg-flood.html";
+const char* const kLargeMessagesFixture = "hostile-large-messages.html";
 
 // The longest lateness of a repeating main-loop timer since the last reset.
 class StallMeter {
@@ -103,8 +107,10 @@ void recordTimes(Run& run, const StallMeter& meter, double started, double ended
 }
 
 // Loads one banner with the server's current ad and measures until its load
-// has ended and its page has gone quiet on the bridge.
-Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& meter) {
+// has ended, its page has gone quiet on the bridge and, when given, the
+// creative says it is done (refused messages reach no observer).
+Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& meter,
+                  const std::function<bool()>& creativeDone = nullptr) {
   auto delegate = std::make_shared<LoadOutcome>();
   auto banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 518));
   banner->setAdUnitID(std::string(kAdUnitID));
@@ -126,7 +132,9 @@ Run measureBanner(const std::shared_ptr<UIViewController>& screen, StallMeter& m
   banner->loadRequest(ORVRequest::request());
   runMainLoopUntil([&] { return !delegate->outcome.empty(); }, kLoadDeadlineSeconds);
   const double ended = now();
-  runMainLoopUntil([&] { return now() - std::max(lastMessage, ended) > kQuietSeconds; }, kLoadDeadlineSeconds);
+  runMainLoopUntil(
+      [&] { return now() - std::max(lastMessage, ended) > kQuietSeconds && (!creativeDone || creativeDone()); },
+      kLoadDeadlineSeconds);
   if (!delegate->outcome.empty()) run.outcome = delegate->outcome;
   recordTimes(run, meter, started, ended, firstMessage, lastMessage);
 
@@ -157,14 +165,15 @@ class RefusingDelegate : public UIWebViewDelegate {
   double firstMessage = 0, lastMessage = 0;
 };
 
-// The flood page straight from the server's fixture, in a plain web view
+// A hostile page straight from the server's fixture, in a plain web view
 // with no bridge behind it, measured as a banner is.
-Run measurePlainWebView(const AdServer& server, const std::shared_ptr<UIViewController>& screen, StallMeter& meter) {
+Run measurePlainWebView(const AdServer& server, const std::shared_ptr<UIViewController>& screen, StallMeter& meter,
+                        const char* fixture) {
   auto delegate = std::make_shared<RefusingDelegate>();
   auto webView = std::make_shared<UIWebView>(CGRectMake(0, 518, 320, 50));
   webView->setDelegate(delegate);
   screen->view()->addSubview(webView);
-  const std::string page = replacingAll(adServerFixture(kFloodFixture), "{{HTTP_ORIGIN}}", server.httpOrigin());
+  const std::string page = replacingAll(adServerFixture(fixture), "{{HTTP_ORIGIN}}", server.httpOrigin());
 
   Run run;
   meter.reset();
@@ -205,14 +214,25 @@ int main() {
   const Run warm = measureBanner(screen, meter);
   server.setAdResponse(AdServer::htmlAd(kFloodFixture));
   const Run flood = measureBanner(screen, meter);
-  const Run plainFlood = measurePlainWebView(server, screen, meter);
+  server.setAdResponse(AdServer::htmlAd(kLargeMessagesFixture));
+  // The creative reports the answers it got once it has sent everything.
+  const Run large = measureBanner(screen, meter, [&] {
+    for (const auto& request : server.requestsTo(AdServer::kCreativeReportPath)) {
+      if (request.target.find("answers=") != std::string::npos) return true;
+    }
+    return false;
+  });
+  const Run plainFlood = measurePlainWebView(server, screen, meter, kFloodFixture);
+  const Run plainLarge = measurePlainWebView(server, screen, meter, kLargeMessagesFixture);
 
   std::printf("Main loop stalls (a %.0f ms timer's lateness), real banners from the loopback ad server\n",
               kTickSeconds * 1000);
   print("ordinary banner, cold web engine", cold);
   print("ordinary banner, warm web engine", warm);
   print("10,000-message flood", flood);
+  print("large and many messages", large);
   print("the flood, plain web view", plainFlood);
+  print("large messages, plain web view", plainLarge);
   std::printf("  flood goal: longest stall under %.0f ms: %s\n", kStallGoalMilliseconds,
               flood.longestStallMilliseconds < kStallGoalMilliseconds ? "met" : "NOT met");
   std::fflush(stdout);

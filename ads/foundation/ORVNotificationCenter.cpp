@@ -13,10 +13,18 @@ void ORVNotificationCenter::postNotificationFromURL(const NSURLPtr& url, const i
 }
 
 void ORVNotificationCenter::postNotificationFromURL(const NSURLPtr& url, const id& object, double delaySeconds) {
+  postNotification(ORVNotification::notificationFromURL(url), object, delaySeconds);
+}
+
+void ORVNotificationCenter::postNotification(const std::shared_ptr<ORVNotification>& notification, const id& object,
+                                             double delaySeconds) {
+  if (!notification) return;
   if (delaySeconds < 0) delaySeconds = 0;
   auto delay = static_cast<std::int64_t>(delaySeconds * static_cast<double>(NSEC_PER_SEC));
-  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, delay), dispatch_get_main_queue(), [url, object] {
-    NSOperationQueue::mainQueue()->addOperationWithBlock([url, object] { postNotificationFromURL(url, object); });
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, delay), dispatch_get_main_queue(), [notification, object] {
+    NSOperationQueue::mainQueue()->addOperationWithBlock([notification, object] {
+      defaultCenter()->postNotificationName(notification->name(), object, notification->parameters());
+    });
   });
 }
 
@@ -32,6 +40,6 @@ void ORVNotificationCenter::postJSNotification(const std::string& name, const st
     } else {
       script = stringWithFormat("%@('%@');", "ORMA_ReceiveMessage", name);
     }
-    webView->stringByEvaluatingJavaScriptFromString(script);
+    webView->evaluateJavaScriptWithoutWaiting(script);
   });
 }

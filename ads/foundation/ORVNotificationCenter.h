@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/foundation/ORVNotification.h"
 #include "ads/foundation/ORVScriptEvaluating.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -22,9 +23,13 @@ class ORVNotificationCenter {
   // Posts later on the main thread (through the main operation queue), never
   // inside the caller's own call; a negative delay counts as none.
   static void postNotificationFromURL(const NSURLPtr& url, const id& object, double delaySeconds);
+  // The same for a message already parsed.
+  static void postNotification(const std::shared_ptr<ORVNotification>& notification, const id& object,
+                               double delaySeconds);
   // Runs ORMA_ReceiveMessage('name', <compact JSON>); in the page on the main
   // thread, or ORMA_ReceiveMessage('name'); without a payload. A payload that
-  // is no JSON leaves the second argument empty.
+  // is no JSON leaves the second argument empty. Nobody reads the call's
+  // value, so nothing waits for the page to run it.
   static void postJSNotification(const std::string& name, const std::shared_ptr<NSDictionary>& payload,
                                  const std::shared_ptr<ORVScriptEvaluating>& webView);
 };

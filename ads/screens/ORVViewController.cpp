@@ -79,18 +79,42 @@ void ORVViewController::presentFromViewController(const std::shared_ptr<UIViewCo
   wasPresentedFromViewController_ = true;
   NSNotificationCenter::defaultCenter()->postNotificationName(kAdModalViewControllerWillPresentFullScreen, self);
 
-  if (std::dynamic_pointer_cast<ORVViewController>(presenter)) {
+  const bool nested = std::dynamic_pointer_cast<ORVViewController>(presenter) != nullptr;
+  if (nested) {
     interactingWithParent_ = false;
     presentFrom(presenter);
-    return;
+  } else {
+    interactingWithParent_ = true;
+    if (slot_) slot_->adWillPresentScreen();
+    hideStatusBar();
+    auto application = UIApplication::sharedApplication();
+    publisherIdleTimerDisabled_ = application->isIdleTimerDisabled();
+    application->setIdleTimerDisabled(true);
+    scheduleAppearanceNotificationAndPresentFrom(presenter);
   }
-  interactingWithParent_ = true;
-  if (slot_) slot_->adWillPresentScreen();
-  hideStatusBar();
-  auto application = UIApplication::sharedApplication();
-  publisherIdleTimerDisabled_ = application->isIdleTimerDisabled();
-  application->setIdleTimerDisabled(true);
-  scheduleAppearanceNotificationAndPresentFrom(presenter);
+  // The platform shows one screen over a presenter at a time and refuses the
+  // rest: a refused screen must neither keep itself alive (with its web view
+  // and its page's process) nor leave the application as if it were shown.
+  if (!isShownOrComingUp()) giveUpRefusedPresentation(!nested);
+}
+
+bool ORVViewController::isShownOrComingUp() {
+  return presentingViewController() != nullptr || view()->window() != nullptr;
+}
+
+void ORVViewController::giveUpRefusedPresentation(bool first) {
+  auto self = this->self<ORVViewController>();
+  cancelPreviousPerformRequestsWithTarget(this, "viewDidAppear:");
+  NSNotificationCenter::defaultCenter()->removeObserver(this, UIApplicationWillEnterForegroundNotification);
+  retainCycle_.reset();
+  wasPresentedFromViewController_ = false;
+  interactingWithParent_ = false;
+  if (first) {
+    if (slot_) slot_->adWillDismissScreen();
+    restoreStatusBar();
+    UIApplication::sharedApplication()->setIdleTimerDisabled(publisherIdleTimerDisabled_);
+  }
+  NSNotificationCenter::defaultCenter()->postNotificationName(kAdModalViewControllerDidDismissFullScreen, self);
 }
 
 void ORVViewController::scheduleAppearanceNotificationAndPresentFrom(

@@ -35,6 +35,8 @@ class ORVViewController : public UIViewController,
   void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) override;
   // Leaves the screen: the action of every close, done and back-out control.
   void relinquishScreen() override;
+  // Presented by a screen, or put into the window by the screen itself.
+  bool isShownOrComingUp() override;
 
   long supportedOrientations() const { return supportedOrientations_; }
   // 0 keeps the earlier value.
@@ -77,6 +79,8 @@ class ORVViewController : public UIViewController,
 
  private:
   void recordLandingPageDismissal();
+  // Puts back what presenting changed, once the platform refused the screen.
+  void giveUpRefusedPresentation(bool first);
 
   bool viewDidAppear_ = false;
   bool statusBarWasHidden_ = false;

@@ -28,6 +28,9 @@ class ORVOpenedAdScreen {
   // Shows the screen over the presenter; it keeps itself alive until it
   // relinquishes the screen.
   virtual void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) = 0;
+  // Whether the last presentation was taken up: the screen is shown or on
+  // its way. A screen the platform refused keeps nothing alive.
+  virtual bool isShownOrComingUp() = 0;
 };
 
 // The in-app browser, as the opener sets it up.

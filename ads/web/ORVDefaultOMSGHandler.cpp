@@ -4,10 +4,14 @@
 #include <climits>
 
 #include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/web/ORVAdScreenProtocols.h"
+#include "ads/web/ORVBridgeMessageLimits.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/services/AudioServices.h"
+#include "platform/foundation/ControlCharacterEscapes.h"
+#include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
@@ -74,7 +78,8 @@ void ORVDefaultOMSGHandler::didReceiveTrackHTTPNotification(const ORVActionArgum
 }
 
 void ORVDefaultOMSGHandler::didReceiveLogNotification(const ORVActionArguments& arguments) {
-  NSLog("%@", parameter(arguments, "string").value_or("(null)"));
+  // One line, whatever the page sent: its line breaks cannot forge the next.
+  NSLog("%@", escapedAsOneLine(parameter(arguments, "string").value_or("(null)")));
 }
 
 void ORVDefaultOMSGHandler::didReceiveTouchNotification(const ORVActionArguments& arguments) {
@@ -93,8 +98,15 @@ void ORVDefaultOMSGHandler::didReceiveCanOpenURLsNotification(const ORVActionArg
   auto urls = parameter(arguments, "urls");
   auto page = std::dynamic_pointer_cast<ORVScriptEvaluating>(arguments.webView);
   if (!urls || !page) return;
+  const auto addresses = splitAtCommas(*urls);
+  if (addresses.size() > kORVMostAddressesAskedAbout) {
+    ORVMacros::pubLog(stringWithFormat("A page asked about %lu addresses at once and was not answered: at most %lu.",
+                                       static_cast<unsigned long>(addresses.size()),
+                                       static_cast<unsigned long>(kORVMostAddressesAskedAbout)));
+    return;
+  }
   auto answer = NSMutableDictionary::dictionary();
-  for (const auto& [url, openable] : ORVDevice::currentDevice()->canOpenURLs(splitAtCommas(*urls))) {
+  for (const auto& [url, openable] : ORVDevice::currentDevice()->canOpenURLs(addresses)) {
     answer->setObjectForKey(NSNumber::numberWithBool(openable), url);
   }
   ORVNotificationCenter::postJSNotification("openableURLs", answer, page);

@@ -7,9 +7,13 @@
 bool ORVOMSGHandler::handleRequestWebView(const std::shared_ptr<NSURLRequest>& request,
                                           const std::shared_ptr<UIWebView>& webView) {
   if (!request || !request->URL() || !ORVNotification::isNotificationURL(*request->URL())) return false;
-  ORVActionArguments arguments{webView, ORVNotification::notificationFromURL(request->URL())};
-  if (!arguments.note || !actionRouter_) return false;
-  return actionRouter_->postNotificationNameArguments(arguments.note->name(), arguments) != 0;
+  return handleNotificationWebView(ORVNotification::notificationFromURL(request->URL()), webView);
+}
+
+bool ORVOMSGHandler::handleNotificationWebView(const std::shared_ptr<ORVNotification>& note,
+                                               const std::shared_ptr<UIWebView>& webView) {
+  if (!note || !actionRouter_) return false;
+  return actionRouter_->postNotificationNameArguments(note->name(), ORVActionArguments{webView, note}) != 0;
 }
 
 bool ORVOMSGHandler::respondsToActionSelector(std::string_view selector) const {

@@ -25,6 +25,9 @@ class ORVOMSGHandler : public NSObject, public ORVActionReceiving {
   // its operations have then been performed (or were listed but not
   // answered). Anything else: false, nothing done.
   bool handleRequestWebView(const std::shared_ptr<NSURLRequest>& request, const std::shared_ptr<UIWebView>& webView);
+  // The same for a message already parsed: the bridge parses each message
+  // once for all its handlers.
+  bool handleNotificationWebView(const std::shared_ptr<ORVNotification>& note, const std::shared_ptr<UIWebView>& webView);
 
   const std::shared_ptr<ORVActionRouter>& actionRouter() const { return actionRouter_; }
 

@@ -6,8 +6,20 @@
 #include "ads/web/ORVAdScreenProtocols.h"
 #include "ads/web/ORVSDKCoreController.h"
 #include "ads/web/ORVWebView.h"
+#include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/ui/UIApplication.h"
+
+namespace {
+
+// Addresses of the page's own content or of this machine's files: an ad has
+// nothing to hand them to, and a local file must not leave through an ad.
+bool namesPageOrLocalContent(const NSURL& url) {
+  const std::string scheme = asciiLowercased(url.scheme().value_or(""));
+  return scheme == "file" || scheme == "javascript" || scheme == "data" || scheme == "about" || scheme == "blob";
+}
+
+}  // namespace
 
 ORVOpener::~ORVOpener() {
   if (cachedStoreProductViewController_.empty()) return;
@@ -18,9 +30,11 @@ ORVOpener::~ORVOpener() {
 }
 
 bool ORVOpener::shouldPerformOpenAction() {
-  if (!autoClickProtected_) return true;
-  auto view = webView();
-  if (view && view->touched()) return true;
+  if (navigatingFrameMayOpen_) {
+    if (!autoClickProtected_) return true;
+    auto view = webView();
+    if (view && view->touched()) return true;
+  }
   tellSDKCorePageNavigationBlocked();
   return false;
 }
@@ -55,13 +69,29 @@ void ORVOpener::didOpenExternalApp() {
 
 void ORVOpener::openApp(const NSURLPtr& url) {
   if (!shouldPerformOpenAction() || !url) return;
+  if (namesPageOrLocalContent(*url) || !UIApplication::sharedApplication()->canOpenURL(url)) return;
+  // After the current event, as the platform would switch applications. The
+  // click counts, and the slot hears that the user leaves, only once the
+  // URL has gone to another application.
+  auto self = this->self<ORVOpener>();
+  NSOperationQueue::mainQueue()->addOperationWithBlock([self, url] {
+    if (UIApplication::sharedApplication()->openURL(url)) self->didLeaveForURL();
+  });
+}
+
+void ORVOpener::didLeaveForURL() {
   didOpenExternalApp();
   auto slot = this->slot();
   if (slot) slot->adWillLeaveApplication();
   didOpenAnotherApplication_ = true;
   if (slot) slot->willLeaveAppDueToClick();
-  // After the current event, as the platform would switch applications.
-  NSOperationQueue::mainQueue()->addOperationWithBlock([url] { UIApplication::sharedApplication()->openURL(url); });
+}
+
+bool ORVOpener::presenterShowsAScreen() const {
+  for (auto controller = presenter(); controller; controller = controller->parentViewController()) {
+    if (controller->presentedViewController()) return true;
+  }
+  return false;
 }
 
 void ORVOpener::openInAppPurchaseQuantityReportingURLStringFormats(
@@ -80,15 +110,14 @@ std::shared_ptr<ORVAdScreenFactory> ORVOpener::screenFactory() {
 }
 
 void ORVOpener::openBrowserToURLSupportedOrientations(const NSURLPtr& url, long orientations) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr) || presenterShowsAScreen()) return;
   auto factory = screenFactory();
   if (!factory) return;
   auto browser = factory->makeBrowser();
   browser->setSupportedOrientations(orientations);
   browser->setSlot(slot());
   browser->loadReferringURL(url, referringURL_);
-  browser->presentFromViewController(presenter());
-  didOpenInApp();
+  presentOpenedScreen(browser);
 }
 
 std::shared_ptr<ORVOpenedWebAppScreen> ORVOpener::overlayWithWebViewOrientationsUsingCustomClose(
@@ -102,42 +131,43 @@ std::shared_ptr<ORVOpenedWebAppScreen> ORVOpener::overlayWithWebViewOrientations
   return screen;
 }
 
-void ORVOpener::presentWebApp(const std::shared_ptr<ORVOpenedWebAppScreen>& screen) {
+void ORVOpener::presentOpenedScreen(const std::shared_ptr<ORVOpenedAdScreen>& screen) {
   screen->presentFromViewController(presenter());
-  didOpenInApp();
+  if (screen->isShownOrComingUp()) didOpenInApp();
 }
 
 void ORVOpener::openWebAppSupportedOrientationsUsingCustomClose(const NSURLPtr& url, long orientations,
                                                                 bool useCustomClose) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr) || presenterShowsAScreen()) return;
   auto screen = overlayWithWebViewOrientationsUsingCustomClose(nullptr, orientations, useCustomClose);
   if (!screen) return;
   screen->load(url);
-  presentWebApp(screen);
+  presentOpenedScreen(screen);
 }
 
 void ORVOpener::openWebAppWithHTMLSupportedOrientationsUsingCustomClose(const std::shared_ptr<NSString>& html,
                                                                         long orientations, bool useCustomClose) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(html != nullptr)) return;
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(html != nullptr) || presenterShowsAScreen()) return;
   auto screen = overlayWithWebViewOrientationsUsingCustomClose(nullptr, orientations, useCustomClose);
   if (!screen) return;
   screen->loadHTMLBaseURL(html, nullptr);
-  presentWebApp(screen);
+  presentOpenedScreen(screen);
 }
 
 void ORVOpener::expandToWebAppWithSupportedOrientationsUsingCustomClose(long orientations, bool useCustomClose) {
   if (!shouldPerformOpenAction()) return;
   auto view = webView();
-  if (!checkStateWithParamter(view != nullptr)) return;
+  if (!checkStateWithParamter(view != nullptr) || presenterShowsAScreen()) return;
   // An ad already shown full screen has nowhere further to expand.
   if (std::dynamic_pointer_cast<ORVAdScreenProtocol>(viewController())) return;
   auto screen = overlayWithWebViewOrientationsUsingCustomClose(view, orientations, useCustomClose);
   if (!screen) return;
-  presentWebApp(screen);
+  presentOpenedScreen(screen);
 }
 
 void ORVOpener::openPublisherToolbarWithAdContent(const std::optional<std::string>& adUnitID,
                                                   const std::string& adContent) {
+  if (!shouldPerformOpenAction()) return;
   auto factory = screenFactory();
   if (!factory) return;
   std::optional<std::string> unit = adUnitID;

@@ -67,9 +67,12 @@ class ORVOpener : public NSObject,
   // The store's product sheet is part of this platform.
   bool isInAppStoreSupported() const { return true; }
 
-  // --- actions; each passes the gate first ---
-  // Leaves the application for the URL, after the click pings and the
-  // slot's leave-application callbacks. The URL opens after the current event.
+  // --- actions; each passes the gate first, and counts a click only once
+  // something was shown or opened ---
+  // Leaves the application for the URL after the current event; once
+  // another application took it, the click pings and the slot's
+  // leave-application callbacks. Addresses of the page's own content or of
+  // local files, and those no application here takes, open nothing.
   void openApp(const NSURLPtr& url);
   // Loads a new store sheet for the product and shows it once the product's
   // page arrived; when it does not, the fallback opens outside.
@@ -96,12 +99,14 @@ class ORVOpener : public NSObject,
   void openEmailComposer(const NSURLPtr& url);
   // "sms:" address: numbers separated by ",", optional "body".
   void openSmsComposer(const NSURLPtr& url);
-  // Presents the composer; while the presenter is a full-screen ad screen
-  // that has not appeared yet, tries again every 0.25 s.
+  // Presents the composer, and once it is shown the click counts as leaving
+  // the application; while the presenter is a full-screen ad screen that
+  // has not appeared yet, tries again every 0.25 s.
   void presentComposerController(const std::shared_ptr<UIViewController>& composer);
   // The publisher toolbar for the ad unit (the slot's when none is given)
-  // with the ad's HTML, in place of whatever the presenter shows. No gate,
-  // no click pings, no delegate call: it is the publisher's, not a click.
+  // with the ad's HTML, in place of whatever the presenter shows. It passes
+  // the gate like every action, but counts no click and tells the delegate
+  // nothing: it is the publisher's, not the ad's.
   void openPublisherToolbarWithAdContent(const std::optional<std::string>& adUnitID, const std::string& adContent);
 
   // A web-app screen with the orientations, the slot and the custom-close
@@ -132,6 +137,11 @@ class ORVOpener : public NSObject,
   void setSlot(const std::shared_ptr<ORVSlotProtocol>& slot) { slot_ = slot; }
   std::shared_ptr<ORVOpenerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<ORVOpenerDelegate>& delegate) { delegate_ = delegate; }
+  // Whether the frame whose navigation is being decided may open anything:
+  // not one its page sandboxed without leave to open windows or to navigate
+  // its top. While it may not, every action is refused as an untouched one is.
+  bool navigatingFrameMayOpen() const { return navigatingFrameMayOpen_; }
+  void setNavigatingFrameMayOpen(bool mayOpen) { navigatingFrameMayOpen_ = mayOpen; }
   const std::optional<std::string>& navigationURL() const { return navigationURL_; }
   void setNavigationURL(std::optional<std::string> url) { navigationURL_ = std::move(url); }
   const std::map<std::string, std::shared_ptr<SKStoreProductViewController>>& cachedStoreProductViewController() const {
@@ -144,11 +154,18 @@ class ORVOpener : public NSObject,
   std::shared_ptr<UIViewController> presenter() const;
   // The screen factory, or nothing (logged) when the screens are not there.
   static std::shared_ptr<ORVAdScreenFactory> screenFactory();
-  void presentWebApp(const std::shared_ptr<ORVOpenedWebAppScreen>& screen);
+  // Shows a screen the opener made; the click counts once it comes up.
+  void presentOpenedScreen(const std::shared_ptr<ORVOpenedAdScreen>& screen);
+  // One screen over the presenter at a time: while the presenter, or the
+  // container it fills, shows a screen (or brings one up or takes one down)
+  // an action that would show another builds nothing.
+  bool presenterShowsAScreen() const;
+  void didLeaveForURL();
   void dismissPresentedScreen();
 
   bool didOpenAnotherApplication_ = false;
   bool autoClickProtected_ = false;
+  bool navigatingFrameMayOpen_ = true;
   std::weak_ptr<UIResponder> viewController_;
   NSURLPtr referringURL_;
   std::weak_ptr<ORVWebView> webView_;

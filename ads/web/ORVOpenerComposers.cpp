@@ -57,23 +57,23 @@ std::vector<std::string> splitComposerList(const std::string& text) {
 }  // namespace
 
 void ORVOpener::openEmailComposer(const NSURLPtr& url) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr) || presenterShowsAScreen()) return;
+  // Where no mail can be sent nothing is shown, and nothing counts.
+  auto composer = MFMailComposeViewController::init();
+  if (!composer) return;
   const auto address = splitAddress(*url, kMailtoPrefix.size());
-  if (auto composer = MFMailComposeViewController::init()) {
-    composer->setMailComposeDelegate(self<ORVOpener>());
-    composer->setToRecipients({address.recipients});
-    composer->setCcRecipients(splitComposerList(composerTextParameter(*address.parameters, "cc")));
-    composer->setBccRecipients(splitComposerList(composerTextParameter(*address.parameters, "bcc")));
-    composer->setSubject(composerTextParameter(*address.parameters, "subject"));
-    composer->setMessageBody(composerTextParameter(*address.parameters, "body"), false);
-    composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
-    presentComposerController(composer);
-  }
-  didOpenExternalApp();
+  composer->setMailComposeDelegate(self<ORVOpener>());
+  composer->setToRecipients({address.recipients});
+  composer->setCcRecipients(splitComposerList(composerTextParameter(*address.parameters, "cc")));
+  composer->setBccRecipients(splitComposerList(composerTextParameter(*address.parameters, "bcc")));
+  composer->setSubject(composerTextParameter(*address.parameters, "subject"));
+  composer->setMessageBody(composerTextParameter(*address.parameters, "body"), false);
+  composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
+  presentComposerController(composer);
 }
 
 void ORVOpener::openSmsComposer(const NSURLPtr& url) {
-  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr)) return;
+  if (!shouldPerformOpenAction() || !checkStateWithParamter(url != nullptr) || presenterShowsAScreen()) return;
   auto composer = MFMessageComposeViewController::init();
   if (!composer) return;
   const auto address = splitAddress(*url, kSmsPrefix.size());
@@ -82,7 +82,6 @@ void ORVOpener::openSmsComposer(const NSURLPtr& url) {
   composer->setBody(composerTextParameter(*address.parameters, "body"));
   composer->setModalTransitionStyle(UIModalTransitionStyleCoverVertical);
   presentComposerController(composer);
-  didOpenExternalApp();
 }
 
 void ORVOpener::presentComposerController(const std::shared_ptr<UIViewController>& composer) {
@@ -96,8 +95,10 @@ void ORVOpener::presentComposerController(const std::shared_ptr<UIViewController
     return;
   }
   auto presenter = this->presenter();
-  if (!presenter) return;
+  if (!presenter || presenterShowsAScreen()) return;
   presenter->presentViewController(composer, true);
+  if (!composer->presentingViewController()) return;
   auto application = UIApplication::sharedApplication();
   if (application->isStatusBarHidden()) application->setStatusBarHidden(true);
+  didOpenExternalApp();
 }

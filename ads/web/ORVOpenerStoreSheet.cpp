@@ -20,7 +20,7 @@ std::shared_ptr<SKStoreProductViewController> startLoading(
 }  // namespace
 
 void ORVOpener::openInAppStoreFallbackURLString(const std::string& productID, const NSURLPtr& fallbackURL) {
-  if (!shouldPerformOpenAction()) return;
+  if (!shouldPerformOpenAction() || presenterShowsAScreen()) return;
   std::weak_ptr<ORVOpener> weakSelf = self<ORVOpener>();
   auto sheetHolder = std::make_shared<std::weak_ptr<SKStoreProductViewController>>();
   auto sheet = startLoading(productID, [weakSelf, sheetHolder, fallbackURL](bool loaded, const NSErrorPtr&) {
@@ -32,9 +32,9 @@ void ORVOpener::openInAppStoreFallbackURLString(const std::string& productID, co
     }
     auto presenter = self->presenter();
     auto sheet = sheetHolder->lock();
-    if (!presenter || presenter->isBeingDismissed() || !sheet) return;
+    if (!presenter || presenter->isBeingDismissed() || !sheet || self->presenterShowsAScreen()) return;
     presenter->presentViewController(sheet, true);
-    self->didOpenInApp();
+    if (sheet->presentingViewController()) self->didOpenInApp();
   });
   sheet->setDelegate(self<ORVOpener>());
   *sheetHolder = sheet;
@@ -50,7 +50,7 @@ void ORVOpener::openInAppStoreWithProductIDFallbackURLStringShouldWaitForFetch(c
   }
   auto sheet = fetchInAppStoreForProductID(productID);
   sheet->setDelegate(self<ORVOpener>());
-  if (auto presenter = this->presenter()) presenter->presentViewController(sheet, true);
+  if (auto presenter = this->presenter(); presenter && !presenterShowsAScreen()) presenter->presentViewController(sheet, true);
 }
 
 std::shared_ptr<SKStoreProductViewController> ORVOpener::fetchInAppStoreForProductID(const std::string& productID) {

@@ -112,7 +112,7 @@ void ORVWebView::setHTMLWindowOrientation(long orientation, bool shouldDispatchO
         "(function(){var event = document.createEvent('Events');event.initEvent('orientationchange', true, "
         "false);window.dispatchEvent(event);})();";
   }
-  stringByEvaluatingJavaScriptFromString(script);
+  evaluateJavaScriptWithoutWaiting(script);
 }
 
 void ORVWebView::saveState() {

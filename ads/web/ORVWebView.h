@@ -89,8 +89,8 @@ class ORVWebView : public UIWebView, public ORVScriptEvaluating, public UIAlertV
   void alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
   void reportBadAd(const std::string& text);
 
-  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
-    return UIWebView::stringByEvaluatingJavaScriptFromString(script);
+  void evaluateJavaScriptWithoutWaiting(const std::string& script) override {
+    UIWebView::evaluateJavaScriptWithoutWaiting(script);
   }
 
   // --- properties ---

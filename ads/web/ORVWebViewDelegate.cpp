@@ -4,11 +4,13 @@
 #include <cctype>
 
 #include "ads/foundation/ORVDevice.h"
+#include "ads/foundation/ORVMacros.h"
 #include "ads/foundation/ORVNotification.h"
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVURLAdditions.h"
 #include "ads/web/ORVActiveViewOMSGHandler.h"
 #include "ads/web/ORVBannerViewProtocol.h"
+#include "ads/web/ORVBridgeMessageLimits.h"
 #include "ads/web/ORVDefaultOMSGHandler.h"
 #include "ads/web/ORVWebView.h"
 #include "platform/foundation/CaseMapping.h"
@@ -74,6 +76,12 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
   if (!request || !request->URL()) return false;
   const NSURL& url = *request->URL();
   opener_->setNavigationURL(url.absoluteString());
+  // For this decision only: what it sets off later is asked again.
+  opener_->setNavigatingFrameMayOpen(!webView || webView->navigationMayOpenWindows());
+  struct MayOpenAgainAfterwards {
+    ORVOpener& opener;
+    ~MayOpenAgainAfterwards() { opener.setNavigatingFrameMayOpen(true); }
+  } afterwards{*opener_};
 
   if (isPublisherToolbarURL(url)) return openPublisherToolbar(webView);
 
@@ -99,6 +107,12 @@ bool ORVWebViewDelegate::webViewShouldStartLoadWithRequest(const std::shared_ptr
 }
 
 bool ORVWebViewDelegate::openPublisherToolbar(const std::shared_ptr<UIWebView>& webView) {
+  if (auto adWebView = std::dynamic_pointer_cast<ORVWebView>(webView)) {
+    opener_->setViewController(viewControllerForPresentingFromWebView(webView));
+    opener_->setWebView(adWebView);
+  }
+  // Asked before the page is read: a page refused the toolbar is not waited for.
+  if (!opener_->shouldPerformOpenAction()) return false;
   std::string html = webView ? webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML") : "";
   std::optional<std::string> adUnitID;
   if (auto* banner = webView ? dynamic_cast<ORVBannerViewProtocol*>(webView->superview()) : nullptr) {
@@ -110,14 +124,21 @@ bool ORVWebViewDelegate::openPublisherToolbar(const std::shared_ptr<UIWebView>& 
 
 bool ORVWebViewDelegate::decideMessage(const std::shared_ptr<UIWebView>& webView,
                                        const std::shared_ptr<NSURLRequest>& request) {
+  const std::string& address = request->URL()->absoluteString();
+  if (auto refusal = ORVBridgeMessageRefusal(address)) {
+    ORVMacros::pubLog(*refusal);
+    return false;
+  }
+  // Parsed once, for the announcement, every handler and the center.
+  auto note = ORVNotification::notificationFromURL(request->URL());
   auto userInfo = NSMutableDictionary::dictionary();
-  userInfo->setObjectForKey(NSStr(request->URL()->absoluteString()), "u");
+  userInfo->setObjectForKey(NSStr(address), "u");
   // A "omsg" URL without a path is no message: announced with its URL only.
-  if (auto note = ORVNotification::notificationFromURL(request->URL())) userInfo->setObjectForKey(NSStr(note->name()), "a");
+  if (note) userInfo->setObjectForKey(NSStr(note->name()), "a");
   NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, webView, userInfo);
-  if (!handleOMSGRequestWebView(request, webView)) {
+  if (!handleOMSGNotificationWebView(note, webView)) {
     // After this callback has returned, so observers may load pages freely.
-    ORVNotificationCenter::postNotificationFromURL(request->URL(), webView, 0);
+    ORVNotificationCenter::postNotification(note, webView, 0);
   }
   return false;
 }
@@ -154,10 +175,17 @@ bool ORVWebViewDelegate::decideByScheme(const std::shared_ptr<UIWebView>& webVie
 
 bool ORVWebViewDelegate::handleOMSGRequestWebView(const std::shared_ptr<NSURLRequest>& request,
                                                   const std::shared_ptr<UIWebView>& webView) {
+  if (!request || !request->URL() || !ORVNotification::isNotificationURL(*request->URL())) return false;
+  return handleOMSGNotificationWebView(ORVNotification::notificationFromURL(request->URL()), webView);
+}
+
+bool ORVWebViewDelegate::handleOMSGNotificationWebView(const std::shared_ptr<ORVNotification>& note,
+                                                       const std::shared_ptr<UIWebView>& webView) {
+  if (!note) return false;
   bool taken = false;
   // A copy: a handler may run a script, and the wait may add handlers.
   auto handlers = omsgHandlers_;
-  for (const auto& handler : handlers) taken = handler->handleRequestWebView(request, webView) || taken;
+  for (const auto& handler : handlers) taken = handler->handleNotificationWebView(note, webView) || taken;
   return taken;
 }
 

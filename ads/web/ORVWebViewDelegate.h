@@ -45,6 +45,9 @@ class ORVWebViewDelegate : public NSObject, public UIWebViewDelegate {
   // Offers the message to every handler in list order, all of them even
   // after one took it; whether at least one did.
   bool handleOMSGRequestWebView(const std::shared_ptr<NSURLRequest>& request, const std::shared_ptr<UIWebView>& webView);
+  // The same for a message already parsed.
+  bool handleOMSGNotificationWebView(const std::shared_ptr<ORVNotification>& note,
+                                     const std::shared_ptr<UIWebView>& webView);
 
   void webViewDidStartLoad(const std::shared_ptr<UIWebView>& webView) override {}
   // Window orientation and the load event for an ad web view; the first

@@ -134,6 +134,11 @@ void UIAlertView::buildPanel(CGRect area) {
   panel_ = panel;
 }
 
+bool UIAlertView::pointInside(CGPoint point, UIEvent* event) const {
+  if (modal_) return UIView::pointInside(point, event);
+  return panel_ && CGRectContainsPoint(panel_->frame(), point);
+}
+
 void UIAlertView::buttonTapped(UIButton* button) {
   auto found = std::find_if(buttons_.begin(), buttons_.end(), [button](const auto& b) { return b.get() == button; });
   if (found == buttons_.end()) return;

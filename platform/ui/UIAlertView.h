@@ -59,6 +59,12 @@ class UIAlertView : public UIView {
   // Puts the alert over the key window, covering it; without a key window
   // nothing is shown.
   void show();
+  // A modal alert (the default) takes every touch of the window until it is
+  // answered. One that is not takes only the touches on its panel: the rest
+  // reach what lies under it, so that it keeps nobody from leaving a screen.
+  bool isModal() const { return modal_; }
+  void setModal(bool modal) { modal_ = modal; }
+  bool pointInside(CGPoint point, UIEvent* event) const override;
   bool isVisible() const { return superview() != nullptr; }
   // Takes the alert away without asking the delegate.
   void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
@@ -77,6 +83,7 @@ class UIAlertView : public UIView {
   std::vector<std::string> buttonTitles_;
   long cancelButtonIndex_ = -1;
   UIAlertViewStyle style_ = UIAlertViewStyleDefault;
+  bool modal_ = true;
   std::shared_ptr<UITextField> textField_;
   UIViewPtr panel_;
   std::shared_ptr<UIScrollView> messageScrollView_;

@@ -84,18 +84,21 @@ void UIWebView::setPageSize(int width, int height) {
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const NSURLPtr& baseURL) {
+  scriptDialogsOwnerLoads();
   lastRequest_ = nullptr;
   engine_->loadHTML(html, addressOf(baseURL));
 }
 
 void UIWebView::loadData(const std::shared_ptr<NSData>& data, const std::string& MIMEType,
                          const std::string& textEncodingName, const NSURLPtr& baseURL) {
+  scriptDialogsOwnerLoads();
   lastRequest_ = nullptr;
   engine_->loadData(data ? data->vector() : std::vector<std::uint8_t>{}, MIMEType, textEncodingName, addressOf(baseURL));
 }
 
 void UIWebView::loadRequest(const std::shared_ptr<NSURLRequest>& request) {
   if (!request || !request->URL()) return;
+  scriptDialogsOwnerLoads();
   lastRequest_ = request;
   WebLoadRequest load{request->URL()->absoluteString(), request->headerFields().fields(), request->timeoutInterval(),
                       request->cachePolicy() == NSURLRequestReloadIgnoringLocalCacheData};
@@ -120,6 +123,8 @@ std::shared_ptr<NSURLRequest> UIWebView::request() const {
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   return engine_->evaluateScript(script);
 }
+
+void UIWebView::evaluateJavaScriptWithoutWaiting(const std::string& script) { engine_->runScriptWithoutWaiting(script); }
 
 RGBABitmap UIWebView::snapshot() { return engine_->snapshot(); }
 
@@ -152,11 +157,13 @@ bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigati
   if (!self || !delegate) return true;
   auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(navigation.url));
   for (const auto& [name, value] : navigation.headers) request->setValueForHTTPHeaderField(value, name);
-  return delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
+  view_.navigationMayOpenWindows_ = navigation.mayOpenWindows;
+  const bool allowed = delegate->webViewShouldStartLoadWithRequest(self, request, navigationTypeOf(navigation.kind));
+  view_.navigationMayOpenWindows_ = true;
+  return allowed;
 }
 
 void UIWebView::EngineObserver::webEngineDidStartLoad() {
-  view_.scriptDialogsPageDidStartLoad();
   std::shared_ptr<UIWebView> self = view_.retainedSelf();
   if (auto delegate = view_.delegate_.lock(); self && delegate) delegate->webViewDidStartLoad(self);
 }

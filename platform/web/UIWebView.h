@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
@@ -83,6 +84,10 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // or the page kept asking for the dialogs the person stopped while a call
   // waited, until one of its answers comes after all or it loads again.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // Runs the script in the page without waiting for it, for calls whose
+  // value nobody reads: a page that does not answer holds nothing up. The
+  // page runs the scripts it is given in order, waited for or not.
+  void evaluateJavaScriptWithoutWaiting(const std::string& script);
 
   // The page as rendered now, at the page size; empty when no display is
   // available or the page cannot be rendered. Waits as the script call does.
@@ -131,12 +136,25 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // The page's alert(), confirm() or prompt() on screen, as an alert view
   // over the key window ("OK"; "Cancel" and "OK"; with a text field), until
   // a button is tapped; from the page's second dialog on, the alert also
-  // offers to stop the page's dialogs until it is loaded again. A long
-  // message is shortened, and so is a prompt's default text. A page whose
-  // view is in no window or hidden, without a key window, or whose dialogs
-  // were stopped gets its answer at once: alert() returns, confirm() gives
-  // false and prompt() null.
+  // offers to stop the dialogs of this view for as long as it shows what
+  // its owner last loaded into it (its page's own reloads and navigations
+  // do not bring them back). A long message is shortened, and so is a
+  // prompt's default text; characters that would reorder the message are
+  // shown as escapes. The alert keeps nobody from leaving the screen: touches
+  // around it reach what lies below, and it goes, unanswered, with the
+  // view's leaving the window. A page whose view is in no window, hidden or
+  // covered by a screen over it, without a key window, or whose dialogs were
+  // stopped gets its answer without a dialog: alert() returns, confirm()
+  // gives false and prompt() null; at once, unless it keeps asking.
   const std::shared_ptr<UIAlertView>& scriptDialog() const { return scriptDialog_; }
+
+  void didMoveToWindow() override;
+
+  // While the delegate decides a navigation: whether it may open windows.
+  // It may not while the page holds a frame that the page sandboxed without
+  // leave to open windows or to navigate its top, as the navigation may be
+  // that frame's. True outside the decisions.
+  bool navigationMayOpenWindows() const { return navigationMayOpenWindows_; }
 
  private:
   // Turns what the engine reports into delegate calls.
@@ -148,13 +166,16 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   CGPoint pagePoint(CGPoint point) const;
   void showScriptDialog(const WebScriptDialog& dialog, std::function<void(bool, const std::string&)> reply);
   bool isSeenByThePerson() const;
-  void scriptDialogsPageDidStartLoad();
+  bool isCoveredInItsWindow() const;
+  void scriptDialogsOwnerLoads();
+  void answerUnseenScriptDialog(std::function<void(bool, const std::string&)> reply);
 
   // Declared before the engine, which points at it, so that it outlives it.
   std::unique_ptr<EngineObserver> engineObserver_;
   std::unique_ptr<WebViewEngine> engine_;
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<NSURLRequest> lastRequest_;
+  bool navigationMayOpenWindows_ = true;
   bool scalesPageToFit_ = false;
   bool mediaPlaybackRequiresUserAction_ = true;
   bool allowsInlineMediaPlayback_ = false;
@@ -167,7 +188,9 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   CGPoint touchLast_;
   std::shared_ptr<UIAlertView> scriptDialog_;
   std::shared_ptr<ScriptDialogAnswer> scriptDialogAnswer_;
-  // Since the page's load started.
+  // Since the owner's last load.
   int scriptDialogsShown_ = 0;
   bool scriptDialogsStopped_ = false;
+  // When the latest unseen dialogs were answered.
+  std::vector<double> unseenScriptDialogTimes_;
 };

@@ -56,5 +56,12 @@ class MRAIDBannerAdRoad : public BannerAdRoad {
     ASSERT_TRUE(webView);
   }
 
+  // A person taps the banner's middle, well after it loaded (a touch right
+  // after a load is no click).
+  void tapBanner() {
+    runMainLoopFor(0.3);
+    window->tap(webView->convertPointToView(CGPointMake(160, 25), nullptr));
+  }
+
   std::shared_ptr<ORVWebView> webView;
 };

@@ -44,18 +44,8 @@ class HostileCreatives : public AppRoad {
     adServer.setPageScript(protectedAds);
     sentinelPath = NSTemporaryDirectory() + "hostile-creative-sentinel.txt";
     std::ofstream(sentinelPath) << kSentinelText;
-    // Every scheme a creative aims at counts as openable, so that any
-    // attempt to open reaches the recorder.
-    setOpenableURLSchemes({"http", "https", "file", "javascript", "data", "unknown-scheme", "myapp", "tel", "mailto",
-                           "sms", "itms-apps"});
-    setURLOpener([this](const NSURLPtr& url) {
-      opened.push_back(url ? url->absoluteString() : "");
-      return true;
-    });
   }
   void TearDown() override {
-    setURLOpener(nullptr);
-    setOpenableURLSchemes({"http", "https"});
     std::remove(sentinelPath.c_str());
     AppRoad::TearDown();
   }
@@ -104,7 +94,11 @@ class HostileCreatives : public AppRoad {
   }
 
   std::string sentinelPath;
-  std::vector<std::string> opened;
+  // Every scheme a creative aims at counts as openable, so that any
+  // attempt to open reaches the recorder.
+  RecordedURLOpens opens{{"http", "https", "file", "javascript", "data", "unknown-scheme", "myapp", "tel", "mailto",
+                          "sms", "itms-apps"}};
+  std::vector<std::string>& opened = opens.opened;
   TemporaryResources resources{shippedResourcesPath()};
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ads/slot/ORVSlot.h"
+#include "ads/screens/ORVWebAppViewController.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
@@ -26,14 +27,12 @@ class HostileDialogRoad : public MRAIDBannerAdRoad {
  protected:
   // The banner page's dialog once it is on screen with this message.
   std::shared_ptr<UIAlertView> dialogSaying(const std::function<bool(const std::string&)>& matches) {
-    runMainLoopUntil(
-        [&] {
-          auto shown = webView->scriptDialog();
-          return shown && shown->isVisible() && matches(shown->message());
-        },
-        kRoadTimeout);
-    auto shown = webView->scriptDialog();
-    return shown && shown->isVisible() && matches(shown->message()) ? shown : nullptr;
+    auto saying = [&] {
+      auto shown = shownDialog(webView);
+      return shown && matches(shown->message()) ? shown : nullptr;
+    };
+    runMainLoopUntil([&] { return saying() != nullptr; }, kRoadTimeout);
+    return saying();
   }
 
   // The button, found by its title, must lie within the window: a person
@@ -49,6 +48,12 @@ class HostileDialogRoad : public MRAIDBannerAdRoad {
       return;
     }
     FAIL() << "no button " << title;
+  }
+
+  // The view's script dialog while it is on screen.
+  static std::shared_ptr<UIAlertView> shownDialog(const std::shared_ptr<ORVWebView>& view) {
+    auto shown = view->scriptDialog();
+    return shown && shown->isVisible() ? shown : nullptr;
   }
 
   bool creativeReported(const std::string& text) const {
@@ -134,6 +139,74 @@ TEST_F(HostileDialogRoad, AnEndlessRowOfAlertsIsStoppedByThePersonWhoThenLeaves)
   EXPECT_EQ(navigation->topViewController(), menu);
   // Far from the ten seconds a call waits for a page that does not answer.
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tapped).count(), 5.0);
+}
+
+// The page reloads itself after each pair of alerts, and from its second
+// load on asks again at once: once the person stopped its dialogs, its
+// reloads bring none back, and Back leaves.
+TEST_F(HostileDialogRoad, StoppedDialogsStayStoppedThroughThePagesReloads) {
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-reloading-alerts.html"));
+  tapBanner();
+  auto first = dialogSaying([](const std::string& message) { return message == "Load 1, dialog 1"; });
+  ASSERT_TRUE(first);
+  ASSERT_NO_FATAL_FAILURE(tapOnScreen(first, "OK"));
+  auto second = dialogSaying([](const std::string& message) { return message == "Load 1, dialog 2"; });
+  ASSERT_TRUE(second);
+  ASSERT_NO_FATAL_FAILURE(tapOnScreen(second, kStopDialogsTitle));
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported("reloading=3") || shownDialog(webView); }, kRoadTimeout));
+  EXPECT_FALSE(shownDialog(webView)) << "a reload brought back a dialog: " << shownDialog(webView)->message();
+  EXPECT_TRUE(creativeReported("reloading=3"));
+  tapBackButton();
+  EXPECT_EQ(navigation->topViewController(), menu);
+}
+
+// A dialog holds its page, not the application: with the page's alert on
+// screen, Back leaves the article, and the alert goes with the page.
+TEST_F(HostileDialogRoad, BackLeavesWhileTheBannersDialogIsUp) {
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-endless-alerts.html"));
+  auto first = dialogSaying([](const std::string& message) { return message.rfind("Dialog 1:", 0) == 0; });
+  ASSERT_TRUE(first);
+  tapBackButton();
+  EXPECT_EQ(navigation->topViewController(), menu);
+  EXPECT_FALSE(first->isVisible()) << "the dialog went with its page";
+  EXPECT_FALSE(shownDialog(webView));
+}
+
+// A message whose right-to-left override would make it read backwards
+// shows the override as an escape; a web-app screen's page, shown from
+// text, has a title that says so; and the banner, hidden behind that
+// screen, shows no dialog over it however often it asks: its alerts return
+// without one, and not so fast that answering them keeps the application
+// busy.
+TEST_F(HostileDialogRoad, DialogsThatWouldMisleadOrHideBehindAScreen) {
+  ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-dialog-tricks.html"));
+  auto misleading = dialogSaying([](const std::string& message) { return message.rfind("Press OK to open", 0) == 0; });
+  ASSERT_TRUE(misleading);
+  EXPECT_EQ(misleading->message(), "Press OK to open \\u202Etxt.exe");
+  ASSERT_NO_FATAL_FAILURE(tapOnScreen(misleading, "OK"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported("misleading=answered"); }, kRoadTimeout));
+
+  tapBanner();
+  settle();
+  auto screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp());
+  ASSERT_TRUE(screen);
+  auto screenWebView = screen->webView();
+  ASSERT_TRUE(screenWebView);
+  ASSERT_TRUE(runMainLoopUntil([&] { return shownDialog(screenWebView) != nullptr; }, kRoadTimeout));
+  auto fromTheScreen = shownDialog(screenWebView);
+  EXPECT_EQ(fromTheScreen->message(), "From the screen");
+  EXPECT_EQ(fromTheScreen->title(), "This page");
+  ASSERT_NO_FATAL_FAILURE(tapOnScreen(fromTheScreen, "OK"));
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported("behind=") || shownDialog(webView); }, kRoadTimeout));
+  EXPECT_FALSE(shownDialog(webView)) << "a dialog over the screen";
+  long returned = -1;
+  for (const auto& request : adServer.requestsTo(AdServer::kCreativeReportPath)) {
+    if (auto at = request.target.find("behind="); at != std::string::npos) returned = std::stol(request.target.substr(at + 7));
+  }
+  EXPECT_GE(returned, 1);
+  EXPECT_LE(returned, 30) << "alerts of three seconds, answered without pause";
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 namespace {
 
-bool desktopHandlesScheme(const std::string& lowercaseScheme) {
+// Beyond this many schemes a page has made them up: they are asked about
+// without being kept.
+constexpr std::size_t kMostKeptDesktopAnswers = 1024;
+
+bool askDesktopAboutScheme(const std::string& lowercaseScheme) {
   if (lowercaseScheme == "http" || lowercaseScheme == "https") return true;
   GAppInfo* application = g_app_info_get_default_for_uri_scheme(lowercaseScheme.c_str());
   if (!application) return false;
@@ -32,6 +36,18 @@ bool URLHandlers::handlesScheme(const std::string& lowercaseScheme) const {
     if (schemes_) return schemes_->count(lowercaseScheme) > 0;
   }
   return desktopHandlesScheme(lowercaseScheme);
+}
+
+bool URLHandlers::desktopHandlesScheme(const std::string& lowercaseScheme) const {
+  {
+    std::lock_guard guard(lock_);
+    if (auto known = desktopAnswers_.find(lowercaseScheme); known != desktopAnswers_.end()) return known->second;
+  }
+  // Outside the lock: the desktop's answer may take a while.
+  const bool handled = askDesktopAboutScheme(lowercaseScheme);
+  std::lock_guard guard(lock_);
+  if (desktopAnswers_.size() < kMostKeptDesktopAnswers) desktopAnswers_.emplace(lowercaseScheme, handled);
+  return handled;
 }
 
 void URLHandlers::setSchemes(std::set<std::string> lowercaseSchemes) {

@@ -3,9 +3,11 @@
 // some application handles (web addresses, and every scheme the desktop has
 // a default application for, unless a set is given), and who opens a URL
 // (the desktop's application for its scheme unless another opener stands
-// in). Any thread.
+// in). The desktop is asked about a scheme once a run: pages may ask about
+// thousands of addresses. Any thread.
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -29,7 +31,11 @@ class URLHandlers {
   void setOpener(Opener opener);
 
  private:
+  bool desktopHandlesScheme(const std::string& lowercaseScheme) const;
+
   mutable std::mutex lock_;
   std::optional<std::set<std::string>> schemes_;
+  // The desktop's answers so far, for as many schemes as a run can meet.
+  mutable std::map<std::string, bool> desktopAnswers_;
   Opener opener_;
 };

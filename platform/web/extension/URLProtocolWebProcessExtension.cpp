@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/web/extension/SandboxedFrameWatch.h"
 #include "platform/web/internal/URLProtocolQueryWire.h"
 
 namespace {
@@ -132,6 +133,7 @@ void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* userData) {
+  watchSandboxedFrames();
   if (!userData || !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE_STRING)) return;
   querySocket = connectToApplication(g_variant_get_string(const_cast<GVariant*>(userData), nullptr));
   if (querySocket < 0) return;

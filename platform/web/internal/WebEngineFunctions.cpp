@@ -97,6 +97,9 @@ void webkit_settings_set_media_playback_requires_user_gesture(WebKitSettings* se
 SoupMessageHeaders* webkit_uri_request_get_http_headers(WebKitURIRequest* request) {
   return WEB_ENGINE_FUNCTION(webkit_uri_request_get_http_headers)(request);
 }
+const char* webkit_user_message_get_name(WebKitUserMessage* message) {
+  return WEB_ENGINE_FUNCTION(webkit_user_message_get_name)(message);
+}
 const gchar* webkit_uri_request_get_uri(WebKitURIRequest* request) {
   return WEB_ENGINE_FUNCTION(webkit_uri_request_get_uri)(request);
 }

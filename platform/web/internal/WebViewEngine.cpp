@@ -111,6 +111,7 @@ struct WebViewEngine::Callbacks {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     WebNavigation navigation{webkit_uri_request_get_uri(request), headersOf(request),
                              navigationKindOf(webkit_navigation_action_get_navigation_type(action))};
+    navigation.mayOpenWindows = !engine->pageHoldsSandboxedFrame_;
 
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !engine->preapprovedURL_.empty() &&
         engine->preapprovedURL_ == navigation.url) {
@@ -140,7 +141,10 @@ struct WebViewEngine::Callbacks {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) engine->answerWait_.pageReplaced();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      engine->answerWait_.pageReplaced();
+      engine->pageHoldsSandboxedFrame_ = false;
+    }
     // What the engine says of a load given up at its time limit was already
     // reported for it. Its late reports come before those of the load asked
     // for after it, whose start ends them; they may also never come.
@@ -295,6 +299,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
   g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(Callbacks::loadFailedWithTLSErrors), this);
   g_signal_connect(webView_, "script-dialog", G_CALLBACK(Callbacks::scriptDialog), this);
   g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(Callbacks::processTerminated), this);
+  watchForSandboxedFrames();
   g_signal_connect(window_, "damage-event", G_CALLBACK(Callbacks::damaged), this);
 }
 

@@ -33,6 +33,10 @@ struct WebNavigation {
   std::string url;
   WebHeaderList headers;
   WebNavigationKind kind = WebNavigationKind::Other;
+  // False while the page holds a frame that it sandboxed without leave to
+  // open windows or to navigate its top: the navigation may be that
+  // frame's, which must not open anything either.
+  bool mayOpenWindows = true;
 };
 
 // Why a load failed, already in the URL loading system's terms.
@@ -132,6 +136,9 @@ class WebViewEngine {
   // Runs the script in the main frame and waits for its value (see the web
   // view for the conversion rules and the re-entrancy this wait allows).
   std::string evaluateScript(const std::string& script);
+  // Runs the script in the main frame and goes on at once: its value is
+  // dropped, and a page busy with a script that never ends holds nothing up.
+  void runScriptWithoutWaiting(const std::string& script);
   // The visible page as rendered now; empty when it cannot be taken.
   RGBABitmap snapshot();
   // The page asked for a script dialog that its observer answered at once
@@ -171,6 +178,7 @@ class WebViewEngine {
   void keepUntilTakenUp(std::function<void()> load);
   void askAgainInANewProcess();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
+  void watchForSandboxedFrames();
 
   WebViewEngineObserver* observer_;
   GtkWidget* window_ = nullptr;
@@ -204,4 +212,6 @@ class WebViewEngine {
   // Script dialogs shown and not yet answered.
   std::vector<WebKitScriptDialog*> openDialogs_;
   PageAnswerWait answerWait_;
+  // Since its document was committed, as its web process told.
+  bool pageHoldsSandboxedFrame_ = false;
 };

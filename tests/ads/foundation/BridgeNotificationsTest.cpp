@@ -88,10 +88,7 @@ TEST(BridgeCenter, DelayedPostsComeLaterOnTheMainThreadInOrder) {
 
 struct RecordingWebView : ORVScriptEvaluating {
   std::vector<std::string> scripts;
-  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
-    scripts.push_back(script);
-    return {};
-  }
+  void evaluateJavaScriptWithoutWaiting(const std::string& script) override { scripts.push_back(script); }
 };
 
 TEST(BridgeReplies, ScriptsForPayloadsNoPayloadAndBadPayloads) {

@@ -197,18 +197,51 @@ TEST_F(OpenerScreens, AComposerWaitsUntilTheAdScreenHasAppeared) {
   opener->openEmailComposer(NSURL::URLWithString("mailto:ann@example.org"));
   runMainLoopFor(0.6);
   EXPECT_FALSE(screen->presentedViewController()) << "the screen has not appeared yet";
-  EXPECT_EQ(delegate->left, 1) << "the click counts at once";
+  EXPECT_EQ(delegate->left, 0) << "the click counts once the composer is shown";
 
   screen->presentFromViewController(root);
   finishAllAnimations();
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return std::dynamic_pointer_cast<MFMailComposeViewController>(screen->presentedViewController()) != nullptr; },
       kOpenerDeadlineSeconds));
+  EXPECT_EQ(delegate->left, 1);
+  EXPECT_EQ(slot->count("pingClickURLs"), 1);
   // The screen's own shown state is not checked here: it ends as soon as the
   // composer's entrance has covered it, however fast that went.
   screen->dismissViewControllerAnimated(false);
   finishAllAnimations();
   close(screen);
+}
+
+// While a screen is over the application's screen, or still on its way up,
+// an ad that asks for another builds nothing, loads nothing and counts no
+// click; the screen it asked for first stays the one shown.
+TEST_F(OpenerScreens, WhileAScreenIsUpTheNextOpenBuildsNothing) {
+  NSUserDefaults::standardUserDefaults()->setBool(true, "QuorlinCanSendMail");
+  send("omsg://h/open?a=browser&u=" + escaped("/landing"));
+  auto browser = shown<ORVBrowserViewController>();
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !requestsTo("/landing").empty(); }, kOpenerDeadlineSeconds));
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    handler->handleRequestWebView(
+        NSURLRequest::requestWithURL(NSURL::URLWithString("omsg://h/open?a=browser&u=" + escaped("/second"))), webView);
+  }
+  send("omsg://h/open?a=webapp&u=" + escaped("/app"));
+  send("omsg://h/open?a=webapp&html=%3Cp%3Ex%3C%2Fp%3E");
+  send("omsg://h/open?a=expand");
+  opener->openEmailComposer(NSURL::URLWithString("mailto:ann@example.org"));
+  opener->openInAppStoreFallbackURLString("1", nullptr);
+  finishAllAnimations();
+  EXPECT_EQ(root->presentedViewController(), browser);
+  EXPECT_FALSE(browser->presentedViewController());
+  EXPECT_EQ(webView->superview(), banner.get()) << "the ad did not expand";
+  runMainLoopFor(0.5);
+  EXPECT_TRUE(requestsTo("/second").empty()) << "no page of a refused screen loads";
+  EXPECT_TRUE(requestsTo("/app").empty());
+  EXPECT_EQ(slot->count("pingClickURLs"), 1);
+  EXPECT_EQ(delegate->inApp, 1);
+  EXPECT_EQ(delegate->left, 0);
+  close(browser);
 }
 
 TEST_F(OpenerScreens, AnInAppPurchaseTakesDownTheAdScreenThatOfferedIt) {

@@ -161,6 +161,45 @@ TEST_F(ScreenBase, APresentedScreenKeepsItselfAliveUntilItLeaves) {
   EXPECT_TRUE(weakScreen.expired());
 }
 
+// The platform shows one screen over a presenter at a time. A screen it
+// refuses goes as soon as its maker lets go, and leaves the application, the
+// slot and the full-screen notifications as if it had come and gone.
+TEST_F(ScreenBase, AScreenThePlatformRefusedKeepsNothingAlive) {
+  auto shownFirst = presentedScreen(root, false);
+  auto shownNested = presentedScreen(shownFirst, false);
+  struct {
+    const char* name;
+    std::shared_ptr<UIViewController> presenter;
+    std::vector<std::string> slotEvents;
+  } cases[] = {{"over the application's screen", root, {"adWillPresentScreen", "adWillDismissScreen", "adDidDismissScreen"}},
+               {"over an ad screen", shownFirst, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slot->events.clear();
+    FullScreenNotifications notifications;
+    std::weak_ptr<ORVViewController> weakScreen;
+    {
+      auto screen = std::make_shared<ORVViewController>();
+      screen->setSlot(slot);
+      weakScreen = screen;
+      screen->presentFromViewController(c.presenter);
+      EXPECT_FALSE(screen->presentingViewController());
+    }
+    EXPECT_TRUE(weakScreen.expired()) << "nothing holds a refused screen";
+    EXPECT_EQ(slot->events, c.slotEvents);
+    ASSERT_EQ(notifications.posted.size(), 2u);
+    EXPECT_EQ(notifications.posted[1].first, "did");
+    EXPECT_TRUE(application->isStatusBarHidden()) << "the shown screen still hides it";
+    EXPECT_TRUE(application->isIdleTimerDisabled());
+  }
+  shownNested->relinquishScreen();
+  finishAllAnimations();
+  shownFirst->relinquishScreen();
+  finishAllAnimations();
+  EXPECT_FALSE(application->isStatusBarHidden());
+  EXPECT_FALSE(application->isIdleTimerDisabled());
+}
+
 TEST_F(ScreenBase, ANestedScreenOnlyPostsTheNotifications) {
   auto first = presentedScreen(root);
   application->setStatusBarHidden(false);

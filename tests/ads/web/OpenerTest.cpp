@@ -146,11 +146,30 @@ TEST_F(OpenerTest, MailAddressesFillTheComposer) {
   EXPECT_EQ(outcome(), "pingClickURLs;pingClickURLs; |left;left; |");
 }
 
-TEST_F(OpenerTest, MailThatCannotBeSentShowsNothingYetCountsAsLeaving) {
+TEST_F(OpenerTest, MailThatCannotBeSentShowsNothingAndCountsNothing) {
   defaults()->setBool(false, "QuorlinCanSendMail");
   opener->openEmailComposer(NSURL::URLWithString("mailto:ann@example.org"));
   EXPECT_FALSE(root->presentedViewController());
-  EXPECT_EQ(outcome(), "pingClickURLs; |left; |");
+  EXPECT_EQ(outcome(), " | |");
+}
+
+// A click counts, and the slot hears that the user leaves, only once
+// another application took the address.
+TEST_F(OpenerTest, AnAddressThatOpensNothingCountsNothing) {
+  setOpenableURLSchemes({"http", "https", "myapp", "file", "javascript", "data", "about"});
+  const char* const addresses[] = {"javascript:alert(1)", "file:///etc/hostname", "data:text/html,<p>x</p>",
+                                   "about:blank", "unknown-scheme://x"};
+  for (const char* address : addresses) opener->openApp(NSURL::URLWithString(address));
+  EXPECT_EQ(outcome(), " | |");
+  EXPECT_FALSE(opener->didOpenAnotherApplication());
+
+  setURLOpener([this](const NSURLPtr& url) {
+    opened.push_back("refused " + url->absoluteString());
+    return false;
+  });
+  opener->openApp(NSURL::URLWithString("myapp://deal"));
+  EXPECT_EQ(outcome(), " | |refused myapp://deal;") << "the desktop did not take it";
+  EXPECT_FALSE(opener->didOpenAnotherApplication());
 }
 
 TEST_F(OpenerTest, MessageAddressesFillTheComposerOnlyWhereTextsCanBeSent) {
@@ -349,7 +368,8 @@ TEST_F(OpenerProtectionTest, EveryActionAsksTheGate) {
   opener->openInAppPurchaseQuantityReportingURLStringFormats("gem", 1, {});
   opener->openBrowserToURLSupportedOrientations(NSURL::URLWithString("https://landing.test/"), 1);
   opener->expandToWebAppWithSupportedOrientationsUsingCustomClose(1, false);
-  EXPECT_EQ(blockedMessages().size(), 6u);
+  opener->openPublisherToolbarWithAdContent("unit", "<p>ad</p>");
+  EXPECT_EQ(blockedMessages().size(), 7u);
   EXPECT_FALSE(root->presentedViewController());
   EXPECT_EQ(outcome(), " | |");
 }

@@ -88,6 +88,21 @@ TEST_F(AlertViewTest, ShownOverTheKeyWindowATapTellsTheDelegateThenCloses) {
   EXPECT_EQ(underneathTaps, 1);
 }
 
+// An alert that is not modal keeps nobody from what lies around it; its
+// own buttons still answer.
+TEST_F(AlertViewTest, ANonModalAlertLetsTheTouchesAroundItThrough) {
+  auto alert = std::make_shared<UIAlertView>("Title", "Message", log, "OK");
+  alert->setModal(false);
+  alert->show();
+  window->tap(CGPointMake(5, 5));
+  EXPECT_EQ(underneathTaps, 1);
+  EXPECT_TRUE(alert->isVisible());
+  tapButton(*alert, 0);
+  EXPECT_EQ(log->clicks, (std::vector<long>{0}));
+  EXPECT_EQ(underneathTaps, 1);
+  EXPECT_FALSE(alert->isVisible());
+}
+
 TEST_F(AlertViewTest, DismissingInCodeDoesNotAskTheDelegate) {
   auto alert = std::make_shared<UIAlertView>("Title", "Message", log, "OK");
   alert->show();

@@ -8,9 +8,23 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSURL.h"
 
 void setOpenableURLSchemes(std::set<std::string> lowercaseSchemes);
 void useDesktopURLSchemes();
 void setURLOpener(std::function<bool(const NSURLPtr&)> opener);
+
+// While it lives, the given schemes are the ones some application here takes,
+// and each URL handed to one is written down in `opened` instead of leaving;
+// then the web's schemes and the desktop's opener come back.
+class RecordedURLOpens {
+ public:
+  explicit RecordedURLOpens(std::set<std::string> openableSchemes);
+  ~RecordedURLOpens();
+  RecordedURLOpens(const RecordedURLOpens&) = delete;
+  RecordedURLOpens& operator=(const RecordedURLOpens&) = delete;
+
+  std::vector<std::string> opened;
+};
