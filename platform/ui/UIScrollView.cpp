@@ -65,9 +65,13 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 
 void UIScrollView::setContentSize(CGSize size) {
   if (size == contentSize_) return;
+  const bool shrinks = size.width < contentSize_.width || size.height < contentSize_.height;
   willChangeValueForKey("contentSize");
   contentSize_ = size;
   didChangeValueForKey("contentSize");
+  // Less content leaves the offset beyond it (a list reloaded with fewer
+  // rows would show none of them, a picture zoomed out would sit off screen).
+  if (shrinks) comeBackIntoRange();
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
@@ -76,15 +80,21 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
   contentInset_ = inset;
   didChangeValueForKey("contentInset");
   // A smaller inset leaves the offset out of range (a refresh header that
-  // goes away would leave its empty band in view): the content comes back
-  // into range, unless a finger holds it or a spring back already heads
-  // there.
-  const bool heldOrSpringing = dragging_ || pinch_ || (scrollTimer_ && targetFollowsRange_);
-  if (heldOrSpringing) return;
+  // goes away would leave its empty band in view).
+  comeBackIntoRange();
+}
+
+void UIScrollView::comeBackIntoRange() {
+  const bool endsInRangeOnItsOwn = scrollTimer_ && (targetFollowsRange_ || zoomTarget_);
+  if (dragging_ || pinch_ || endsInRangeOnItsOwn) return;
   const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  auto inRange = [&](CGPoint offset) {
+    return CGPoint{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  };
+  // An animated move to a fixed offset ends in range too.
+  if (scrollTimer_) scrollTarget_ = inRange(scrollTarget_);
   const CGPoint offset = contentOffset();
-  const CGPoint inRange{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
-  if (inRange != offset) setContentOffset(inRange);
+  if (inRange(offset) != offset) setContentOffset(inRange(offset));
 }
 
 id UIScrollView::valueForKey(const std::string& key) const {

@@ -205,6 +205,28 @@ TEST_F(ScrollViewTest, AnimatedOffsetChangesEndWithTheirOwnCallback) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 300));
 }
 
+// Less content leaves no offset beyond it (a list reloaded with fewer rows
+// shows them), unless a finger holds the content: let go, it springs back.
+TEST_F(ScrollViewTest, LessContentBringsTheOffsetBackIntoRange) {
+  scroll->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+  scroll->setContentOffset(CGPointMake(0, 500));
+  scroll->setContentSize(CGSizeMake(312, 132));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64)) << "the content's top under the inset";
+  scroll->setContentSize(CGSizeMake(312, 1000));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64)) << "more content moves nothing";
+  scroll->setContentOffset(CGPointMake(0, 546));
+  scroll->setContentSize(CGSizeMake(312, 800));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 346)) << "as little as needed";
+
+  simulateDrag(*scroll, CGVectorMake(0, -100), false);
+  ASSERT_TRUE(scroll->isDragging());
+  scroll->setContentSize(CGSizeMake(312, 132));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 446)) << "the finger holds it";
+  simulateRelease(*scroll);
+  waitUntilResting();
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64));
+}
+
 TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
   scroll->scrollRectToVisible(CGRectMake(0, 600, 10, 100), false);
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 700 - 454));
@@ -247,6 +269,25 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
   scroll->zoomToRect(CGRectMake(160, 120, 160, 120), false);
   EXPECT_EQ(scroll->zoomScale(), 2);
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
+}
+
+// Zoomed out without animation, the content that was in view at the larger
+// scale is no longer there: the offset comes into the smaller range.
+TEST(ScrollViewZoom, AZoomWithoutAnimationBringsTheOffsetIntoRange) {
+  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  auto delegate = std::make_shared<ZoomingDelegate>();
+  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
+  scroll->setDelegate(delegate);
+  scroll->addSubview(delegate->page);
+  scroll->setMinimumZoomScale(0.5);
+  scroll->setMaximumZoomScale(2);
+  scroll->setZoomScale(2);
+  scroll->setContentOffset(scroll->maximumContentOffset());
+  ASSERT_EQ(scroll->contentOffset(), CGPointMake(960, 1440));
+  scroll->setZoomScale(1);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 480));
+  scroll->setZoomScale(0.5);
+  EXPECT_EQ(scroll->contentOffset(), CGPointZero);
 }
 
 TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentReaches) {

@@ -181,6 +181,20 @@ TEST_F(TableViewTest, AFingerThatWobblesTapsARowAndOneThatDragsDoesNot) {
   }
 }
 
+// A list scrolled far down and reloaded with a few rows (another category
+// chosen) shows them from the top, under the bars' inset.
+TEST_F(TableViewTest, ReloadedWithFewerRowsItShowsThemFromTheTop) {
+  source->rows = {40};
+  makeTable();
+  table->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+  table->reloadData();
+  table->setContentOffset(CGPointMake(0, 1000));
+  source->rows = {3};
+  table->reloadData();
+  EXPECT_EQ(table->contentOffset(), CGPointMake(0, -64));
+  EXPECT_EQ(textAt(0), "0.0") << "the first row is in sight";
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItAsAsked) {
   source->rows = {100};
   makeTable();
