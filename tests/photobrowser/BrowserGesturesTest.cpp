@@ -1,7 +1,6 @@
 // Fingers on the browser's pages through the window, as a person's arrive:
 // a pinch keeps the picture under the fingers, and neither a pinch, a pan
 // nor a swipe is taken for a tap that toggles the controls.
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -40,13 +39,6 @@ class BrowserGesturesTest : public BrowserTest {
     }
   }
   void lift(int finger) { window->touchUp(window->activeTouch(finger)->locationInView(nullptr), finger); }
-
-  // With QUORLIN_TEST_SCREENSHOTS naming a folder, the window as it is now.
-  void saveScreenshot(const std::string& name) {
-    if (const char* folder = std::getenv("QUORLIN_TEST_SCREENSHOTS")) {
-      window->writePNG(std::string(folder) + "/" + name + ".png");
-    }
-  }
 
   // Runs the main loop past the delay of a single tap's toggle, with the
   // controls' own fading timer held.
