@@ -43,6 +43,9 @@ void UIScrollView::setBounds(CGRect bounds) {
   willChangeValueForKey("contentOffset");
   UIView::setBounds(bounds);
   didChangeValueForKey("contentOffset");
+  // Views that place subviews by the visible area (a zooming page's tap
+  // view behind its picture) follow the scrolling.
+  setNeedsLayout();
   contentOffsetDidChange();
   if (auto delegate = this->delegate()) delegate->scrollViewDidScroll(this);
 }

@@ -136,6 +136,32 @@ TEST_F(BrowserGesturesTest, QuickCtrlWheelStepsOnlyZoom) {
   EXPECT_TRUE(browser->areControlsHidden());
 }
 
+// The gallery's 640 x 480 pictures at scale 0.75 are wider than the page
+// and lower: black bands above and below the picture catch taps too,
+// wherever the picture has been panned.
+TEST_F(BrowserGesturesTest, AfterAPanATapOnTheBandTogglesTheControlsAndADoubleTapZooms) {
+  page->setZoomScale(0.75);
+  browser->setControlsHidden(true, false, false);
+  settle();
+  window->drag(CGPointMake(200, 240), CGPointMake(120, 240));
+  page->finishScrolling();
+  settle();
+  ASSERT_EQ(page->contentOffset(), CGPointMake(80, 0));
+  const CGPoint band = CGPointMake(300, 30);
+  const CGRect picture = page->photoImageView()->convertRectToView(page->photoImageView()->bounds(), nullptr);
+  ASSERT_GT(picture.origin.y, band.y) << "above the picture";
+  saveScreenshot("browser-panned-band");
+
+  window->tap(band);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !browser->areControlsHidden(); }, 2)) << "the tap toggled the controls";
+  runMainLoopFor(0.4);  // not a second tap of the first
+  browser->setControlsHidden(true, false, false);  // the bar now over the band goes
+  window->tap(band);
+  window->tap(band);
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == page->maximumZoomScale(); }, 3))
+      << "the double tap zoomed in";
+}
+
 // Taps still toggle, and a double tap still zooms: only drags and pinches
 // stopped being taps.
 TEST_F(BrowserGesturesTest, ATapStillTogglesTheControls) {
