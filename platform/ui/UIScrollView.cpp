@@ -441,9 +441,15 @@ UIScrollView* UIScrollView::enclosingScrollView() const {
 }
 
 bool UIScrollView::canScrollAlong(CGPoint movement) const {
+  if (!scrollEnabled_) return false;
   const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
-  if (std::abs(movement.x) >= std::abs(movement.y)) return scrollEnabled_ && high.x > low.x;
-  return scrollEnabled_ && high.y > low.y;
+  const CGPoint offset = contentOffset();
+  // A finger moving left or up shows what lies beyond the far edge.
+  auto roomToward = [](CGFloat fingerMove, CGFloat at, CGFloat lowest, CGFloat highest) {
+    return fingerMove < 0 ? at < highest - kSnapDistance : at > lowest + kSnapDistance;
+  };
+  if (std::abs(movement.x) >= std::abs(movement.y)) return roomToward(movement.x, offset.x, low.x, high.x);
+  return roomToward(movement.y, offset.y, low.y, high.y);
 }
 
 bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
@@ -452,8 +458,9 @@ bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
 
 // A scroll view inside another (a zooming page inside a paging view) lets
 // the enclosing one follow the finger too until a move as far as a drag's
-// start shows whose drag it is: its own when it can scroll that way, else
-// the enclosing one's.
+// start shows whose drag it is: its own when its content can move that way
+// from where it was, else (at its edge in that direction, or not scrolling
+// at all) the enclosing one's.
 // A second finger on content that zooms starts a pinch, which is the inner
 // one's alone. Fingers beyond the second are ignored.
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {

@@ -174,7 +174,8 @@ class UIScrollView : public UIView {
   // A finger lifted, or cancelled.
   void letGo(const UITouchSet& touches, UIEvent* event, bool cancelled);
   bool takingOver_ = false;
-  // Whether the content can move along the movement's main direction.
+  // Whether the content can move from where it is along the finger's
+  // movement in its main direction.
   bool canScrollAlong(CGPoint movement) const;
   // Whether the finger has gone beyond kDragStartDistance from where it went down.
   bool movedBeyondDragStart(CGPoint point) const;

@@ -162,6 +162,19 @@ TEST_F(BrowserGesturesTest, AfterAPanATapOnTheBandTogglesTheControlsAndADoubleTa
       << "the double tap zoomed in";
 }
 
+// At the right edge of a zoomed picture there is nothing more to pan to:
+// a swipe on turns the page.
+TEST_F(BrowserGesturesTest, ASwipeAtAZoomedPicturesEdgeTurnsThePage) {
+  page->setZoomScale(page->maximumZoomScale());
+  page->setContentOffset(page->maximumContentOffset());
+  settle();
+  window->drag(CGPointMake(250, 240), CGPointMake(60, 240));
+  browser->pagingScrollView()->finishScrolling();
+  settle();
+  EXPECT_EQ(browser->currentPageIndex(), 1u);
+  EXPECT_EQ(page->zoomScale(), page->maximumZoomScale()) << "the picture left as it was";
+}
+
 // Taps still toggle, and a double tap still zooms: only drags and pinches
 // stopped being taps.
 TEST_F(BrowserGesturesTest, ATapStillTogglesTheControls) {

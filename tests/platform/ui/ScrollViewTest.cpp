@@ -473,6 +473,32 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
   }
 }
 
+// A zoomed page at its edge in the swipe's direction has nothing more to
+// show that way: the swipe turns the page. Away from that edge it pans.
+TEST(NestedScrollViews, AtItsEdgeTheInnerPassesTheSwipeOut) {
+  struct Case {
+    const char* name;
+    CGFloat innerStart;
+    CGPoint to;
+    CGFloat innerEnd, outerEnd;
+  };
+  const Case cases[] = {
+      {"at the right edge, a swipe left turns the page", 580, {60, 200}, 580, 320},
+      {"at the right edge, a swipe right pans back", 580, {460, 200}, 380, 0},
+      {"in the middle, a swipe left pans", 300, {60, 200}, 500, 0},
+  };
+  for (const auto& c : cases) {
+    PageInGallery gallery(CGSizeMake(900, 480));
+    auto& [window, outer, inner] = gallery;
+    inner->setContentOffset(CGPointMake(c.innerStart, 0));
+    window->drag(CGPointMake(260, 200), c.to, 8);
+    outer->finishScrolling();
+    inner->finishScrolling();
+    EXPECT_EQ(inner->contentOffset(), CGPointMake(c.innerEnd, 0)) << c.name;
+    EXPECT_EQ(outer->contentOffset(), CGPointMake(c.outerEnd, 0)) << c.name;
+  }
+}
+
 // A finger that wobbles across the inner one's fixed direction before it
 // pans has not yet shown whose drag it is.
 TEST(NestedScrollViews, AWobbleBeforeTheDragDecidesNothing) {
