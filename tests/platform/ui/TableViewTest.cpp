@@ -195,6 +195,34 @@ TEST_F(TableViewTest, ReloadedWithFewerRowsItShowsThemFromTheTop) {
   EXPECT_EQ(textAt(0), "0.0") << "the first row is in sight";
 }
 
+// Two fingers on rows, as a pinch puts them, lifted in either order and
+// moving less than a drag's start: no row is selected.
+TEST_F(TableViewTest, TheFingersOfAPinchSelectNoRow) {
+  struct Case {
+    const char* name;
+    int firstLifted;
+  } cases[] = {{"first finger lifted first", 1}, {"second finger lifted first", 2}};
+  for (const auto& c : cases) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    source->events.clear();
+    makeTable();
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    const CGFloat rowMiddle = 2 * 44 + 20;
+    window->touchDown(CGPointMake(150, rowMiddle), 1);
+    window->touchDown(CGPointMake(170, rowMiddle), 2);
+    window->touchMove(CGPointMake(145, rowMiddle), 1);
+    window->touchMove(CGPointMake(175, rowMiddle), 2);
+    const int secondLifted = 3 - c.firstLifted;
+    window->touchUp(window->activeTouch(c.firstLifted)->locationInView(nullptr), c.firstLifted);
+    window->touchUp(window->activeTouch(secondLifted)->locationInView(nullptr), secondLifted);
+    table->finishScrolling();
+    EXPECT_EQ(source->events, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(table->contentOffset(), CGPointZero) << c.name;
+  }
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItAsAsked) {
   source->rows = {100};
   makeTable();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -124,6 +126,37 @@ TEST_F(WindowGestureInput, QuickCtrlWheelStepsOnlyZoom) {
   EXPECT_NEAR(scroll->zoomScale(), 0.8, 1e-9);
   EXPECT_EQ(std::count(content->page->heard.begin(), content->page->heard.end(), "cancelled"), 6);
   EXPECT_EQ(content->page->heard.size(), 6u) << testing::PrintToString(content->page->heard);
+}
+
+// A Ctrl+wheel step or a touchpad pinch over a list's row selects no row:
+// neither of its made-up fingers is a tap.
+TEST_F(WindowGestureInput, NeitherAWheelStepNorAPinchOverARowSelectsIt) {
+  class Rows : public UITableViewDataSource, public UITableViewDelegate {
+   public:
+    long tableViewNumberOfRowsInSection(UITableView*, long) override { return 20; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView*, const NSIndexPathPtr&) override {
+      return std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Row");
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView*, const NSIndexPathPtr& path) override {
+      selected.push_back(path->row());
+    }
+    std::vector<long> selected;
+  };
+  auto rows = std::make_shared<Rows>();
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480), UITableViewStylePlain);
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  window->addSubview(table);
+  table->layoutIfNeeded();
+  display.wheel(CGPointMake(160, 110), GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+  display.wheel(CGPointMake(160, 110), GDK_SCROLL_UP, GDK_CONTROL_MASK);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, 1);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 1.05);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_END, 1.05);
+  runMainLoopFor(0.5);
+  EXPECT_EQ(rows->selected, std::vector<long>{});
+  window->tap(CGPointMake(160, 110));
+  EXPECT_EQ(rows->selected, std::vector<long>{2}) << "a tap still selects";
 }
 
 // A touchpad scrolls in small fractions of a wheel step: each zooms by its share.
