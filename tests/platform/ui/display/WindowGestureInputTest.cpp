@@ -128,6 +128,26 @@ TEST_F(WindowGestureInput, QuickCtrlWheelStepsOnlyZoom) {
   EXPECT_EQ(content->page->heard.size(), 6u) << testing::PrintToString(content->page->heard);
 }
 
+// The wheel zooms the same wherever the pointer is, also beside the
+// window's sides, where fingers spread about the pointer would miss the
+// window; quick steps there are no taps either.
+TEST_F(WindowGestureInput, CtrlWithTheWheelZoomsTheSameBesideTheWindowsSides) {
+  scroll->setMinimumZoomScale(0.5);
+  for (CGFloat x : {0.0, 20.0, 160.0, 300.0, 319.5}) {
+    SCOPED_TRACE(x);
+    scroll->setZoomScale(1);
+    display.wheel(CGPointMake(x, 120), GDK_SCROLL_UP, GDK_CONTROL_MASK);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.25);
+    scroll->setZoomScale(1.5625);
+    content->page->heard.clear();
+    for (int step = 0; step < 3; ++step) display.wheel(CGPointMake(x, 120), GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+    EXPECT_NEAR(scroll->zoomScale(), 0.8, 1e-9);
+    const auto& heard = content->page->heard;
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](const std::string& h) { return h == "cancelled"; }))
+        << testing::PrintToString(heard);
+  }
+}
+
 // A Ctrl+wheel step or a touchpad pinch over a list's row selects no row:
 // neither of its made-up fingers is a tap.
 TEST_F(WindowGestureInput, NeitherAWheelStepNorAPinchOverARowSelectsIt) {
