@@ -271,16 +271,24 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
 }
 
+// A 640 x 960 page in a 320 x 480 scroll view, zooming from 0.5 to 2.
+struct LargePageZoom {
+  LargePageZoom() {
+    delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
+    scroll->setDelegate(delegate);
+    scroll->addSubview(delegate->page);
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(2);
+  }
+  std::shared_ptr<UIScrollView> scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<ZoomingDelegate> delegate = std::make_shared<ZoomingDelegate>();
+};
+
 // Zoomed out without animation, the content that was in view at the larger
 // scale is no longer there: the offset comes into the smaller range.
 TEST(ScrollViewZoom, AZoomWithoutAnimationBringsTheOffsetIntoRange) {
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  auto delegate = std::make_shared<ZoomingDelegate>();
-  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
-  scroll->setDelegate(delegate);
-  scroll->addSubview(delegate->page);
-  scroll->setMinimumZoomScale(0.5);
-  scroll->setMaximumZoomScale(2);
+  LargePageZoom zoom;
+  auto& scroll = zoom.scroll;
   scroll->setZoomScale(2);
   scroll->setContentOffset(scroll->maximumContentOffset());
   ASSERT_EQ(scroll->contentOffset(), CGPointMake(960, 1440));
@@ -291,13 +299,8 @@ TEST(ScrollViewZoom, AZoomWithoutAnimationBringsTheOffsetIntoRange) {
 }
 
 TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentReaches) {
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  auto delegate = std::make_shared<ZoomingDelegate>();
-  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
-  scroll->setDelegate(delegate);
-  scroll->addSubview(delegate->page);
-  scroll->setMinimumZoomScale(0.5);
-  scroll->setMaximumZoomScale(2);
+  LargePageZoom zoom;
+  auto& scroll = zoom.scroll;
   struct Case {
     CGPoint point;
     CGPoint offset;

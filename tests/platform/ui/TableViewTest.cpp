@@ -62,6 +62,15 @@ class TableViewTest : public testing::Test {
     table->setDataSource(source);
     table->setDelegate(source);
   }
+  // A new table laid out in a 320 x 480 window of its own, which it returns.
+  std::shared_ptr<UIWindow> makeTableInWindow() {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    makeTable();
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    return window;
+  }
   std::string textAt(long row, long section = 0) {
     auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
     return cell ? cell->textLabel()->text()->str() : "(none)";
@@ -168,12 +177,8 @@ TEST_F(TableViewTest, AFingerThatWobblesTapsARowAndOneThatDragsDoesNot) {
       {"beyond a drag's start", {0, -(d + 1)}, {}},
   };
   for (const auto& c : cases) {
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    window->makeKeyAndVisible();
     source->events.clear();
-    makeTable();
-    window->addSubview(table);
-    table->layoutIfNeeded();
+    auto window = makeTableInWindow();
     const CGPoint onRow2 = CGPointMake(160, 2 * 44 + 20);
     window->drag(onRow2, CGPointMake(onRow2.x + c.wobble.dx, onRow2.y + c.wobble.dy), 2);
     table->finishScrolling();
@@ -203,12 +208,8 @@ TEST_F(TableViewTest, TheFingersOfAPinchSelectNoRow) {
     int firstLifted;
   } cases[] = {{"first finger lifted first", 1}, {"second finger lifted first", 2}};
   for (const auto& c : cases) {
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    window->makeKeyAndVisible();
     source->events.clear();
-    makeTable();
-    window->addSubview(table);
-    table->layoutIfNeeded();
+    auto window = makeTableInWindow();
     const CGFloat rowMiddle = 2 * 44 + 20;
     window->touchDown(CGPointMake(150, rowMiddle), 1);
     window->touchDown(CGPointMake(170, rowMiddle), 2);
