@@ -93,9 +93,12 @@ std::string defaultTourScript(CGFloat screenHeight) {
   std::ostringstream script;
   script << "# The article list of every category\n"
          << "wait 0.5\nshot list\n"
+         << "# Scrolled far down, as a person looks for a category\n"
+         << "drag " << middleX << " " << screenHeight - 80 << " " << middleX << " " << 120 << " 0.3\nwait 0.5\n"
+         << "drag " << middleX << " " << screenHeight - 80 << " " << middleX << " " << 120 << " 0.3\nwait 0.5\n"
          << "# The search button opens the category picker\n"
          << "tap 295 " << kBarMiddle << "\nwait 0.8\nshot picker\n"
-         << "# Choosing a category narrows and retitles the list\n"
+         << "# Choosing a category narrows and retitles the list, shown from its top\n"
          << "tap " << middleX << " " << rowMiddle(kTourCategoryRow) << "\nwait 0.8\nshot category\n"
          << "# An article opens on the detail screen, and its banner loads\n"
          << "tap " << middleX << " " << rowMiddle(0) << "\n"

@@ -92,6 +92,9 @@ void PVZoomingScrollView::setMaxMinZoomScalesForCurrentBounds() {
   setMaximumZoomScale(1);
   setMinimumZoomScale(1);
   setZoomScale(1);
+  // The zoom starts again from the whole picture, and so does the pan: an
+  // earlier picture's (a reused page's) or the old bounds' is gone with it.
+  setContentOffset(CGPointZero);
   if (!photoImageView_->image()) return;
   const CGSize boundsSize = bounds().size;
   const CGSize imageSize = photoImageView_->frame().size;

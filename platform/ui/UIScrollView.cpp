@@ -43,6 +43,9 @@ void UIScrollView::setBounds(CGRect bounds) {
   willChangeValueForKey("contentOffset");
   UIView::setBounds(bounds);
   didChangeValueForKey("contentOffset");
+  // Views that place subviews by the visible area (a zooming page's tap
+  // view behind its picture) follow the scrolling.
+  setNeedsLayout();
   contentOffsetDidChange();
   if (auto delegate = this->delegate()) delegate->scrollViewDidScroll(this);
 }
@@ -65,9 +68,13 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 
 void UIScrollView::setContentSize(CGSize size) {
   if (size == contentSize_) return;
+  const bool shrinks = size.width < contentSize_.width || size.height < contentSize_.height;
   willChangeValueForKey("contentSize");
   contentSize_ = size;
   didChangeValueForKey("contentSize");
+  // Less content leaves the offset beyond it (a list reloaded with fewer
+  // rows would show none of them, a picture zoomed out would sit off screen).
+  if (shrinks) comeBackIntoRange();
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
@@ -76,15 +83,21 @@ void UIScrollView::setContentInset(UIEdgeInsets inset) {
   contentInset_ = inset;
   didChangeValueForKey("contentInset");
   // A smaller inset leaves the offset out of range (a refresh header that
-  // goes away would leave its empty band in view): the content comes back
-  // into range, unless a finger holds it or a spring back already heads
-  // there.
-  const bool heldOrSpringing = dragging_ || pinch_ || (scrollTimer_ && targetFollowsRange_);
-  if (heldOrSpringing) return;
+  // goes away would leave its empty band in view).
+  comeBackIntoRange();
+}
+
+void UIScrollView::comeBackIntoRange() {
+  const bool endsInRangeOnItsOwn = scrollTimer_ && (targetFollowsRange_ || zoomTarget_);
+  if (dragging_ || pinch_ || endsInRangeOnItsOwn) return;
   const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
+  auto inRange = [&](CGPoint offset) {
+    return CGPoint{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
+  };
+  // An animated move to a fixed offset ends in range too.
+  if (scrollTimer_) scrollTarget_ = inRange(scrollTarget_);
   const CGPoint offset = contentOffset();
-  const CGPoint inRange{clamp(offset.x, low.x, high.x), clamp(offset.y, low.y, high.y)};
-  if (inRange != offset) setContentOffset(inRange);
+  if (inRange(offset) != offset) setContentOffset(inRange(offset));
 }
 
 id UIScrollView::valueForKey(const std::string& key) const {
@@ -428,9 +441,15 @@ UIScrollView* UIScrollView::enclosingScrollView() const {
 }
 
 bool UIScrollView::canScrollAlong(CGPoint movement) const {
+  if (!scrollEnabled_) return false;
   const CGPoint low = minimumContentOffset(), high = maximumContentOffset();
-  if (std::abs(movement.x) >= std::abs(movement.y)) return scrollEnabled_ && high.x > low.x;
-  return scrollEnabled_ && high.y > low.y;
+  const CGPoint offset = contentOffset();
+  // A finger moving left or up shows what lies beyond the far edge.
+  auto roomToward = [](CGFloat fingerMove, CGFloat at, CGFloat lowest, CGFloat highest) {
+    return fingerMove < 0 ? at < highest - kSnapDistance : at > lowest + kSnapDistance;
+  };
+  if (std::abs(movement.x) >= std::abs(movement.y)) return roomToward(movement.x, offset.x, low.x, high.x);
+  return roomToward(movement.y, offset.y, low.y, high.y);
 }
 
 bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
@@ -439,8 +458,9 @@ bool UIScrollView::movedBeyondDragStart(CGPoint point) const {
 
 // A scroll view inside another (a zooming page inside a paging view) lets
 // the enclosing one follow the finger too until a move as far as a drag's
-// start shows whose drag it is: its own when it can scroll that way, else
-// the enclosing one's.
+// start shows whose drag it is: its own when its content can move that way
+// from where it was, else (at its edge in that direction, or not scrolling
+// at all) the enclosing one's.
 // A second finger on content that zooms starts a pinch, which is the inner
 // one's alone. Fingers beyond the second are ignored.
 void UIScrollView::touchesBegan(const UITouchSet& touches, UIEvent* event) {

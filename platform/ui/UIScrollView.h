@@ -8,9 +8,11 @@
 // pages of its width. When the delegate names a view for zooming, two
 // fingers pinch it between the minimum and maximum zoom scales, keeping
 // the content between the fingers under them; beyond the limits it gives
-// a little and bounces back when the fingers lift. Once it drags or
-// zooms, the fingers are the scroll view's: the views under them hear
-// that their touches were cancelled.
+// a little and bounces back when the fingers lift. When less content or a
+// smaller inset leaves the offset out of range, it comes back into range
+// unless a finger holds the content. Once it drags or zooms, the fingers
+// are the scroll view's: the views under them hear that their touches were
+// cancelled.
 //
 // "contentOffset", "contentSize" and "contentInset" are key-value
 // observable (the values are NSValue points, sizes and insets); the
@@ -159,6 +161,11 @@ class UIScrollView : public UIView {
   virtual void contentOffsetDidChange() {}
 
  private:
+  // After the room for scrolling shrank, the offset comes back into range,
+  // unless a finger holds the content or the scrolling under way ends in
+  // range on its own (a spring back re-aims at the range, a zoom heads for
+  // an offset in range at its scale).
+  void comeBackIntoRange();
   UIScrollView* enclosingScrollView() const;
   // Once it drags or zooms, the scroll view has the fingers' touches to
   // itself: the views under them are told the touches are cancelled, so
@@ -167,7 +174,8 @@ class UIScrollView : public UIView {
   // A finger lifted, or cancelled.
   void letGo(const UITouchSet& touches, UIEvent* event, bool cancelled);
   bool takingOver_ = false;
-  // Whether the content can move along the movement's main direction.
+  // Whether the content can move from where it is along the finger's
+  // movement in its main direction.
   bool canScrollAlong(CGPoint movement) const;
   // Whether the finger has gone beyond kDragStartDistance from where it went down.
   bool movedBeyondDragStart(CGPoint point) const;

@@ -140,8 +140,12 @@ void UIWindow::deliver(const std::shared_ptr<UITouch>& touch) {
       case UITouchPhaseCancelled: recognizer->touchesCancelled(touches, &event); break;
     }
   }
+  // A finger that shared the screen with another (one of a pinch's) is no
+  // tap for any view: unless a scroll view took it over, the view it began
+  // in hears it cancelled rather than ended.
+  const bool endsAsNoTap = phase == UITouchPhaseEnded && fingersShared_ && !touch->takenOverBy();
   if (!touch->cancelledForView() && keepView) {
-    switch (phase) {
+    switch (endsAsNoTap ? UITouchPhaseCancelled : phase) {
       case UITouchPhaseBegan: keepView->touchesBegan(touches, &event); break;
       case UITouchPhaseMoved:
       case UITouchPhaseStationary: keepView->touchesMoved(touches, &event); break;

@@ -78,8 +78,9 @@ class UIWindow : public UIView {
   // gesture recognizers of that view and its ancestors, or to the view that
   // took it over. Quick taps at the same place count up the touches' tap
   // count; a touch that was taken over, or that shared the screen with
-  // another finger, is no tap. Shown windows turn mouse input into these
-  // calls.
+  // another finger, is no tap: the view such a finger began in hears it
+  // cancelled, not ended, unless a scroll view took it over for a pinch or
+  // a drag. Shown windows turn mouse input into these calls.
   void touchDown(CGPoint point, int finger = 0);
   // Key input, as typed on the keyboard: it goes to the first responder
   // when that one takes text (UIKeyInput), else nowhere. Shown windows

@@ -19,8 +19,13 @@ CGPoint UIWebView::pagePoint(CGPoint point) const {
   return CGPointMake((point.x - shown.origin.x) * scaleX, (point.y - shown.origin.y) * scaleY);
 }
 
+bool UIWebView::follows(const UITouchSet& touches) const {
+  return !touches.empty() && touches.front() == followedTouch_.lock();
+}
+
 void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
-  if (touches.empty()) return;
+  if (touches.empty() || followedTouch_.lock()) return;
+  followedTouch_ = touches.front();
   touchStart_ = touchLast_ = touches.front()->locationInView(this);
   touchScrolls_ = false;
   const CGPoint at = pagePoint(touchStart_);
@@ -32,7 +37,7 @@ void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
 }
 
 void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
-  if (touches.empty()) return;
+  if (!follows(touches)) return;
   const CGPoint point = touches.front()->locationInView(this);
   const CGPoint at = pagePoint(point);
   auto keep = retainedSelf();
@@ -46,16 +51,20 @@ void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
 }
 
 void UIWebView::touchesEnded(const UITouchSet& touches, UIEvent*) {
-  if (touches.empty()) return;
+  if (!follows(touches)) return;
+  followedTouch_.reset();
   const CGPoint at = pagePoint(touches.front()->locationInView(this));
   auto keep = retainedSelf();
   engine_->sendPointer(WebPointerAction::Release, at.x, at.y);
 }
 
-void UIWebView::touchesCancelled(const UITouchSet&, UIEvent*) {
-  const CGPoint at = pagePoint(touchLast_);
+void UIWebView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
+  if (!follows(touches)) return;
+  followedTouch_.reset();
+  const CGPoint at = pagePoint(touches.front()->locationInView(this));
   touchScrolls_ = false;
-  engine_->sendPointer(WebPointerAction::Release, at.x, at.y);
+  auto keep = retainedSelf();
+  engine_->sendPointer(WebPointerAction::ReleaseWithoutClick, at.x, at.y);
 }
 
 void UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {

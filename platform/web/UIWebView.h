@@ -121,7 +121,10 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // its points (pointerdown, mousedown, pointermove..., pointerup, mouseup),
   // and makes the view the first responder, whose typed text goes to the
   // page's focused field. A tap also clicks; a drag beyond a few points
-  // clicks nothing and scrolls the page with the finger.
+  // clicks nothing and scrolls the page with the finger. A touch that is
+  // cancelled (taken over by a scroll view, or one of a pinch's fingers)
+  // releases the pointer and clicks nothing. The page follows one finger at
+  // a time: others that come down meanwhile do not reach it.
   void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
   void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
@@ -164,6 +167,8 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   std::shared_ptr<UIWebView> retainedSelf();
   void followBoundsSize();
   CGPoint pagePoint(CGPoint point) const;
+  // Whether the touches are the finger the page follows.
+  bool follows(const UITouchSet& touches) const;
   void showScriptDialog(const WebScriptDialog& dialog, std::function<void(bool, const std::string&)> reply);
   bool isSeenByThePerson() const;
   bool isCoveredInItsWindow() const;
@@ -183,6 +188,7 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   int pageWidth_ = 0;
   int pageHeight_ = 0;
   // The touch on its way to the page.
+  std::weak_ptr<UITouch> followedTouch_;
   bool touchScrolls_ = false;
   CGPoint touchStart_;
   CGPoint touchLast_;

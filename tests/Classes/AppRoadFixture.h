@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ class AppRoad : public testing::Test {
   void tapRow(const std::shared_ptr<UITableView>& table, long row) {
     window->tap(rowMiddle(table, row));
     settle();
+  }
+  // With QUORLIN_TEST_SCREENSHOTS naming a folder, the window as it is now.
+  void saveScreenshot(const std::string& name) {
+    const char* folder = std::getenv("QUORLIN_TEST_SCREENSHOTS");
+    if (folder && *folder) window->writePNG(std::string(folder) + "/" + name + ".png");
   }
   std::shared_ptr<tableViewControllerList> presentedPicker() {
     auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/UIDevice.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
@@ -82,6 +83,33 @@ TEST_F(ShippedContent, SearchButtonOpensThePickerAndAChoiceNarrowsTheList) {
   tapRow(presentedPicker()->tableView(), 0);
   EXPECT_EQ(menu->navigationItem()->title(), "Quorlin-生物王国");
   EXPECT_EQ(rowTitles(menu->tableView()).front(), "大熊猫");
+}
+
+// A person scrolls the list of every article far down, then chooses a
+// category of three articles: they show from the top, and a tap where the
+// first row is drawn under the bar opens the category's first article.
+TEST_F(ShippedContent, ACategoryChosenFromAScrolledListShowsItsFirstRowAtTheTop) {
+  launch();
+  auto table = menu->tableView();
+  window->drag(CGPointMake(160, 500), CGPointMake(160, 100));
+  window->drag(CGPointMake(160, 500), CGPointMake(160, 100));
+  table->finishScrolling();
+  ASSERT_GT(table->contentOffset().y, 500);
+  tapSearchButton();
+  ASSERT_TRUE(presentedPicker());
+  tapRow(presentedPicker()->tableView(), 7);
+  ASSERT_EQ(rowTitles(table).size(), 3u);
+  EXPECT_EQ(table->contentOffset(), CGPointMake(0, -table->contentInset().top));
+  saveScreenshot("category-after-scrolled-list");
+
+  log.clear();
+  const CGFloat firstRowMiddle = CGRectGetMaxY(navigation->navigationBar()->frame()) + table->rowHeight() / 2;
+  window->tap(CGPointMake(160, firstRowMiddle));
+  settle();
+  auto detail = std::dynamic_pointer_cast<DetailViewController>(navigation->topViewController());
+  ASSERT_TRUE(detail) << "no row under the finger";
+  ASSERT_TRUE(runMainLoopUntil([&] { return detail->textLabel() != nullptr; }));
+  EXPECT_EQ(detail->navigationItem()->title(), "秦始皇统一中国");
 }
 
 class DetailScreen : public ShippedContent, public testing::WithParamInterface<CGFloat> {};

@@ -3,7 +3,6 @@
 // content server of our own (every test starts with its normal answers),
 // and ways to drive the list's refresh views as a finger does.
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,12 +82,6 @@ class ContentRoad : public ShippedContent {
     table->setContentOffset(CGPointMake(0, distance > 0 ? top - distance : bottom - distance));
     simulateRelease(*table);
     runMainLoopUntil([&] { return !table->isDecelerating(); }, 3);
-  }
-
-  // With QUORLIN_TEST_SCREENSHOTS naming a folder, the window as it is now.
-  void saveScreenshot(const std::string& name) {
-    const char* folder = std::getenv("QUORLIN_TEST_SCREENSHOTS");
-    if (folder && *folder) window->writePNG(std::string(folder) + "/" + name + ".png");
   }
 
   ContentServer& contentServer = sharedContentServer();

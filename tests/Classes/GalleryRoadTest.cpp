@@ -66,10 +66,18 @@ class GalleryRoad : public ContentRoad {
     waitForDetailRequest(before);
     auto browser = shownBrowser();
     if (!browser) return nullptr;
-    auto first = browser->photoAtIndex(0);
-    if (!runMainLoopUntil([&] { return first->underlyingImage() != nullptr; }, kRequestTimeout)) return nullptr;
+    if (!waitUntilTheFirstPageShowsItsPicture(*browser)) return nullptr;
     settle();
     return browser;
+  }
+  // The photo holds the downloaded picture before its decoded copy and its
+  // loading-ended notification come, on a later turn of the loop (much
+  // later on a busy machine); the page shows the picture only then.
+  bool waitUntilTheFirstPageShowsItsPicture(const PVPhotoBrowser& browser) {
+    return runMainLoopUntil([&] {
+      auto page = browser.pageDisplayedAtIndex(0);
+      return page && page->photoImageView()->image() != nullptr;
+    }, kRequestTimeout);
   }
   // The pixels of the window inside the view that differ from its top-left
   // corner's, which shows what lies behind the view's drawing.
@@ -124,9 +132,8 @@ TEST_F(GalleryRoad, AControlsTagOpensThatItemsPicturesFromTheServer) {
     EXPECT_EQ(photo->photoURL()->absoluteString(), as<NSString>(entry->objectForKey("url"))->str());
   }
   // The first picture of that article is the server's 320 x 240 one.
-  auto first = browser->photoAtIndex(0);
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->underlyingImage() != nullptr; }, kRequestTimeout));
-  EXPECT_EQ(first->underlyingImage()->size(), CGSizeMake(320, 240));
+  ASSERT_TRUE(waitUntilTheFirstPageShowsItsPicture(*browser));
+  EXPECT_EQ(browser->photoAtIndex(0)->underlyingImage()->size(), CGSizeMake(320, 240));
   settle();
   saveScreenshot("gallery");
 

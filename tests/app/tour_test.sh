@@ -32,8 +32,10 @@ run_app "$work/out.txt" --tour "$work/shots"
 for shot in 01-list 02-picker 03-category 04-detail 05-detail-scrolled 06-back; do
   test -s "$work/shots/$shot.png" || { echo "missing $shot.png"; cat "$work/out.txt"; exit 1; }
 done
-for line in "目录创建成功" "self.contentTypeId=-1" "testtest" "tid=7" "dic=" "Received ad successfully" \
-            "tour: done: 6 screenshots"; do
+# The list was scrolled down before the category was chosen: the article
+# opened from where its first row is drawn is the category's first.
+for line in "目录创建成功" "self.contentTypeId=-1" "testtest" "tid=7" "dic=" "title = 秦始皇统一中国;" \
+            "Received ad successfully" "tour: done: 6 screenshots"; do
   grep -qF "$line" "$work/out.txt" || { echo "no line with $line"; cat "$work/out.txt"; exit 1; }
 done
 for path in /mads/gma /pagead/imp; do

@@ -1,7 +1,6 @@
 // Fingers on the browser's pages through the window, as a person's arrive:
 // a pinch keeps the picture under the fingers, and neither a pinch, a pan
 // nor a swipe is taken for a tap that toggles the controls.
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -40,13 +39,6 @@ class BrowserGesturesTest : public BrowserTest {
     }
   }
   void lift(int finger) { window->touchUp(window->activeTouch(finger)->locationInView(nullptr), finger); }
-
-  // With QUORLIN_TEST_SCREENSHOTS naming a folder, the window as it is now.
-  void saveScreenshot(const std::string& name) {
-    if (const char* folder = std::getenv("QUORLIN_TEST_SCREENSHOTS")) {
-      window->writePNG(std::string(folder) + "/" + name + ".png");
-    }
-  }
 
   // Runs the main loop past the delay of a single tap's toggle, with the
   // controls' own fading timer held.
@@ -142,6 +134,45 @@ TEST_F(BrowserGesturesTest, QuickCtrlWheelStepsOnlyZoom) {
   page->finishScrolling();
   EXPECT_NEAR(page->zoomScale(), start / (1.25 * 1.25 * 1.25), 1e-6) << "no double tap zoomed back in";
   EXPECT_TRUE(browser->areControlsHidden());
+}
+
+// The gallery's 640 x 480 pictures at scale 0.75 are wider than the page
+// and lower: black bands above and below the picture catch taps too,
+// wherever the picture has been panned.
+TEST_F(BrowserGesturesTest, AfterAPanATapOnTheBandTogglesTheControlsAndADoubleTapZooms) {
+  page->setZoomScale(0.75);
+  browser->setControlsHidden(true, false, false);
+  settle();
+  window->drag(CGPointMake(200, 240), CGPointMake(120, 240));
+  page->finishScrolling();
+  settle();
+  ASSERT_EQ(page->contentOffset(), CGPointMake(80, 0));
+  const CGPoint band = CGPointMake(300, 30);
+  const CGRect picture = page->photoImageView()->convertRectToView(page->photoImageView()->bounds(), nullptr);
+  ASSERT_GT(picture.origin.y, band.y) << "above the picture";
+  saveScreenshot("browser-panned-band");
+
+  window->tap(band);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !browser->areControlsHidden(); }, 2)) << "the tap toggled the controls";
+  runMainLoopFor(0.4);  // not a second tap of the first
+  browser->setControlsHidden(true, false, false);  // the bar now over the band goes
+  window->tap(band);
+  window->tap(band);
+  ASSERT_TRUE(runMainLoopUntil([&] { return page->zoomScale() == page->maximumZoomScale(); }, 3))
+      << "the double tap zoomed in";
+}
+
+// At the right edge of a zoomed picture there is nothing more to pan to:
+// a swipe on turns the page.
+TEST_F(BrowserGesturesTest, ASwipeAtAZoomedPicturesEdgeTurnsThePage) {
+  page->setZoomScale(page->maximumZoomScale());
+  page->setContentOffset(page->maximumContentOffset());
+  settle();
+  window->drag(CGPointMake(250, 240), CGPointMake(60, 240));
+  browser->pagingScrollView()->finishScrolling();
+  settle();
+  EXPECT_EQ(browser->currentPageIndex(), 1u);
+  EXPECT_EQ(page->zoomScale(), page->maximumZoomScale()) << "the picture left as it was";
 }
 
 // Taps still toggle, and a double tap still zooms: only drags and pinches

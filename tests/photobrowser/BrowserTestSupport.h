@@ -93,9 +93,8 @@ class CountingDataSource : public PVPhotoBrowserDelegate {
   PVPhotoPtr photoBrowserPhotoAtIndex(PVPhotoBrowser*, std::size_t index) override {
     ++photoAsks[index];
     if (answersNone) return nullptr;
-    auto photo = std::make_shared<FixturePhoto>(picture(640, 480), captions ? std::optional<std::string>(
-                                                                                  "Photo " + std::to_string(index + 1))
-                                                                            : std::nullopt);
+    auto caption = captions ? std::optional<std::string>("Photo " + std::to_string(index + 1)) : std::nullopt;
+    auto photo = std::make_shared<FixturePhoto>(picture(pictureSize.width, pictureSize.height), caption);
     photo->loads = photosLoad;
     made[index].push_back(photo);
     return photo;
@@ -107,6 +106,7 @@ class CountingDataSource : public PVPhotoBrowserDelegate {
   }
 
   std::size_t count;
+  CGSize pictureSize{640, 480};
   bool answersNone = false;
   bool captions = false;
   bool photosLoad = true;
@@ -135,8 +135,9 @@ class BrowserTest : public testing::Test {
     settle();
   }
 
-  std::shared_ptr<PVPhotoBrowser> showWithDataSource(std::size_t count) {
+  std::shared_ptr<PVPhotoBrowser> showWithDataSource(std::size_t count, CGSize pictureSize = {640, 480}) {
     dataSource = std::make_shared<CountingDataSource>(count);
+    dataSource->pictureSize = pictureSize;
     auto made = PVPhotoBrowser::initWithDelegate(dataSource);
     show(made);
     return made;
@@ -148,6 +149,13 @@ class BrowserTest : public testing::Test {
       runMainLoopFor(0.01);
       window->layoutIfNeeded();
       finishAllAnimations();
+    }
+  }
+
+  // With QUORLIN_TEST_SCREENSHOTS naming a folder, the window as it is now.
+  void saveScreenshot(const std::string& name) {
+    if (const char* folder = std::getenv("QUORLIN_TEST_SCREENSHOTS")) {
+      window->writePNG(std::string(folder) + "/" + name + ".png");
     }
   }
 

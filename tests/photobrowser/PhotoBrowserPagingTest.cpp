@@ -254,6 +254,35 @@ TEST_F(BrowserTest, AMemoryWarningUnloadsThePicturesAndDropsTheRecycledPages) {
 
 namespace {
 
+// A tall picture zoomed to the page's width and panned far down, then
+// swiped on: each page that takes up that page's view shows its own
+// picture whole, from the top, not at the old pan.
+TEST_F(BrowserTest, APageReusedAfterAPanShowsItsNewPictureWhole) {
+  setMainScreenScale(1);
+  showWithDataSource(5, CGSizeMake(200, 600));
+  auto first = browser->pageDisplayedAtIndex(0);
+  ASSERT_TRUE(first);
+  first->setZoomScale(1.6);
+  settle();
+  window->drag(CGPointMake(160, 400), CGPointMake(160, 100));
+  first->finishScrolling();
+  settle();
+  ASSERT_EQ(first->contentOffset(), CGPointMake(0, 300));
+  for (std::size_t index = 1; index < 5; ++index) {
+    window->drag(CGPointMake(250, 240), CGPointMake(60, 240));
+    browser->pagingScrollView()->finishScrolling();
+    settle();
+    ASSERT_EQ(browser->currentPageIndex(), index);
+    auto page = browser->pageDisplayedAtIndex(index);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->contentOffset(), CGPointZero) << index;
+    const auto image = page->photoImageView();
+    const CGRect shown = image->convertRectToView(image->bounds(), nullptr);
+    EXPECT_EQ(shown, CGRectMake(80, 0, 160, 480)) << index << ": the whole picture, centred";
+    if (index == 2) saveScreenshot("browser-reused-page");
+  }
+}
+
 TEST_F(BrowserTest, AFingerSwipingAcrossAPictureTurnsThePageAndTheTitleFollowsWhenItSettles) {
   showWithDataSource(3);
   ASSERT_NE(browser->pageDisplayedAtIndex(0)->photoImageView()->image(), nullptr);

@@ -58,6 +58,21 @@ TEST_F(ZoomingPageTest, TheMaximumIsTwoDevicePixelsPerPicturePixel) {
   setMainScreenScale(1);
 }
 
+// A page zoomed in and panned to the picture's far corner, given new bounds
+// (a rotation): the picture fits again and shows whole, centred.
+TEST_F(ZoomingPageTest, NewBoundsWhileZoomedShowTheWholePictureAgain) {
+  setMainScreenScale(1);
+  auto page = pageShowing({300, 460}, {640, 480});
+  page->setZoomScale(2);
+  page->setContentOffset(page->maximumContentOffset());
+  page->setFrame(CGRectMake(0, 0, 460, 300));
+  page->setMaxMinZoomScalesForCurrentBounds();
+  page->layoutIfNeeded();
+  EXPECT_EQ(page->zoomScale(), 0.625);
+  EXPECT_EQ(page->contentOffset(), CGPointZero);
+  EXPECT_EQ(page->photoImageView()->frame(), CGRectMake(30, 0, 400, 300));
+}
+
 TEST_F(ZoomingPageTest, DoubleTapsZoomInAroundThePointAndBackOutAtTheMaximum) {
   setMainScreenScale(1);
   auto page = pageShowing({300, 460}, {640, 480});

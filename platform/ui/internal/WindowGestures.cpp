@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -13,9 +14,11 @@ namespace {
 // Finger numbers apart from the mouse's finger 0.
 constexpr int kFirstSequenceFinger = 1;
 constexpr int kPinchFingers[2] = {1000, 1001};
-// How far apart the two fingers of a touchpad pinch start, in points, and
-// how much one wheel step scales.
-constexpr double kPinchSpread = 100;
+// How far apart the two made-up fingers of a touchpad pinch or a wheel step
+// start, in points: close about the pointer, so that both land on the view
+// under it, also beside the window's side or another view's edge (only the
+// ratio of their distances scales). And how much one wheel step scales.
+constexpr double kPinchSpread = 2;
 constexpr double kWheelStepScale = 1.25;
 
 struct Gestures {
@@ -24,6 +27,15 @@ struct Gestures {
   int nextFinger = kFirstSequenceFinger;
   CGPoint pinchCentre{};
 };
+
+// The pointer, moved in from the window's sides as far as the fingers need
+// to go down inside it (a finger outside the window would be dropped).
+CGPoint pinchCentreWithin(UIWindow* window, CGPoint pointer) {
+  const CGSize size = window->bounds().size;
+  const double half = kPinchSpread / 2;
+  const double inset = half + 0.5;
+  return {std::clamp<double>(pointer.x, half, std::max<double>(half, size.width - inset)), pointer.y};
+}
 
 void placePinchFingers(UIWindow* window, CGPoint centre, double scale, bool down) {
   const double half = kPinchSpread * scale / 2;
@@ -79,7 +91,7 @@ void touchpadPinched(Gestures* gestures, const GdkEventTouchpadPinch& pinch) {
   UIWindow* window = gestures->window;
   switch (pinch.phase) {
     case GDK_TOUCHPAD_GESTURE_PHASE_BEGIN:
-      gestures->pinchCentre = {pinch.x, pinch.y};
+      gestures->pinchCentre = pinchCentreWithin(window, {pinch.x, pinch.y});
       placePinchFingers(window, gestures->pinchCentre, 1, true);
       break;
     case GDK_TOUCHPAD_GESTURE_PHASE_UPDATE:
@@ -111,7 +123,7 @@ gboolean scrolledWithControl(GtkWidget*, GdkEventScroll* event, gpointer data) {
   else if (event->direction == GDK_SCROLL_SMOOTH) steps = -event->delta_y;
   if (steps == 0) return TRUE;
   UIWindow* window = static_cast<Gestures*>(data)->window;
-  const CGPoint centre{event->x, event->y};
+  const CGPoint centre = pinchCentreWithin(window, {event->x, event->y});
   placePinchFingers(window, centre, 1, true);
   placePinchFingers(window, centre, std::pow(kWheelStepScale, steps), false);
   liftPinchFingers(window, false);

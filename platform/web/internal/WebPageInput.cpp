@@ -10,6 +10,11 @@ namespace {
 
 // The script world of the finger's rules, unseen by the pages' scripts.
 constexpr char kFingerWorld[] = "quorlin-finger";
+// The screen position that marks the release of a cancelled touch: no other
+// made-up pointer event has one, and it places nothing in the page. Carried
+// by the release itself, the mark reaches whichever frame took the press,
+// and nothing can come between the two, as a separate message could.
+constexpr int kReleaseWithoutClickScreenMark = -32000;
 
 std::string scriptNumber(double value) {
   char text[32];
@@ -63,6 +68,9 @@ void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, doub
   event->button.y = y;
   event->button.button = 1;
   event->button.state = press ? 0 : GDK_BUTTON1_MASK;
+  if (action == WebPointerAction::ReleaseWithoutClick) {
+    event->button.x_root = event->button.y_root = kReleaseWithoutClickScreenMark;
+  }
   deliver(widget, event, pointerOf(widget));
 }
 
@@ -106,15 +114,18 @@ void sendTypedText(GtkWidget* widget, const std::string& text) {
 
 void behaveAsUnderAFinger(WebKitUserContentManager* contentManager) {
   // Runs in a script world of its own, before the pages' listeners. A
-  // pointer that moved further than a tap allows clicks nothing, and a
+  // pointer that moved further than a tap allows clicks nothing, nor does
+  // the release of a cancelled touch (marked by its screen position), and a
   // held pointer's moves neither select text nor drag what lies under it.
-  static constexpr const char kFingerRules[] =
+  const std::string mark = std::to_string(kReleaseWithoutClickScreenMark);
+  const std::string fingerRules =
       "(function () { var down = null, moved = false;"
       " addEventListener('pointerdown', function (e) {"
       "  if (e.isPrimary) { down = [e.clientX, e.clientY]; moved = false; } }, true);"
       " addEventListener('pointermove', function (e) { if (e.buttons) moved = true; }, true);"
       " addEventListener('click', function (e) {"
-      "  if (!down || Math.hypot(e.clientX - down[0], e.clientY - down[1]) <= 10) return;"
+      "  var cancelled = e.screenX == " + mark + " && e.screenY == " + mark + ";"
+      "  if (!cancelled && (!down || Math.hypot(e.clientX - down[0], e.clientY - down[1]) <= 10)) return;"
       "  e.stopImmediatePropagation(); e.preventDefault(); }, true);"
       " addEventListener('selectstart', function (e) { if (moved) e.preventDefault(); }, true);"
       " addEventListener('dragstart', function (e) { e.preventDefault(); }, true);"
@@ -139,7 +150,7 @@ void behaveAsUnderAFinger(WebKitUserContentManager* contentManager) {
       "   if (!scrolls(style.overflowY) && style.overflowY != 'visible') dy = 0; });"
       "  if (dx || dy) window.scrollBy({left: dx, top: dy, behavior: 'instant'}); }; })();";
   WebKitUserScript* script =
-      webkit_user_script_new_for_world(kFingerRules, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      webkit_user_script_new_for_world(fingerRules.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFingerWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(contentManager, script);
   webkit_user_script_unref(script);

@@ -9,8 +9,10 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
-// Drag: a move with the button held down.
-enum class WebPointerAction { Move, Press, Drag, Release };
+// Drag: a move with the button held down. ReleaseWithoutClick: the release
+// of a press whose touch was cancelled, which clicks nothing (needs the
+// finger's rules, below).
+enum class WebPointerAction { Move, Press, Drag, Release, ReleaseWithoutClick };
 
 void sendPointerEvent(GtkWidget* widget, WebPointerAction action, double x, double y);
 // Scrolls by the given pixels (positive: towards the end) what a finger at

@@ -205,6 +205,28 @@ TEST_F(ScrollViewTest, AnimatedOffsetChangesEndWithTheirOwnCallback) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 300));
 }
 
+// Less content leaves no offset beyond it (a list reloaded with fewer rows
+// shows them), unless a finger holds the content: let go, it springs back.
+TEST_F(ScrollViewTest, LessContentBringsTheOffsetBackIntoRange) {
+  scroll->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+  scroll->setContentOffset(CGPointMake(0, 500));
+  scroll->setContentSize(CGSizeMake(312, 132));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64)) << "the content's top under the inset";
+  scroll->setContentSize(CGSizeMake(312, 1000));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64)) << "more content moves nothing";
+  scroll->setContentOffset(CGPointMake(0, 546));
+  scroll->setContentSize(CGSizeMake(312, 800));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 346)) << "as little as needed";
+
+  simulateDrag(*scroll, CGVectorMake(0, -100), false);
+  ASSERT_TRUE(scroll->isDragging());
+  scroll->setContentSize(CGSizeMake(312, 132));
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 446)) << "the finger holds it";
+  simulateRelease(*scroll);
+  waitUntilResting();
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, -64));
+}
+
 TEST_F(ScrollViewTest, ScrollRectToVisibleMovesAsLittleAsNeeded) {
   scroll->scrollRectToVisible(CGRectMake(0, 600, 10, 100), false);
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(0, 700 - 454));
@@ -249,14 +271,36 @@ TEST(ScrollViewZoom, ScalesTheZoomingViewWithinTheLimits) {
   EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
 }
 
+// A 640 x 960 page in a 320 x 480 scroll view, zooming from 0.5 to 2.
+struct LargePageZoom {
+  LargePageZoom() {
+    delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
+    scroll->setDelegate(delegate);
+    scroll->addSubview(delegate->page);
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(2);
+  }
+  std::shared_ptr<UIScrollView> scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+  std::shared_ptr<ZoomingDelegate> delegate = std::make_shared<ZoomingDelegate>();
+};
+
+// Zoomed out without animation, the content that was in view at the larger
+// scale is no longer there: the offset comes into the smaller range.
+TEST(ScrollViewZoom, AZoomWithoutAnimationBringsTheOffsetIntoRange) {
+  LargePageZoom zoom;
+  auto& scroll = zoom.scroll;
+  scroll->setZoomScale(2);
+  scroll->setContentOffset(scroll->maximumContentOffset());
+  ASSERT_EQ(scroll->contentOffset(), CGPointMake(960, 1440));
+  scroll->setZoomScale(1);
+  EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 480));
+  scroll->setZoomScale(0.5);
+  EXPECT_EQ(scroll->contentOffset(), CGPointZero);
+}
+
 TEST(ScrollViewZoom, ARectangleTooSmallForTheMaximumIsCentredAsFarAsTheContentReaches) {
-  auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
-  auto delegate = std::make_shared<ZoomingDelegate>();
-  delegate->page->setFrame(CGRectMake(0, 0, 640, 960));
-  scroll->setDelegate(delegate);
-  scroll->addSubview(delegate->page);
-  scroll->setMinimumZoomScale(0.5);
-  scroll->setMaximumZoomScale(2);
+  LargePageZoom zoom;
+  auto& scroll = zoom.scroll;
   struct Case {
     CGPoint point;
     CGPoint offset;
@@ -429,6 +473,32 @@ TEST(NestedScrollViews, TheInnerKeepsDragsItCanFollowAndPassesTheRestOut) {
     } else {
       EXPECT_EQ(inner->contentOffset(), c.innerOffset) << c.name;
     }
+  }
+}
+
+// A zoomed page at its edge in the swipe's direction has nothing more to
+// show that way: the swipe turns the page. Away from that edge it pans.
+TEST(NestedScrollViews, AtItsEdgeTheInnerPassesTheSwipeOut) {
+  struct Case {
+    const char* name;
+    CGFloat innerStart;
+    CGPoint to;
+    CGFloat innerEnd, outerEnd;
+  };
+  const Case cases[] = {
+      {"at the right edge, a swipe left turns the page", 580, {60, 200}, 580, 320},
+      {"at the right edge, a swipe right pans back", 580, {460, 200}, 380, 0},
+      {"in the middle, a swipe left pans", 300, {60, 200}, 500, 0},
+  };
+  for (const auto& c : cases) {
+    PageInGallery gallery(CGSizeMake(900, 480));
+    auto& [window, outer, inner] = gallery;
+    inner->setContentOffset(CGPointMake(c.innerStart, 0));
+    window->drag(CGPointMake(260, 200), c.to, 8);
+    outer->finishScrolling();
+    inner->finishScrolling();
+    EXPECT_EQ(inner->contentOffset(), CGPointMake(c.innerEnd, 0)) << c.name;
+    EXPECT_EQ(outer->contentOffset(), CGPointMake(c.outerEnd, 0)) << c.name;
   }
 }
 

@@ -62,6 +62,15 @@ class TableViewTest : public testing::Test {
     table->setDataSource(source);
     table->setDelegate(source);
   }
+  // A new table laid out in a 320 x 480 window of its own, which it returns.
+  std::shared_ptr<UIWindow> makeTableInWindow() {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    makeTable();
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    return window;
+  }
   std::string textAt(long row, long section = 0) {
     auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
     return cell ? cell->textLabel()->text()->str() : "(none)";
@@ -168,16 +177,50 @@ TEST_F(TableViewTest, AFingerThatWobblesTapsARowAndOneThatDragsDoesNot) {
       {"beyond a drag's start", {0, -(d + 1)}, {}},
   };
   for (const auto& c : cases) {
-    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
-    window->makeKeyAndVisible();
     source->events.clear();
-    makeTable();
-    window->addSubview(table);
-    table->layoutIfNeeded();
+    auto window = makeTableInWindow();
     const CGPoint onRow2 = CGPointMake(160, 2 * 44 + 20);
     window->drag(onRow2, CGPointMake(onRow2.x + c.wobble.dx, onRow2.y + c.wobble.dy), 2);
     table->finishScrolling();
     EXPECT_EQ(source->events, c.events) << c.name;
+  }
+}
+
+// A list scrolled far down and reloaded with a few rows (another category
+// chosen) shows them from the top, under the bars' inset.
+TEST_F(TableViewTest, ReloadedWithFewerRowsItShowsThemFromTheTop) {
+  source->rows = {40};
+  makeTable();
+  table->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+  table->reloadData();
+  table->setContentOffset(CGPointMake(0, 1000));
+  source->rows = {3};
+  table->reloadData();
+  EXPECT_EQ(table->contentOffset(), CGPointMake(0, -64));
+  EXPECT_EQ(textAt(0), "0.0") << "the first row is in sight";
+}
+
+// Two fingers on rows, as a pinch puts them, lifted in either order and
+// moving less than a drag's start: no row is selected.
+TEST_F(TableViewTest, TheFingersOfAPinchSelectNoRow) {
+  struct Case {
+    const char* name;
+    int firstLifted;
+  } cases[] = {{"first finger lifted first", 1}, {"second finger lifted first", 2}};
+  for (const auto& c : cases) {
+    source->events.clear();
+    auto window = makeTableInWindow();
+    const CGFloat rowMiddle = 2 * 44 + 20;
+    window->touchDown(CGPointMake(150, rowMiddle), 1);
+    window->touchDown(CGPointMake(170, rowMiddle), 2);
+    window->touchMove(CGPointMake(145, rowMiddle), 1);
+    window->touchMove(CGPointMake(175, rowMiddle), 2);
+    const int secondLifted = 3 - c.firstLifted;
+    window->touchUp(window->activeTouch(c.firstLifted)->locationInView(nullptr), c.firstLifted);
+    window->touchUp(window->activeTouch(secondLifted)->locationInView(nullptr), secondLifted);
+    table->finishScrolling();
+    EXPECT_EQ(source->events, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(table->contentOffset(), CGPointZero) << c.name;
   }
 }
 

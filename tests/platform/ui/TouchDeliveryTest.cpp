@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIPanGestureRecognizer.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/UITapGestureRecognizer.h"
@@ -116,6 +117,39 @@ TEST_F(TouchDeliveryTest, TapRecognizerFiresAndCancelsTheViewsTouch) {
   window->tap({150, 150});
   EXPECT_EQ(fired, 2);
   EXPECT_EQ(inner->calls.back(), "ended");
+}
+
+// The fingers of a pinch are no tap for the views they came down on: each
+// view hears its finger cancelled, and a button under them (which follows
+// one finger) sends no touch-up-inside.
+TEST_F(TouchDeliveryTest, TheFingersOfAPinchEndCancelledForTheirViews) {
+  auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+  button->setFrame(CGRectMake(0, 300, 320, 100));
+  window->addSubview(button);
+  std::vector<std::string> actions;
+  auto record = [&](const char* action) {
+    return [&actions, action](UIControl*, UIEvent*) { actions.push_back(action); };
+  };
+  button->addTarget(nullptr, record("up inside"), UIControlEventTouchUpInside);
+  button->addTarget(nullptr, record("cancel"), UIControlEventTouchCancel);
+
+  window->touchDown(CGPointMake(140, 150), 1);
+  window->touchDown(CGPointMake(160, 150), 2);
+  window->touchMove(CGPointMake(135, 150), 1);
+  window->touchUp(CGPointMake(135, 150), 1);
+  window->touchUp(CGPointMake(160, 150), 2);
+  EXPECT_EQ(inner->calls, (std::vector<std::string>{"began", "began", "moved", "cancelled", "cancelled"}));
+
+  window->touchDown(CGPointMake(150, 350), 1);
+  window->touchDown(CGPointMake(170, 350), 2);
+  window->touchUp(CGPointMake(150, 350), 1);
+  window->touchUp(CGPointMake(170, 350), 2);
+  EXPECT_EQ(actions, std::vector<std::string>{"cancel"});
+
+  // One finger alone still taps.
+  inner->calls.clear();
+  window->tap(CGPointMake(150, 150));
+  EXPECT_EQ(inner->calls, (std::vector<std::string>{"began", "ended"}));
 }
 
 TEST_F(TouchDeliveryTest, SingleTapWaitsForTheDoubleTapToFail) {

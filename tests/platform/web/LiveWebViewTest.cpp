@@ -108,6 +108,25 @@ TEST_F(LiveWebViewTest, ATapOnALinkAsksTheDelegateAsAClickedLink) {
   EXPECT_EQ(loads->linkClicked, "http://127.0.0.1/next.html");
 }
 
+// Two fingers on a link, as a pinch puts them: the page follows the first
+// alone, and its lift clicks nothing; a tap afterwards still clicks.
+TEST_F(LiveWebViewTest, TheFingersOfAPinchClickNothing) {
+  load("<a id='link' href='http://127.0.0.1/next.html' style='display:block;height:60px'>next</a>");
+  window->touchDown(inWindow(50, 30), 1);
+  window->touchDown(inWindow(52, 30), 2);
+  window->touchMove(inWindow(49, 30), 1);
+  window->touchMove(inWindow(53, 30), 2);
+  window->touchUp(inWindow(49, 30), 1);
+  window->touchUp(inWindow(53, 30), 2);
+  ASSERT_TRUE(eventually([&] { return evaluate("heard.join(' ')").find("mouseup") != std::string::npos; }));
+  runMainLoopFor(0.3);
+  EXPECT_EQ(evaluate("heard.join(' ')"), "pointerdown@50,30 mousedown@50,30 pointerup@49,30 mouseup@49,30");
+  EXPECT_EQ(loads->linkClicked, "");
+
+  window->tap(inWindow(50, 30));
+  ASSERT_TRUE(eventually([&] { return !loads->linkClicked.empty(); }));
+}
+
 TEST_F(LiveWebViewTest, ADragScrollsALongPageAndClicksNothing) {
   load("<a href='http://127.0.0.1/next.html' style='display:block;height:3000px'>long, long text to select</a>");
   window->drag(inWindow(160, 180), inWindow(160, 40), 14);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 #include "tests/support/RunLoopTestHelpers.h"
@@ -124,6 +126,57 @@ TEST_F(WindowGestureInput, QuickCtrlWheelStepsOnlyZoom) {
   EXPECT_NEAR(scroll->zoomScale(), 0.8, 1e-9);
   EXPECT_EQ(std::count(content->page->heard.begin(), content->page->heard.end(), "cancelled"), 6);
   EXPECT_EQ(content->page->heard.size(), 6u) << testing::PrintToString(content->page->heard);
+}
+
+// The wheel zooms the same wherever the pointer is, also beside the
+// window's sides, where fingers spread about the pointer would miss the
+// window; quick steps there are no taps either.
+TEST_F(WindowGestureInput, CtrlWithTheWheelZoomsTheSameBesideTheWindowsSides) {
+  scroll->setMinimumZoomScale(0.5);
+  for (CGFloat x : {0.0, 20.0, 160.0, 300.0, 319.5}) {
+    SCOPED_TRACE(x);
+    scroll->setZoomScale(1);
+    display.wheel(CGPointMake(x, 120), GDK_SCROLL_UP, GDK_CONTROL_MASK);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.25);
+    scroll->setZoomScale(1.5625);
+    content->page->heard.clear();
+    for (int step = 0; step < 3; ++step) display.wheel(CGPointMake(x, 120), GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+    EXPECT_NEAR(scroll->zoomScale(), 0.8, 1e-9);
+    const auto& heard = content->page->heard;
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](const std::string& h) { return h == "cancelled"; }))
+        << testing::PrintToString(heard);
+  }
+}
+
+// A Ctrl+wheel step or a touchpad pinch over a list's row selects no row:
+// neither of its made-up fingers is a tap.
+TEST_F(WindowGestureInput, NeitherAWheelStepNorAPinchOverARowSelectsIt) {
+  class Rows : public UITableViewDataSource, public UITableViewDelegate {
+   public:
+    long tableViewNumberOfRowsInSection(UITableView*, long) override { return 20; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView*, const NSIndexPathPtr&) override {
+      return std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "Row");
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView*, const NSIndexPathPtr& path) override {
+      selected.push_back(path->row());
+    }
+    std::vector<long> selected;
+  };
+  auto rows = std::make_shared<Rows>();
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480), UITableViewStylePlain);
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  window->addSubview(table);
+  table->layoutIfNeeded();
+  display.wheel(CGPointMake(160, 110), GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
+  display.wheel(CGPointMake(160, 110), GDK_SCROLL_UP, GDK_CONTROL_MASK);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, 1);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_UPDATE, 1.05);
+  touchpadPinch(GDK_TOUCHPAD_GESTURE_PHASE_END, 1.05);
+  runMainLoopFor(0.5);
+  EXPECT_EQ(rows->selected, std::vector<long>{});
+  window->tap(CGPointMake(160, 110));
+  EXPECT_EQ(rows->selected, std::vector<long>{2}) << "a tap still selects";
 }
 
 // A touchpad scrolls in small fractions of a wheel step: each zooms by its share.
