@@ -295,6 +295,21 @@ TEST_F(FixtureContent, ItemsThatNameNoArticleOpenAnEmptyText) {
   EXPECT_GT(openRow(3)->textLabel()->frame().size.height, 0);
 }
 
+// The engine that lays text out stops at a NUL: an article holding one
+// still shows the text after it.
+TEST_F(FixtureContent, AnArticleWithANULShowsTheTextAfterIt) {
+  resources.writeFile("list.txt", R"([{"name": "精华", "list": [
+    {"title": "零", "file": "nul.json"}, {"title": "空格", "file": "blank.json"}]}])");
+  resources.writeFile("nul.json", R"({"content": "第一行\u0000第二行\n第三行"})");
+  resources.writeFile("blank.json", R"({"content": "第一行 第二行\n第三行"})");
+  launch();
+  const CGFloat withNUL = openRow(0)->textLabel()->frame().size.height;
+  tapBackButton();
+  const CGFloat withBlank = openRow(1)->textLabel()->frame().size.height;
+  EXPECT_GT(withBlank, 0);
+  EXPECT_EQ(withNUL, withBlank);
+}
+
 TEST_F(FixtureContent, MissingOrMalformedListGivesAnEmptyListAndOneLine) {
   struct Case {
     const char* what;
