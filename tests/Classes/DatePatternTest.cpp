@@ -133,7 +133,7 @@ TEST(DatePattern, RefusesTextsOutOfRangeAndPatternsWithLettersItDoesNotKnow) {
       {"2024-27", "yyyy-ww"},
   };
   for (const auto& c : refused) EXPECT_FALSE(QKDate::stringToDate(c.text, c.pattern)) << c.text << " / " << c.pattern;
-  EXPECT_EQ(QKDate::getCustomDate(kJulyFourth, "yyyy-ww"), "") << "a week number is not written as \"ww\"";
+  EXPECT_EQ(QKDate::getCustomDate(kJulyFourth, "yyyy-ww"), "") << "a letter it does not know writes nothing";
   EXPECT_EQ(QKDate::getCustomDate(kJulyFourth, "'week' yyyy"), "week 2024") << "quoted letters are text";
 }
 
