@@ -42,14 +42,16 @@ void MenuV2::startListRequest(void (MenuV2::*done)(RQHTTPRequest*), const char* 
   formrequest_->startAsynchronous();
 }
 
-void MenuV2::requestDoneInit(RQHTTPRequest*) {
+void MenuV2::requestDoneInit(RQHTTPRequest* request) {
+  if (isForgottenListRequest(request)) return;
   isLoading_ = false;
   storeListPage(false);
   tableView()->reloadData();
   endRefreshViews();
 }
 
-void MenuV2::requestDone(RQHTTPRequest*) {
+void MenuV2::requestDone(RQHTTPRequest* request) {
+  if (isForgottenListRequest(request)) return;
   isLoading_ = false;
   storeListPage(true);
   tableView()->reloadData();
@@ -72,9 +74,23 @@ void MenuV2::storeListPage(bool append) {
   totalCount_ = response->objectForKey("totalCount");
 }
 
-void MenuV2::requestWentWrong(RQHTTPRequest*) {
+void MenuV2::requestWentWrong(RQHTTPRequest* request) {
+  if (isForgottenListRequest(request)) return;
   endRefreshViews();
   isLoading_ = false;
+}
+
+bool MenuV2::isForgottenListRequest(const RQHTTPRequest* request) const {
+  return request && request != formrequest_.get();
+}
+
+void MenuV2::forgetListRequest() {
+  if (!formrequest_) return;
+  formrequest_->clearDelegatesAndCancel();
+  formrequest_.reset();
+  if (!isLoading_) return;
+  isLoading_ = false;
+  endRefreshViews();
 }
 
 void MenuV2::endRefreshViews() {

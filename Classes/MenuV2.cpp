@@ -70,6 +70,8 @@ void MenuV2::goType(const std::shared_ptr<NSString>& typeId) {
   NSLog("tid=%@", typeId);
   contentTypeId_ = typeId;
   dataSourceArr_ = NSMutableArray::array();
+  // A page still loading belongs to the category left behind.
+  forgetListRequest();
   requestOrderList();
   const int index = textIntegerValue(typeId ? typeId->str() : "");
   navigationItem()->setTitle(stringWithFormat("Quorlin-%@", categoryTitleAtIndex(index)));

@@ -69,7 +69,8 @@ class MenuV2 : public UITableViewController, public PVPhotoBrowserDelegate {
 
   // Rebuilds the rows from "list.txt" for the current category.
   void requestOrderList();
-  // Switches to the category with that decimal index and retitles the screen.
+  // Switches to the category with that decimal index and retitles the
+  // screen; a network list page still loading is dropped.
   void goType(const std::shared_ptr<NSString>& typeId);
   // Presents the category picker.
   void actionFilter(const id& sender);
@@ -112,6 +113,11 @@ class MenuV2 : public UITableViewController, public PVPhotoBrowserDelegate {
   // Stores a finished list request's page; `append` adds it to items held.
   void storeListPage(bool append);
   void endRefreshViews();
+  // Whether the answer is of a list request the screen no longer waits for.
+  bool isForgottenListRequest(const RQHTTPRequest* request) const;
+  // Cancels the list request under way, whose answer is not wanted, and
+  // ends the loading it stood for.
+  void forgetListRequest();
 
   std::shared_ptr<NSMutableArray> dataSourceArr_;
   std::int64_t flag_ = 0;

@@ -48,9 +48,12 @@ bool parseOptions(int argc, char* argv[], Options* options) {
 int playTour(const Options& options) {
   std::string script = defaultTourScript(UIScreen::mainScreen()->bounds().size.height);
   if (!options.touchesFile.empty()) {
-    auto data = NSData::dataWithContentsOfFile(options.touchesFile);
+    NSErrorPtr error;
+    auto data = NSData::dataWithContentsOfFile(options.touchesFile, &error);
     if (!data) {
-      std::fprintf(stderr, "cannot read the tour file %s\n", options.touchesFile.c_str());
+      auto reason = error ? error->underlyingError() : nullptr;
+      std::fprintf(stderr, "cannot read the tour file %s: %s\n", options.touchesFile.c_str(),
+                   reason ? reason->localizedDescription().c_str() : "unreadable");
       return 1;
     }
     script.assign(reinterpret_cast<const char*>(data->bytes()), data->length());

@@ -87,6 +87,11 @@ void PXWebImageManager::downloadWithURL(const NSURLPtr& url, std::shared_ptr<PXW
   if (!url || !delegate) return;
   if (!(options & WebImageOptionRetryFailed) &&
       std::any_of(failedURLs_.begin(), failedURLs_.end(), [&](const NSURLPtr& failed) { return sameURL(failed, url); })) {
+    // Its bytes were no image before: it fails again at once, as it did
+    // then, and is not fetched.
+    if (delegate->respondsToSelector(PXWebImageManagerDelegate::kDidFailWithError)) {
+      delegate->webImageManagerDidFailWithError(this, nullptr);
+    }
     return;
   }
   cacheDelegates_.push_back(delegate);

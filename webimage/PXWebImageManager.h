@@ -3,7 +3,7 @@
 // most one download per URL when the cache has nothing, lets any number of
 // delegates wait for the same URL, stores what was downloaded in the cache
 // and remembers URLs whose bytes were no image so they are not fetched
-// again. Main thread only.
+// again (a request for one fails at once). Main thread only.
 //
 // The delegates waiting on one download are answered from the last to ask
 // to the first. Waiting delegates are retained until answered or cancelled;
@@ -47,9 +47,9 @@ class PXWebImageManager : public NSObject, public PXWebImageDownloaderDelegate, 
   UIImagePtr imageWithURL(const NSURLPtr& url);
 
   // Answers the delegate with the image of the URL, from the cache or a
-  // download, possibly before returning. A nil URL or delegate, or a URL
-  // whose bytes were no image (without WebImageOptionRetryFailed), is
-  // never answered.
+  // download, possibly before returning. A URL whose bytes were no image
+  // fails at once, before returning, without a download (unless
+  // WebImageOptionRetryFailed). A nil URL or delegate is never answered.
   void downloadWithURL(const NSURLPtr& url, std::shared_ptr<PXWebImageManagerDelegate> delegate, int options = 0);
   // The URL parsed from the text; text that is no URL is never answered.
   void downloadWithURL(const std::string& url, std::shared_ptr<PXWebImageManagerDelegate> delegate, int options = 0);

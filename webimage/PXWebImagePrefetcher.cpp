@@ -15,16 +15,21 @@ void PXWebImagePrefetcher::prefetchURLs(std::shared_ptr<NSArray> urls) {
   cancelPrefetching();
   startedTime_ = NSDate::timeIntervalSinceReferenceDateNow();
   prefetchURLs_ = std::move(urls);
-  fillFreePlaces(PXWebImageManager::sharedManager().get());
+  goOn(PXWebImageManager::sharedManager().get());
 }
 
-void PXWebImagePrefetcher::fillFreePlaces(PXWebImageManager* manager) {
-  // A URL in the memory cache is answered inside its request, and that
-  // answer already requests the next one; counting from what was requested
-  // (not from a loop index of its own) keeps any URL from going out twice.
+void PXWebImagePrefetcher::goOn(PXWebImageManager* manager) {
+  // A URL in the memory cache, or one that failed before, is answered
+  // inside its own request: that answer only counts, and the loop that
+  // made the request goes on with the next URLs, so a long list of such
+  // URLs never nests one request inside another.
+  if (filling_) return;
+  filling_ = true;
   while (requestedCount_ < count() && requestedCount_ - finishedCount_ < maxConcurrentDownloads_) {
     startPrefetchingAtIndex(requestedCount_, manager);
   }
+  filling_ = false;
+  if (count() > 0 && finishedCount_ == count()) reportStatus();
 }
 
 void PXWebImagePrefetcher::cancelPrefetching() {
@@ -63,9 +68,5 @@ void PXWebImagePrefetcher::answered(PXWebImageManager* manager, bool failed) {
   NSLog(failed ? "Prefetched %d out of %d (Failed)" : "Prefetched %d out of %d", static_cast<int>(finishedCount_),
         static_cast<int>(count()));
   if (failed) ++skippedCount_;
-  if (count() > requestedCount_) {
-    fillFreePlaces(manager);
-  } else if (finishedCount_ == requestedCount_) {
-    reportStatus();
-  }
+  goOn(manager);
 }

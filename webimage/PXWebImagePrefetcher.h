@@ -1,7 +1,8 @@
 #pragma once
 // Warms the image caches with a list of URLs: a few requests at a time, at
 // low priority so they pause while the user drags, each answer making room
-// for the next URL. Logs a line per answer and one when all are answered.
+// for the next URL; a URL that fails counts as skipped. Logs a line per
+// answer and one when all are answered.
 // Main thread only.
 
 #include <cstdint>
@@ -39,8 +40,9 @@ class PXWebImagePrefetcher : public NSObject, public PXWebImageManagerDelegate {
  private:
   std::uint64_t count() const { return prefetchURLs_ ? prefetchURLs_->count() : 0; }
   void answered(PXWebImageManager* manager, bool failed);
-  // Requests the next URLs while fewer than the maximum are pending.
-  void fillFreePlaces(PXWebImageManager* manager);
+  // Requests the next URLs while fewer than the maximum are pending, and
+  // reports once every URL is answered.
+  void goOn(PXWebImageManager* manager);
 
   std::shared_ptr<NSArray> prefetchURLs_;
   std::uint64_t maxConcurrentDownloads_ = 3;
@@ -48,4 +50,5 @@ class PXWebImagePrefetcher : public NSObject, public PXWebImageManagerDelegate {
   std::uint64_t finishedCount_ = 0;
   std::uint64_t skippedCount_ = 0;
   double startedTime_ = 0;
+  bool filling_ = false;
 };

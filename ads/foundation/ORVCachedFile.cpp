@@ -31,11 +31,11 @@ std::shared_ptr<NSDate> dateFromHTTPDateTextWithoutZone(std::string text) {
   return dateFromHTTPDateString(text + std::string(kZoneSuffix));
 }
 
-NSErrorPtr writeError(const std::string& path) {
+// Without a caches folder there is no place for the file.
+NSErrorPtr noCachesFolderError() {
   auto info = NSMutableDictionary::dictionary();
-  info->setObjectForKey(NSStr("The file could not be written."), NSLocalizedDescriptionKey);
-  info->setObjectForKey(NSStr(path), NSFilePathErrorKey);
-  return NSError::errorWithDomain(NSCocoaErrorDomain, NSFileWriteUnknownError, info);
+  info->setObjectForKey(NSStr("The file could not be written: there is no caches folder."), NSLocalizedDescriptionKey);
+  return NSError::errorWithDomain(NSCocoaErrorDomain, NSFileNoSuchFileError, info);
 }
 
 }  // namespace
@@ -258,9 +258,15 @@ void ORVCachedFile::saveDataToFile() {
     std::string folder = stringByDeletingLastPathComponent(path);
     if (!fileManager->fileExistsAtPath(folder)) fileManager->createDirectoryAtPath(folder, true);
   }
+  if (path.empty()) {
+    reportFailure(noCachesFolderError());
+    return;
+  }
   auto data = receivedData_ ? receivedData_ : std::make_shared<NSMutableData>();
-  if (path.empty() || !data->writeToFile(path, true)) {
-    reportFailure(writeError(path));
+  // Atomic: a write that fails (a full disk) leaves the old file as it was.
+  NSErrorPtr error;
+  if (!data->writeToFile(path, true, &error)) {
+    reportFailure(error);
     return;
   }
   // Stamped before the delegate hears of it, so the file it is told about is complete.

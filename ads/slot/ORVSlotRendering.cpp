@@ -15,6 +15,8 @@ namespace {
 
 bool isZero(CGSize size) { return size.width == 0 && size.height == 0; }
 
+constexpr const char* kNativeAnswerMessage = "The server answered with a native ad, which this ad slot cannot show.";
+
 }  // namespace
 
 void ORVSlot::loadAdHeaders(const std::shared_ptr<ORVAd>& ad, const std::shared_ptr<NSDictionary>& headers) {
@@ -143,8 +145,13 @@ void ORVSlot::processCustomRenderingAdResponse(const std::shared_ptr<ORVAd>& ad)
   processAdResponse(ad);
 }
 
-void ORVSlot::processNativeAdResponse(const std::shared_ptr<ORVAd>&) {
-  // Native ads reach their loader through the creative's app events.
+void ORVSlot::processNativeAdResponse(const std::shared_ptr<ORVAd>& ad) {
+  // Native ads reach their loader through the creative's app events: a
+  // native answer is nothing a slot can show. The load fails, and the
+  // refresh the server asked for goes on.
+  if (ad->reloadInterval() > 0) reloadInterval_ = ad->reloadInterval();
+  didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(
+      ORVRequestError::errorWithCode(kORVErrorServerError, std::string(kNativeAnswerMessage)), true, false);
 }
 
 void ORVSlot::processMediationAdResponse(const std::shared_ptr<ORVAd>& ad) {

@@ -1,34 +1,24 @@
 #include "platform/foundation/NSData.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
-std::shared_ptr<NSData> NSData::dataWithContentsOfFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+#include "platform/foundation/internal/FileErrors.h"
+#include "platform/foundation/internal/WholeFile.h"
+
+std::shared_ptr<NSData> NSData::dataWithContentsOfFile(const std::string& path, NSErrorPtr* error) {
+  std::vector<std::uint8_t> bytes;
+  if (int failure = readWholeFile(path, &bytes)) {
+    if (error) *error = fileErrorWithPOSIXCode(failure, FileAccess::Read, path);
+    return nullptr;
+  }
   return std::make_shared<NSData>(std::move(bytes));
 }
 
-bool NSData::writeToFile(const std::string& path, bool atomically) const {
-  std::string target = atomically ? path + ".tmp-write" : path;
-  {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-    if (!out.good()) return false;
-  }
-  if (atomically) {
-    std::error_code error;
-    std::filesystem::rename(target, path, error);
-    if (error) {
-      std::filesystem::remove(target, error);
-      return false;
-    }
+bool NSData::writeToFile(const std::string& path, bool atomically, NSErrorPtr* error) const {
+  if (int failure = writeWholeFile(path, view(), atomically)) {
+    if (error) *error = fileErrorWithPOSIXCode(failure, FileAccess::Write, path);
+    return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSObject.h"
 
 enum NSDataBase64EncodingOptions : unsigned {
@@ -28,9 +29,14 @@ class NSData : public NSObject {
   static std::shared_ptr<NSData> dataWithString(std::string_view text) {
     return std::make_shared<NSData>(text.data(), text.size());
   }
-  // Nothing when the file cannot be read.
-  static std::shared_ptr<NSData> dataWithContentsOfFile(const std::string& path);
-  bool writeToFile(const std::string& path, bool atomically) const;
+  // Nothing when the file cannot be read (missing, unreadable, a folder);
+  // the error says why.
+  static std::shared_ptr<NSData> dataWithContentsOfFile(const std::string& path, NSErrorPtr* error = nullptr);
+  // True once the bytes are in the file, checked through its close. An
+  // atomic write goes to a temporary file beside it, flushed to disk before
+  // it takes the file's place: a failed one leaves the old file as it was
+  // and no temporary file behind. The error says why a write failed.
+  bool writeToFile(const std::string& path, bool atomically, NSErrorPtr* error = nullptr) const;
   // Standard Base64 with "=" padding. Decoding is strict unless told to
   // ignore unknown characters: anything outside the alphabet, a length that
   // is not a multiple of four or misplaced padding gives nothing.

@@ -44,6 +44,15 @@ class TextLayout {
   static PangoContext* sharedPangoContext();
 
  private:
+  void applyOptions(const NSParagraphStyle& style, NSLineBreakMode mode, const Options& options);
+  struct KeptLines {
+    bool leftOutLine = false;        // a line laid out fell outside the limits
+    bool leftOutLineIsLast = false;  // and it was the last line laid out
+    bool textLeftOut = false;        // the engine itself left text after the lines out
+  };
+  // Counts the lines that fit, of a layout of `length` bytes of the text.
+  KeptLines keepLinesThatFit(const Options& options, std::size_t length);
+
   PangoLayout* layout_ = nullptr;
   int keptLines_ = 0;
   CGSize size_;

@@ -298,15 +298,57 @@ TEST_F(FixtureContent, BrokenArticlesShowAnEmptyText) {
   EXPECT_GT(detail->textLabel()->frame().size.height, 0);
 }
 
+// An item without a "file", with an empty one, or an item that is only a
+// text names no article: its detail screen shows an empty text (the
+// resources folder itself is never read as an article), and the list goes
+// on working.
+TEST_F(FixtureContent, ItemsThatNameNoArticleOpenAnEmptyText) {
+  resources.writeFile("list.txt", R"([{"name": "精华", "list": [
+    {"title": "无文件"}, {"title": "空名", "file": ""}, "只是文字", {"title": "甲", "file": "a.json"}]}])");
+  launch();
+  ASSERT_EQ(rowTitles(menu->tableView()), (std::vector<std::string>{"无文件", "空名", "", "甲"}));
+  const char* titles[] = {"无文件", "空名", ""};
+  for (long row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    log.clear();
+    auto detail = openRow(row);
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->textLabel());
+    EXPECT_EQ(detail->navigationItem()->title(), titles[row]);
+    EXPECT_EQ(detail->textLabel()->frame().size.height, 0);
+    EXPECT_TRUE(log.contains("Cannot read the content file " + resources.path())) << testing::PrintToString(log.lines());
+    tapBackButton();
+    ASSERT_EQ(navigation->topViewController(), menu);
+  }
+  EXPECT_GT(openRow(3)->textLabel()->frame().size.height, 0);
+}
+
+// The engine that lays text out stops at a NUL: an article holding one
+// still shows the text after it.
+TEST_F(FixtureContent, AnArticleWithANULShowsTheTextAfterIt) {
+  resources.writeFile("list.txt", R"([{"name": "精华", "list": [
+    {"title": "零", "file": "nul.json"}, {"title": "空格", "file": "blank.json"}]}])");
+  resources.writeFile("nul.json", R"({"content": "第一行\u0000第二行\n第三行"})");
+  resources.writeFile("blank.json", R"({"content": "第一行 第二行\n第三行"})");
+  launch();
+  const CGFloat withNUL = openRow(0)->textLabel()->frame().size.height;
+  tapBackButton();
+  const CGFloat withBlank = openRow(1)->textLabel()->frame().size.height;
+  EXPECT_GT(withBlank, 0);
+  EXPECT_EQ(withNUL, withBlank);
+}
+
 TEST_F(FixtureContent, MissingOrMalformedListGivesAnEmptyListAndOneLine) {
   struct Case {
     const char* what;
     const char* text;  // none: no file
-  } cases[] = {{"missing", nullptr}, {"not JSON", "[{"}, {"empty", ""}};
+    bool folder;       // a folder in the file's place
+  } cases[] = {{"missing", nullptr, false}, {"not JSON", "[{", false}, {"empty", "", false}, {"a folder", nullptr, true}};
   launch();
   for (const auto& c : cases) {
     NSFileManager::defaultManager()->removeItemAtPath(resources.path() + "/list.txt");
     if (c.text) resources.writeFile("list.txt", c.text);
+    if (c.folder) NSFileManager::defaultManager()->createDirectoryAtPath(resources.path() + "/list.txt", false);
     log.clear();
     menu->requestOrderList();
     EXPECT_TRUE(rowTitles(menu->tableView()).empty()) << c.what;

@@ -138,6 +138,30 @@ TEST_F(BannerRoad, AnAdSlowerToRenderThanTheRefreshIntervalStillRefreshes) {
   EXPECT_TRUE(linesStartingWith(kFailed).empty());
 }
 
+// A native answer is nothing a banner can show: the article's banner tells
+// the detail screen why its load failed, keeps its ad and refreshes after
+// the server's interval into the next one.
+TEST_F(BannerRoad, ANativeAnswerFailsTheBannersLoadAndItsRefreshGoesOn) {
+  AdServer::Response first = AdServer::htmlAd();
+  first.headers.emplace_back("X-Orma-Refresh-Rate", "1");
+  AdServer::Response native = AdServer::Response::text(R"({"ads": []})", "application/json");
+  native.headers.emplace_back("X-Orma-Native", "1");
+  native.headers.emplace_back("X-Orma-Refresh-Rate", "1");
+  adServer.queueAdResponse(first);
+  adServer.queueAdResponse(native);
+  launch();
+  auto detail = openArticle();
+  ASSERT_TRUE(detail);
+
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  ASSERT_TRUE(waitForLines(kFailed, 1)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed),
+            std::vector<std::string>{std::string(kFailed) +
+                                     "The server answered with a native ad, which this ad slot cannot show."});
+  ASSERT_TRUE(waitForLines(kReceived, 2)) << "refreshed into the next ad: " << testing::PrintToString(log.lines());
+  EXPECT_EQ(detail->adBanner()->slot()->state(), ORVSlotStateValidAd);
+}
+
 // How the server fails, and the failure reason the detail screen logs.
 struct FailureRoad {
   const char* name;

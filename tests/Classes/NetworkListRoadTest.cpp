@@ -141,6 +141,42 @@ TEST_F(ContentRoad, TheListGoesOnFromWhatTheCallerSet) {
   EXPECT_EQ(totalCountOf(*menu), ContentServer::kArticleCount);
 }
 
+// A category chosen in the picker while a page of the list loads: that
+// page belongs to the category left behind and is dropped, the refresh it
+// stood for ends, and the list goes on with the chosen category's items.
+TEST_F(ContentRoad, ACategoryChosenWhileAPageLoadsShowsOnlyItsOwnItems) {
+  launch();
+  menu->addHeader();
+  contentServer.setScenario("slow:1500");
+  pullAndRelease(100);
+  ASSERT_TRUE(menu->isLoading());
+  std::shared_ptr<RQHTTPRequest> leftBehind = menu->formrequest();
+
+  tapSearchButton();
+  ASSERT_TRUE(presentedPicker());
+  tapRow(presentedPicker()->tableView(), 7);
+  ASSERT_EQ(menu->contentTypeId()->str(), "7");
+  EXPECT_FALSE(menu->isLoading());
+  EXPECT_EQ(menu->header()->state(), RefreshViewStateNormal);
+  contentServer.setScenario("ok");
+  ASSERT_TRUE(runMainLoopUntil([&] { return leftBehind->isFinished(); }, kRequestTimeout));
+  runMainLoopFor(0.2);
+  EXPECT_TRUE(heldListIDs().empty()) << "the page of every category is dropped";
+
+  const std::vector<std::string> seventh = {ContentServer::listID(7), ContentServer::listID(22),
+                                            ContentServer::listID(37)};
+  menu->requestOrderListOld();
+  waitForListRequest();
+  EXPECT_EQ(listTargets().back(), listTarget(0, "7"));
+  EXPECT_EQ(heldListIDs(), seventh);
+
+  pullAndRelease(100);
+  waitForListRequest();
+  EXPECT_EQ(listTargets().back(), listTarget(0, "7"));
+  EXPECT_EQ(heldListIDs(), seventh);
+  EXPECT_FALSE(menu->isRefresh());
+}
+
 // The list request introduces itself with the default user agent: the
 // application's name and version, then the device's model, system and
 // version and the locale, in the fixed layout servers parse.

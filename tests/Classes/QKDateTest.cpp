@@ -2,33 +2,19 @@
 // ages are taken at an explicit "now", so that every expectation is fixed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include "Classes/QKDate.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSString.h"
+#include "tests/Classes/ScopedTimeZone.h"
 
 namespace {
 
 class QKDateInTimeZone : public testing::Test {
  protected:
-  void SetUp() override { useTimeZone("Asia/Shanghai"); }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void useTimeZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void useTimeZone(const char* zone) { ScopedTimeZone::use(zone); }
   // A local time of the zone in force.
   static std::shared_ptr<NSDate> at(const char* text) {
     auto date = QKDate::stringToDate(text, "yyyy-MM-dd HH:mm:ss");
@@ -37,7 +23,7 @@ class QKDateInTimeZone : public testing::Test {
   }
 
  private:
-  std::optional<std::string> saved_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  ScopedTimeZone zone_{"Asia/Shanghai"};
 };
 
 // 2024-03-05 14:07:09 in Shanghai (UTC+8).

@@ -190,13 +190,18 @@ TEST_F(URLPhotoTest, FailedDownloadsAnnounceNoPicture) {
     ASSERT_TRUE(runMainLoopUntil([&] { return ends.count() > 0; })) << path;
     EXPECT_EQ(ends.pictures[0], nullptr) << path;
   }
-  // The manager keeps the URL that was no image in its failed list and
-  // answers no later request for it, so its photo keeps waiting.
+  // The manager keeps the URL that was no image in its failed list: a photo
+  // of it loaded again, as a page revisited loads it, ends its load at
+  // once without a picture and without fetching it again, so the page
+  // stops its spinner.
   auto again = PVPhoto::photoWithURL(url(PictureTestServer::kBroken));
   LoadingEnds ends(again);
   again->loadUnderlyingImageAndNotify();
-  runMainLoopFor(0.3);
-  EXPECT_EQ(ends.count(), 0u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return ends.count() > 0; }));
+  EXPECT_EQ(ends.count(), 1u);
+  EXPECT_EQ(ends.pictures[0], nullptr);
+  EXPECT_EQ(again->underlyingImage(), nullptr);
+  EXPECT_EQ(server.requestCount(PictureTestServer::kBroken), 1);
 }
 
 }  // namespace

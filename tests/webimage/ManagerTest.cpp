@@ -177,8 +177,9 @@ TEST_F(ManagerTest, BadAnswersFailAndOnlyNonImagesAreRemembered) {
     auto again = requester();
     manager->downloadWithURL(address, again);
     if (bad.remembered) {
+      EXPECT_EQ(*again->log, Log{"fail nil"}) << bad.path << ": a remembered URL fails at once, inside the request";
       runMainLoopFor(0.3);
-      EXPECT_TRUE(again->log->empty()) << bad.path << ": a remembered URL is never answered";
+      EXPECT_EQ(*again->log, Log{"fail nil"}) << bad.path << ": and only once";
       EXPECT_EQ(server.requestCount(bad.path), 1) << bad.path;
       // Retrying fetches it again, and a failure of a retry is not remembered anew.
       EXPECT_EQ(*load(address, WebImageOptionRetryFailed)->log, Log{bad.answer}) << bad.path;

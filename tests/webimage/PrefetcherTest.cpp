@@ -18,7 +18,10 @@ using Lines = std::vector<std::string>;
 
 class PrefetcherTest : public testing::Test {
  protected:
-  void TearDown() override { prefetcher->cancelPrefetching(); }
+  void TearDown() override {
+    prefetcher->cancelPrefetching();
+    prefetcher->setMaxConcurrentDownloads(3);
+  }
 
   // Every URL of a test is its own: the manager and the cache outlive it.
   NSURLPtr url(const char* path) {
@@ -41,6 +44,15 @@ class PrefetcherTest : public testing::Test {
     return lines;
   }
   bool reported() const { return log.contains("Finished prefetching"); }
+  // A URL whose bytes were no image, once requested from the manager.
+  NSURLPtr failedOnce() {
+    auto broken = url(PictureTestServer::kBroken);
+    auto requester = std::make_shared<RecordingManagerDelegate>();
+    PXWebImageManager::sharedManager()->downloadWithURL(broken, requester);
+    EXPECT_TRUE(runMainLoopUntil([&] { return requester->answers > 0; }));
+    log.clear();
+    return broken;
+  }
 
   std::shared_ptr<PXWebImagePrefetcher> prefetcher = PXWebImagePrefetcher::sharedImagePrefetcher();
   PictureTestServer server;
@@ -75,17 +87,32 @@ TEST_F(PrefetcherTest, FailuresAreCountedAsSkipped) {
                                     "Finished prefetching (2 successful, 2 skipped"}));
 }
 
-TEST_F(PrefetcherTest, AURLTheManagerGaveUpOnHoldsItsPlaceForGood) {
-  auto broken = url(PictureTestServer::kBroken);
-  auto requester = std::make_shared<RecordingManagerDelegate>();
-  PXWebImageManager::sharedManager()->downloadWithURL(broken, requester);
-  ASSERT_TRUE(runMainLoopUntil([&] { return requester->answers > 0; }));
+// A URL whose bytes were no image before fails at once: the prefetch
+// counts it as skipped and goes on to the URLs after it.
+TEST_F(PrefetcherTest, AURLThatFailedBeforeIsSkippedAndTheRestAreFetched) {
+  auto broken = failedOnce();
+  prefetcher->setMaxConcurrentDownloads(1);
+  prefetcher->prefetchURLs(
+      NSArray::arrayWithObjects({broken, url(PictureTestServer::kPNG), broken, url(PictureTestServer::kGIF)}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return reported(); }));
+  EXPECT_EQ(prefetchLines(), (Lines{"Prefetched 1 out of 4 (Failed)", "Prefetched 2 out of 4",
+                                    "Prefetched 3 out of 4 (Failed)", "Prefetched 4 out of 4",
+                                    "Finished prefetching (2 successful, 2 skipped"}));
+  EXPECT_EQ(server.requestCount(PictureTestServer::kBroken), 1) << "only its first requester fetched it";
+}
 
-  auto list = NSArray::arrayWithObjects({broken, url(PictureTestServer::kPNG)});
+// Each such URL is answered inside its own request: a long list of them is
+// gone through by one loop, not by requests made inside answers, which
+// would nest as deep as the list is long.
+TEST_F(PrefetcherTest, ALongListOfURLsThatFailedBeforeIsSkippedInOneGo) {
+  constexpr int kURLs = 100000;
+  auto broken = failedOnce();
+  auto list = NSMutableArray::arrayWithCapacity(kURLs);
+  for (int i = 0; i < kURLs; ++i) list->addObject(broken);
   prefetcher->prefetchURLs(list);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !prefetchLines().empty(); }));
-  runMainLoopFor(0.3);
-  EXPECT_EQ(prefetchLines(), Lines{"Prefetched 1 out of 2"});
+  ASSERT_TRUE(reported()) << "every URL is answered inside the call";
+  EXPECT_EQ(prefetchLines().size(), std::size_t(kURLs) + 1);
+  EXPECT_EQ(prefetchLines().back(), "Finished prefetching (0 successful, 100000 skipped");
 }
 
 TEST_F(PrefetcherTest, AnEmptyListRequestsAndLogsNothing) {

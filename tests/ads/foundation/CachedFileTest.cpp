@@ -13,6 +13,7 @@
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/foundation/FileSizeLimit.h"
 
 namespace {
 
@@ -139,6 +140,51 @@ TEST_F(CachedFileTest, FailuresLeaveTheStoredFileUntouched) {
     }
     EXPECT_EQ(file->contentAsString(), "old body");
     EXPECT_FALSE(file->connection());
+  }
+}
+
+// A full disk, stood in for by a limit on the size of files, whether it
+// takes all of the new body or lets its first bytes through: the refresh
+// fails with the write error, the file keeps its old bytes and time (so the
+// next refresh asks for the body again) and no temporary file stays.
+TEST_F(CachedFileTest, AFailedWriteLeavesTheOldFileByteForByte) {
+  for (rlim_t allowed : {rlim_t(0), rlim_t(4)}) {
+    SCOPED_TRACE(allowed);
+    std::string body = "GOOD-CONTENT";
+    std::string lastModified = "Sun, 06 Nov 1994 08:49:37 GMT";
+    server.route("/script.js", [&](const auto&) {
+      auto response = Response::text(body, "application/javascript");
+      response.headers.emplace_back("Last-Modified", lastModified);
+      return response;
+    });
+    auto file = fileFor("/script.js");
+    file->invalidate();
+    ASSERT_TRUE(refresh(file));
+    ASSERT_EQ(file->contentAsString(), "GOOD-CONTENT");
+
+    body = "NEWER-AND-LONGER-CONTENT";
+    lastModified = "Mon, 07 Nov 1994 08:49:37 GMT";
+    delegate->events.clear();
+    {
+      ScopedFileSizeLimit fullDisk(allowed);
+      ASSERT_TRUE(refresh(file));
+    }
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail"}));
+    ASSERT_TRUE(delegate->failure);
+    EXPECT_EQ(delegate->failure->domain(), NSCocoaErrorDomain);
+    EXPECT_EQ(delegate->failure->code(), NSFileWriteOutOfSpaceError);
+    EXPECT_EQ(file->contentAsString(), "GOOD-CONTENT");
+    EXPECT_EQ(modificationTime(file->filePath()), kNovember6th1994);
+    auto names = NSFileManager::defaultManager()->contentsOfDirectoryAtPath(
+        stringByDeletingLastPathComponent(file->filePath()));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->count(), 1u) << names->description();
+
+    delegate->events.clear();
+    ASSERT_TRUE(refresh(file));
+    EXPECT_EQ(server.requests().back().headers.at("if-modified-since"), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"end"}));
+    EXPECT_EQ(file->contentAsString(), "NEWER-AND-LONGER-CONTENT");
   }
 }
 

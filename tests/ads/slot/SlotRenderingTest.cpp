@@ -102,17 +102,27 @@ TEST_F(SlotRendering, AnnouncedSizeResizesOnlyAnOwnerThatListsIt) {
   }
 }
 
-TEST_F(SlotRendering, NativeResponseLeavesTheSlotFetchingWithoutACallback) {
-  load(readyMadeAdRequest("{}", {{"X-Orma-Native", "1"}, {"Content-Type", "application/json"}}));
-  runMainLoopFor(0.3);
-  EXPECT_EQ(slot->state(), ORVSlotStateFetchingAd);
-  EXPECT_TRUE(owner->events.empty());
+// Native ads come through a creative's app events: a native answer is
+// nothing the slot can show. Its load fails with a clear error, the refresh
+// the server asked for goes on, and the next request is taken.
+TEST_F(SlotRendering, ANativeResponseFailsTheLoadAndTheRefreshGoesOn) {
+  load(readyMadeAdRequest(
+      "{}", {{"X-Orma-Native", "1"}, {"Content-Type", "application/json"}, {"X-Orma-Refresh-Rate", "30"}}));
+  ASSERT_TRUE(waitForEvent());
+  ASSERT_EQ(owner->events.size(), 1u);
+  EXPECT_EQ(owner->events[0].name, "failed");
+  EXPECT_EQ(owner->events[0].stateThen, ORVSlotStateFailed);
+  ASSERT_TRUE(owner->events[0].error);
+  EXPECT_EQ(owner->events[0].error->domain(), "com.orvane.ads");
+  EXPECT_EQ(owner->events[0].error->code(), kORVErrorServerError);
+  EXPECT_EQ(owner->events[0].error->localizedFailureReason(),
+            "The server answered with a native ad, which this ad slot cannot show.");
+  EXPECT_EQ(slot->reloadInterval(), 30);
+  EXPECT_NE(slot->reloadTimer(), nullptr) << "the refresh goes on";
+  EXPECT_TRUE(owner->receivedAdViews.empty());
 
-  // Still busy: a later request is refused without a word.
   load(readyMadeAdRequest("<p>ad</p>"));
-  runMainLoopFor(0.3);
-  EXPECT_EQ(slot->state(), ORVSlotStateFetchingAd);
-  EXPECT_TRUE(owner->events.empty());
+  EXPECT_TRUE(waitForState(ORVSlotStateRenderingAd)) << "the next request is taken";
 }
 
 TEST_F(SlotRendering, CustomRenderingGoesToTheOwnerOrFallsBackToHTML) {

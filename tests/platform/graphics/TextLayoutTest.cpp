@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics/NSAttributedString.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/NSStringDrawing.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/graphics/UIFont.h"
 
 namespace {
@@ -101,4 +103,54 @@ TEST(TextLayoutTest, AttributedStringsKeepAttributesPerRange) {
   NSAttributedString same("新标题 and body!", nullptr);
   EXPECT_FALSE(same.isEqual(&text));
   EXPECT_TRUE(text.copy()->isEqual(&text));
+}
+
+// The engine takes text up to a NUL only: the text after it must still show.
+TEST(TextLayoutTest, ANULInTheTextKeepsTheRestOfIt) {
+  const std::string withNUL("第一行\0第二行\n第三行", std::strlen("第一行") + 1 + std::strlen("第二行\n第三行"));
+  const NSAttributedString text(withNUL, attributesWith(16, 0));
+  const NSAttributedString blank("第一行 第二行\n第三行", attributesWith(16, 0));
+  TextLayout::Options options;
+  options.width = 312;
+  const TextLayout laidOut(text, options);
+  EXPECT_EQ(laidOut.lineCount(), 2);
+  EXPECT_EQ(laidOut.size(), TextLayout(blank, options).size());
+}
+
+// A long text in a bounded box is laid out only as far as the box shows,
+// and keeps the same lines as when it is laid out whole: between the lines
+// of paragraphs, inside one long paragraph, after "\r\n", and truncated.
+TEST(TextLayoutTest, ABoundedBoxKeepsTheLinesOfALongTextThatFitIt) {
+  constexpr CGFloat kSpacing = 10;
+  struct Text {
+    const char* name;
+    const char* betweenParagraphs;
+  } texts[] = {{"paragraphs", "\n"}, {"one paragraph", ""}, {"CRLF", "\r\n"}};
+  for (const auto& each : texts) {
+    SCOPED_TRACE(each.name);
+    std::string content;
+    for (int i = 0; i < 2000; ++i) content.append(kChinese).append(each.betweenParagraphs);
+    const NSAttributedString text(content, attributesWith(16, kSpacing));
+    TextLayout::Options whole;
+    whole.width = 304;
+    const TextLayout all(text, whole);
+    ASSERT_GT(all.lineCount(), 2000);
+    const CGFloat pitch = (all.size().height + kSpacing) / all.lineCount();
+
+    for (CGFloat height : {CGFloat(100), CGFloat(9999), CGFloat(30000)}) {
+      for (auto mode : {NSLineBreakByWordWrapping, NSLineBreakByTruncatingTail}) {
+        SCOPED_TRACE(testing::Message() << "height " << height << ", mode " << mode);
+        TextLayout::Options bounded = whole;
+        bounded.maxHeight = height;
+        bounded.lineBreakMode = mode;
+        const TextLayout shown(text, bounded);
+        const int fitting = int(std::floor((height + kSpacing + 0.001) / pitch));
+        EXPECT_EQ(shown.lineCount(), fitting);
+        EXPECT_NEAR(shown.size().height, fitting * pitch - kSpacing, 0.5);
+      }
+    }
+    TextLayout::Options sevenLines = whole;
+    sevenLines.maxLines = 7;
+    EXPECT_EQ(TextLayout(text, sevenLines).lineCount(), 7);
+  }
 }

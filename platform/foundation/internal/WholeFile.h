@@ -1,0 +1,18 @@
+#pragma once
+// A file's whole contents read and written with the system's own calls, so
+// that every failure is seen: a folder where a file was expected, a disk
+// that fills up, a write that only fails when the file is closed. Each
+// answers 0 or the system's error number.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+int readWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+
+// Atomically: the bytes go to a temporary file beside the path, flushed to
+// disk, which then takes the path's place; on any failure the file at the
+// path is as it was and the temporary file is gone. Otherwise the file is
+// written in place (a failure may leave part of it).
+int writeWholeFile(const std::string& path, std::string_view bytes, bool atomically);
