@@ -408,15 +408,21 @@ bool RQHTTPRequest::isResponseCompressed() const {
 
 std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
   if (!isResponseCompressed() || !shouldWaitToInflateCompressedResponses_) return rawResponseData_;
+  return inflatedBody(nullptr);
+}
+
+std::shared_ptr<NSData> RQHTTPRequest::inflatedBody(NSErrorPtr* error) const {
   std::lock_guard<std::mutex> lock(inflationLock_);
   auto raw = rawResponseData_;
   // Inflated again only when the body is another one (a new attempt) or has
   // grown since.
   if (!raw || raw != inflatedFrom_ || raw->length() != inflatedFromLength_) {
-    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), nullptr);
+    inflationError_.reset();
+    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), &inflationError_);
     inflatedFrom_ = raw;
     inflatedFromLength_ = raw ? raw->length() : 0;
   }
+  if (error) *error = inflationError_;
   return inflatedResponseData_;
 }
 

@@ -553,7 +553,14 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void parseStringEncodingFromHeaders();
   void useDataFromCache();
   void writeToDownloadFile(const std::uint8_t* bytes, std::size_t length, const std::shared_ptr<NSData>& inflated);
-  NSErrorPtr moveFinishedDownloadIntoPlace();
+  void closeDownloadFiles();
+  // Puts the finished body at the destination, inflated when it came
+  // compressed, unless the inflation failed; the error of whatever failed.
+  NSErrorPtr moveFinishedDownloadIntoPlace(NSErrorPtr inflationError);
+  // The error of a compressed body kept in memory that does not inflate.
+  NSErrorPtr inflateBodyKeptInMemory();
+  // The inflation of the compressed body in memory, made once and kept.
+  std::shared_ptr<NSData> inflatedBody(NSErrorPtr* error) const;
   void scheduleReadStream();
   void unscheduleReadStream();
   void destroyReadStream();
@@ -688,6 +695,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // The inflation of a compressed body, with the bytes it was made from.
   mutable std::mutex inflationLock_;
   mutable std::shared_ptr<NSData> inflatedResponseData_;
+  mutable NSErrorPtr inflationError_;
   mutable std::shared_ptr<NSMutableData> inflatedFrom_;
   mutable std::size_t inflatedFromLength_ = 0;
   std::vector<std::uint8_t> readBuffer_;

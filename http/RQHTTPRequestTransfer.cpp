@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/FileReplacement.h"
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "http/RQInputStream.h"
@@ -326,7 +327,9 @@ void RQHTTPRequest::handleBytesAvailable() {
     } else {
       appendToBody(*rawResponseData_, bytes, length);
     }
-  } else {
+  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+    // A challenge's page is not the answer: written to the download file,
+    // it would take the place of a kept part, or of the caller's file.
     writeToDownloadFile(bytes, length, inflated);
   }
 }
@@ -370,7 +373,10 @@ void RQHTTPRequest::handleStreamComplete() {
   downloadComplete_ = true;
   if (!responseHeaders()) readResponseHeaders();
 
-  NSErrorPtr fileError;
+  // Only the response that ends the request is the answer: a redirect's or
+  // a challenge's body is never checked, kept or put in place.
+  bool answers = !needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet;
+  NSErrorPtr endError;
   {
     std::lock_guard<std::recursive_mutex> progressLock(shared().progressLock);
     lastBytesSent_ = totalBytesSent_;
@@ -382,19 +388,31 @@ void RQHTTPRequest::handleStreamComplete() {
       postBodyReadStream_->close();
       postBodyReadStream_.reset();
     }
+    // The inflater tells whether the compressed body reached its end.
+    NSErrorPtr inflationError = dataDecompressor_ ? dataDecompressor_->closeStream() : nullptr;
     dataDecompressor_.reset();
     // A redirect that keeps the method sends the same body again.
-    if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !needsRedirect_) removeTemporaryUploadFiles();
-    if (!temporaryFileDownloadPath_.empty()) fileError = moveFinishedDownloadIntoPlace();
-    if (downloadCache_ && !didUseCachedResponse_) downloadCache_->storeResponseForRequest(this, secondsToCache_);
+    if (answers) removeTemporaryUploadFiles();
+    closeDownloadFiles();
+    if (answers) {
+      if (!temporaryFileDownloadPath_.empty()) {
+        endError = moveFinishedDownloadIntoPlace(inflationError);
+      } else {
+        endError = inflationError ? inflationError : inflateBodyKeptInMemory();
+      }
+    }
+    // A body that failed is not the server's answer, and is never stored.
+    if (downloadCache_ && !didUseCachedResponse_ && !endError) {
+      downloadCache_->storeResponseForRequest(this, secondsToCache_);
+    }
   }
 
   endConnectionUse();
   if (authenticationNeeded_ == RQNoAuthenticationNeededYet) destroyReadStream();
 
-  if (!needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !didUseCachedResponse_) {
-    if (fileError) {
-      failWithError(fileError);
+  if (answers && !didUseCachedResponse_) {
+    if (endError) {
+      failWithError(endError);
     } else {
       requestFinished();
     }
@@ -416,41 +434,49 @@ void RQHTTPRequest::endConnectionUse() {
   }
 }
 
-NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace() {
+void RQHTTPRequest::closeDownloadFiles() {
   for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
     if (*stream) (*stream)->close();
     stream->reset();
   }
-  // The file waits for the attempt after the redirect.
-  if (needsRedirect_) return nullptr;
+}
 
-  auto fileManager = NSFileManager::defaultManager();
-  NSErrorPtr fileError;
-  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
-    RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, downloadDestinationPath_, &fileError);
-    removeTemporaryDownloadFile();
-  } else if (isResponseCompressed()) {
-    // An earlier file at the destination is replaced here too, as for a
-    // plain body; a move onto an existing file would fail.
-    removeFileAtPath(downloadDestinationPath_, &fileError);
-    NSErrorPtr underlying;
-    if (!fileError &&
-        !fileManager->moveItemAtPath(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, &underlying)) {
-      fileError = moveError(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, underlying);
+NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace(NSErrorPtr inflationError) {
+  NSErrorPtr fileError = std::move(inflationError);
+  std::string finished = temporaryFileDownloadPath_;
+  if (isResponseCompressed()) {
+    if (!fileError && shouldWaitToInflateCompressedResponses_) {
+      // Into a file of its own: a body that does not inflate leaves the
+      // destination as it was.
+      temporaryUncompressedDataDownloadPath_ = uniqueTemporaryFilePath();
+      RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_,
+                                                 &fileError);
     }
-    if (!fileError) temporaryUncompressedDataDownloadPath_.clear();
+    // The compressed body has served, whole or not.
     removeTemporaryDownloadFile();
-  } else {
-    removeFileAtPath(downloadDestinationPath_, &fileError);
-    if (!fileError) {
-      NSErrorPtr underlying;
-      if (!fileManager->moveItemAtPath(temporaryFileDownloadPath_, downloadDestinationPath_, &underlying)) {
-        fileError = moveError(temporaryFileDownloadPath_, downloadDestinationPath_, underlying);
-      }
-      temporaryFileDownloadPath_.clear();
+    if (fileError) {
+      removeTemporaryUncompressedDownloadFile();
+      return fileError;
     }
+    finished = temporaryUncompressedDataDownloadPath_;
   }
-  return fileError;
+  // The caller's file is replaced in one step, and only by a whole body.
+  NSErrorPtr underlying;
+  if (!replaceFile(finished, downloadDestinationPath_, &underlying)) {
+    return moveError(finished, downloadDestinationPath_, underlying);
+  }
+  (finished == temporaryFileDownloadPath_ ? temporaryFileDownloadPath_ : temporaryUncompressedDataDownloadPath_).clear();
+  return nullptr;
+}
+
+NSErrorPtr RQHTTPRequest::inflateBodyKeptInMemory() {
+  if (!rawResponseData_ || rawResponseData_->length() == 0 || !isResponseCompressed() ||
+      !shouldWaitToInflateCompressedResponses_) {
+    return nullptr;
+  }
+  NSErrorPtr inflationError;
+  inflatedBody(&inflationError);
+  return inflationError;
 }
 
 // --- answers from the download cache ---
@@ -523,10 +549,7 @@ void RQHTTPRequest::cancelLoad() {
   if (rawResponseData_) {
     if (!complete_) rawResponseData_.reset();
   } else if (!temporaryFileDownloadPath_.empty()) {
-    for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
-      if (*stream) (*stream)->close();
-      stream->reset();
-    }
+    closeDownloadFiles();
     if (!complete_) {
       if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
       removeTemporaryUncompressedDownloadFile();

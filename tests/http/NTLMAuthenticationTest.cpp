@@ -348,3 +348,23 @@ TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {
     EXPECT_EQ(server.requests().back().method, c.method);
   }
 }
+
+TEST_F(NTLMAuthentication, AFailedSignInLeavesTheDownloadDestinationAsItWas) {
+  NTLMRoutes::routeProtected(server, "/report", account);
+  const std::string destination = NSTemporaryDirectory() + "ntlm-report";
+  for (bool resumable : {false, true}) {
+    SCOPED_TRACE(resumable ? "resumable" : "whole");
+    std::ofstream(destination, std::ios::binary | std::ios::trunc) << "previous good content";
+    auto sent = request("/report");
+    sent->setUsername(account.username);
+    sent->setPassword("mistyped");
+    sent->setDomain(account.domain);
+    sent->setDownloadDestinationPath(destination);
+    sent->setAllowResumeForFileDownloads(resumable);
+    sent->startSynchronous();
+    expectAuthenticationNeeded(sent);
+    std::ifstream kept(destination, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous good content");
+  }
+  std::remove(destination.c_str());
+}
