@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http/RQCacheDelegate.h"
@@ -553,6 +554,15 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void parseStringEncodingFromHeaders();
   void useDataFromCache();
   void writeToDownloadFile(const std::uint8_t* bytes, std::size_t length, const std::shared_ptr<NSData>& inflated);
+  // Resuming a kept part: "Range" for the bytes after it and, when the
+  // validator of its response is known, "If-Range".
+  std::vector<std::pair<std::string, std::string>> headersAskingForTheRest() const;
+  // This attempt asked for the rest of a kept part.
+  bool asksForTheRest() const;
+  // Decides how the answer to a resume is written: after the part (a 206
+  // that starts where the part ends) or in its place (a 200). Any other
+  // answer is an error, and the part stays as it was.
+  NSErrorPtr takeAnswerToResume(const NSDictionary& headers);
   void closeDownloadFiles();
   // Puts the finished body at the destination, inflated when it came
   // compressed, unless the inflation failed; the error of whatever failed.
@@ -715,6 +725,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::shared_ptr<NSOutputStream> fileDownloadOutputStream_;
   std::shared_ptr<NSOutputStream> inflatedFileDownloadOutputStream_;
   bool allowResumeForFileDownloads_ = false;
+  bool appendsToPart_ = false;
   bool downloadComplete_ = false;
 
   // Run state.

@@ -151,7 +151,9 @@ void RQHTTPRequest::buildRequestHeaders() {
   if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
   if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
   updatePartialDownloadSize();
-  if (partialDownloadSize_ > 0) addRequestHeader("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
+  if (partialDownloadSize_ > 0) {
+    for (const auto& [name, value] : headersAskingForTheRest()) addRequestHeader(name, value);
+  }
 }
 
 void RQHTTPRequest::applyCookieHeader() {

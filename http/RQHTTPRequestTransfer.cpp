@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "http/FileReplacement.h"
+#include "http/PartialDownloadValidator.h"
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "http/RQInputStream.h"
@@ -272,6 +273,11 @@ void RQHTTPRequest::readResponseHeaders() {
   // A POST's handshake keeps its connection too, when the server allows it.
   if (readStream_->attemptsPersistentConnection()) decideKeepAlive(*message);
   requestReceivedResponseHeaders(headers->copy());
+  // Only the answer itself continues a kept part, not a redirect or a
+  // challenge on the way to it.
+  if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && asksForTheRest()) {
+    if (auto misfit = takeAnswerToResume(*headers)) failWithError(misfit);
+  }
 }
 
 void RQHTTPRequest::parseStringEncodingFromHeaders() {
@@ -340,17 +346,19 @@ void RQHTTPRequest::writeToDownloadFile(const std::uint8_t* bytes, std::size_t l
   if (!fileDownloadOutputStream_) {
     if (temporaryFileDownloadPath_.empty()) {
       temporaryFileDownloadPath_ = uniqueTemporaryFilePath();
-    } else if (allowResumeForFileDownloads_ && request_ && request_->headerFieldValue("Range")) {
-      // The message as sent: a retry after a time-out asks for the rest of
-      // the kept file there.
-      auto headers = responseHeaders();
-      if (headers && headers->objectForKey("Content-Range")) {
-        append = true;
-      } else {
+    } else if (asksForTheRest()) {
+      append = appendsToPart_;
+      if (!append) {
         // The server sends the whole body again.
         incrementDownloadSizeBy(-static_cast<std::int64_t>(partialDownloadSize_));
         partialDownloadSize_ = 0;
       }
+    }
+    // A part begun here may be resumed later: the validator of its
+    // response goes with it.
+    if (allowResumeForFileDownloads_ && !append) {
+      auto headers = responseHeaders();
+      recordPartValidator(temporaryFileDownloadPath_, headers ? resumeValidatorOfResponse(*headers) : "");
     }
     fileDownloadOutputStream_ = NSOutputStream::outputStreamToFileAtPath(temporaryFileDownloadPath_, append);
     fileDownloadOutputStream_->open();
@@ -372,6 +380,9 @@ void RQHTTPRequest::handleStreamComplete() {
   stopStatusTimer();
   downloadComplete_ = true;
   if (!responseHeaders()) readResponseHeaders();
+  // The header alone ended the request (an answer that does not continue a
+  // kept part).
+  if (error()) return;
 
   // Only the response that ends the request is the answer: a redirect's or
   // a challenge's body is never checked, kept or put in place.
@@ -442,6 +453,8 @@ void RQHTTPRequest::closeDownloadFiles() {
 }
 
 NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace(NSErrorPtr inflationError) {
+  // Whole now, or useless: nothing is left to resume.
+  forgetPartValidator(temporaryFileDownloadPath_);
   NSErrorPtr fileError = std::move(inflationError);
   std::string finished = temporaryFileDownloadPath_;
   if (isResponseCompressed()) {
@@ -586,7 +599,10 @@ bool RQHTTPRequest::removeTemporaryFile(std::string* path) {
   return removed;
 }
 
-bool RQHTTPRequest::removeTemporaryDownloadFile() { return removeTemporaryFile(&temporaryFileDownloadPath_); }
+bool RQHTTPRequest::removeTemporaryDownloadFile() {
+  if (!temporaryFileDownloadPath_.empty()) forgetPartValidator(temporaryFileDownloadPath_);
+  return removeTemporaryFile(&temporaryFileDownloadPath_);
+}
 bool RQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
   return removeTemporaryFile(&temporaryUncompressedDataDownloadPath_);
 }
@@ -600,22 +616,6 @@ void RQHTTPRequest::removeTemporaryUploadFiles() {
   if (!didCreateTemporaryPostDataFile_) return;
   removeTemporaryUploadFile();
   didCreateTemporaryPostDataFile_ = false;
-}
-
-void RQHTTPRequest::updatePartialDownloadSize() {
-  if (!allowResumeForFileDownloads_ || downloadDestinationPath_.empty() || temporaryFileDownloadPath_.empty()) return;
-  auto fileManager = NSFileManager::defaultManager();
-  if (!fileManager->fileExistsAtPath(temporaryFileDownloadPath_)) return;
-  NSErrorPtr fileError;
-  auto attributes = fileManager->attributesOfItemAtPath(temporaryFileDownloadPath_, &fileError);
-  auto size = attributes ? as<NSNumber>(attributes->objectForKey(NSFileSize)) : nullptr;
-  if (!size) {
-    failWithError(RQHTTPRequestErrorMake(
-        RQFileManagementError,
-        stringWithFormat("Failed to get attributes for file at path '%@'", temporaryFileDownloadPath_), fileError));
-    return;
-  }
-  partialDownloadSize_ = size->unsignedLongLongValue();
 }
 
 // --- run-loop attachment and the activity indicator ---
