@@ -146,7 +146,7 @@ void RQFormDataRequest::buildURLEncodedPostBody() {
     buildMultipartFormDataPostBody();
     return;
   }
-  addRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
+  addBuiltRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
   std::size_t count = postData_ ? postData_->count() : 0;
   for (std::size_t i = 0; i < count; ++i) {
     auto entry = as<NSDictionary>(postData_->objectAtIndex(i));
@@ -158,7 +158,7 @@ void RQFormDataRequest::buildURLEncodedPostBody() {
 void RQFormDataRequest::buildMultipartFormDataPostBody() {
   // A new boundary for every body.
   std::string boundary = "0xKhTmLbOuNdArY-" + NSUUID::UUID()->UUIDString();
-  addRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + boundary);
+  addBuiltRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + boundary);
   std::string separator = "\r\n--" + boundary + "\r\n";
   appendPostString("--" + boundary + "\r\n");
 

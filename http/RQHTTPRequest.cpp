@@ -303,9 +303,9 @@ void RQHTTPRequest::main() {
       }
       if (cachePolicy_ & (RQCachePolicyRevalidateStale | RQCachePolicyRevalidateAlways)) {
         if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
-          if (auto etag = cached->objectForKey("Etag")) addRequestHeader("If-None-Match", etag->description());
+          if (auto etag = cached->objectForKey("Etag")) addBuiltRequestHeader("If-None-Match", etag->description());
           if (auto modified = cached->objectForKey("Last-Modified")) {
-            addRequestHeader("If-Modified-Since", modified->description());
+            addBuiltRequestHeader("If-Modified-Since", modified->description());
           }
         }
       }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // Lets a copy build its body anew, rather than send the body file of the
   // request it was copied from, which that request removes when it ends.
   void forgetBuiltBodyFile();
+  // A header the request writes itself as it is built: a copy leaves it
+  // out and writes its own.
+  void addBuiltRequestHeader(const std::string& name, const std::string& value);
 
   void setResponseHeaders(std::shared_ptr<NSDictionary> headers);
 
@@ -690,6 +694,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // Headers.
   std::shared_ptr<NSMutableDictionary> requestHeaders_;
   bool haveBuiltRequestHeaders_ = false;
+  std::set<std::string> builtRequestHeaderNames_;
   std::shared_ptr<NSMutableArray> requestCookies_;
   bool useCookiePersistence_ = true;
   std::string userAgentString_;

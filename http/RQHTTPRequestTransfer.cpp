@@ -88,8 +88,10 @@ std::string RQHTTPRequest::missingBodyReason() const {
     return stringWithFormat("The body file at %@ is only sent when the request streams its post data from disk",
                             postBodyFilePath_);
   }
-  // The file the body was built into is gone (a copy of a request that has
-  // ended since, say).
+  if (postBodyFilePath_.empty()) {
+    return "The body was built into a file of the request this one was copied from, which removed it when it ended";
+  }
+  // The file the body was built into is gone.
   return stringWithFormat("No file exists at %@", postBodyFilePath_);
 }
 
