@@ -251,6 +251,20 @@ TEST_F(NTLMAuthentication, TheSessionRecordStartsTheNextRequestsHandshakeBeforeA
   EXPECT_EQ(stepsSentTo("/kept"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
 }
 
+TEST_F(NTLMAuthentication, ARequestWithADomainInItsUserNameFindsTheSessionRecordBeforeAnyChallenge) {
+  NTLMRoutes::routeProtected(server, "/signed", account);
+  for (int i = 0; i < 2; ++i) {
+    auto sent = request("/signed");
+    sent->setUsername("Domain\\User");
+    sent->setPassword("Password");
+    sent->startSynchronous();
+    ASSERT_FALSE(sent->error());
+    EXPECT_EQ(body(sent), kNTLMWelcome);
+  }
+  EXPECT_EQ(stepsSentTo("/signed"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}))
+      << "the second request starts its handshake without waiting for a challenge";
+}
+
 TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
   NTLMRoutes::routeProtected(server, "/queued", account);
   NTLMQueueDelegate delegate;
