@@ -787,6 +787,8 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::string proxyAuthenticationRealm_;
   int authenticationRetryCount_ = 0;
   int proxyAuthenticationRetryCount_ = 0;
+  int authenticationHandshakeStart_ = 0;
+  int proxyAuthenticationHandshakeStart_ = 0;
   std::shared_ptr<HTTPAuthentication> requestAuthentication_;
   std::shared_ptr<HTTPAuthentication> proxyAuthentication_;
   std::shared_ptr<NSDictionary> requestCredentials_;

@@ -27,16 +27,29 @@ struct RQHTTPRequest::ChallengeSide {
   std::string& realm;
   std::shared_ptr<NSDictionary>& credentials;
   int& retryCount;
+  // The retry count when the credentials held were first applied: a
+  // handshake counts its steps from there.
+  int& handshakeStart;
 };
 
 RQHTTPRequest::ChallengeSide RQHTTPRequest::serverSide() {
-  return {false, requestAuthentication_, authenticationScheme_, authenticationRealm_, requestCredentials_,
-          authenticationRetryCount_};
+  return {false,
+          requestAuthentication_,
+          authenticationScheme_,
+          authenticationRealm_,
+          requestCredentials_,
+          authenticationRetryCount_,
+          authenticationHandshakeStart_};
 }
 
 RQHTTPRequest::ChallengeSide RQHTTPRequest::proxySide() {
-  return {true, proxyAuthentication_, proxyAuthenticationScheme_, proxyAuthenticationRealm_, proxyCredentials_,
-          proxyAuthenticationRetryCount_};
+  return {true,
+          proxyAuthentication_,
+          proxyAuthenticationScheme_,
+          proxyAuthenticationRealm_,
+          proxyCredentials_,
+          proxyAuthenticationRetryCount_,
+          proxyAuthenticationHandshakeStart_};
 }
 
 // --- the challenge handlers ---
@@ -94,11 +107,14 @@ void RQHTTPRequest::handleChallenge(ChallengeSide& side) {
 
   if (side.credentials) {
     // The server answered one step of a handshake (or a stale nonce):
-    // the same credentials go again.
+    // the same credentials go again. A handshake's steps are counted for
+    // the credentials it runs with: another account taken up after a
+    // refusal starts a handshake of its own.
     bool handshake = side.scheme == kNTLMScheme;
-    if ((!handshake || side.retryCount <= 1) && applyCredentials(side, side.credentials)) {
+    int steps = side.retryCount - side.handshakeStart;
+    if ((!handshake || steps <= 1) && applyCredentials(side, side.credentials)) {
       startRequest();
-    } else if (handshake && side.retryCount == 2) {
+    } else if (handshake && steps == 2) {
       failWithError(shared().authenticationError);
     } else {
       failToApplyCredentials(side);
@@ -236,6 +252,7 @@ bool RQHTTPRequest::applyProxyCredentials(const std::shared_ptr<NSDictionary>& c
 }
 
 bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials) {
+  if (credentials != side.credentials) side.handshakeStart = side.retryCount;
   ++side.retryCount;
   if (!credentials || !side.authentication || !request_) return false;
   if (!side.authentication->applyCredentials(*request_, *credentials)) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <fstream>
 #include <latch>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "http/RQHTTPRequest.h"
@@ -324,6 +326,50 @@ TEST_F(NTLMAuthentication, EightThreadsOfSynchronousRequestsShareTheSessionRecor
   later->startSynchronous();
   EXPECT_FALSE(later->error());
   EXPECT_EQ(body(later), kNTLMWelcome);
+}
+
+TEST_F(NTLMAuthentication, TheRightPasswordAfterARefusalRunsAHandshakeOfItsOwn) {
+  NTLMRoutes::routeProtected(server, "/second-try", account);
+  NTLMQueueDelegate delegate;
+  auto sent = request("/second-try");
+  sent->setUsername(account.username);
+  sent->setPassword("mistyped");
+  sent->setDomain(account.domain);
+  sent->setDelegate(&delegate);
+  ASSERT_TRUE(runUntilReported(sent));
+  EXPECT_FALSE(sent->error()) << sent->error()->localizedDescription();
+  EXPECT_EQ(body(sent), kNTLMWelcome);
+  EXPECT_EQ(delegate.questions, 1);
+  EXPECT_EQ(stepsSentTo("/second-try"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
+}
+
+TEST_F(NTLMAuthentication, AWrongPasswordOnEightThreadsAlwaysEndsAsAuthenticationNeeded) {
+  NTLMRoutes::routeProtected(server, "/refusing", account);
+  constexpr int kThreads = 8;
+  constexpr int kRequestsEach = 15;
+  std::mutex codesLock;
+  std::map<int, int> codes;
+  std::atomic<int> threadsDone{0};
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRequestsEach; ++i) {
+        auto sent = request("/refusing");
+        sent->setUsername(account.username);
+        sent->setPassword("mistyped");
+        sent->setDomain(account.domain);
+        sent->startSynchronous();
+        std::lock_guard<std::mutex> lock(codesLock);
+        ++codes[sent->error() ? static_cast<int>(sent->error()->code()) : 0];
+      }
+      ++threadsDone;
+    });
+  }
+  runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(codes, (std::map<int, int>{{RQAuthenticationErrorType, kThreads * kRequestsEach}}));
 }
 
 TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {
