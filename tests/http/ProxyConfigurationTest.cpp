@@ -314,4 +314,17 @@ TEST_F(ProxyConfiguration, EnvironmentProxyIsUsedForRequestsWithoutOne) {
   EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page"), "/page"}));
 }
 
+TEST_F(ProxyConfiguration, AllProxyServesWhatNoOtherSettingSendsThroughAProxy) {
+  setenv("all_proxy", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString(proxiedURL("/page")));
+  bool ran = runUntilReported(proxied);
+  unsetenv("all_proxy");
+
+  ASSERT_TRUE(ran);
+  expectFinishedWith(proxied, "page");
+  EXPECT_EQ(proxied->proxyHost(), "127.0.0.1");
+  EXPECT_EQ(proxied->proxyPort(), server.port());
+  EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page")}));
+}
+
 }  // namespace
