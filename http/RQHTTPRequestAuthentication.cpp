@@ -28,9 +28,17 @@ struct RQHTTPRequest::ChallengeSide {
   std::shared_ptr<NSDictionary>& credentials;
   int& retryCount;
   // The retry count when the credentials held were first applied: a
-  // handshake counts its steps from there.
+  // handshake's steps, and the renewals of a stale nonce, count from there.
   int& handshakeStart;
 };
+
+namespace {
+
+// A server may call a nonce stale once it has expired; one that keeps
+// calling every fresh nonce stale would be answered for ever.
+constexpr int kStaleNonceRenewalsInARow = 2;
+
+}  // namespace
 
 RQHTTPRequest::ChallengeSide RQHTTPRequest::serverSide() {
   return {false,
@@ -112,6 +120,10 @@ void RQHTTPRequest::handleChallenge(ChallengeSide& side) {
     // refusal starts a handshake of its own.
     bool handshake = side.scheme == kNTLMScheme;
     int steps = side.retryCount - side.handshakeStart;
+    if (!handshake && steps > kStaleNonceRenewalsInARow) {
+      failWithError(shared().authenticationError);
+      return;
+    }
     if ((!handshake || steps <= 1) && applyCredentials(side, side.credentials)) {
       startRequest();
     } else if (handshake && steps == 2) {
