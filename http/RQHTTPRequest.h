@@ -625,6 +625,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void failToApplyCredentials(const ChallengeSide& side);
   bool applySessionCredentials(ChallengeSide& side);
   bool applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials);
+  // Saves the credentials a response shows were accepted to the persistent
+  // store, when the request keeps credentials there.
+  void keepAcceptedCredentials();
   bool willAskDelegate(const ChallengeSide& side);
   NSObject* credentialsReceiver() const;
   void askForCredentials(bool proxy);
@@ -793,6 +796,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::shared_ptr<HTTPAuthentication> proxyAuthentication_;
   std::shared_ptr<NSDictionary> requestCredentials_;
   std::shared_ptr<NSDictionary> proxyCredentials_;
+  // The credentials last saved to the persistent store.
+  std::shared_ptr<NSDictionary> keptCredentials_;
+  std::shared_ptr<NSDictionary> keptProxyCredentials_;
   bool useKeychainPersistence_ = false;
   bool shouldPresentAuthenticationDialog_ = false;
   bool shouldPresentProxyAuthenticationDialog_ = true;

@@ -275,13 +275,6 @@ bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<
     }
     return false;
   }
-  if (useKeychainPersistence_) {
-    if (side.proxy) {
-      saveProxyCredentialsToKeychain(credentials);
-    } else {
-      saveCredentialsToKeychain(credentials);
-    }
-  }
   if (useSessionPersistence_) {
     auto record = NSMutableDictionary::dictionary();
     record->setObjectForKey(side.authentication, "Authentication");
@@ -299,6 +292,21 @@ bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<
   }
   side.credentials = credentials;
   return true;
+}
+
+// Credentials outlive the run only once the server (or the proxy) has let
+// them through: a mistyped password must never take the place of the one
+// that worked.
+void RQHTTPRequest::keepAcceptedCredentials() {
+  if (!useKeychainPersistence_) return;
+  if (responseStatusCode_ != 401 && requestCredentials_ && requestCredentials_ != keptCredentials_) {
+    saveCredentialsToKeychain(requestCredentials_);
+    keptCredentials_ = requestCredentials_;
+  }
+  if (responseStatusCode_ != 407 && proxyCredentials_ && proxyCredentials_ != keptProxyCredentials_) {
+    saveProxyCredentialsToKeychain(proxyCredentials_);
+    keptProxyCredentials_ = proxyCredentials_;
+  }
 }
 
 // --- asking ---

@@ -231,6 +231,7 @@ void RQHTTPRequest::readResponseHeaders() {
   }
   responseStatusCode_ = message->responseStatusCode();
   responseStatusMessage_ = message->responseStatusLine();
+  keepAcceptedCredentials();
 
   if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(this)) {
     downloadCache_->updateExpiryForRequest(this, secondsToCache_);
