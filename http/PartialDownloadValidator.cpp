@@ -9,7 +9,7 @@ namespace {
 
 std::string validatorFileOf(const std::string& partPath) { return partPath + ".validator"; }
 
-std::string headerValue(const NSDictionary& headers, const char* name) {
+std::string validatorHeaderText(const NSDictionary& headers, const char* name) {
   auto value = headers.objectForKey(name);
   return value ? value->description() : std::string();
 }
@@ -17,9 +17,9 @@ std::string headerValue(const NSDictionary& headers, const char* name) {
 }  // namespace
 
 std::string resumeValidatorOfResponse(const NSDictionary& responseHeaders) {
-  std::string tag = headerValue(responseHeaders, "Etag");
+  std::string tag = validatorHeaderText(responseHeaders, "Etag");
   if (!tag.empty() && tag.rfind("W/", 0) != 0) return tag;
-  return headerValue(responseHeaders, "Last-Modified");
+  return validatorHeaderText(responseHeaders, "Last-Modified");
 }
 
 void recordPartValidator(const std::string& partPath, const std::string& validator) {

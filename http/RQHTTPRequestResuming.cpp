@@ -2,6 +2,10 @@
 // disk: what the request asks for, and whether the answer continues the part.
 
 #include <charconv>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "http/PartialDownloadValidator.h"
 #include "http/RQHTTPRequest.h"
@@ -23,7 +27,7 @@ std::optional<std::uint64_t> firstByteOfRange(const std::string& contentRange) {
   return first;
 }
 
-std::string headerValue(const NSDictionary& headers, const char* name) {
+std::string answerHeaderText(const NSDictionary& headers, const char* name) {
   auto value = headers.objectForKey(name);
   return value ? value->description() : std::string();
 }
@@ -62,12 +66,16 @@ bool RQHTTPRequest::asksForTheRest() const {
 
 NSErrorPtr RQHTTPRequest::takeAnswerToResume(const NSDictionary& headers) {
   appendsToPart_ = false;
-  // The resource as a whole: it replaces the part.
-  if (responseStatusCode_ == 200) return nullptr;
-  std::string range = headerValue(headers, "Content-Range");
+  if (responseStatusCode_ == 200) {
+    // The resource as a whole takes the part's place, also when it has no
+    // body for the part to be overwritten with.
+    std::ofstream(temporaryFileDownloadPath_, std::ios::binary | std::ios::trunc);
+    return nullptr;
+  }
+  std::string range = answerHeaderText(headers, "Content-Range");
   auto first = firstByteOfRange(range);
   auto askedFor = request_->headerFieldValue("If-Range");
-  std::string tag = headerValue(headers, "Etag");
+  std::string tag = answerHeaderText(headers, "Etag");
   bool sameTag = !askedFor || askedFor->empty() || askedFor->front() != '"' || tag.empty() || tag == *askedFor;
   if (responseStatusCode_ == 206 && first == partialDownloadSize_ && sameTag) {
     appendsToPart_ = true;

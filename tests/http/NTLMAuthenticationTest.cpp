@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -82,6 +83,27 @@ class NTLMAuthentication : public ::testing::Test {
     giveTheAccount(*sent);
     sent->startSynchronous();
     return sent;
+  }
+
+  static constexpr int kThreads = 8;
+  static constexpr int kRequestsOnEachThread = 15;
+
+  // Sends kRequestsOnEachThread requests (numbered from 0) on each of
+  // kThreads threads that start together, and waits for all of them.
+  void onEightThreads(const std::function<void(int)>& sendOne) {
+    std::atomic<int> threadsDone{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kRequestsOnEachThread; ++i) sendOne(i);
+        ++threadsDone;
+      });
+    }
+    // Every request ends by its own time limit, so the threads end too.
+    runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
+    for (auto& thread : threads) thread.join();
   }
 
   static void expectAuthenticationNeeded(const std::shared_ptr<RQHTTPRequest>& failed) {
@@ -295,31 +317,17 @@ TEST_F(NTLMAuthentication, AUserNameWithAnISignsInOnATurkishDesktop) {
 
 TEST_F(NTLMAuthentication, EightThreadsOfSynchronousRequestsShareTheSessionRecord) {
   NTLMRoutes::routeProtected(server, "/shared", account);
-  constexpr int kThreads = 8;
-  constexpr int kRequestsEach = 15;
   std::atomic<int> failures{0};
-  std::atomic<int> threadsDone{0};
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kRequestsEach; ++i) {
-        // Each thread signs in once; its later requests have no credentials
-        // of their own, and the session record signs them in, while other
-        // threads' handshakes run.
-        auto sent = request("/shared");
-        if (i == 0) giveTheAccount(*sent);
-        sent->startSynchronous();
-        if (sent->error() || sent->responseStatusCode() != 200) ++failures;
-      }
-      ++threadsDone;
-    });
-  }
-  // Every request ends by its own time limit, so the threads end too.
-  runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0) << "of " << kThreads * kRequestsEach;
+  onEightThreads([&](int i) {
+    // Each thread signs in once; its later requests have no credentials of
+    // their own, and the session record signs them in, while other
+    // threads' handshakes run.
+    auto sent = request("/shared");
+    if (i == 0) giveTheAccount(*sent);
+    sent->startSynchronous();
+    if (sent->error() || sent->responseStatusCode() != 200) ++failures;
+  });
+  EXPECT_EQ(failures, 0) << "of " << kThreads * kRequestsOnEachThread;
 
   EXPECT_GT(RQHTTPRequest::sessionCredentialsStore()->count(), 0u) << "the session record is kept";
   auto later = request("/shared");
@@ -345,31 +353,18 @@ TEST_F(NTLMAuthentication, TheRightPasswordAfterARefusalRunsAHandshakeOfItsOwn) 
 
 TEST_F(NTLMAuthentication, AWrongPasswordOnEightThreadsAlwaysEndsAsAuthenticationNeeded) {
   NTLMRoutes::routeProtected(server, "/refusing", account);
-  constexpr int kThreads = 8;
-  constexpr int kRequestsEach = 15;
   std::mutex codesLock;
   std::map<int, int> codes;
-  std::atomic<int> threadsDone{0};
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kRequestsEach; ++i) {
-        auto sent = request("/refusing");
-        sent->setUsername(account.username);
-        sent->setPassword("mistyped");
-        sent->setDomain(account.domain);
-        sent->startSynchronous();
-        std::lock_guard<std::mutex> lock(codesLock);
-        ++codes[sent->error() ? static_cast<int>(sent->error()->code()) : 0];
-      }
-      ++threadsDone;
-    });
-  }
-  runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(codes, (std::map<int, int>{{RQAuthenticationErrorType, kThreads * kRequestsEach}}));
+  onEightThreads([&](int) {
+    auto sent = request("/refusing");
+    sent->setUsername(account.username);
+    sent->setPassword("mistyped");
+    sent->setDomain(account.domain);
+    sent->startSynchronous();
+    std::lock_guard<std::mutex> lock(codesLock);
+    ++codes[sent->error() ? static_cast<int>(sent->error()->code()) : 0];
+  });
+  EXPECT_EQ(codes, (std::map<int, int>{{RQAuthenticationErrorType, kThreads * kRequestsOnEachThread}}));
 }
 
 TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {

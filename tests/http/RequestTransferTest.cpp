@@ -164,7 +164,9 @@ TEST_F(RequestTransfer, BodyThatIsNotGzipFailsWhetherInflatedOnTheFlyOrAtTheEnd)
     ASSERT_TRUE(inflating->error()) << waitToInflate;
     EXPECT_EQ(inflating->error()->code(), RQCompressionError);
     EXPECT_EQ(inflating->error()->localizedDescription(), "Decompression of data failed with code -3");
-    if (waitToInflate) EXPECT_FALSE(inflating->responseData());
+    if (waitToInflate) {
+      EXPECT_FALSE(inflating->responseData());
+    }
   }
 }
 

@@ -127,9 +127,9 @@ class ResumedDownload : public ::testing::Test {
     current.etag.clear();
   }
 
-  void changeTheFile(bool withETag) {
+  void changeTheFile(bool withETag, bool toEmpty = false) {
     std::lock_guard<std::mutex> lock(mutex);
-    std::string changed = current.body;
+    std::string changed = toEmpty ? "" : current.body;
     std::reverse(changed.begin(), changed.end());
     current = {changed, withETag ? "\"v2\"" : "", "Tue, 07 Jan 2025 10:00:00 GMT"};
   }
@@ -166,17 +166,19 @@ TEST_F(ResumedDownload, ResumeNamesThePartsValidatorAndAChangedFileComesWhole) {
     bool etag;       // the server sends an ETag (else only Last-Modified)
     bool changes;    // the file changes between the drop and the resume
     const char* ifRange;
+    bool toEmpty = false;
   } cases[] = {
       {"unchanged, ETag", true, false, "\"v1\""},
       {"changed, ETag", true, true, "\"v1\""},
       {"changed, Last-Modified only", false, true, "Mon, 06 Jan 2025 10:00:00 GMT"},
+      {"changed to an empty file", true, true, "\"v1\"", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     if (!c.etag) sendNoETag();
     dropFirstDownload();
-    if (c.changes) changeTheFile(c.etag);
+    if (c.changes) changeTheFile(c.etag, c.toEmpty);
 
     auto resumed = download();
     ASSERT_TRUE(runUntilReported(resumed));
@@ -185,7 +187,7 @@ TEST_F(ResumedDownload, ResumeNamesThePartsValidatorAndAChangedFileComesWhole) {
     EXPECT_EQ(lastHeader("if-range"), c.ifRange);
     EXPECT_EQ(resumed->responseStatusCode(), c.changes ? 200 : 206);
     std::string received = fileContents(destination);
-    EXPECT_EQ(received.size(), kResourceSize);
+    EXPECT_EQ(received.size(), c.toEmpty ? 0 : kResourceSize);
     EXPECT_TRUE(received == served()) << "the file on disk is the file on the server";
     EXPECT_FALSE(std::filesystem::exists(part));
   }
