@@ -41,7 +41,9 @@ class AuthenticationDialog : public ::testing::Test {
   void TearDown() override {
     finishAllAnimations();
     runMainLoopUntil([] { return !RQAuthenticationDialog::currentDialog(); }, 2);
+    // Clearing the session leaves the proxies' records: they go too.
     RQHTTPRequest::clearSession();
+    RQHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
   }
 
   // Started at once, through the proxy on the port when one is given; its

@@ -34,7 +34,12 @@ Account account(Scheme scheme, const std::string& algorithm = "MD5", bool proxy 
 
 class Authentication : public ::testing::Test {
  protected:
-  void TearDown() override { RQHTTPRequest::clearSession(); }
+  // Clearing the session leaves the proxies' records: they go too, so that
+  // no test meets a proxy record an earlier one left.
+  void TearDown() override {
+    RQHTTPRequest::clearSession();
+    RQHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
+  }
 
   std::shared_ptr<RQHTTPRequest> request(const std::string& path, const std::string& prefix = "") {
     std::string url = server.url(path);
