@@ -293,10 +293,15 @@ void RQAuthenticationDialog::viewDidDisappear(bool animated) {
 
 void RQAuthenticationDialog::presentNextDialog() {
   auto& waiting = state().waiting;
-  if (waiting.empty()) return;
-  auto next = waiting.front();
-  waiting.erase(waiting.begin());
-  presentAuthenticationDialogForRequest(next);
+  // A request cancelled or failed while it waited needs no credentials any
+  // more: asking for them would show a dialog whose answer goes nowhere.
+  while (!waiting.empty()) {
+    auto next = waiting.front();
+    waiting.erase(waiting.begin());
+    if (next->isCancelled() || next->error() || next->isFinished()) continue;
+    presentAuthenticationDialogForRequest(next);
+    return;
+  }
 }
 
 // --- the table ---

@@ -1,11 +1,10 @@
 #include "http/RQCachedEntryFiles.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "http/FileReplacement.h"
 #include "http/RQCacheDelegate.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNumber.h"
@@ -34,18 +33,5 @@ bool writeCachedFile(const NSData& contents, const std::string& path) {
 }
 
 bool copyCachedFile(const std::string& source, const std::string& path) {
-  // A sibling of its own, so that stores of the same URL from two processes
-  // do not copy into one file.
-  std::filesystem::path target(path);
-  std::string incoming = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(incoming.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  std::error_code error;
-  if (std::filesystem::copy_file(source, incoming, std::filesystem::copy_options::overwrite_existing, error)) {
-    std::filesystem::rename(incoming, path, error);
-    if (!error) return true;
-  }
-  std::filesystem::remove(incoming, error);
-  return false;
+  return replaceFileWithCopy(source, path, nullptr);
 }

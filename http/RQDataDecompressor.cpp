@@ -6,6 +6,13 @@
 #include "http/RQZlibFileTransform.h"
 #include "platform/foundation/NSFormat.h"
 
+namespace {
+
+// The first two bytes of every gzip member.
+constexpr Bytef kGzipMagic[] = {0x1f, 0x8b};
+
+}  // namespace
+
 RQDataDecompressor::RQDataDecompressor() = default;
 
 RQDataDecompressor::~RQDataDecompressor() {
@@ -28,7 +35,10 @@ NSErrorPtr RQDataDecompressor::setupStream() {
   int status = inflateInit2(&zStream_, 15 + 32);
   if (status != Z_OK) return inflateErrorWithCode(status);
   streamReady_ = true;
-  streamEnded_ = false;
+  inMember_ = false;
+  betweenMembers_ = false;
+  sawMagicStart_ = false;
+  ignoringRest_ = false;
   return nullptr;
 }
 
@@ -37,54 +47,84 @@ NSErrorPtr RQDataDecompressor::closeStream() {
   streamReady_ = false;
   int status = inflateEnd(&zStream_);
   if (status != Z_OK) return inflateErrorWithCode(status);
+  // zlib's own word for input that stopped before the stream's end.
+  if (inMember_) return inflateErrorWithCode(Z_BUF_ERROR);
   return nullptr;
 }
 
 std::shared_ptr<NSData> RQDataDecompressor::uncompressBytes(const std::uint8_t* bytes, std::uint64_t length,
                                                             NSErrorPtr* error) {
   if (length == 0) return nullptr;
-  std::uint64_t half = length / 2;
-  std::uint64_t step = std::max<std::uint64_t>(half, 1);
+  std::size_t half = length / 2;
+  std::size_t growth = std::max<std::size_t>(half, 1);
   std::vector<std::uint8_t> output(length + half);
-  // Bytes after the end of the compressed stream are ignored.
-  if (streamEnded_) return std::make_shared<NSData>();
+  std::size_t produced = 0;
+  std::size_t at = 0;
+  while (at < length && !ignoringRest_) {
+    if (betweenMembers_ && !startNextMember(bytes, length, at)) break;
+    if (at == length) break;
+    int status = inflateMember(bytes + at, length - at, output, produced, growth);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      if (error) *error = inflateErrorWithCode(status);
+      return nullptr;
+    }
+    at = length - zStream_.avail_in;
+  }
+  output.resize(produced);
+  return std::make_shared<NSData>(std::move(output));
+}
+
+int RQDataDecompressor::inflateMember(const std::uint8_t* bytes, std::size_t length, std::vector<std::uint8_t>& output,
+                                      std::size_t& produced, std::size_t growth) {
   zStream_.next_in = const_cast<Bytef*>(bytes);
   zStream_.avail_in = static_cast<uInt>(length);
-  uLong startTotal = zStream_.total_out;
-  while (zStream_.avail_in != 0) {
-    std::size_t produced = zStream_.total_out - startTotal;
-    if (produced >= output.size()) output.resize(output.size() + step);
+  inMember_ = true;
+  for (;;) {
+    if (produced == output.size()) output.resize(output.size() + growth);
     zStream_.next_out = output.data() + produced;
     zStream_.avail_out = static_cast<uInt>(output.size() - produced);
     int status = inflate(&zStream_, Z_NO_FLUSH);
+    produced = output.size() - zStream_.avail_out;
     if (status == Z_STREAM_END) {
-      streamEnded_ = true;
-      break;
+      inMember_ = false;
+      betweenMembers_ = true;
+      return status;
     }
-    // Z_BUF_ERROR means no progress was possible (for instance the output was
-    // full); the loop grows the output and tries again, so it is no failure.
-    if (status != Z_OK && status != Z_BUF_ERROR) {
-      if (error) *error = inflateErrorWithCode(status);
-      return nullptr;
-    }
+    // Z_BUF_ERROR means no progress was possible (for instance the output
+    // was full); the loop grows the output and tries again, so it is no
+    // failure. Output that zlib still holds once the input is used up is
+    // drained now rather than being left for a later piece that may never
+    // come: the loop ends only once zlib had room to spare.
+    if ((status != Z_OK && status != Z_BUF_ERROR) || zStream_.avail_out != 0) return status;
   }
-  // Output that zlib still holds once the input is used up is drained now
-  // rather than being left for a later piece that may never come.
-  while (!streamEnded_ && zStream_.avail_out == 0) {
-    std::size_t produced = zStream_.total_out - startTotal;
-    output.resize(output.size() + step);
-    zStream_.next_out = output.data() + produced;
-    zStream_.avail_out = static_cast<uInt>(output.size() - produced);
-    int status = inflate(&zStream_, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) streamEnded_ = true;
-    else if (status == Z_BUF_ERROR) break;
-    else if (status != Z_OK) {
-      if (error) *error = inflateErrorWithCode(status);
-      return nullptr;
+}
+
+bool RQDataDecompressor::startNextMember(const std::uint8_t* bytes, std::size_t length, std::size_t& at) {
+  if (!sawMagicStart_) {
+    if (bytes[at] != kGzipMagic[0]) {
+      ignoringRest_ = true;
+      return false;
     }
+    sawMagicStart_ = true;
+    if (++at == length) return true;
   }
-  output.resize(zStream_.total_out - startTotal);
-  return std::make_shared<NSData>(std::move(output));
+  if (bytes[at] != kGzipMagic[1]) {
+    ignoringRest_ = true;
+    return false;
+  }
+  // Another member: zlib starts over, given the magic number's first byte,
+  // which came before.
+  inflateReset(&zStream_);
+  betweenMembers_ = false;
+  sawMagicStart_ = false;
+  std::uint8_t unused = 0;
+  zStream_.next_in = const_cast<Bytef*>(kGzipMagic);
+  zStream_.avail_in = 1;
+  zStream_.next_out = &unused;
+  zStream_.avail_out = 1;
+  inflate(&zStream_, Z_NO_FLUSH);
+  inMember_ = true;
+  return true;
 }
 
 std::shared_ptr<NSData> RQDataDecompressor::uncompressData(const NSData* data, NSErrorPtr* error) {
@@ -92,6 +132,7 @@ std::shared_ptr<NSData> RQDataDecompressor::uncompressData(const NSData* data, N
   auto decompressor = RQDataDecompressor::decompressor();
   NSErrorPtr inflateError;
   auto result = decompressor->uncompressBytes(data->bytes(), data->length(), &inflateError);
+  if (!inflateError) inflateError = decompressor->closeStream();
   if (inflateError) {
     if (error) *error = inflateError;
     return nullptr;

@@ -19,6 +19,25 @@ std::string entryText(const NSDictionary& entry, const std::string& key) {
   return value ? value->description() : std::string();
 }
 
+// A field or file name as a quoted parameter of a part's header: a quote
+// would end the parameter early, a line break would start a header line of
+// its own, and a backslash escapes the next character for readers that
+// take quoted strings as HTTP writes them. Each goes percent-encoded, as
+// browsers encode quotes and line breaks in these names.
+std::string dispositionParameterText(const std::string& name) {
+  std::string text;
+  for (char c : name) {
+    switch (c) {
+      case '"': text += "%22"; break;
+      case '\\': text += "%5C"; break;
+      case '\r': text += "%0D"; break;
+      case '\n': text += "%0A"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 RQFormDataRequest::RQFormDataRequest(NSURLPtr url) : RQHTTPRequest(std::move(url)) { setRequestMethod("POST"); }
@@ -146,7 +165,7 @@ void RQFormDataRequest::buildURLEncodedPostBody() {
     buildMultipartFormDataPostBody();
     return;
   }
-  addRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
+  addBuiltRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charsetName());
   std::size_t count = postData_ ? postData_->count() : 0;
   for (std::size_t i = 0; i < count; ++i) {
     auto entry = as<NSDictionary>(postData_->objectAtIndex(i));
@@ -158,7 +177,7 @@ void RQFormDataRequest::buildURLEncodedPostBody() {
 void RQFormDataRequest::buildMultipartFormDataPostBody() {
   // A new boundary for every body.
   std::string boundary = "0xKhTmLbOuNdArY-" + NSUUID::UUID()->UUIDString();
-  addRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + boundary);
+  addBuiltRequestHeader("Content-Type", "multipart/form-data; charset=" + charsetName() + "; boundary=" + boundary);
   std::string separator = "\r\n--" + boundary + "\r\n";
   appendPostString("--" + boundary + "\r\n");
 
@@ -166,14 +185,15 @@ void RQFormDataRequest::buildMultipartFormDataPostBody() {
   std::size_t parts = fileData_ ? fileData_->count() : 0;
   for (std::size_t i = 0; i < values; ++i) {
     auto entry = as<NSDictionary>(postData_->objectAtIndex(i));
-    appendPostString("Content-Disposition: form-data; name=\"" + entryText(*entry, "key") + "\"\r\n\r\n");
+    appendPostString("Content-Disposition: form-data; name=\"" + dispositionParameterText(entryText(*entry, "key")) +
+                     "\"\r\n\r\n");
     appendPostString(entryText(*entry, "value"));
     if (i + 1 < values || parts > 0) appendPostString(separator);
   }
   for (std::size_t i = 0; i < parts; ++i) {
     auto entry = as<NSDictionary>(fileData_->objectAtIndex(i));
-    appendPostString("Content-Disposition: form-data; name=\"" + entryText(*entry, "key") + "\"; filename=\"" +
-                     entryText(*entry, "fileName") + "\"\r\n");
+    appendPostString("Content-Disposition: form-data; name=\"" + dispositionParameterText(entryText(*entry, "key")) +
+                     "\"; filename=\"" + dispositionParameterText(entryText(*entry, "fileName")) + "\"\r\n");
     appendPostString("Content-Type: " + entryText(*entry, "contentType") + "\r\n\r\n");
     auto contents = entry->objectForKey("data");
     if (auto data = as<NSData>(contents)) {

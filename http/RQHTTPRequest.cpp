@@ -303,9 +303,9 @@ void RQHTTPRequest::main() {
       }
       if (cachePolicy_ & (RQCachePolicyRevalidateStale | RQCachePolicyRevalidateAlways)) {
         if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
-          if (auto etag = cached->objectForKey("Etag")) addRequestHeader("If-None-Match", etag->description());
+          if (auto etag = cached->objectForKey("Etag")) addBuiltRequestHeader("If-None-Match", etag->description());
           if (auto modified = cached->objectForKey("Last-Modified")) {
-            addRequestHeader("If-Modified-Since", modified->description());
+            addBuiltRequestHeader("If-Modified-Since", modified->description());
           }
         }
       }
@@ -408,15 +408,21 @@ bool RQHTTPRequest::isResponseCompressed() const {
 
 std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
   if (!isResponseCompressed() || !shouldWaitToInflateCompressedResponses_) return rawResponseData_;
+  return inflatedBody(nullptr);
+}
+
+std::shared_ptr<NSData> RQHTTPRequest::inflatedBody(NSErrorPtr* error) const {
   std::lock_guard<std::mutex> lock(inflationLock_);
   auto raw = rawResponseData_;
   // Inflated again only when the body is another one (a new attempt) or has
   // grown since.
   if (!raw || raw != inflatedFrom_ || raw->length() != inflatedFromLength_) {
-    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), nullptr);
+    inflationError_.reset();
+    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), &inflationError_);
     inflatedFrom_ = raw;
     inflatedFromLength_ = raw ? raw->length() : 0;
   }
+  if (error) *error = inflationError_;
   return inflatedResponseData_;
 }
 

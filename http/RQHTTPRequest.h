@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http/RQCacheDelegate.h"
@@ -493,6 +495,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // Lets a copy build its body anew, rather than send the body file of the
   // request it was copied from, which that request removes when it ends.
   void forgetBuiltBodyFile();
+  // A header the request writes itself as it is built: a copy leaves it
+  // out and writes its own.
+  void addBuiltRequestHeader(const std::string& name, const std::string& value);
 
   void setResponseHeaders(std::shared_ptr<NSDictionary> headers);
 
@@ -553,7 +558,23 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void parseStringEncodingFromHeaders();
   void useDataFromCache();
   void writeToDownloadFile(const std::uint8_t* bytes, std::size_t length, const std::shared_ptr<NSData>& inflated);
-  NSErrorPtr moveFinishedDownloadIntoPlace();
+  // Resuming a kept part: "Range" for the bytes after it and, when the
+  // validator of its response is known, "If-Range".
+  std::vector<std::pair<std::string, std::string>> headersAskingForTheRest() const;
+  // This attempt asked for the rest of a kept part.
+  bool asksForTheRest() const;
+  // Decides how the answer to a resume is written: after the part (a 206
+  // that starts where the part ends) or in its place (a 200). Any other
+  // answer is an error, and the part stays as it was.
+  NSErrorPtr takeAnswerToResume(const NSDictionary& headers);
+  void closeDownloadFiles();
+  // Puts the finished body at the destination, inflated when it came
+  // compressed, unless the inflation failed; the error of whatever failed.
+  NSErrorPtr moveFinishedDownloadIntoPlace(NSErrorPtr inflationError);
+  // The error of a compressed body kept in memory that does not inflate.
+  NSErrorPtr inflateBodyKeptInMemory();
+  // The inflation of the compressed body in memory, made once and kept.
+  std::shared_ptr<NSData> inflatedBody(NSErrorPtr* error) const;
   void scheduleReadStream();
   void unscheduleReadStream();
   void destroyReadStream();
@@ -604,6 +625,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void failToApplyCredentials(const ChallengeSide& side);
   bool applySessionCredentials(ChallengeSide& side);
   bool applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials);
+  // Saves the credentials a response shows were accepted to the persistent
+  // store, when the request keeps credentials there.
+  void keepAcceptedCredentials();
   bool willAskDelegate(const ChallengeSide& side);
   NSObject* credentialsReceiver() const;
   void askForCredentials(bool proxy);
@@ -673,6 +697,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // Headers.
   std::shared_ptr<NSMutableDictionary> requestHeaders_;
   bool haveBuiltRequestHeaders_ = false;
+  std::set<std::string> builtRequestHeaderNames_;
   std::shared_ptr<NSMutableArray> requestCookies_;
   bool useCookiePersistence_ = true;
   std::string userAgentString_;
@@ -688,6 +713,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // The inflation of a compressed body, with the bytes it was made from.
   mutable std::mutex inflationLock_;
   mutable std::shared_ptr<NSData> inflatedResponseData_;
+  mutable NSErrorPtr inflationError_;
   mutable std::shared_ptr<NSMutableData> inflatedFrom_;
   mutable std::size_t inflatedFromLength_ = 0;
   std::vector<std::uint8_t> readBuffer_;
@@ -707,6 +733,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::shared_ptr<NSOutputStream> fileDownloadOutputStream_;
   std::shared_ptr<NSOutputStream> inflatedFileDownloadOutputStream_;
   bool allowResumeForFileDownloads_ = false;
+  bool appendsToPart_ = false;
   bool downloadComplete_ = false;
 
   // Run state.
@@ -763,10 +790,15 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::string proxyAuthenticationRealm_;
   int authenticationRetryCount_ = 0;
   int proxyAuthenticationRetryCount_ = 0;
+  int authenticationHandshakeStart_ = 0;
+  int proxyAuthenticationHandshakeStart_ = 0;
   std::shared_ptr<HTTPAuthentication> requestAuthentication_;
   std::shared_ptr<HTTPAuthentication> proxyAuthentication_;
   std::shared_ptr<NSDictionary> requestCredentials_;
   std::shared_ptr<NSDictionary> proxyCredentials_;
+  // The credentials last saved to the persistent store.
+  std::shared_ptr<NSDictionary> keptCredentials_;
+  std::shared_ptr<NSDictionary> keptProxyCredentials_;
   bool useKeychainPersistence_ = false;
   bool shouldPresentAuthenticationDialog_ = false;
   bool shouldPresentProxyAuthenticationDialog_ = true;

@@ -27,16 +27,37 @@ struct RQHTTPRequest::ChallengeSide {
   std::string& realm;
   std::shared_ptr<NSDictionary>& credentials;
   int& retryCount;
+  // The retry count when the credentials held were first applied: a
+  // handshake's steps, and the renewals of a stale nonce, count from there.
+  int& handshakeStart;
 };
 
+namespace {
+
+// A server may call a nonce stale once it has expired; one that keeps
+// calling every fresh nonce stale would be answered for ever.
+constexpr int kStaleNonceRenewalsInARow = 2;
+
+}  // namespace
+
 RQHTTPRequest::ChallengeSide RQHTTPRequest::serverSide() {
-  return {false, requestAuthentication_, authenticationScheme_, authenticationRealm_, requestCredentials_,
-          authenticationRetryCount_};
+  return {false,
+          requestAuthentication_,
+          authenticationScheme_,
+          authenticationRealm_,
+          requestCredentials_,
+          authenticationRetryCount_,
+          authenticationHandshakeStart_};
 }
 
 RQHTTPRequest::ChallengeSide RQHTTPRequest::proxySide() {
-  return {true, proxyAuthentication_, proxyAuthenticationScheme_, proxyAuthenticationRealm_, proxyCredentials_,
-          proxyAuthenticationRetryCount_};
+  return {true,
+          proxyAuthentication_,
+          proxyAuthenticationScheme_,
+          proxyAuthenticationRealm_,
+          proxyCredentials_,
+          proxyAuthenticationRetryCount_,
+          proxyAuthenticationHandshakeStart_};
 }
 
 // --- the challenge handlers ---
@@ -94,11 +115,18 @@ void RQHTTPRequest::handleChallenge(ChallengeSide& side) {
 
   if (side.credentials) {
     // The server answered one step of a handshake (or a stale nonce):
-    // the same credentials go again.
+    // the same credentials go again. A handshake's steps are counted for
+    // the credentials it runs with: another account taken up after a
+    // refusal starts a handshake of its own.
     bool handshake = side.scheme == kNTLMScheme;
-    if ((!handshake || side.retryCount <= 1) && applyCredentials(side, side.credentials)) {
+    int steps = side.retryCount - side.handshakeStart;
+    if (!handshake && steps > kStaleNonceRenewalsInARow) {
+      failWithError(shared().authenticationError);
+      return;
+    }
+    if ((!handshake || steps <= 1) && applyCredentials(side, side.credentials)) {
       startRequest();
-    } else if (handshake && side.retryCount == 2) {
+    } else if (handshake && steps == 2) {
       failWithError(shared().authenticationError);
     } else {
       failToApplyCredentials(side);
@@ -236,6 +264,7 @@ bool RQHTTPRequest::applyProxyCredentials(const std::shared_ptr<NSDictionary>& c
 }
 
 bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<NSDictionary>& credentials) {
+  if (credentials != side.credentials) side.handshakeStart = side.retryCount;
   ++side.retryCount;
   if (!credentials || !side.authentication || !request_) return false;
   if (!side.authentication->applyCredentials(*request_, *credentials)) {
@@ -245,13 +274,6 @@ bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<
       removeAuthenticationCredentialsFromSessionStore(credentials);
     }
     return false;
-  }
-  if (useKeychainPersistence_) {
-    if (side.proxy) {
-      saveProxyCredentialsToKeychain(credentials);
-    } else {
-      saveCredentialsToKeychain(credentials);
-    }
   }
   if (useSessionPersistence_) {
     auto record = NSMutableDictionary::dictionary();
@@ -270,6 +292,21 @@ bool RQHTTPRequest::applyCredentials(ChallengeSide& side, const std::shared_ptr<
   }
   side.credentials = credentials;
   return true;
+}
+
+// Credentials outlive the run only once the server (or the proxy) has let
+// them through: a mistyped password must never take the place of the one
+// that worked.
+void RQHTTPRequest::keepAcceptedCredentials() {
+  if (!useKeychainPersistence_) return;
+  if (responseStatusCode_ != 401 && requestCredentials_ && requestCredentials_ != keptCredentials_) {
+    saveCredentialsToKeychain(requestCredentials_);
+    keptCredentials_ = requestCredentials_;
+  }
+  if (responseStatusCode_ != 407 && proxyCredentials_ && proxyCredentials_ != keptProxyCredentials_) {
+    saveProxyCredentialsToKeychain(proxyCredentials_);
+    keptProxyCredentials_ = proxyCredentials_;
+  }
 }
 
 // --- asking ---

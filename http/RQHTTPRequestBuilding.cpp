@@ -25,6 +25,11 @@ void RQHTTPRequest::addRequestHeader(const std::string& name, const std::string&
   requestHeaders_->setObjectForKey(NSStr(value), name);
 }
 
+void RQHTTPRequest::addBuiltRequestHeader(const std::string& name, const std::string& value) {
+  addRequestHeader(name, value);
+  builtRequestHeaderNames_.insert(name);
+}
+
 // --- body ---
 
 void RQHTTPRequest::setupPostBody() {
@@ -126,7 +131,7 @@ void RQHTTPRequest::buildPostBody() {
   if (postLength_ > 0) {
     std::string method = requestMethod();
     if (method == "GET" || method == "DELETE" || method == "HEAD") setRequestMethod("POST");
-    addRequestHeader("Content-Length", stringWithFormat("%llu", postLength_));
+    addBuiltRequestHeader("Content-Length", stringWithFormat("%llu", postLength_));
   }
   haveBuiltPostBody_ = true;
 }
@@ -139,19 +144,21 @@ void RQHTTPRequest::buildRequestHeaders() {
 
   if (mainRequest_) {
     if (auto headers = mainRequest_->requestHeaders()) {
-      for (const auto& entry : *headers) addRequestHeader(entry.key->description(), entry.value->description());
+      for (const auto& entry : *headers) addBuiltRequestHeader(entry.key->description(), entry.value->description());
     }
     return;
   }
   applyCookieHeader();
   if (!requestHeaders_ || !requestHeaders_->objectForKey("User-Agent")) {
     std::string agent = userAgentString_.empty() ? defaultUserAgentString() : userAgentString_;
-    if (!agent.empty()) addRequestHeader("User-Agent", agent);
+    if (!agent.empty()) addBuiltRequestHeader("User-Agent", agent);
   }
-  if (allowCompressedResponse_) addRequestHeader("Accept-Encoding", "gzip");
-  if (shouldCompressRequestBody_) addRequestHeader("Content-Encoding", "gzip");
+  if (allowCompressedResponse_) addBuiltRequestHeader("Accept-Encoding", "gzip");
+  if (shouldCompressRequestBody_) addBuiltRequestHeader("Content-Encoding", "gzip");
   updatePartialDownloadSize();
-  if (partialDownloadSize_ > 0) addRequestHeader("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
+  if (partialDownloadSize_ > 0) {
+    for (const auto& [name, value] : headersAskingForTheRest()) addBuiltRequestHeader(name, value);
+  }
 }
 
 void RQHTTPRequest::applyCookieHeader() {
@@ -169,7 +176,7 @@ void RQHTTPRequest::applyCookieHeader() {
     if (!header.empty()) header += "; ";
     header += cookie->name() + "=" + cookie->value();
   }
-  addRequestHeader("Cookie", header);
+  addBuiltRequestHeader("Cookie", header);
 }
 
 void RQHTTPRequest::applyAuthorizationHeader() {
@@ -178,6 +185,7 @@ void RQHTTPRequest::applyAuthorizationHeader() {
   if (!hasAuthorization) {
     if (authenticationScheme_ == kBasicScheme && !username_.empty() && !password_.empty()) {
       addBasicAuthenticationHeader(username_, password_);
+      builtRequestHeaderNames_.insert("Authorization");
     } else if (auto record = useSessionPersistence_ ? findSessionAuthenticationCredentials() : nullptr) {
       presentSessionRecord(*record, false);
     }
@@ -197,7 +205,10 @@ void RQHTTPRequest::presentSessionRecord(const NSDictionary& record, bool forPro
     // An accepted Basic header that no challenge asked for.
     auto user = credentials->objectForKey(kCFHTTPAuthenticationUsername);
     auto pass = credentials->objectForKey(kCFHTTPAuthenticationPassword);
-    if (!forProxy && user && pass) addBasicAuthenticationHeader(user->description(), pass->description());
+    if (!forProxy && user && pass) {
+      addBasicAuthenticationHeader(user->description(), pass->description());
+      builtRequestHeaderNames_.insert("Authorization");
+    }
     return;
   }
   // The record keeps the account; a handshake the record's own request may

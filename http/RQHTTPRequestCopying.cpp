@@ -1,5 +1,5 @@
 // New requests made from an existing one: an unstarted copy with the same
-// configuration, and the HEAD request a queue sends ahead of a GET to learn
+// configuration, which builds its body and headers anew, and the HEAD request a queue sends ahead of a GET to learn
 // its size. Neither touches the receiver, and neither carries the state of a
 // transfer: responses, counters, streams, errors and the flags of an attempt
 // start afresh.
@@ -30,7 +30,14 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   copy->setPostBody(postBody_);
   copy->setShouldStreamPostDataFromDisk(shouldStreamPostDataFromDisk_);
   copy->setPostBodyFilePath(postBodyFilePath_);
-  copy->setRequestHeaders(mutableCopyOf(requestHeaders_));
+  // The caller's headers: those the request wrote as it was built (the
+  // body's length and encoding, cookies, a resume's range) the copy writes
+  // anew from its own settings.
+  auto headers = mutableCopyOf(requestHeaders_);
+  if (headers) {
+    for (const auto& name : builtRequestHeaderNames_) headers->removeObjectForKey(name);
+  }
+  copy->setRequestHeaders(headers);
   copy->setRequestCookies(mutableCopyOf(requestCookies_));
   copy->setUseCookiePersistence(useCookiePersistence_);
   copy->setUseKeychainPersistence(useKeychainPersistence_);
@@ -53,8 +60,15 @@ std::shared_ptr<RQHTTPRequest> RQHTTPRequest::copyWithZone() const {
   copy->setDownloadProgressDelegate(downloadProgressDelegate_);
   copy->setShouldPresentAuthenticationDialog(shouldPresentAuthenticationDialog_);
   copy->setShouldPresentProxyAuthenticationDialog(shouldPresentProxyAuthenticationDialog_);
-  copy->postLength_ = postLength_;
-  copy->haveBuiltPostBody_ = haveBuiltPostBody_;
+  // The body is built anew, compressed when the receiver's is.
+  copy->setShouldCompressRequestBody(shouldCompressRequestBody_);
+  if (haveBuiltPostBody_ && postLength_ > 0 && shouldStreamPostDataFromDisk_ && postBodyFilePath_.empty()) {
+    // The receiver built its body into a file of its own and removed it when
+    // it ended: the copy has a body of that length to send and nothing to
+    // send it from, and fails rather than going out without it.
+    copy->postLength_ = postLength_;
+    copy->haveBuiltPostBody_ = true;
+  }
   copy->setDidStartSelector(didStartSelector_);
   copy->setDidFinishSelector(didFinishSelector_);
   copy->setDidFailSelector(didFailSelector_);
@@ -84,7 +98,6 @@ void RQHTTPRequest::forgetBuiltBodyFile() {
   postLength_ = 0;
   postBodyFilePath_.clear();
   shouldStreamPostDataFromDisk_ = false;
-  if (requestHeaders_) requestHeaders_->removeObjectForKey("Content-Length");
 }
 
 std::shared_ptr<RQHTTPRequest> RQHTTPRequest::HEADRequest() {

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "platform/foundation/CaseMapping.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/PerformRequests.h"
 #include "platform/net/ProxyAutoConfiguration.h"
@@ -22,6 +26,20 @@ constexpr std::size_t kPACFileReadSize = 16384;
 constexpr const char kTimeOutPACReadSelector[] = "timeOutPACRead";
 // How long a script may run for a request that has no time-out of its own.
 constexpr double kScriptTimeLimitWithoutTimeOut = 60;
+
+// A script that cannot run sends its request directly, which the user would
+// never learn of: a missing evaluator is told once for each place it was
+// looked for.
+void logMissingEvaluatorOnce(const NSError& error) {
+  static auto* lock = new std::mutex();
+  static auto* told = new std::set<std::string>();
+  std::string reason = error.localizedDescription();
+  {
+    std::lock_guard<std::mutex> guard(*lock);
+    if (!told->insert(reason).second) return;
+  }
+  NSLog("Proxy auto-configuration scripts are ignored and requests go without a proxy: %@", reason);
+}
 
 RQRequestSelector finishedDownloadingPACFileSelector() {
   return RQRequestSelector::of("finishedDownloadingPACFile:", &RQHTTPRequest::finishedDownloadingPACFile);
@@ -146,6 +164,10 @@ void RQHTTPRequest::runPACScript(const std::shared_ptr<NSString>& script) {
   double limit = timeOutSeconds_ > 0 ? timeOutSeconds_ : kScriptTimeLimitWithoutTimeOut;
   auto proxies =
       ProxyAutoConfiguration::copyProxiesForAutoConfigurationScript(script->UTF8String(), url_, limit, &scriptError);
+  if (scriptError && scriptError->domain() == ProxyAutoConfigurationErrorDomain &&
+      scriptError->code() == ProxyAutoConfigurationEvaluatorMissing) {
+    logMissingEvaluatorOnce(*scriptError);
+  }
   auto first = proxies && !scriptError ? as<NSDictionary>(proxies->firstObject()) : nullptr;
   if (first) takeProxyFromDescription(*first);
 }

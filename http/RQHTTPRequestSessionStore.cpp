@@ -1,6 +1,7 @@
 // The two session stores of accepted credentials and how a request finds
 // its record in them.
 
+#include "http/RQCredentialDictionary.h"
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "platform/foundation/NSNumber.h"
@@ -23,6 +24,17 @@ std::shared_ptr<NSMutableArray>& madeOnFirstUse(std::shared_ptr<NSMutableArray>&
 bool sameStoredServer(const NSURL& stored, const NSURL& requested) {
   return stored.host() == requested.host() && stored.port() == requested.port() &&
          stored.scheme() == requested.scheme();
+}
+
+// Whether the record's account is the one the request names: the same user
+// name, or, for a request named "DOMAIN\name", the name and domain the
+// record keeps apart.
+bool recordIsForUser(const NSDictionary& credentials, const std::string& username) {
+  std::string recorded = stringEntry(credentials, kCFHTTPAuthenticationUsername);
+  if (recorded == username) return true;
+  auto split = splitDomainUserName(username);
+  return split && recorded == split->second &&
+         stringEntry(credentials, kCFHTTPAuthenticationAccountDomain) == split->first;
 }
 
 void removeFirstRecordHolding(NSMutableArray& store, const NSObject* credentials) {
@@ -94,7 +106,7 @@ std::shared_ptr<NSDictionary> RQHTTPRequest::findSessionAuthenticationCredential
     if (!authenticationRealm_.empty() && !recordRealm.empty() && recordRealm != authenticationRealm_) continue;
     if (hasOwnCredentials) {
       auto credentials = as<NSDictionary>(record->objectForKey("Credentials"));
-      if (!credentials || stringEntry(*credentials, kCFHTTPAuthenticationUsername) != username_) continue;
+      if (!credentials || !recordIsForUser(*credentials, username_)) continue;
       if (stringEntry(*credentials, kCFHTTPAuthenticationPassword) != password_) continue;
     }
     candidate = record;

@@ -77,7 +77,7 @@ void RQHTTPRequest::checkRequestStatus() {
       }
       updatePartialDownloadSize();
       if (partialDownloadSize_ > 0) {
-        request_->setHeaderFieldValue("Range", stringWithFormat("bytes=%llu-", partialDownloadSize_));
+        for (const auto& [name, value] : headersAskingForTheRest()) request_->setHeaderFieldValue(name, value);
       }
       ++retryCount_;
       lock.unlock();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "http/FileReplacement.h"
+#include "http/PartialDownloadValidator.h"
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
 #include "http/RQInputStream.h"
@@ -86,8 +88,10 @@ std::string RQHTTPRequest::missingBodyReason() const {
     return stringWithFormat("The body file at %@ is only sent when the request streams its post data from disk",
                             postBodyFilePath_);
   }
-  // The file the body was built into is gone (a copy of a request that has
-  // ended since, say).
+  if (postBodyFilePath_.empty()) {
+    return "The body was built into a file of the request this one was copied from, which removed it when it ended";
+  }
+  // The file the body was built into is gone.
   return stringWithFormat("No file exists at %@", postBodyFilePath_);
 }
 
@@ -227,6 +231,7 @@ void RQHTTPRequest::readResponseHeaders() {
   }
   responseStatusCode_ = message->responseStatusCode();
   responseStatusMessage_ = message->responseStatusLine();
+  keepAcceptedCredentials();
 
   if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(this)) {
     downloadCache_->updateExpiryForRequest(this, secondsToCache_);
@@ -271,6 +276,11 @@ void RQHTTPRequest::readResponseHeaders() {
   // A POST's handshake keeps its connection too, when the server allows it.
   if (readStream_->attemptsPersistentConnection()) decideKeepAlive(*message);
   requestReceivedResponseHeaders(headers->copy());
+  // Only the answer itself continues a kept part, not a redirect or a
+  // challenge on the way to it.
+  if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && asksForTheRest()) {
+    if (auto misfit = takeAnswerToResume(*headers)) failWithError(misfit);
+  }
 }
 
 void RQHTTPRequest::parseStringEncodingFromHeaders() {
@@ -326,7 +336,9 @@ void RQHTTPRequest::handleBytesAvailable() {
     } else {
       appendToBody(*rawResponseData_, bytes, length);
     }
-  } else {
+  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+    // A challenge's page is not the answer: written to the download file,
+    // it would take the place of a kept part, or of the caller's file.
     writeToDownloadFile(bytes, length, inflated);
   }
 }
@@ -337,17 +349,19 @@ void RQHTTPRequest::writeToDownloadFile(const std::uint8_t* bytes, std::size_t l
   if (!fileDownloadOutputStream_) {
     if (temporaryFileDownloadPath_.empty()) {
       temporaryFileDownloadPath_ = uniqueTemporaryFilePath();
-    } else if (allowResumeForFileDownloads_ && request_ && request_->headerFieldValue("Range")) {
-      // The message as sent: a retry after a time-out asks for the rest of
-      // the kept file there.
-      auto headers = responseHeaders();
-      if (headers && headers->objectForKey("Content-Range")) {
-        append = true;
-      } else {
+    } else if (asksForTheRest()) {
+      append = appendsToPart_;
+      if (!append) {
         // The server sends the whole body again.
         incrementDownloadSizeBy(-static_cast<std::int64_t>(partialDownloadSize_));
         partialDownloadSize_ = 0;
       }
+    }
+    // A part begun here may be resumed later: the validator of its
+    // response goes with it.
+    if (allowResumeForFileDownloads_ && !append) {
+      auto headers = responseHeaders();
+      recordPartValidator(temporaryFileDownloadPath_, headers ? resumeValidatorOfResponse(*headers) : "");
     }
     fileDownloadOutputStream_ = NSOutputStream::outputStreamToFileAtPath(temporaryFileDownloadPath_, append);
     fileDownloadOutputStream_->open();
@@ -369,8 +383,14 @@ void RQHTTPRequest::handleStreamComplete() {
   stopStatusTimer();
   downloadComplete_ = true;
   if (!responseHeaders()) readResponseHeaders();
+  // The header alone ended the request (an answer that does not continue a
+  // kept part).
+  if (error()) return;
 
-  NSErrorPtr fileError;
+  // Only the response that ends the request is the answer: a redirect's or
+  // a challenge's body is never checked, kept or put in place.
+  bool answers = !needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet;
+  NSErrorPtr endError;
   {
     std::lock_guard<std::recursive_mutex> progressLock(shared().progressLock);
     lastBytesSent_ = totalBytesSent_;
@@ -382,19 +402,31 @@ void RQHTTPRequest::handleStreamComplete() {
       postBodyReadStream_->close();
       postBodyReadStream_.reset();
     }
+    // The inflater tells whether the compressed body reached its end.
+    NSErrorPtr inflationError = dataDecompressor_ ? dataDecompressor_->closeStream() : nullptr;
     dataDecompressor_.reset();
     // A redirect that keeps the method sends the same body again.
-    if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !needsRedirect_) removeTemporaryUploadFiles();
-    if (!temporaryFileDownloadPath_.empty()) fileError = moveFinishedDownloadIntoPlace();
-    if (downloadCache_ && !didUseCachedResponse_) downloadCache_->storeResponseForRequest(this, secondsToCache_);
+    if (answers) removeTemporaryUploadFiles();
+    closeDownloadFiles();
+    if (answers) {
+      if (!temporaryFileDownloadPath_.empty()) {
+        endError = moveFinishedDownloadIntoPlace(inflationError);
+      } else {
+        endError = inflationError ? inflationError : inflateBodyKeptInMemory();
+      }
+    }
+    // A body that failed is not the server's answer, and is never stored.
+    if (downloadCache_ && !didUseCachedResponse_ && !endError) {
+      downloadCache_->storeResponseForRequest(this, secondsToCache_);
+    }
   }
 
   endConnectionUse();
   if (authenticationNeeded_ == RQNoAuthenticationNeededYet) destroyReadStream();
 
-  if (!needsRedirect_ && authenticationNeeded_ == RQNoAuthenticationNeededYet && !didUseCachedResponse_) {
-    if (fileError) {
-      failWithError(fileError);
+  if (answers && !didUseCachedResponse_) {
+    if (endError) {
+      failWithError(endError);
     } else {
       requestFinished();
     }
@@ -416,41 +448,51 @@ void RQHTTPRequest::endConnectionUse() {
   }
 }
 
-NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace() {
+void RQHTTPRequest::closeDownloadFiles() {
   for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
     if (*stream) (*stream)->close();
     stream->reset();
   }
-  // The file waits for the attempt after the redirect.
-  if (needsRedirect_) return nullptr;
+}
 
-  auto fileManager = NSFileManager::defaultManager();
-  NSErrorPtr fileError;
-  if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
-    RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, downloadDestinationPath_, &fileError);
-    removeTemporaryDownloadFile();
-  } else if (isResponseCompressed()) {
-    // An earlier file at the destination is replaced here too, as for a
-    // plain body; a move onto an existing file would fail.
-    removeFileAtPath(downloadDestinationPath_, &fileError);
-    NSErrorPtr underlying;
-    if (!fileError &&
-        !fileManager->moveItemAtPath(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, &underlying)) {
-      fileError = moveError(temporaryUncompressedDataDownloadPath_, downloadDestinationPath_, underlying);
+NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace(NSErrorPtr inflationError) {
+  // Whole now, or useless: nothing is left to resume.
+  forgetPartValidator(temporaryFileDownloadPath_);
+  NSErrorPtr fileError = std::move(inflationError);
+  std::string finished = temporaryFileDownloadPath_;
+  if (isResponseCompressed()) {
+    if (!fileError && shouldWaitToInflateCompressedResponses_) {
+      // Into a file of its own: a body that does not inflate leaves the
+      // destination as it was.
+      temporaryUncompressedDataDownloadPath_ = uniqueTemporaryFilePath();
+      RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_,
+                                                 &fileError);
     }
-    if (!fileError) temporaryUncompressedDataDownloadPath_.clear();
+    // The compressed body has served, whole or not.
     removeTemporaryDownloadFile();
-  } else {
-    removeFileAtPath(downloadDestinationPath_, &fileError);
-    if (!fileError) {
-      NSErrorPtr underlying;
-      if (!fileManager->moveItemAtPath(temporaryFileDownloadPath_, downloadDestinationPath_, &underlying)) {
-        fileError = moveError(temporaryFileDownloadPath_, downloadDestinationPath_, underlying);
-      }
-      temporaryFileDownloadPath_.clear();
+    if (fileError) {
+      removeTemporaryUncompressedDownloadFile();
+      return fileError;
     }
+    finished = temporaryUncompressedDataDownloadPath_;
   }
-  return fileError;
+  // The caller's file is replaced in one step, and only by a whole body.
+  NSErrorPtr underlying;
+  if (!replaceFile(finished, downloadDestinationPath_, &underlying)) {
+    return moveError(finished, downloadDestinationPath_, underlying);
+  }
+  (finished == temporaryFileDownloadPath_ ? temporaryFileDownloadPath_ : temporaryUncompressedDataDownloadPath_).clear();
+  return nullptr;
+}
+
+NSErrorPtr RQHTTPRequest::inflateBodyKeptInMemory() {
+  if (!rawResponseData_ || rawResponseData_->length() == 0 || !isResponseCompressed() ||
+      !shouldWaitToInflateCompressedResponses_) {
+    return nullptr;
+  }
+  NSErrorPtr inflationError;
+  inflatedBody(&inflationError);
+  return inflationError;
 }
 
 // --- answers from the download cache ---
@@ -523,10 +565,7 @@ void RQHTTPRequest::cancelLoad() {
   if (rawResponseData_) {
     if (!complete_) rawResponseData_.reset();
   } else if (!temporaryFileDownloadPath_.empty()) {
-    for (auto* stream : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
-      if (*stream) (*stream)->close();
-      stream->reset();
-    }
+    closeDownloadFiles();
     if (!complete_) {
       if (!allowResumeForFileDownloads_) removeTemporaryDownloadFile();
       removeTemporaryUncompressedDownloadFile();
@@ -563,7 +602,10 @@ bool RQHTTPRequest::removeTemporaryFile(std::string* path) {
   return removed;
 }
 
-bool RQHTTPRequest::removeTemporaryDownloadFile() { return removeTemporaryFile(&temporaryFileDownloadPath_); }
+bool RQHTTPRequest::removeTemporaryDownloadFile() {
+  if (!temporaryFileDownloadPath_.empty()) forgetPartValidator(temporaryFileDownloadPath_);
+  return removeTemporaryFile(&temporaryFileDownloadPath_);
+}
 bool RQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
   return removeTemporaryFile(&temporaryUncompressedDataDownloadPath_);
 }
@@ -577,22 +619,6 @@ void RQHTTPRequest::removeTemporaryUploadFiles() {
   if (!didCreateTemporaryPostDataFile_) return;
   removeTemporaryUploadFile();
   didCreateTemporaryPostDataFile_ = false;
-}
-
-void RQHTTPRequest::updatePartialDownloadSize() {
-  if (!allowResumeForFileDownloads_ || downloadDestinationPath_.empty() || temporaryFileDownloadPath_.empty()) return;
-  auto fileManager = NSFileManager::defaultManager();
-  if (!fileManager->fileExistsAtPath(temporaryFileDownloadPath_)) return;
-  NSErrorPtr fileError;
-  auto attributes = fileManager->attributesOfItemAtPath(temporaryFileDownloadPath_, &fileError);
-  auto size = attributes ? as<NSNumber>(attributes->objectForKey(NSFileSize)) : nullptr;
-  if (!size) {
-    failWithError(RQHTTPRequestErrorMake(
-        RQFileManagementError,
-        stringWithFormat("Failed to get attributes for file at path '%@'", temporaryFileDownloadPath_), fileError));
-    return;
-  }
-  partialDownloadSize_ = size->unsignedLongLongValue();
 }
 
 // --- run-loop attachment and the activity indicator ---

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string>
 
 #include "platform/foundation/CaseMapping.h"
@@ -53,6 +54,65 @@ std::shared_ptr<NSDictionary> descriptionForResolverAnswer(const char* answer) {
   return nullptr;
 }
 
+// The first of the environment variables that is set, or nothing.
+const char* firstVariableSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = g_getenv(name);
+    if (value && *value) return value;
+  }
+  return nullptr;
+}
+
+// Whether a "no_proxy" list names the host: "*", the host itself, or a
+// domain the host lies in (with or without a leading dot).
+bool excludedByNoProxy(const std::string& host, const char* list) {
+  std::string name = asciiLowercased(host);
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  std::string entries = list;
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    std::size_t end = entries.find(',', start);
+    if (end == std::string::npos) end = entries.size();
+    std::string entry = asciiLowercased(entries.substr(start, end - start));
+    entry.erase(0, entry.find_first_not_of(" \t"));
+    entry.erase(entry.find_last_not_of(" \t") + 1);
+    if (entry == "*") return true;
+    if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    if (!entry.empty() && (name == entry || (name.size() > entry.size() && name.ends_with("." + entry)))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The proxy of "all_proxy" for a URL the resolver sends directly, taken as
+// curl takes it: only when no variable of the URL's own scheme is set (a
+// scheme's own proxy that is not used was left out by "no_proxy") and the
+// host is not in "no_proxy".
+std::shared_ptr<NSDictionary> allProxyDescriptionForURL(const NSURL& url) {
+  const char* proxy = firstVariableSet({"all_proxy", "ALL_PROXY"});
+  if (!proxy) return nullptr;
+  // As curl reads them: "http_proxy" in lower case only, the others in
+  // either case.
+  std::string ownVariable = asciiLowercased(url.scheme().value_or("")) + "_proxy";
+  std::string ownVariableInCapitals = asciiUppercased(ownVariable);
+  const char* ownProxy = ownVariable == "http_proxy"
+                             ? firstVariableSet({"http_proxy"})
+                             : firstVariableSet({ownVariable.c_str(), ownVariableInCapitals.c_str()});
+  if (ownProxy) return nullptr;
+  const char* noProxy = firstVariableSet({"no_proxy", "NO_PROXY"});
+  if (noProxy && excludedByNoProxy(url.host().value_or(""), noProxy)) return nullptr;
+  std::string address = proxy;
+  // Without a scheme the proxy speaks HTTP.
+  if (address.find("://") == std::string::npos) address = "http://" + address;
+  return descriptionForResolverAnswer(address.c_str());
+}
+
+bool sendsDirectly(const NSArray& proxies) {
+  auto first = as<NSDictionary>(proxies.firstObject());
+  auto type = first ? first->objectForKey(kCFProxyTypeKey) : nullptr;
+  return !first || (type && type->description() == kCFProxyTypeNone);
+}
+
 }  // namespace
 
 std::shared_ptr<NSDictionary> ProxySettings::copySystemProxySettings() {
@@ -85,5 +145,10 @@ std::shared_ptr<NSArray> ProxySettings::copyProxiesForURL(const NSURLPtr& url,
     if (auto description = descriptionForResolverAnswer(*answer)) proxies->addObject(description);
   }
   g_strfreev(answers);
+  // GLib's resolver leaves "all_proxy" out; it comes after every other
+  // setting.
+  if (sendsDirectly(*proxies)) {
+    if (auto fallback = allProxyDescriptionForURL(*url)) return NSArray::arrayWithObjects({fallback});
+  }
   return proxies;
 }

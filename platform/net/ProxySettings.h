@@ -4,7 +4,8 @@
 // mode "auto" its "autoconfig-url" names a script the caller fetches and
 // runs itself) and otherwise from GLib's proxy resolver, which follows the
 // desktop's manual settings or the environment (http_proxy, https_proxy,
-// all_proxy, no_proxy).
+// no_proxy); "all_proxy" (or "ALL_PROXY") serves, as in curl, a URL that
+// nothing else sends through a proxy and that "no_proxy" does not name.
 
 #include <memory>
 

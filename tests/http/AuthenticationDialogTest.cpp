@@ -41,7 +41,9 @@ class AuthenticationDialog : public ::testing::Test {
   void TearDown() override {
     finishAllAnimations();
     runMainLoopUntil([] { return !RQAuthenticationDialog::currentDialog(); }, 2);
+    // Clearing the session leaves the proxies' records: they go too.
     RQHTTPRequest::clearSession();
+    RQHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
   }
 
   // Started at once, through the proxy on the port when one is given; its
@@ -247,4 +249,34 @@ TEST_F(AuthenticationDialog, NTLMAsksForTheDomainTooAndTheAnswerCompletesTheHand
   }
   EXPECT_EQ(secureOrigin.requests().size(), 1u);
   EXPECT_FALSE(secureOrigin.requests().at(0).headers.count("proxy-authorization"));
+}
+
+TEST_F(AuthenticationDialog, ARequestCancelledWhileItWaitedGetsNoDialogOfItsOwn) {
+  AuthenticationRoutes::routeProtected(server, "/first", basic);
+  AuthenticationRoutes::routeProtected(other, "/cancelled", basic);
+  AuthenticationRoutes::routeProtected(proxy, "/third", basic);
+  auto first = start(server.url("/first"));
+  auto firstDialog = dialogFor(first);
+  ASSERT_TRUE(firstDialog);
+  auto cancelled = start(other.url("/cancelled"));
+  auto third = start(proxy.url("/third"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return other.requests().size() == 1 && proxy.requests().size() == 1; }));
+  runMainLoopFor(0.2);
+  cancelled->cancel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return cancelled->error() != nullptr; }));
+  EXPECT_EQ(cancelled->error()->code(), RQRequestCancelledErrorType);
+
+  tapButton(firstDialog, false);
+  // The next dialog is the third request's: the cancelled one is passed over.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    auto next = RQAuthenticationDialog::currentDialog();
+    return next && next != firstDialog;
+  }));
+  EXPECT_EQ(RQAuthenticationDialog::currentDialog()->request(), third);
+  auto thirdDialog = dialogFor(third);
+  ASSERT_TRUE(thirdDialog);
+  tapButton(thirdDialog, false);
+  ASSERT_TRUE(runMainLoopUntil([&] { return allReported(); }));
+  runMainLoopFor(0.2);
+  EXPECT_FALSE(RQAuthenticationDialog::currentDialog()) << "no dialog for the cancelled request";
 }

@@ -34,7 +34,12 @@ Account account(Scheme scheme, const std::string& algorithm = "MD5", bool proxy 
 
 class Authentication : public ::testing::Test {
  protected:
-  void TearDown() override { RQHTTPRequest::clearSession(); }
+  // Clearing the session leaves the proxies' records: they go too, so that
+  // no test meets a proxy record an earlier one left.
+  void TearDown() override {
+    RQHTTPRequest::clearSession();
+    RQHTTPRequest::sessionProxyCredentialsStore()->removeAllObjects();
+  }
 
   std::shared_ptr<RQHTTPRequest> request(const std::string& path, const std::string& prefix = "") {
     std::string url = server.url(path);
@@ -377,4 +382,38 @@ TEST_F(Authentication, AServerRedirectedToThatAsksGetsNoneOfTheCredentials) {
   expectError(sent, RQAuthenticationErrorType, "Authentication needed");
   EXPECT_TRUE(sent->username().empty());
   EXPECT_TRUE(sent->password().empty());
+}
+
+// A server that calls every nonce it is answered with stale: a request
+// renews a few times and then gives up, on the asynchronous road and on
+// the synchronous one.
+TEST_F(Authentication, ADigestServerThatCallsEveryNonceStaleEndsInFailure) {
+  Account digest = account(Scheme::Digest);
+  server.route("/stale", [digest](const Request& received) {
+    auto response = AuthenticationRoutes::challenge(digest);
+    if (!AuthenticationRoutes::credentialsHeader(received, digest).empty()) {
+      for (auto& [name, value] : response.headers) {
+        if (name == "WWW-Authenticate") value += ", stale=true";
+      }
+    }
+    return response;
+  });
+  for (bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
+    std::size_t before = server.requests().size();
+    auto renewing = request("/stale");
+    renewing->setUsername(digest.username);
+    renewing->setPassword(digest.password);
+    renewing->setTimeOutSeconds(5);
+    if (synchronous) {
+      ASSERT_TRUE(runSynchronouslyOnAnotherThread(renewing));
+    } else {
+      ASSERT_TRUE(runUntilReported(renewing));
+    }
+    expectError(renewing, RQAuthenticationErrorType, "Authentication needed");
+    std::size_t sent = server.requests().size() - before;
+    // The first request, the one with the credentials, and a few renewals.
+    EXPECT_GE(sent, 3u);
+    EXPECT_LE(sent, 6u);
+  }
 }

@@ -399,6 +399,57 @@ TEST_F(FormPost, MultipartFormReachesTheServerPartByPart) {
   std::filesystem::remove(path);
 }
 
+// The parameters of a Content-Disposition line, read as the HTML standard's
+// multipart parser reads them: a quoted value runs to the next quote.
+std::vector<std::pair<std::string, std::string>> dispositionParameters(const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> parameters;
+  std::size_t at = line.find(';');
+  while (at != std::string::npos) {
+    std::size_t nameStart = line.find_first_not_of("; ", at);
+    std::size_t equals = nameStart == std::string::npos ? std::string::npos : line.find('=', nameStart);
+    if (equals == std::string::npos || equals + 1 >= line.size() || line[equals + 1] != '"') break;
+    std::size_t close = line.find('"', equals + 2);
+    if (close == std::string::npos) break;
+    parameters.emplace_back(line.substr(nameStart, equals - nameStart), line.substr(equals + 2, close - equals - 2));
+    at = line.find(';', close);
+  }
+  return parameters;
+}
+
+TEST_F(FormPost, NamesWithQuotesBackslashesOrLineBreaksStayInsideTheirParameter) {
+  struct Case {
+    std::string key;
+    std::string fileName;  // none: a value field
+    std::string sentName;
+    std::string sentFileName;
+  } cases[] = {
+      {"upload", "a\"; name=\"admin.txt", "upload", "a%22; name=%22admin.txt"},
+      {"upload", "evil\r\nX-Injected: yes.txt", "upload", "evil%0D%0AX-Injected: yes.txt"},
+      {"back\\slash\"", "dir\\", "back%5Cslash%22", "dir%5C"},
+      {"field\"; name=\"admin\r\nX-Injected: yes", "", "field%22; name=%22admin%0D%0AX-Injected: yes", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentName + " " + c.sentFileName);
+    auto form = formFor(server.url("/echo"));
+    form->setPostFormat(RQMultipartFormDataPostFormat);
+    if (c.fileName.empty()) {
+      form->addPostValue(NSStr("value"), c.key);
+    } else {
+      form->addData(NSData::dataWithString("contents"), c.fileName, "text/plain", c.key);
+    }
+    ASSERT_TRUE(runUntilReported(form));
+    ASSERT_EQ(form->error(), nullptr);
+    auto request = lastReceived();
+    std::string type = request.headers["content-type"];
+    auto parts = parseMultipart(request.body, type.substr(type.find("boundary=") + 9));
+    ASSERT_EQ(parts.size(), 1u) << request.body;
+    std::vector<std::pair<std::string, std::string>> expected{{"name", c.sentName}};
+    if (!c.fileName.empty()) expected.emplace_back("filename", c.sentFileName);
+    EXPECT_EQ(dispositionParameters(parts[0].disposition), expected) << parts[0].disposition;
+    EXPECT_EQ(parts[0].contentType, c.fileName.empty() ? "" : "Content-Type: text/plain") << "no header line of its own";
+  }
+}
+
 TEST_F(FormPost, LargeFilePartGoesThroughTheBodyFile) {
   constexpr std::size_t kSize = 8 * 1024 * 1024;
   std::string path = writeFile("form-large.bin", kSize);

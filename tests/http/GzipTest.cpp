@@ -165,8 +165,10 @@ TEST(Gzip, EmptyFileCompressesToEmptyFile) {
   EXPECT_TRUE(RQDataCompressor::compressDataFromFile(src, gz, &error));
   EXPECT_TRUE(std::filesystem::exists(gz));
   EXPECT_EQ(std::filesystem::file_size(gz), 0u);
-  std::remove(src.c_str());
-  std::remove(gz.c_str());
+  auto back = tempPath("empty-back");
+  EXPECT_TRUE(RQDataDecompressor::uncompressDataFromFile(gz, back, &error)) << "an empty stream was not cut short";
+  EXPECT_EQ(std::filesystem::file_size(back), 0u);
+  for (auto& p : {src, gz, back}) std::remove(p.c_str());
 }
 
 TEST(Gzip, FileErrorsCarryTheirTexts) {
@@ -185,4 +187,122 @@ TEST(Gzip, FileErrorsCarryTheirTexts) {
   EXPECT_EQ(error->localizedDescription(),
             "Compression of " + src + " failed because we were to create a file at /nonexistent-dir/x.gz");
   std::remove(src.c_str());
+}
+
+namespace {
+
+// The gzip form of `source` damaged the ways a server or a disk damages it.
+struct DamagedStream {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  int zlibStatus;  // what the inflation fails with
+};
+
+std::vector<DamagedStream> damagedStreams(const std::vector<std::uint8_t>& source) {
+  NSData whole(source);
+  auto gz = RQDataCompressor::compressData(&whole, nullptr)->vector();
+  auto cut = [&](std::size_t by) { return std::vector<std::uint8_t>(gz.begin(), gz.end() - by); };
+  auto altered = [&](std::size_t fromEnd) {
+    auto bytes = gz;
+    bytes[bytes.size() - fromEnd] ^= 0x55;
+    return bytes;
+  };
+  return {
+      {"trailer cut", cut(4), Z_BUF_ERROR},
+      {"cut 20 short", cut(20), Z_BUF_ERROR},
+      {"cut 300 short", cut(300), Z_BUF_ERROR},
+      {"header only", cut(gz.size() - 10), Z_BUF_ERROR},
+      {"wrong check value", altered(8), Z_DATA_ERROR},
+      {"wrong length", altered(1), Z_DATA_ERROR},
+  };
+}
+
+std::string errorText(const NSErrorPtr& error) { return error ? error->localizedDescription() : "no error"; }
+
+}  // namespace
+
+TEST(Gzip, StreamThatEndsEarlyOrFailsItsCheckIsAnErrorOnEveryRoad) {
+  auto source = sampleBytes(90000, 5);
+  for (const auto& damaged : damagedStreams(source)) {
+    SCOPED_TRACE(damaged.name);
+    std::string expected = "Decompression of data failed with code " + std::to_string(damaged.zlibStatus);
+
+    NSData data(damaged.bytes);
+    NSErrorPtr error;
+    EXPECT_FALSE(RQDataDecompressor::uncompressData(&data, &error));
+    EXPECT_EQ(errorText(error), expected);
+
+    // Piece by piece, as a body arrives: the pieces may all inflate, but
+    // the stream's end is missing when it is closed.
+    auto decompressor = RQDataDecompressor::decompressor();
+    NSErrorPtr pieceError;
+    for (std::size_t at = 0; at < damaged.bytes.size() && !pieceError; at += 4096) {
+      decompressor->uncompressBytes(damaged.bytes.data() + at, std::min<std::size_t>(4096, damaged.bytes.size() - at),
+                                    &pieceError);
+    }
+    NSErrorPtr closeError = decompressor->closeStream();
+    EXPECT_EQ(errorText(pieceError ? pieceError : closeError), expected);
+    EXPECT_FALSE(decompressor->streamReady());
+
+    auto src = tempPath("damaged"), dest = tempPath("damaged-out");
+    writeBytes(src, damaged.bytes);
+    error.reset();
+    EXPECT_FALSE(RQDataDecompressor::uncompressDataFromFile(src, dest, &error));
+    EXPECT_EQ(errorText(error), expected);
+    std::remove(src.c_str());
+    std::remove(dest.c_str());
+  }
+}
+
+TEST(Gzip, EveryMemberOfAConcatenatedStreamIsInflated) {
+  auto first = sampleBytes(70000, 1), second = sampleBytes(50000, 2);
+  NSData a(first), b(second);
+  auto members = RQDataCompressor::compressData(&a, nullptr)->vector();
+  auto secondMember = RQDataCompressor::compressData(&b, nullptr)->vector();
+  members.insert(members.end(), secondMember.begin(), secondMember.end());
+  auto whole = first;
+  whole.insert(whole.end(), second.begin(), second.end());
+
+  NSData data(members);
+  NSErrorPtr error;
+  auto inflated = RQDataDecompressor::uncompressData(&data, &error);
+  EXPECT_EQ(errorText(error), "no error");
+  ASSERT_TRUE(inflated);
+  EXPECT_TRUE(inflated->vector() == whole);
+
+  // Pieces of one byte split the second member's magic number too.
+  for (std::size_t piece : {1u, 3u, 4096u}) {
+    auto decompressor = RQDataDecompressor::decompressor();
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < members.size(); at += piece) {
+      auto part = decompressor->uncompressBytes(members.data() + at, std::min(piece, members.size() - at), &error);
+      ASSERT_FALSE(error) << piece;
+      if (part) out.insert(out.end(), part->vector().begin(), part->vector().end());
+    }
+    EXPECT_FALSE(decompressor->closeStream()) << piece;
+    EXPECT_TRUE(out == whole) << piece;
+  }
+
+  auto src = tempPath("members"), dest = tempPath("members-out");
+  writeBytes(src, members);
+  EXPECT_TRUE(RQDataDecompressor::uncompressDataFromFile(src, dest, &error)) << errorText(error);
+  EXPECT_TRUE(readFile(dest) == whole);
+  std::remove(src.c_str());
+  std::remove(dest.c_str());
+}
+
+TEST(Gzip, BytesAfterTheStreamThatStartNoMemberAreIgnored) {
+  auto source = sampleBytes(20000, 4);
+  NSData whole(source);
+  auto bytes = RQDataCompressor::compressData(&whole, nullptr)->vector();
+  for (std::uint8_t padding : {0x00, 0x1f}) {
+    auto padded = bytes;
+    padded.insert(padded.end(), {padding, 0x00, 0x00, 0x00});
+    NSData data(padded);
+    NSErrorPtr error;
+    auto inflated = RQDataDecompressor::uncompressData(&data, &error);
+    EXPECT_EQ(errorText(error), "no error") << int(padding);
+    ASSERT_TRUE(inflated);
+    EXPECT_TRUE(inflated->vector() == source);
+  }
 }

@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <latch>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "http/RQHTTPRequest.h"
@@ -80,6 +83,27 @@ class NTLMAuthentication : public ::testing::Test {
     giveTheAccount(*sent);
     sent->startSynchronous();
     return sent;
+  }
+
+  static constexpr int kThreads = 8;
+  static constexpr int kRequestsOnEachThread = 15;
+
+  // Sends kRequestsOnEachThread requests (numbered from 0) on each of
+  // kThreads threads that start together, and waits for all of them.
+  void onEightThreads(const std::function<void(int)>& sendOne) {
+    std::atomic<int> threadsDone{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kRequestsOnEachThread; ++i) sendOne(i);
+        ++threadsDone;
+      });
+    }
+    // Every request ends by its own time limit, so the threads end too.
+    runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
+    for (auto& thread : threads) thread.join();
   }
 
   static void expectAuthenticationNeeded(const std::shared_ptr<RQHTTPRequest>& failed) {
@@ -251,6 +275,20 @@ TEST_F(NTLMAuthentication, TheSessionRecordStartsTheNextRequestsHandshakeBeforeA
   EXPECT_EQ(stepsSentTo("/kept"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
 }
 
+TEST_F(NTLMAuthentication, ARequestWithADomainInItsUserNameFindsTheSessionRecordBeforeAnyChallenge) {
+  NTLMRoutes::routeProtected(server, "/signed", account);
+  for (int i = 0; i < 2; ++i) {
+    auto sent = request("/signed");
+    sent->setUsername("Domain\\User");
+    sent->setPassword("Password");
+    sent->startSynchronous();
+    ASSERT_FALSE(sent->error());
+    EXPECT_EQ(body(sent), kNTLMWelcome);
+  }
+  EXPECT_EQ(stepsSentTo("/signed"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}))
+      << "the second request starts its handshake without waiting for a challenge";
+}
+
 TEST_F(NTLMAuthentication, AQueuesDelegateAnswersForItsRequest) {
   NTLMRoutes::routeProtected(server, "/queued", account);
   NTLMQueueDelegate delegate;
@@ -279,37 +317,54 @@ TEST_F(NTLMAuthentication, AUserNameWithAnISignsInOnATurkishDesktop) {
 
 TEST_F(NTLMAuthentication, EightThreadsOfSynchronousRequestsShareTheSessionRecord) {
   NTLMRoutes::routeProtected(server, "/shared", account);
-  constexpr int kThreads = 8;
-  constexpr int kRequestsEach = 15;
   std::atomic<int> failures{0};
-  std::atomic<int> threadsDone{0};
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kRequestsEach; ++i) {
-        // Each thread signs in once; its later requests have no credentials
-        // of their own, and the session record signs them in, while other
-        // threads' handshakes run.
-        auto sent = request("/shared");
-        if (i == 0) giveTheAccount(*sent);
-        sent->startSynchronous();
-        if (sent->error() || sent->responseStatusCode() != 200) ++failures;
-      }
-      ++threadsDone;
-    });
-  }
-  // Every request ends by its own time limit, so the threads end too.
-  runMainLoopUntil([&] { return threadsDone == kThreads; }, 120);
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0) << "of " << kThreads * kRequestsEach;
+  onEightThreads([&](int i) {
+    // Each thread signs in once; its later requests have no credentials of
+    // their own, and the session record signs them in, while other
+    // threads' handshakes run.
+    auto sent = request("/shared");
+    if (i == 0) giveTheAccount(*sent);
+    sent->startSynchronous();
+    if (sent->error() || sent->responseStatusCode() != 200) ++failures;
+  });
+  EXPECT_EQ(failures, 0) << "of " << kThreads * kRequestsOnEachThread;
 
   EXPECT_GT(RQHTTPRequest::sessionCredentialsStore()->count(), 0u) << "the session record is kept";
   auto later = request("/shared");
   later->startSynchronous();
   EXPECT_FALSE(later->error());
   EXPECT_EQ(body(later), kNTLMWelcome);
+}
+
+TEST_F(NTLMAuthentication, TheRightPasswordAfterARefusalRunsAHandshakeOfItsOwn) {
+  NTLMRoutes::routeProtected(server, "/second-try", account);
+  NTLMQueueDelegate delegate;
+  auto sent = request("/second-try");
+  sent->setUsername(account.username);
+  sent->setPassword("mistyped");
+  sent->setDomain(account.domain);
+  sent->setDelegate(&delegate);
+  ASSERT_TRUE(runUntilReported(sent));
+  EXPECT_FALSE(sent->error()) << sent->error()->localizedDescription();
+  EXPECT_EQ(body(sent), kNTLMWelcome);
+  EXPECT_EQ(delegate.questions, 1);
+  EXPECT_EQ(stepsSentTo("/second-try"), (std::vector<std::string>{"", "negotiate", "answer", "negotiate", "answer"}));
+}
+
+TEST_F(NTLMAuthentication, AWrongPasswordOnEightThreadsAlwaysEndsAsAuthenticationNeeded) {
+  NTLMRoutes::routeProtected(server, "/refusing", account);
+  std::mutex codesLock;
+  std::map<int, int> codes;
+  onEightThreads([&](int) {
+    auto sent = request("/refusing");
+    sent->setUsername(account.username);
+    sent->setPassword("mistyped");
+    sent->setDomain(account.domain);
+    sent->startSynchronous();
+    std::lock_guard<std::mutex> lock(codesLock);
+    ++codes[sent->error() ? static_cast<int>(sent->error()->code()) : 0];
+  });
+  EXPECT_EQ(codes, (std::map<int, int>{{RQAuthenticationErrorType, kThreads * kRequestsOnEachThread}}));
 }
 
 TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {
@@ -347,4 +402,24 @@ TEST_F(NTLMAuthentication, APostOrPutSendsItsBodyWholeWithTheHandshakesAnswer) {
     EXPECT_EQ(connections[1], connections[2]);
     EXPECT_EQ(server.requests().back().method, c.method);
   }
+}
+
+TEST_F(NTLMAuthentication, AFailedSignInLeavesTheDownloadDestinationAsItWas) {
+  NTLMRoutes::routeProtected(server, "/report", account);
+  const std::string destination = NSTemporaryDirectory() + "ntlm-report";
+  for (bool resumable : {false, true}) {
+    SCOPED_TRACE(resumable ? "resumable" : "whole");
+    std::ofstream(destination, std::ios::binary | std::ios::trunc) << "previous good content";
+    auto sent = request("/report");
+    sent->setUsername(account.username);
+    sent->setPassword("mistyped");
+    sent->setDomain(account.domain);
+    sent->setDownloadDestinationPath(destination);
+    sent->setAllowResumeForFileDownloads(resumable);
+    sent->startSynchronous();
+    expectAuthenticationNeeded(sent);
+    std::ifstream kept(destination, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous good content");
+  }
+  std::remove(destination.c_str());
 }

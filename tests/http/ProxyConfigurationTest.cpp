@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "http/RQHTTPRequest.h"
+#include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/UniqueNames.h"
+#include "platform/net/ProxyAutoConfiguration.h"
 #include "tests/http/RequestTestSupport.h"
 
 namespace {
@@ -186,6 +188,27 @@ TEST_F(ProxyConfiguration, ScriptsThatCannotBeUsedLeaveTheRequestDirect) {
   EXPECT_EQ(scriptFetches, 0);
 }
 
+TEST_F(ProxyConfiguration, WithoutTheEvaluatorScriptsAreIgnoredAndTheLogSaysWhyOnce) {
+  std::string missing = uniqueTemporaryFilePath();
+  ProxyAutoConfiguration::setEvaluatorPath(missing);
+  LogCapture log;
+  std::vector<std::shared_ptr<RQHTTPRequest>> requests;
+  for (const auto& PACurl : {scriptFile(script()), served()}) {
+    auto direct = request(server.url("/page"), PACurl);
+    ASSERT_TRUE(runUntilReported(direct));
+    requests.push_back(direct);
+  }
+  ProxyAutoConfiguration::setEvaluatorPath("");
+
+  for (const auto& direct : requests) {
+    expectFinishedWith(direct, "page");
+    EXPECT_EQ(direct->proxyHost(), "");
+  }
+  int reasons = 0;
+  for (const auto& line : log.lines()) reasons += line.find("No proxy script evaluator at " + missing) != std::string::npos;
+  EXPECT_EQ(reasons, 1) << "one line says why the scripts are ignored";
+}
+
 TEST_F(ProxyConfiguration, RequestWithoutATimeOutStillRunsItsScript) {
   struct Case {
     const char* name;
@@ -312,6 +335,19 @@ TEST_F(ProxyConfiguration, EnvironmentProxyIsUsedForRequestsWithoutOne) {
   expectFinishedWith(direct, "page");
   EXPECT_EQ(proxied->proxyHost(), "127.0.0.1");
   EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page"), "/page"}));
+}
+
+TEST_F(ProxyConfiguration, AllProxyServesWhatNoOtherSettingSendsThroughAProxy) {
+  setenv("all_proxy", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString(proxiedURL("/page")));
+  bool ran = runUntilReported(proxied);
+  unsetenv("all_proxy");
+
+  ASSERT_TRUE(ran);
+  expectFinishedWith(proxied, "page");
+  EXPECT_EQ(proxied->proxyHost(), "127.0.0.1");
+  EXPECT_EQ(proxied->proxyPort(), server.port());
+  EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page")}));
 }
 
 }  // namespace

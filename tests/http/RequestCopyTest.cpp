@@ -1,17 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "http/RQFormDataRequest.h"
 #include "http/RQHTTPRequest.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "tests/http/RequestTestSupport.h"
 #include "tests/http/TestBodies.h"
 #include "tests/support/servers/AuthenticationRoutes.h"
 
 namespace {
+
+// The bytes a gzip body stands for; "<not gzip>" when it does not inflate
+// whole.
+std::string gunzipped(const std::string& body) {
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  std::string out;
+  char buffer[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return status == Z_STREAM_END ? out : "<not gzip>";
+}
+
+void writeFileContents(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
 
 class Receiver : public NSObject, public RQHTTPRequestDelegate {
  public:
@@ -32,7 +59,9 @@ std::shared_ptr<RQHTTPRequest> configuredRequest(Receiver* receiver) {
   request->setDelegate(receiver);
   request->setRequestMethod("PUT");
   request->appendPostData(*NSData::dataWithString("body"));
+  request->setShouldCompressRequestBody(true);
   request->buildPostBody();
+  request->buildRequestHeaders();
   request->setShouldStreamPostDataFromDisk(true);
   request->setPostBodyFilePath("/tmp/body");
   request->addRequestHeader("X-Kind", "configured");
@@ -171,8 +200,13 @@ TEST(RequestCopy, CarriesEverySettingOfACopy) {
       {"uploadProgressDelegate", [&receiver](const RQHTTPRequest& r) { return r.uploadProgressDelegate() == &receiver; }},
       {"downloadProgressDelegate",
        [&receiver](const RQHTTPRequest& r) { return r.downloadProgressDelegate() == &receiver; }},
-      sameAs("postLength", [](const RQHTTPRequest& r) { return std::to_string(r.postLength()); }, *original),
-      sameAs("haveBuiltPostBody", [text](const RQHTTPRequest& r) { return text(r.haveBuiltPostBody()); }, *original),
+      sameAs("shouldCompressRequestBody",
+             [text](const RQHTTPRequest& r) { return text(r.shouldCompressRequestBody()); }, *original),
+      {"a body and headers to build anew",
+       [](const RQHTTPRequest& r) {
+         return !r.haveBuiltPostBody() && r.postLength() == 0 && header(r, "Content-Length") == "<none>" &&
+                header(r, "Content-Encoding") == "<none>";
+       }},
       sameAs("didStartSelector", [](const RQHTTPRequest& r) { return r.didStartSelector().name(); }, *original),
       sameAs("didFinishSelector", [](const RQHTTPRequest& r) { return r.didFinishSelector().name(); }, *original),
       sameAs("didFailSelector", [](const RQHTTPRequest& r) { return r.didFailSelector().name(); }, *original),
@@ -290,6 +324,44 @@ TEST(RequestCopy, CopyWhoseBodyFileIsGoneFailsAtOnceInsteadOfWaitingForATimeOut)
   ASSERT_TRUE(copy->error());
   EXPECT_EQ(copy->error()->code(), RQInternalErrorWhileBuildingRequestType);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Copying a request and setting a new password is the usual retry: the
+// copy's body reaches the server as the original's did, compressed or not.
+TEST(RequestCopy, CopyOfACompressedPostReachesTheServerWhole) {
+  HTTPTestServer server;
+  server.route("/upload", [](const Request& request) {
+    auto encoding = request.headers.find("content-encoding");
+    bool compressed = encoding != request.headers.end() && encoding->second == "gzip";
+    return Response::text(compressed ? gunzipped(request.body) : request.body);
+  });
+  const std::string sent = sampleBody(1 << 20);
+  const std::string bodyFile = NSTemporaryDirectory() + "copied-upload";
+  writeFileContents(bodyFile, sent);
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "body from the caller's file" : "body in memory");
+    auto original = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/upload")));
+    original->setShouldCompressRequestBody(true);
+    if (fromFile) {
+      original->setShouldStreamPostDataFromDisk(true);
+      original->setPostBodyFilePath(bodyFile);
+    } else {
+      original->appendPostData(*NSData::dataWithString(sent));
+    }
+    ASSERT_TRUE(runUntilReported(original));
+    ASSERT_FALSE(original->error());
+    ASSERT_TRUE(original->responseString()->str() == sent);
+
+    auto copy = original->copyWithZone();
+    ASSERT_TRUE(runUntilReported(copy));
+    EXPECT_FALSE(copy->error());
+    auto received = copy->responseString();
+    ASSERT_TRUE(received) << "the server could not inflate the copy's body";
+    EXPECT_EQ(received->str().size(), sent.size());
+    EXPECT_TRUE(received->str() == sent);
+    EXPECT_EQ(server.requests().back().headers["content-encoding"], "gzip");
+  }
+  std::remove(bodyFile.c_str());
 }
 
 TEST(RequestCopy, HEADRequestOfARequestWithABodyHasNoBody) {

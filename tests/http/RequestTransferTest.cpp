@@ -156,18 +156,18 @@ TEST_F(RequestTransfer, LargeBodyArrivesWholeInMemory) {
   EXPECT_TRUE(download->rawResponseData()->toString() == megabytes);
 }
 
-TEST_F(RequestTransfer, BodyThatIsNotGzipFailsWhenInflatedOnTheFly) {
-  auto waiting = request("/not-really-gzip");
-  ASSERT_TRUE(runUntilReported(waiting));
-  EXPECT_FALSE(waiting->error());
-  EXPECT_FALSE(waiting->responseData());
-
-  auto inflating = request("/not-really-gzip");
-  inflating->setShouldWaitToInflateCompressedResponses(false);
-  ASSERT_TRUE(runUntilReported(inflating));
-  ASSERT_TRUE(inflating->error());
-  EXPECT_EQ(inflating->error()->code(), RQCompressionError);
-  EXPECT_EQ(inflating->error()->localizedDescription(), "Decompression of data failed with code -3");
+TEST_F(RequestTransfer, BodyThatIsNotGzipFailsWhetherInflatedOnTheFlyOrAtTheEnd) {
+  for (bool waitToInflate : {true, false}) {
+    auto inflating = request("/not-really-gzip");
+    inflating->setShouldWaitToInflateCompressedResponses(waitToInflate);
+    ASSERT_TRUE(runUntilReported(inflating));
+    ASSERT_TRUE(inflating->error()) << waitToInflate;
+    EXPECT_EQ(inflating->error()->code(), RQCompressionError);
+    EXPECT_EQ(inflating->error()->localizedDescription(), "Decompression of data failed with code -3");
+    if (waitToInflate) {
+      EXPECT_FALSE(inflating->responseData());
+    }
+  }
 }
 
 TEST_F(RequestTransfer, DownloadsToAFileThroughATemporaryFile) {

@@ -1,17 +1,27 @@
 // Credentials kept in the secret store: one default per protection space,
-// kept across processes, and a clean miss when no secret store is there.
-// Runs on a private session bus and keyring.
+// kept across processes, a clean miss when no secret store is there, and
+// only credentials a server has accepted. Runs on a private session bus and
+// keyring.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "http/RQAuthenticationDialog.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/net/HTTPCredentialKeys.h"
 #include "platform/net/NSURLCredential.h"
 #include "platform/net/NSURLCredentialStorage.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/servers/AuthenticationRoutes.h"
+#include "tests/support/ui/AccessibleElements.h"
+#include "tests/support/ui/NavigationBarContents.h"
+#include "tests/support/ui/ViewAnimations.h"
 
 namespace {
 
@@ -135,6 +145,140 @@ TEST(PersistentCredentials, WithoutASecretStoreReadsMissAndSavesFailCleanly) {
   EXPECT_EQ(runTool("read proxy 127.0.0.8 80 http ''", noBus), "none");
   // Nothing reached the running store either.
   EXPECT_EQ(text(RQHTTPRequest::savedCredentialsForHost("127.0.0.8", 80, "http", "")), "none");
+}
+
+// Signing in against a loopback server with persistence on: the secret
+// store takes credentials once the server has accepted them, and a refusal
+// never replaces what it holds.
+class SignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    account.username = "member";
+    account.password = "right password";
+    account.realm = "Members";
+    AuthenticationRoutes::routeProtected(server, "/private", account);
+  }
+  void TearDown() override {
+    RQHTTPRequest::clearSession();
+    RQHTTPRequest::removeCredentialsForHost("127.0.0.1", server.port(), "http", account.realm);
+  }
+
+  std::shared_ptr<RQHTTPRequest> request(const std::string& username, const std::string& password) {
+    auto made = RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/private")));
+    made->setUseKeychainPersistence(true);
+    made->setUsername(username);
+    made->setPassword(password);
+    return made;
+  }
+
+  std::string stored() const {
+    return text(RQHTTPRequest::savedCredentialsForHost("127.0.0.1", server.port(), "http", account.realm));
+  }
+
+  AuthenticationRoutes::Account account;
+  HTTPTestServer server;
+};
+
+TEST_F(SignIn, AMistypedPasswordNeverReplacesTheStoredCredentials) {
+  for (auto scheme : {AuthenticationRoutes::Scheme::Basic, AuthenticationRoutes::Scheme::Digest}) {
+    SCOPED_TRACE(scheme == AuthenticationRoutes::Scheme::Basic ? "Basic" : "Digest");
+    account.scheme = scheme;
+    AuthenticationRoutes::routeProtected(server, "/private", account);
+
+    auto mistyped = request("member", "wrong password");
+    mistyped->startSynchronous();
+    ASSERT_TRUE(mistyped->error());
+    EXPECT_EQ(stored(), "none") << "refused credentials are not kept";
+
+    auto right = request("member", "right password");
+    right->startSynchronous();
+    ASSERT_FALSE(right->error());
+    EXPECT_EQ(stored(), "member:right password");
+
+    auto again = request("member", "wrong password");
+    again->startSynchronous();
+    ASSERT_TRUE(again->error());
+    EXPECT_EQ(again->error()->code(), RQAuthenticationErrorType);
+    EXPECT_EQ(stored(), "member:right password");
+
+    // A later request without credentials of its own signs in with the
+    // stored ones.
+    RQHTTPRequest::clearSession();
+    auto later = request("", "");
+    later->startSynchronous();
+    EXPECT_FALSE(later->error());
+    EXPECT_EQ(later->responseStatusCode(), 200);
+    TearDown();
+  }
+}
+
+TEST_F(SignIn, AMistypedProxyPasswordNeverReplacesTheStoredOne) {
+  AuthenticationRoutes::Account proxyAccount = account;
+  proxyAccount.proxy = true;
+  proxyAccount.realm = "Gate";
+  AuthenticationRoutes::routeProtected(server, "/through", proxyAccount);
+  auto storedForProxy = [&] {
+    return text(RQHTTPRequest::savedCredentialsForProxy("127.0.0.1", server.port(), "http", proxyAccount.realm));
+  };
+  for (const char* password : {"right password", "wrong password"}) {
+    auto proxied = RQHTTPRequest::requestWithURL(NSURL::URLWithString("http://origin.invalid/through"));
+    proxied->setUseKeychainPersistence(true);
+    proxied->setUseSessionPersistence(false);
+    proxied->setProxyHost("127.0.0.1");
+    proxied->setProxyPort(server.port());
+    proxied->setProxyUsername("member");
+    proxied->setProxyPassword(password);
+    proxied->startSynchronous();
+    EXPECT_EQ(proxied->error() == nullptr, std::string(password) == "right password") << password;
+    EXPECT_EQ(storedForProxy(), "member:right password") << password;
+  }
+  RQHTTPRequest::removeCredentialsForProxy("127.0.0.1", server.port(), proxyAccount.realm);
+}
+
+TEST_F(SignIn, AMistypedPasswordFromTheLoginDialogNeverReplacesTheStoredCredentials) {
+  auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+  window->makeKeyAndVisible();
+  auto asking = request("", "");
+  asking->setShouldPresentAuthenticationDialog(true);
+  bool ended = false;
+  asking->setCompletionBlock([&] { ended = true; });
+  asking->setFailedBlock([&] { ended = true; });
+  asking->startAsynchronous();
+
+  auto dialogForRequest = [&] {
+    runMainLoopUntil([&] {
+      auto dialog = RQAuthenticationDialog::currentDialog();
+      return dialog && dialog->request() == asking;
+    });
+    finishAllAnimations();
+    return RQAuthenticationDialog::currentDialog();
+  };
+  auto dialog = dialogForRequest();
+  ASSERT_TRUE(dialog);
+  // Stored meanwhile, say by another run of the application.
+  RQHTTPRequest::saveCredentials(permanent("member", "right password"), "127.0.0.1", server.port(), "http",
+                                 account.realm);
+  for (auto [field, typed] : {std::make_pair(dialog->usernameField(), "member"),
+                              std::make_pair(dialog->passwordField(), "wrong password")}) {
+    tapElement(*window, *field);
+    window->insertText(typed);
+  }
+  auto buttons = buttonViews(*std::dynamic_pointer_cast<UINavigationBar>(dialog->view()->subviews().at(0)));
+  ASSERT_EQ(buttons.size(), 2u);
+  tapElement(*window, *buttons[1]);
+  finishAllAnimations();
+
+  // The server refuses; the dialog comes back, and the store is as it was.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    auto again = RQAuthenticationDialog::currentDialog();
+    return again && again != dialog;
+  }));
+  EXPECT_EQ(stored(), "member:right password");
+  RQAuthenticationDialog::currentDialog()->cancelAuthenticationFromDialog(nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] { return ended; }));
+  finishAllAnimations();
+  runMainLoopUntil([] { return !RQAuthenticationDialog::currentDialog(); }, 2);
+  EXPECT_EQ(stored(), "member:right password");
 }
 
 }  // namespace

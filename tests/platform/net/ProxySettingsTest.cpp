@@ -24,6 +24,10 @@ class Environment {
     saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
     g_setenv(name, value.c_str(), TRUE);
   }
+  void unset(const char* name) {
+    saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    g_unsetenv(name);
+  }
   ~Environment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) {
@@ -61,6 +65,67 @@ TEST(ProxySettings, EnvironmentProxyIsTakenThroughTheResolver) {
   ASSERT_NE(excluded, nullptr);
   EXPECT_EQ(excluded->objectForKey(kCFProxyTypeKey)->description(), kCFProxyTypeNone);
   EXPECT_EQ(excluded->objectForKey(kCFProxyHostNameKey), nullptr);
+}
+
+TEST(ProxySettings, AllProxyIsTheLowestPriorityAsForCurl) {
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    const char* url;
+    const char* type;  // of the first description
+    const char* host;
+    int port;
+  } cases[] = {
+      {"all_proxy alone", {{"all_proxy", "socks5://127.0.0.1:1080"}}, "http://a.proxied.test/", kCFProxyTypeSOCKS,
+       "127.0.0.1", 1080},
+      {"ALL_PROXY alone", {{"ALL_PROXY", "http://127.0.0.2:3128"}}, "https://a.proxied.test/", kCFProxyTypeHTTP,
+       "127.0.0.2", 3128},
+      {"all_proxy without a port", {{"all_proxy", "http://127.0.0.3"}}, "http://a.proxied.test/", kCFProxyTypeHTTP,
+       "127.0.0.3", 80},
+      {"the scheme's own proxy first",
+       {{"all_proxy", "socks5://127.0.0.1:1080"}, {"http_proxy", "http://127.0.0.4:8080"}},
+       "http://a.proxied.test/",
+       kCFProxyTypeHTTP,
+       "127.0.0.4",
+       8080},
+      // With exclusions the resolver looks the host up, so these stay on
+      // loopback names.
+      {"no_proxy names the host",
+       {{"all_proxy", "socks5://127.0.0.1:1080"}, {"no_proxy", "127.0.0.1"}},
+       "http://127.0.0.1:9/",
+       kCFProxyTypeNone,
+       nullptr,
+       0},
+      {"no_proxy names the domain",
+       {{"ALL_PROXY", "socks5://127.0.0.1:1080"}, {"NO_PROXY", " localhost"}},
+       "http://www.localhost:9/",
+       kCFProxyTypeNone,
+       nullptr,
+       0},
+      {"no_proxy names another host",
+       {{"all_proxy", "127.0.0.5:3128"}, {"no_proxy", "127.0.0.1,localhost"}},
+       "http://127.0.0.2:9/",
+       kCFProxyTypeHTTP,
+       "127.0.0.5",
+       3128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Environment environment;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                             "NO_PROXY"}) {
+      environment.unset(name);
+    }
+    for (const auto& [name, value] : c.variables) environment.set(name, value);
+    auto first = firstProxyFor(c.url);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectForKey(kCFProxyTypeKey)->description(), c.type);
+    auto host = first->objectForKey(kCFProxyHostNameKey);
+    EXPECT_EQ(host ? host->description() : "", c.host ? c.host : "");
+    auto port = as<NSNumber>(first->objectForKey(kCFProxyPortNumberKey));
+    EXPECT_EQ(port ? port->intValue() : 0, c.port);
+  }
 }
 
 TEST(ProxySettings, DesktopAutoConfigurationNamesTheScript) {
