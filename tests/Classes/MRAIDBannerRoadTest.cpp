@@ -201,6 +201,38 @@ TEST_F(MRAIDBannerRoad, EveryArticlesBannerFromOneServerHearsReadyAndExpandsByAT
   EXPECT_EQ(adServer.requestsTo(kMRAIDBannerScriptPath).size(), 3u);
 }
 
+// A banner that refreshes every few seconds: each of its ads, not the first
+// alone, gets the banner script through the client and hears "ready".
+TEST_F(MRAIDBannerRoad, EveryRefreshedAdOfTheBannerGetsItsScriptAndHearsReady) {
+  // Each of the creative's reports names the ad it comes from.
+  AdServer::Response ad = AdServer::htmlAd("mraid-banner-expand.html",
+                                           {{"/creative/report?mraid=", "/creative/report?ad={{AD_ID}}&mraid="}});
+  ad.headers.emplace_back("X-Orma-Refresh-Rate", "3");
+  adServer.setAdResponse(ad);
+  ASSERT_NO_FATAL_FAILURE(openArticleWithAd());
+  auto reported = [&](int adID, const std::string& event) {
+    const std::string report = "ad=" + std::to_string(adID) + "&mraid=" + event;
+    for (const auto& request : adServer.requestsTo(AdServer::kCreativeReportPath)) {
+      if (request.target.find(report) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int adID = 1; adID <= 3; ++adID) {
+    SCOPED_TRACE("ad " + std::to_string(adID));
+    ASSERT_TRUE(runMainLoopUntil([&] { return reported(adID, "ready%3Adefault") || reported(adID, "no-mraid"); },
+                                 kRoadTimeout))
+        << "the server saw " << testing::PrintToString(serverPaths());
+    EXPECT_FALSE(reported(adID, "no-mraid"));
+    EXPECT_TRUE(reported(adID, "ready%3Adefault"));
+  }
+  EXPECT_GE(adServer.requestsTo(kMRAIDBannerScriptPath).size(), 3u);
+  for (const auto& recorded : adServer.requests()) {
+    const std::string& path = recorded.request.path;
+    EXPECT_FALSE(path.size() >= 9 && path.compare(path.size() - 9, 9, "/mraid.js") == 0)
+        << "a creative's own mraid.js reached the server: " << path;
+  }
+}
+
 // The script tells the creative the truth: its maximum size is the
 // application's screen, and a resize, which this client does not carry
 // out, is an error that leaves the banner as it is.
