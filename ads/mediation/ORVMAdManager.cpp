@@ -23,6 +23,8 @@ ORVMAdManager::URLPinger& urlPinger() {
   return pinger;
 }
 
+constexpr const char* kRequestNextAdNetworkSelector = "requestNextAdNetwork";
+
 bool isNoFill(const std::shared_ptr<NSError>& error) {
   return error && error->domain() == ORVRequestErrorDomain && error->code() == kORVErrorNoFill;
 }
@@ -180,7 +182,21 @@ void ORVMAdManager::adRequestFailedFromConnectorWithError(const std::shared_ptr<
     return;
   }
   updateAdapterTimingsForError(error);
-  requestNextAdNetwork();
+  requestNextAdNetworkOnceThisCallHasReturned();
+}
+
+void ORVMAdManager::requestNextAdNetworkOnceThisCallHasReturned() {
+  // An adapter may fail inside its own request call: asking the next
+  // network there would nest every failing network's call in the last one's,
+  // and a long list of them would outgrow the stack. Until the next network
+  // is asked the waterfall counts as under way, as it would had it been
+  // asked at once.
+  requestInProgress_ = true;
+  auto self = this->self<ORVMAdManager>();
+  performAfterDelay(self, kRequestNextAdNetworkSelector, 0, [self] {
+    self->requestInProgress_ = false;
+    self->requestNextAdNetwork();
+  });
 }
 
 void ORVMAdManager::updateAdapterTimingsForError(const std::shared_ptr<NSError>& error) {
@@ -239,7 +255,10 @@ void ORVMAdManager::presentInterstitialFromRootViewController(const std::shared_
   }
 }
 
-void ORVMAdManager::cancelPendingActions() { invalidateTimeoutTimer(); }
+void ORVMAdManager::cancelPendingActions() {
+  cancelPreviousPerformRequestsWithTarget(this);
+  invalidateTimeoutTimer();
+}
 
 void ORVMAdManager::cancel() {
   cancelPendingActions();

@@ -75,6 +75,9 @@ class ORVMAdManager : public NSObject {
 
  private:
   void adNetworkTimeoutHandler(const std::shared_ptr<ORVMAdNetworkConnector>& connector);
+  // After a network failed: the next one is asked on a later turn of the
+  // main run loop, once the failing adapter's call has returned.
+  void requestNextAdNetworkOnceThisCallHasReturned();
   bool shouldProcessResponseFromConnector(const std::shared_ptr<ORVMAdNetworkConnector>& connector);
   void resetRequestingState();
   void invalidateTimeoutTimer();
