@@ -53,15 +53,16 @@ void ORVMAdManager::mediateForAdTypeConfig(const std::shared_ptr<ORVMAdType>& ad
   // The network being asked goes on; the new type and record apply to the
   // networks after it.
   if (requestInProgress_) return;
-  adNetworkConfigQueue_ = config ? config->adNetworkConfigs()->mutableCopy() : NSMutableArray::array();
+  adNetworkConfigQueue_.clear();
+  if (config) adNetworkConfigQueue_.assign(config->adNetworkConfigs()->begin(), config->adNetworkConfigs()->end());
   if (auto delegate = this->delegate()) delegate->resetTimingAdapters();
   makeAdRequest();
 }
 
 std::shared_ptr<ORVMAdNetworkConfig> ORVMAdManager::dequeueAdNetworkConfig() {
-  while (adNetworkConfigQueue_->count() > 0) {
-    auto network = as<ORVMAdNetworkConfig>(adNetworkConfigQueue_->firstObject());
-    adNetworkConfigQueue_->removeObjectAtIndex(0);
+  while (!adNetworkConfigQueue_.empty()) {
+    auto network = as<ORVMAdNetworkConfig>(adNetworkConfigQueue_.front());
+    adNetworkConfigQueue_.pop_front();
     auto delegate = this->delegate();
     if (delegate) delegate->startTimingAdapter();
     if (network && ORVMAdNetworkAdapter::classIsAdapterClass(network->adapterClass())) return network;
@@ -268,7 +269,7 @@ void ORVMAdManager::cancel() {
     detach(connector);
   }
   requestInProgress_ = false;
-  adNetworkConfigQueue_->removeAllObjects();
+  adNetworkConfigQueue_.clear();
 }
 
 void ORVMAdManager::pingMediationURLs(const std::shared_ptr<NSArray>& urls, const std::string& defaultURL,

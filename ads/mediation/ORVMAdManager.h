@@ -5,6 +5,7 @@
 // stays in charge of refreshing its ad. Sends the impression, click and
 // no-fill pings. Main thread only.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,7 +91,9 @@ class ORVMAdManager : public NSObject {
   // The durations and exit codes since the last reset; resets them.
   std::pair<std::optional<std::string>, std::optional<std::string>> takeAdapterTimings();
 
-  std::shared_ptr<NSMutableArray> adNetworkConfigQueue_ = NSMutableArray::array();
+  // The records not yet asked, first in front: taking one off the front
+  // costs the same however long the response's list is.
+  std::deque<id> adNetworkConfigQueue_;
   std::shared_ptr<ORVMAdNetworkConnector> lastConnectorNotifiedForAClick_;
   bool requestInProgress_ = false;
   std::weak_ptr<ORVMDelegate> delegate_;

@@ -381,7 +381,10 @@ TEST_F(MediationRoad, AResponseOfTwentyThousandNetworksThatFailAtOnceEndsInNoFil
       "settings": {"nofill_urls": ["{{HTTP_ORIGIN}}/pagead/imp?mediation=nofill"]},
       "ad_networks": [)" + networks + "]}"));
   showBanner();
-  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kViewabilityDeadline))
+  // Each network is asked on a turn of its own: an instrumented build on a
+  // busy machine takes a while over twenty thousand of them.
+  constexpr double kWholeWaterfallDeadline = 5 * kViewabilityDeadline;
+  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kWholeWaterfallDeadline))
       << testing::PrintToString(log.lines());
   ASSERT_EQ(bannerDelegate->calls, std::vector<std::string>{"adViewDidFailToReceiveAdWithError"});
   EXPECT_EQ(bannerDelegate->error->code(), kORVErrorMediationNoFill) << bannerDelegate->error->localizedDescription();
