@@ -52,12 +52,42 @@ long long ORVStatisticsCore::addValueToNumberForKey(long long value, const std::
   return sum;
 }
 
+std::shared_ptr<NSMutableArray> ORVStatisticsCore::grownListForKey(const std::string& key, const id& value) const {
+  auto found = grownLists_.find(key);
+  if (found == grownLists_.end() || found->second.get() != value.get()) return nullptr;
+  return found->second;
+}
+
+id ORVStatisticsCore::objectForKey(const std::string& key) const {
+  id value = statistics_->objectForKey(key);
+  if (!isKindOf<NSMutableArray>(value)) return value;
+  std::lock_guard guard(lock_);
+  if (auto grown = grownListForKey(key, value)) return grown->copy();
+  return value;
+}
+
 void ORVStatisticsCore::appendValueToArrayForKey(const id& value, const std::string& key) {
   if (!value) return;
   std::lock_guard guard(lock_);
   id current = statistics_->objectForKey(key);
   if (current && !isKindOf<NSArray>(current)) return;
-  auto appended = current ? as<NSArray>(current)->mutableCopy() : NSMutableArray::array();
-  appended->addObject(value);
-  statistics_->setObjectForKey(appended->copy(), key);
+  auto list = grownListForKey(key, current);
+  if (!list) {
+    list = current ? as<NSArray>(current)->mutableCopy() : NSMutableArray::array();
+    grownLists_[key] = list;
+    statistics_->setObjectForKey(list, key);
+  }
+  list->addObject(value);
+}
+
+void ORVStatisticsCore::removeObjectForKey(const std::string& key) {
+  std::lock_guard guard(lock_);
+  grownLists_.erase(key);
+  statistics_->removeObjectForKey(key);
+}
+
+void ORVStatisticsCore::removeAllObjects() {
+  std::lock_guard guard(lock_);
+  grownLists_.clear();
+  statistics_->removeAllObjects();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A typed key-value store persisted in the user defaults under
-// "orvane_stats_<identifier>". Used on the main thread; only the two
-// read-modify-write operations take the lock.
+// "orvane_stats_<identifier>". Used on the main thread; the two
+// read-modify-write operations, and reads of a list they grew, take the lock.
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,8 +41,9 @@ class ORVStatisticsCore : public NSObject {
     if (isKindOf<T>(value)) statistics_->setObjectForKey(value, key);
   }
 
-  // The stored value, whatever its kind.
-  id objectForKey(const std::string& key) const { return statistics_->objectForKey(key); }
+  // The stored value, whatever its kind; a list that appends grew is given
+  // as it is now, and does not change with later appends.
+  id objectForKey(const std::string& key) const;
   id stringForKey(const std::string& key) const { return objectForKey(key); }
   id numberForKey(const std::string& key) const { return objectForKey(key); }
   id dateForKey(const std::string& key) const { return objectForKey(key); }
@@ -51,10 +53,12 @@ class ORVStatisticsCore : public NSObject {
   // Adds to the key's number (0 when absent) and returns the sum.
   long long addValueToNumberForKey(long long value, const std::string& key);
   // Appends to the key's array (a new one when absent); any other kind of
-  // value under the key is left alone.
+  // value under the key is left alone. A list set from outside is copied
+  // once, and the store's own list then grows in place, so a long run of
+  // appends takes time in proportion to its length.
   void appendValueToArrayForKey(const id& value, const std::string& key);
-  void removeObjectForKey(const std::string& key) { statistics_->removeObjectForKey(key); }
-  void removeAllObjects() { statistics_->removeAllObjects(); }
+  void removeObjectForKey(const std::string& key);
+  void removeAllObjects();
 
   const std::vector<std::string>& transientStats() const { return transientStats_; }
   void setTransientStats(std::vector<std::string> keys) { transientStats_ = std::move(keys); }
@@ -67,6 +71,11 @@ class ORVStatisticsCore : public NSObject {
   std::shared_ptr<NSUserDefaults> userDefaults_;
   std::vector<std::string> transientStats_;
   std::optional<std::string> userDefaultsKey_;
-  std::mutex lock_;
+  // The lists appends grew, by key, while they are the keys' values.
+  std::map<std::string, std::shared_ptr<NSMutableArray>> grownLists_;
+  mutable std::mutex lock_;
+  // The list appends grew under the key, when it is still the key's value.
+  // Called with the lock held.
+  std::shared_ptr<NSMutableArray> grownListForKey(const std::string& key, const id& value) const;
   void stopObservingTermination();
 };

@@ -23,6 +23,8 @@ ORVMAdManager::URLPinger& urlPinger() {
   return pinger;
 }
 
+constexpr const char* kRequestNextAdNetworkSelector = "requestNextAdNetwork";
+
 bool isNoFill(const std::shared_ptr<NSError>& error) {
   return error && error->domain() == ORVRequestErrorDomain && error->code() == kORVErrorNoFill;
 }
@@ -51,15 +53,16 @@ void ORVMAdManager::mediateForAdTypeConfig(const std::shared_ptr<ORVMAdType>& ad
   // The network being asked goes on; the new type and record apply to the
   // networks after it.
   if (requestInProgress_) return;
-  adNetworkConfigQueue_ = config ? config->adNetworkConfigs()->mutableCopy() : NSMutableArray::array();
+  adNetworkConfigQueue_.clear();
+  if (config) adNetworkConfigQueue_.assign(config->adNetworkConfigs()->begin(), config->adNetworkConfigs()->end());
   if (auto delegate = this->delegate()) delegate->resetTimingAdapters();
   makeAdRequest();
 }
 
 std::shared_ptr<ORVMAdNetworkConfig> ORVMAdManager::dequeueAdNetworkConfig() {
-  while (adNetworkConfigQueue_->count() > 0) {
-    auto network = as<ORVMAdNetworkConfig>(adNetworkConfigQueue_->firstObject());
-    adNetworkConfigQueue_->removeObjectAtIndex(0);
+  while (!adNetworkConfigQueue_.empty()) {
+    auto network = as<ORVMAdNetworkConfig>(adNetworkConfigQueue_.front());
+    adNetworkConfigQueue_.pop_front();
     auto delegate = this->delegate();
     if (delegate) delegate->startTimingAdapter();
     if (network && ORVMAdNetworkAdapter::classIsAdapterClass(network->adapterClass())) return network;
@@ -180,7 +183,21 @@ void ORVMAdManager::adRequestFailedFromConnectorWithError(const std::shared_ptr<
     return;
   }
   updateAdapterTimingsForError(error);
-  requestNextAdNetwork();
+  requestNextAdNetworkOnceThisCallHasReturned();
+}
+
+void ORVMAdManager::requestNextAdNetworkOnceThisCallHasReturned() {
+  // An adapter may fail inside its own request call: asking the next
+  // network there would nest every failing network's call in the last one's,
+  // and a long list of them would outgrow the stack. Until the next network
+  // is asked the waterfall counts as under way, as it would had it been
+  // asked at once.
+  requestInProgress_ = true;
+  auto self = this->self<ORVMAdManager>();
+  performAfterDelay(self, kRequestNextAdNetworkSelector, 0, [self] {
+    self->requestInProgress_ = false;
+    self->requestNextAdNetwork();
+  });
 }
 
 void ORVMAdManager::updateAdapterTimingsForError(const std::shared_ptr<NSError>& error) {
@@ -239,7 +256,10 @@ void ORVMAdManager::presentInterstitialFromRootViewController(const std::shared_
   }
 }
 
-void ORVMAdManager::cancelPendingActions() { invalidateTimeoutTimer(); }
+void ORVMAdManager::cancelPendingActions() {
+  cancelPreviousPerformRequestsWithTarget(this);
+  invalidateTimeoutTimer();
+}
 
 void ORVMAdManager::cancel() {
   cancelPendingActions();
@@ -249,7 +269,7 @@ void ORVMAdManager::cancel() {
     detach(connector);
   }
   requestInProgress_ = false;
-  adNetworkConfigQueue_->removeAllObjects();
+  adNetworkConfigQueue_.clear();
 }
 
 void ORVMAdManager::pingMediationURLs(const std::shared_ptr<NSArray>& urls, const std::string& defaultURL,

@@ -5,6 +5,7 @@
 // stays in charge of refreshing its ad. Sends the impression, click and
 // no-fill pings. Main thread only.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ class ORVMAdManager : public NSObject {
 
  private:
   void adNetworkTimeoutHandler(const std::shared_ptr<ORVMAdNetworkConnector>& connector);
+  // After a network failed: the next one is asked on a later turn of the
+  // main run loop, once the failing adapter's call has returned.
+  void requestNextAdNetworkOnceThisCallHasReturned();
   bool shouldProcessResponseFromConnector(const std::shared_ptr<ORVMAdNetworkConnector>& connector);
   void resetRequestingState();
   void invalidateTimeoutTimer();
@@ -87,7 +91,9 @@ class ORVMAdManager : public NSObject {
   // The durations and exit codes since the last reset; resets them.
   std::pair<std::optional<std::string>, std::optional<std::string>> takeAdapterTimings();
 
-  std::shared_ptr<NSMutableArray> adNetworkConfigQueue_ = NSMutableArray::array();
+  // The records not yet asked, first in front: taking one off the front
+  // costs the same however long the response's list is.
+  std::deque<id> adNetworkConfigQueue_;
   std::shared_ptr<ORVMAdNetworkConnector> lastConnectorNotifiedForAClick_;
   bool requestInProgress_ = false;
   std::weak_ptr<ORVMDelegate> delegate_;

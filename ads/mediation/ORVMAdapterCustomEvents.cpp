@@ -45,6 +45,12 @@ id ORVMAdapterCustomEvents::customEventWithCredentials(const std::shared_ptr<NSD
     ORVMacros::pubLog(message);
     return nullptr;
   }
+  // Asked before anything is made: a server may name any class of the
+  // program, and a class that is no custom event of this kind is never made.
+  if (!cls->conformsToProtocol(customEventProtocol(isInterstitial))) {
+    reportNonConformingClass(*className, isInterstitial);
+    return nullptr;
+  }
   id customEvent = cls->createInstance();
   // A class that plain init cannot make (an abstract one) is no custom
   // event: the network fails now rather than waiting out its time-out.
@@ -60,9 +66,8 @@ std::shared_ptr<Protocol> ORVMAdapterCustomEvents::conformingCustomEvent(bool is
   if (!object) return nullptr;
   // A class registered as conforming is made of the protocol's class; the
   // cast also refuses an object that only claims the protocol's name.
-  const NSClass* cls = NSClassOfObject(object.get());
   auto customEvent = std::dynamic_pointer_cast<Protocol>(object);
-  if (cls && cls->conformsToProtocol(customEventProtocol(isInterstitial)) && customEvent) return customEvent;
+  if (customEvent) return customEvent;
   reportNonConformingClass(customEventCredentialText(credentials, "class_name").value_or(""), isInterstitial);
   return nullptr;
 }

@@ -39,7 +39,8 @@ class ORVMAdapterCustomEvents : public NSObject,
   void presentInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller) override;
 
   // A new custom event of the class the credentials name; none, with the
-  // failure reported, when there is no such class or it cannot be made.
+  // failure reported, when there is no such class, it does not conform to
+  // the kind's protocol (it is then never made) or it cannot be made.
   id customEventWithCredentials(const std::shared_ptr<NSDictionary>& credentials, bool isInterstitial);
   // Fails the network with an "ad_mediation" error carrying the message.
   void callBackToConnectorWithError(const std::string& message, bool isInterstitial);

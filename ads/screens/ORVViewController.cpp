@@ -180,16 +180,15 @@ void ORVViewController::recordLandingPageDismissal() {
 }
 
 void ORVViewController::relinquishScreen() {
+  if (!wasPresentedFromViewController_) return;
   auto self = this->self<ORVViewController>();
   // Whoever hears of the dismissal may let go of the presenter (an app-open
   // controller gives the window back then), yet the presenter has to take
   // the screen down.
   auto presenter = parent();
   view()->setUserInteractionEnabled(false);
-  if (wasPresentedFromViewController_) {
-    retainCycle_.reset();
-    wasPresentedFromViewController_ = false;
-  }
+  retainCycle_.reset();
+  wasPresentedFromViewController_ = false;
   if (isFirstORVViewController()) {
     interactingWithParent_ = true;
     if (slot_) slot_->adWillDismissScreen();

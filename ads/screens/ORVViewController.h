@@ -34,6 +34,8 @@ class ORVViewController : public UIViewController,
   // Shows the screen over the presenter; nothing but a log line without one.
   void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) override;
   // Leaves the screen: the action of every close, done and back-out control.
+  // Nothing for a screen that is not presented, so that a second close of a
+  // screen tells no one of a second dismissal.
   void relinquishScreen() override;
   // Presented by a screen, or put into the window by the screen itself.
   bool isShownOrComingUp() override;
@@ -75,6 +77,8 @@ class ORVViewController : public UIViewController,
 
  protected:
   bool interactingWithParent() const { return interactingWithParent_; }
+  // From the presentation until the screen is relinquished.
+  bool wasPresentedFromViewController() const { return wasPresentedFromViewController_; }
   bool statusBarWasHidden() const { return statusBarWasHidden_; }
 
  private:

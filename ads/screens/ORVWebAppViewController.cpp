@@ -188,6 +188,7 @@ void ORVWebAppViewController::viewDidDisappear(bool animated) {
 }
 
 void ORVWebAppViewController::relinquishScreen() {
+  if (!wasPresentedFromViewController()) return;
   auto keep = self<ORVWebAppViewController>();
   webView_->notifyOfSdkEvent("onhide");
   if (isExpandable_) {

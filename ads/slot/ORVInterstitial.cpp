@@ -106,7 +106,12 @@ bool ORVInterstitial::canPresentFullScreen() {
 void ORVInterstitial::webAction(const NSNotificationPtr& notification) {
   const auto& info = notification->userInfo();
   auto action = info ? info->objectForKey("a") : nullptr;
-  if (!action || action->description() == "open") slot_->cancelPendingActions();
+  if (action && action->description() != "open") return;
+  // Only a load under way has work to stop, and it ends as a failure that
+  // the publisher hears of; a ready ad stays ready.
+  if (!slot_->isMakingRequest() || slot_->state() == ORVSlotStateInvalidated) return;
+  slot_->didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(
+      ORVRequestError::errorWithCode(kORVErrorInternalError), false, true);
 }
 
 std::shared_ptr<NSDictionary> ORVInterstitial::coordinatesOfContentInScreen(const std::shared_ptr<UIScreen>& screen) {

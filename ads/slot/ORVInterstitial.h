@@ -116,7 +116,8 @@ class ORVInterstitial : public NSObject,
   void sendInterstitialUsageError();
   bool canPresentFullScreen();
   void hasPresentedFullScreen() { hasBeenUsed_ = true; }
-  // A page of the slot's web view asked to go somewhere.
+  // A click, a form or an "open" message of the slot's page: a load under
+  // way stops and fails; a ready ad is left as it is.
   void webAction(const NSNotificationPtr& notification);
   // The app-open controller first, then the publisher's delegate.
   void tellDelegates(void (ORVInterstitialDelegate::*call)(const std::shared_ptr<ORVInterstitial>&));

@@ -45,6 +45,7 @@ void ORVSlot::setUpAfterCreation() {
 
 ORVSlot::~ORVSlot() {
   didUnloadMRAIDAd();
+  holdMRAIDInterception(false);
   ORVSlotCollaborators::cancelFetcher(adFetcher_);
   NSNotificationCenter::defaultCenter()->removeObserver(this);
   ORVSlotCollaborators::detachOpener(webViewDelegate_);
@@ -63,6 +64,7 @@ void ORVSlot::cancelPendingActions() {
   loadingAd_ = nullptr;
   ORVSlotCollaborators::cancelGlue(adMediationGlue_);
   resetState();
+  holdMRAIDInterception(false);
 }
 
 void ORVSlot::cancelPendingAndFutureActions() {

@@ -397,8 +397,12 @@ class ORVSlot : public NSObject,
  private:
   // The steps of creation that need the slot to be shared already.
   void setUpAfterCreation();
-  // The only way the state changes; also moves the MRAID interceptor's count.
+  // The only way the state changes; a load holds the MRAID interceptor's
+  // interception from its start until it is over.
   void setState(long state);
+  // Raises or lowers the interceptor's count once per load, whatever state
+  // the load started from or ended in.
+  void holdMRAIDInterception(bool hold);
   // A creative whose page never finishes loading (a hung or endless page)
   // fails the load after this long instead of holding the slot for ever.
   // Started when the page starts loading, stopped by any other state.
@@ -423,6 +427,7 @@ class ORVSlot : public NSObject,
   void sendActiveViewUpdate(const ORVActiveViewMonitor& monitor, bool unloaded);
 
   long state_ = ORVSlotStateIdle;
+  bool holdsMRAIDInterception_ = false;
   std::weak_ptr<ORVSlotDelegate> slotDelegate_;
   std::weak_ptr<ORVSlotAdEventDelegate> adEventDelegate_;
   std::optional<std::string> adUnitID_;

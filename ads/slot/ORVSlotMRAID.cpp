@@ -48,8 +48,10 @@ void ORVSlot::notifyDeviceFeatures() {
                                             NSDictionary::withStringKeys({
                                                 {"sms", NSNumber::numberWithBool(openable["sms://"])},
                                                 {"tel", NSNumber::numberWithBool(openable["tel://"])},
+                                                // Nothing here carries out a creative's calendar
+                                                // events or picture saving.
                                                 {"calendar", NSNumber::numberWithBool(false)},
-                                                {"storePicture", NSNumber::numberWithBool(true)},
+                                                {"storePicture", NSNumber::numberWithBool(false)},
                                                 {"inlineVideo", NSNumber::numberWithBool(true)},
                                             }),
                                             webView_);

@@ -22,13 +22,26 @@ std::shared_ptr<NSError> errorOrInternalError(const std::shared_ptr<NSError>& er
 
 void ORVSlot::setState(long state) {
   if (state == state_ || state_ == ORVSlotStateInvalidated) return;
-  if (state_ == ORVSlotStateIdle && state == ORVSlotStateRequestingAdURL) {
-    ORVMRAIDInterceptor::enableCanInitWithRequest();
+  // Every load, a refresh or a retry as much as the first, has its MRAID
+  // script served while it renders; the pass through idle on the way to the
+  // fetch is part of the load, a cancel ends it.
+  if (state == ORVSlotStateRequestingAdURL) {
+    holdMRAIDInterception(true);
   } else if (state == ORVSlotStateSDKCoreFailed || state == ORVSlotStateValidAd || state == ORVSlotStateFailed) {
-    ORVMRAIDInterceptor::disableCanInitWithRequest();
+    holdMRAIDInterception(false);
   }
   state_ = state;
   if (state != ORVSlotStateRenderingAd) stopRenderTimeout();
+}
+
+void ORVSlot::holdMRAIDInterception(bool hold) {
+  if (hold == holdsMRAIDInterception_) return;
+  holdsMRAIDInterception_ = hold;
+  if (hold) {
+    ORVMRAIDInterceptor::enableCanInitWithRequest();
+  } else {
+    ORVMRAIDInterceptor::disableCanInitWithRequest();
+  }
 }
 
 void ORVSlot::willRequestAdURL() {

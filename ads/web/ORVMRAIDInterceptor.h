@@ -38,9 +38,9 @@ class ORVMRAIDInterceptor : public NSURLProtocol {
   static void disallow();
   static bool isAllowed();
 
-  // Slots move the count on their state changes. More disables than enables
-  // leave it below zero, which still counts as enabled: only zero switches
-  // interception off.
+  // Each slot raises the count while one of its loads is under way and
+  // lowers it once that load is over. A disable without an enable leaves the
+  // count at zero: interception is on only while some load holds it.
   static void enableCanInitWithRequest();
   static void disableCanInitWithRequest();
   static void resetCanInitWithRequestCounter();

@@ -1,5 +1,6 @@
 // The interceptor's class-level state: whether it may claim, the slots'
 // enable count and where the three scripts come from.
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -65,7 +66,7 @@ void setAllowed(bool allowed) {
 void moveCounter(std::int64_t by) {
   InterceptorState& s = state();
   std::lock_guard guard(s.classLock);
-  s.enableCounter += by;
+  s.enableCounter = std::max<std::int64_t>(0, s.enableCounter + by);
 }
 
 }  // namespace

@@ -37,14 +37,6 @@ bool isJumpInsideDocument(const UIWebView& webView, const NSURL& url) {
          orv_absoluteStringWithoutFragmentComponent(*current->URL()) == orv_absoluteStringWithoutFragmentComponent(url);
 }
 
-// HTML the owner loads reaches the policy as a navigation to its base URL,
-// before that page has finished; no page asked for it.
-bool isOwnersHTMLLoad(const UIWebView& webView, const NSURL& url, UIWebViewNavigationType navigationType) {
-  const auto* adWebView = dynamic_cast<const ORVWebView*>(&webView);
-  if (!adWebView || navigationType != UIWebViewNavigationTypeOther || adWebView->didReceiveLoadEvent()) return false;
-  return adWebView->URL() && adWebView->URL()->absoluteString() == url.absoluteString();
-}
-
 }  // namespace
 
 ORVWebViewDelegate::ORVWebViewDelegate()
@@ -147,10 +139,10 @@ bool ORVWebViewDelegate::decideByScheme(const std::shared_ptr<UIWebView>& webVie
                                         const std::shared_ptr<NSURLRequest>& request, const std::string& scheme,
                                         UIWebViewNavigationType navigationType) {
   const NSURLPtr& url = request->URL();
-  // Page-initiated loads of a site's root are not actions of their own, and
-  // neither is the document the owner itself gave the web view.
-  const bool pageInitiatedRoot = navigationType == UIWebViewNavigationTypeOther && url->path().size() < 2;
-  if (!pageInitiatedRoot && !isOwnersHTMLLoad(*webView, *url, navigationType)) {
+  // What loads with no one's click or form behind it is no web action: the
+  // document the owner gave the web view, the frames its page loads, at
+  // once or later, and the page's own script navigations.
+  if (navigationType != UIWebViewNavigationTypeOther) {
     auto userInfo = NSMutableDictionary::dictionary();
     userInfo->setObjectForKey(NSStr(url->absoluteString()), "u");
     NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, webView, userInfo);

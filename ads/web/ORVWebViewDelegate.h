@@ -5,7 +5,9 @@
 // before it happens: messages go to its handlers (and, when none takes one,
 // to the notification center after this callback has returned), mail and
 // SMS to the composers, other applications' schemes to the opener, and web
-// pages load. It announces every web action ("didReceiveWebAction"), the
+// pages load. It announces every web action ("didReceiveWebAction": each
+// message, and each navigation that a click, a form or the history started;
+// not the loads a page or its owner starts by itself, frames included), the
 // first finished load ("webViewDidFinishLoad") and every failed load
 // ("webViewDidFailLoad"), and gives each loaded page its window orientation.
 //

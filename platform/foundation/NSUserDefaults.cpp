@@ -51,6 +51,15 @@ id globalEntry(std::string_view key) {
   return nullptr;
 }
 
+// Where an unreadable defaults file is kept: beside it, under the first of
+// "<file>.bak", "<file>.bak.1", ... that is free, so no earlier one is lost.
+std::string freePathBesideForKeeping(const std::string& path) {
+  auto files = NSFileManager::defaultManager();
+  std::string kept = path + ".bak";
+  for (int number = 1; files->fileExistsAtPath(kept); ++number) kept = path + ".bak." + std::to_string(number);
+  return kept;
+}
+
 bool textIsTrue(const std::string& text) {
   if (asciiCaseInsensitiveEquals(text, "yes") || asciiCaseInsensitiveEquals(text, "true")) return true;
   return std::strtoll(text.c_str(), nullptr, 10) != 0;
@@ -77,9 +86,18 @@ NSUserDefaults::NSUserDefaults(std::string path) : path_(std::move(path)) {}
 void NSUserDefaults::loadIfNeeded() const {
   if (loaded_) return;
   loaded_ = true;
-  auto stored = NSFileManager::defaultManager()->fileExistsAtPath(path_) ? dictionaryWithContentsOfFile(path_) : nullptr;
-  if (!stored && NSFileManager::defaultManager()->fileExistsAtPath(path_))
-    NSLog("User defaults at %@ could not be read; starting empty", path_);
+  auto files = NSFileManager::defaultManager();
+  const bool exists = files->fileExistsAtPath(path_);
+  auto stored = exists ? dictionaryWithContentsOfFile(path_) : nullptr;
+  if (!stored && exists) {
+    // The next write replaces the file whole: what it held stays beside it.
+    const std::string kept = freePathBesideForKeeping(path_);
+    if (files->moveItemAtPath(path_, kept)) {
+      NSLog("User defaults at %@ could not be read; kept as %@, starting empty", path_, kept);
+    } else {
+      NSLog("User defaults at %@ could not be read; starting empty", path_);
+    }
+  }
   values_ = stored ? stored->mutableCopy() : NSMutableDictionary::dictionary();
 }
 

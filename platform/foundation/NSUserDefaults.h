@@ -2,9 +2,11 @@
 // The application's persisted settings: property list values by key, kept in
 // "Library/Preferences/<bundle identifier>.plist" under the application home.
 //
-// The file is read on first use. Every change is written through at once (the
-// whole file, through a temporary file and a rename), so nothing is lost when
-// the process ends; `synchronize` writes again if an earlier write failed.
+// The file is read on first use; one that cannot be read is kept beside it
+// ("<file>.bak", or the next free "<file>.bak.N") and the defaults start
+// empty. Every change is written through at once (the whole file, through a
+// temporary file and a rename), so nothing is lost when the process ends;
+// `synchronize` writes again if an earlier write failed.
 // Lookups fall back to the registered defaults and then to the platform's
 // global entries ("AppleLanguages", "AppleLocale"). Safe from any thread;
 // each change posts NSUserDefaultsDidChangeNotification outside the lock.

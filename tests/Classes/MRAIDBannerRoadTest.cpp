@@ -74,6 +74,10 @@ class MRAIDBannerRoad : public MRAIDBannerAdRoad {
     EXPECT_EQ(webView->frame(), screen->view()->bounds());
     EXPECT_TRUE(screen->useCustomClose());
     EXPECT_EQ(evaluate("mraid.getState()"), "expanded");
+    // The creative is told its new size as soon as its view has it.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return evaluate("JSON.stringify(mraid.getCurrentPosition())") == kWholeScreenPosition; }, kRoadTimeout))
+        << evaluate("JSON.stringify(mraid.getCurrentPosition())");
 
     // What a person sees: the expanded page over the whole screen, with the
     // creative's close control in its corner.
@@ -98,11 +102,18 @@ class MRAIDBannerRoad : public MRAIDBannerAdRoad {
     EXPECT_EQ(webView->superview(), place);
     EXPECT_EQ(webView->frame(), frame);
     EXPECT_EQ(evaluate("mraid.getState()"), "default");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return evaluate("JSON.stringify(mraid.getCurrentPosition())") == kBannerPosition; }, kRoadTimeout))
+        << evaluate("JSON.stringify(mraid.getCurrentPosition())");
 
     const auto heard = events();
     const std::vector<std::string> road(heard.begin() + static_cast<long>(before), heard.end());
-    EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "stateChange:default"})) << testing::PrintToString(road);
+    EXPECT_TRUE(holdsInOrder(road, {"stateChange:expanded", "sizeChange:320x568", "stateChange:default",
+                                    "sizeChange:320x50"}))
+        << testing::PrintToString(road);
   }
+  static constexpr const char* kWholeScreenPosition = R"({"x":0,"y":0,"width":320,"height":568})";
+  static constexpr const char* kBannerPosition = R"({"x":0,"y":0,"width":320,"height":50})";
 
   static bool isExpandedPurple(const RGBAPixel& p) {
     return std::abs(p.red - 0x4a) < 16 && std::abs(p.green - 0x14) < 16 && std::abs(p.blue - 0x8c) < 16;
@@ -201,6 +212,38 @@ TEST_F(MRAIDBannerRoad, EveryArticlesBannerFromOneServerHearsReadyAndExpandsByAT
   EXPECT_EQ(adServer.requestsTo(kMRAIDBannerScriptPath).size(), 3u);
 }
 
+// A banner that refreshes every few seconds: each of its ads, not the first
+// alone, gets the banner script through the client and hears "ready".
+TEST_F(MRAIDBannerRoad, EveryRefreshedAdOfTheBannerGetsItsScriptAndHearsReady) {
+  // Each of the creative's reports names the ad it comes from.
+  AdServer::Response ad = AdServer::htmlAd("mraid-banner-expand.html",
+                                           {{"/creative/report?mraid=", "/creative/report?ad={{AD_ID}}&mraid="}});
+  ad.headers.emplace_back("X-Orma-Refresh-Rate", "3");
+  adServer.setAdResponse(ad);
+  ASSERT_NO_FATAL_FAILURE(openArticleWithAd());
+  auto reported = [&](int adID, const std::string& event) {
+    const std::string report = "ad=" + std::to_string(adID) + "&mraid=" + event;
+    for (const auto& request : adServer.requestsTo(AdServer::kCreativeReportPath)) {
+      if (request.target.find(report) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int adID = 1; adID <= 3; ++adID) {
+    SCOPED_TRACE("ad " + std::to_string(adID));
+    ASSERT_TRUE(runMainLoopUntil([&] { return reported(adID, "ready%3Adefault") || reported(adID, "no-mraid"); },
+                                 kRoadTimeout))
+        << "the server saw " << testing::PrintToString(serverPaths());
+    EXPECT_FALSE(reported(adID, "no-mraid"));
+    EXPECT_TRUE(reported(adID, "ready%3Adefault"));
+  }
+  EXPECT_GE(adServer.requestsTo(kMRAIDBannerScriptPath).size(), 3u);
+  for (const auto& recorded : adServer.requests()) {
+    const std::string& path = recorded.request.path;
+    EXPECT_FALSE(path.size() >= 9 && path.compare(path.size() - 9, 9, "/mraid.js") == 0)
+        << "a creative's own mraid.js reached the server: " << path;
+  }
+}
+
 // The script tells the creative the truth: its maximum size is the
 // application's screen, and a resize, which this client does not carry
 // out, is an error that leaves the banner as it is.
@@ -220,6 +263,37 @@ TEST_F(MRAIDBannerRoad, SizesAreTheApplicationsAndAResizeIsRefused) {
   EXPECT_EQ(std::count(road.begin(), road.end(), "error:resize"), 1) << testing::PrintToString(road);
   EXPECT_EQ(std::count_if(road.begin(), road.end(), [](const auto& e) { return e.rfind("stateChange:", 0) == 0; }), 0)
       << testing::PrintToString(road);
+}
+
+// What the creative asks of its container is answered as the ad is: no
+// feature the client never carries out is offered, and an ad that closed
+// itself into its hidden state is not viewable, whatever the client's
+// measurements of its view say.
+TEST_F(MRAIDBannerRoad, FeaturesAndViewabilityAreTheAdsOwn) {
+  ASSERT_NO_FATAL_FAILURE(showCreative("mraid-banner-expand.html"));
+  EXPECT_EQ(evaluate("String(mraid.supports('storePicture'))"), "false");
+  EXPECT_EQ(evaluate("String(mraid.supports('calendar'))"), "false");
+  EXPECT_EQ(evaluate("String(mraid.supports('inlineVideo'))"), "true");
+
+  auto slot = detail->adBanner()->slot();
+  slot->notifyMRAIDCreativeWithVisibility(true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return evaluate("String(mraid.isViewable())") == "true"; }, kRoadTimeout));
+  evaluate("mraid.close()");
+  EXPECT_EQ(evaluate("mraid.getState()"), "hidden");
+  EXPECT_EQ(evaluate("String(mraid.isViewable())"), "false");
+  const auto visibilityReports = [&] {
+    const auto heard = creativeHeard();
+    return std::count(heard.begin(), heard.end(), "onAdVisibilityChanged");
+  };
+  const auto reportsBefore = visibilityReports();
+  slot->notifyMRAIDCreativeWithVisibility(false);
+  slot->notifyMRAIDCreativeWithVisibility(true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return visibilityReports() >= reportsBefore + 2; }, kRoadTimeout));
+  EXPECT_EQ(evaluate("String(mraid.isViewable())"), "false");
+  const auto heard = events();
+  const auto hidden = std::find(heard.begin(), heard.end(), "stateChange:hidden");
+  ASSERT_NE(hidden, heard.end()) << testing::PrintToString(heard);
+  EXPECT_EQ(std::count(hidden, heard.end(), "viewableChange:true"), 0) << testing::PrintToString(heard);
 }
 
 // A creative that calls alert() on every state change: the alert is the

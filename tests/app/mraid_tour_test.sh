@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The application played as a person would, headless, with rich creatives
 # from the loopback ad server: a tap on the MRAID banner expands it (the
-# first article's and the next one's), and a creative that calls alert()
-# shows an alert whose OK the tour taps, after which the tour goes on to its
-# end.
+# first article's and the next one's), a refreshing MRAID banner is ready
+# at every refresh, and a creative that calls alert() shows an alert whose
+# OK the tour taps, after which the tour goes on to its end.
 set -euo pipefail
 app="$1"
 adserver="$2"
@@ -13,13 +13,13 @@ server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
 . "$(dirname "$0")/adserver_env.sh"
-# Serves the creative from a fresh ad server.
+# Serves the creative from a fresh ad server, with the further options.
 start_server() {
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
   fi
-  start_adserver --ad "creative:$1"
+  start_adserver --ad "creative:$1" "${@:2}"
 }
 
 run_tour() {
@@ -56,6 +56,19 @@ expansions="$(grep -cF '/creative/report?mraid=stateChange%3Aexpanded' "$work/ad
 [ "$expansions" -ge 2 ] || { echo "the taps expanded $expansions banners of two"; cat "$work/adserver.log"; exit 1; }
 if cmp -s "$work/expand/01-banner.png" "$work/expand/02-expanded.png"; then
   echo "the screen did not change with the tap"; exit 1
+fi
+
+# A banner that refreshes every three seconds: its first ad and the two
+# that follow each get the banner script through the client and say they
+# are ready; none loads without it.
+start_server mraid-banner-expand --refresh-rate 3
+printf '%s\nuntil 20 MRAID creative ready\nuntil 20 MRAID creative ready\n' "$open_article_until_ready" \
+  > "$work/refresh.txt"
+run_tour refresh
+readies="$(grep -cF '/creative/report?mraid=ready%3Adefault' "$work/adserver.log" || true)"
+[ "$readies" -ge 3 ] || { echo "$readies of three refreshed banners were ready"; cat "$work/adserver.log"; exit 1; }
+if grep -qF '/creative/report?mraid=no-mraid' "$work/adserver.log"; then
+  echo "a refreshed banner loaded without its MRAID script"; cat "$work/adserver.log"; exit 1
 fi
 
 # The alerts ("default", then "ready") sit in the middle of the screen;

@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   AdServer server;
-  AdServer::Response ad = AdServer::htmlAd();
-  if (!refreshRate.empty()) ad.headers.emplace_back("X-Orma-Refresh-Rate", refreshRate);
-  auto adAnswer = adServerScenario(adScenario, ad);
+  auto adAnswer = adServerScenario(adScenario, AdServer::htmlAd());
   if (!adAnswer) return usage("unknown ad scenario " + adScenario);
+  // Whatever the scenario, a creative's answer as much as the normal ad's.
+  if (!refreshRate.empty()) adAnswer->headers.emplace_back("X-Orma-Refresh-Rate", refreshRate);
   server.setAdResponse(*adAnswer);
   auto answer = adServerPageAnswer(pageAnswer);
   if (!answer) return usage("unknown page answer " + pageAnswer);

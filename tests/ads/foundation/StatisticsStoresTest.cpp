@@ -28,6 +28,20 @@ TEST(StatisticsCore, AddAndAppend) {
   EXPECT_EQ(as<NSNumber>(store.numberForKey("c"))->longLongValue(), 4);
   store.appendValueToArrayForKey(nullptr, "list");
   EXPECT_EQ(as<NSArray>(store.arrayForKey("list"))->count(), 2u);
+
+  // A list read earlier, or set from outside, keeps what it held.
+  auto read = as<NSArray>(store.arrayForKey("list"));
+  store.appendValueToArrayForKey(NSStr("c"), "list");
+  EXPECT_EQ(read->componentsJoinedByString(","), "a,b");
+  EXPECT_EQ(as<NSArray>(store.arrayForKey("list"))->componentsJoinedByString(","), "a,b,c");
+  auto given = NSArray::arrayWithObjects({NSStr("x")})->mutableCopy();
+  store.setArray(given, "list");
+  store.appendValueToArrayForKey(NSStr("y"), "list");
+  EXPECT_EQ(given->count(), 1u);
+  EXPECT_EQ(as<NSArray>(store.arrayForKey("list"))->componentsJoinedByString(","), "x,y");
+  store.removeObjectForKey("list");
+  store.appendValueToArrayForKey(NSStr("z"), "list");
+  EXPECT_EQ(as<NSArray>(store.arrayForKey("list"))->componentsJoinedByString(","), "z");
 }
 
 TEST(StatisticsCore, SameIdentifierObjectLoadsOnlyOnce) {

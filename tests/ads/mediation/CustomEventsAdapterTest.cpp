@@ -97,6 +97,27 @@ NS_REGISTER_CLASS(NSClassDescription::of<ClaimsTheBannerProtocol>().protocols({"
 NS_REGISTER_CLASS(NSClassDescription("UncreatableCustomEvent").protocols({"ORVCustomEventBanner",
                                                                            "ORVCustomEventInterstitial"}));
 
+// Classes that count how often they were made: one that is no custom event
+// at all, and a banner custom event.
+int& objectsMadeOfCountedClasses() {
+  static int made = 0;
+  return made;
+}
+class CountedNotACustomEvent : public NSObject {
+ public:
+  NS_DECLARE_CLASS(CountedNotACustomEvent)
+  CountedNotACustomEvent() { ++objectsMadeOfCountedClasses(); }
+};
+NS_REGISTER_CLASS(NSClassDescription::of<CountedNotACustomEvent>());
+class CountedBannerEvent : public NSObject, public ORVCustomEventBanner {
+ public:
+  NS_DECLARE_CLASS(CountedBannerEvent)
+  CountedBannerEvent() { ++objectsMadeOfCountedClasses(); }
+  void requestBannerAd(ORVMAdSize, const std::optional<std::string>&, const std::optional<std::string>&,
+                       const std::shared_ptr<ORVCustomEventRequest>&) override {}
+};
+ORV_REGISTER_CUSTOM_EVENT_CLASS(CountedBannerEvent);
+
 // A real connector of the waterfall that writes down the adapter's events.
 class RecordingCustomEventConnector : public ORVMAdNetworkConnector {
  public:
@@ -235,6 +256,38 @@ TEST_F(CustomEventsAdapter, ACustomEventThatCannotRunFailsTheNetworkAtOnceWithAM
     EXPECT_FALSE(adapterOf(*connector).customEventBanner());
     EXPECT_FALSE(adapterOf(*connector).customEventInterstitial());
   }
+}
+
+// A server may name any class of the program: one that is not a custom
+// event of the kind asked for is refused without ever being made.
+TEST_F(CustomEventsAdapter, AClassThatDoesNotConformIsRefusedBeforeAnythingIsMade) {
+  const struct {
+    const char* className;
+    bool interstitial;
+    const char* protocol;
+  } cases[] = {
+      {"CountedNotACustomEvent", false, "ORVCustomEventBanner"},
+      {"CountedNotACustomEvent", true, "ORVCustomEventInterstitial"},
+      {"CountedBannerEvent", true, "ORVCustomEventInterstitial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + (c.interstitial ? " as interstitial" : " as banner"));
+    objectsMadeOfCountedClasses() = 0;
+    auto connector = connectorFor(std::string(R"({"class_name": ")") + c.className + "\"}");
+    if (c.interstitial) {
+      adapterOf(*connector).getInterstitial();
+    } else {
+      adapterOf(*connector).getBannerWithSize({{320, 50}, 0});
+    }
+    EXPECT_EQ(objectsMadeOfCountedClasses(), 0);
+    EXPECT_EQ(messageOf(connector->error), std::string("Custom Event class ") + c.className +
+                                               " does not conform to the " + c.protocol + " protocol.");
+  }
+  objectsMadeOfCountedClasses() = 0;
+  auto connector = connectorFor(R"({"class_name": "CountedBannerEvent"})");
+  adapterOf(*connector).getBannerWithSize({{320, 50}, 0});
+  EXPECT_EQ(objectsMadeOfCountedClasses(), 1) << "a conforming class is made";
+  EXPECT_TRUE(adapterOf(*connector).customEventBanner());
 }
 
 TEST_F(CustomEventsAdapter, ABannerEventThatAnswersInsideItsRequestIsHeardAndGetsTheServersValuesAndASnapshot) {

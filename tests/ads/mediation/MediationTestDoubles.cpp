@@ -1,5 +1,7 @@
 #include "tests/ads/mediation/MediationTestDoubles.h"
 
+#include <algorithm>
+
 #include "ads/foundation/ORVRequestError.h"
 #include "ads/mediation/ORVMAdManager.h"
 #include "ads/mediation/ORVMAdNetworkAdapter.h"
@@ -29,12 +31,20 @@ std::string ScriptedAdapter::behaviour() const {
   return connector ? connector->publisherId().value_or("") : "";
 }
 
+int& ScriptedAdapter::mostRequestCallsAtOnce() {
+  static int most = 0;
+  return most;
+}
+
 void ScriptedAdapter::getBannerWithSize(ORVMAdSize size) {
+  static int underWay = 0;
+  mostRequestCallsAtOnce() = std::max(mostRequestCallsAtOnce(), ++underWay);
   requestedSize = size;
   std::string what = behaviour();
   if (what == "fill") deliverBanner();
   if (what == "nofill") failBanner(kORVErrorNoFill);
   if (what == "error") failBanner(kORVErrorNetworkError);
+  --underWay;
 }
 
 void ScriptedAdapter::getInterstitial() {

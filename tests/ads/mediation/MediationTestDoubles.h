@@ -36,6 +36,9 @@ class ScriptedAdapter : public NSObject, public ORVMAdNetworkAdapterProtocol {
   // Every adapter made since the last clear, oldest first.
   static std::vector<std::weak_ptr<ScriptedAdapter>>& made();
   static std::shared_ptr<ScriptedAdapter> last();
+  // The most request calls of adapters that were under way at once, one
+  // inside another, since the last clear.
+  static int& mostRequestCallsAtOnce();
 
   void initWithORVMAdNetworkConnector(const std::weak_ptr<ORVMAdNetworkConnectorProtocol>& connector) override;
   void getBannerWithSize(ORVMAdSize size) override;

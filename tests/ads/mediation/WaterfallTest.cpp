@@ -151,10 +151,45 @@ TEST_F(Waterfall, NoFillPingCarriesTheExitCodesOfEveryNetwork) {
       "ad_networks": [
         {"id": "n1", "adapters": ["ScriptedAdapter"], "data": {"pubid": "nofill"}},
         {"id": "n2", "adapters": ["ScriptedAdapter"], "data": {"pubid": "error"}}]})");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !slot->events.empty(); }));
   ASSERT_EQ(pings.urls.size(), 1u);
   EXPECT_EQ(queryValue(pings.urls[0], "e"), "1,2");
   EXPECT_FALSE(queryValue(pings.urls[0], "s").empty());
   EXPECT_EQ(slot->lastError->code(), kORVErrorMediationNoFill);
+}
+
+// A network that fails inside its own request call is followed by the next
+// one only once that call has returned: however many fail so, their calls
+// never nest.
+TEST_F(Waterfall, TheNextNetworkIsAskedOnlyAfterTheFailingCallHasReturned) {
+  ScriptedAdapter::mostRequestCallsAtOnce() = 0;
+  mediate(R"({"ad_type": "banner", "ad_networks": [
+      {"id": "n1", "adapters": ["ScriptedAdapter"], "data": {"pubid": "nofill"}},
+      {"id": "n2", "adapters": ["ScriptedAdapter"], "data": {"pubid": "error"}},
+      {"id": "n3", "adapters": ["ScriptedAdapter"], "data": {"pubid": "nofill"}},
+      {"id": "n4", "adapters": ["ScriptedAdapter"], "data": {"pubid": "fill"}}]})");
+  EXPECT_EQ(ScriptedAdapter::made().size(), 1u) << "the next network waits for the next turn of the main loop";
+  EXPECT_TRUE(glue->mediationManager()->requestInProgress());
+  ASSERT_TRUE(runMainLoopUntil([&] { return !slot->events.empty(); }));
+  EXPECT_EQ(slot->events, (std::vector<std::string>{"setViewForAdUsingView", "didReceiveValidAd",
+                                                    "adFinishedLoadingContent"}));
+  EXPECT_EQ(ScriptedAdapter::made().size(), 4u);
+  EXPECT_EQ(ScriptedAdapter::mostRequestCallsAtOnce(), 1);
+  ASSERT_EQ(pings.urls.size(), 1u);
+  EXPECT_EQ(queryValue(pings.urls[0], "aec"), "1,2,1,0");
+}
+
+// A cancel between a failed network and the next one asks no further
+// network and reports nothing.
+TEST_F(Waterfall, ACancelBeforeTheNextNetworkIsAskedEndsTheWaterfall) {
+  mediate(R"({"ad_type": "banner", "ad_networks": [
+      {"id": "n1", "adapters": ["ScriptedAdapter"], "data": {"pubid": "nofill"}},
+      {"id": "n2", "adapters": ["ScriptedAdapter"], "data": {"pubid": "fill"}}]})");
+  glue->cancel();
+  runMainLoopFor(0.1);
+  EXPECT_EQ(ScriptedAdapter::made().size(), 1u);
+  EXPECT_TRUE(slot->events.empty());
+  EXPECT_TRUE(pings.urls.empty());
 }
 
 TEST_F(Waterfall, ANetworkNamingNoAdapterClassIsSkippedAtOnce) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads/screens/ORVViewController.h"
 #include "platform/foundation/LogCapture.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -149,6 +151,38 @@ TEST_F(ScreenBase, AFirstScreenTellsItsSlotAndRestoresTheApplication) {
     EXPECT_EQ(slot->events,
               (std::vector<std::string>{"adWillPresentScreen", "adWillDismissScreen", "adDidDismissScreen"}));
   }
+}
+
+// Two controls may close a screen one after the other (its own close
+// button and the creative's close message): the second close does nothing,
+// and a screen never shown has nothing to close.
+TEST_F(ScreenBase, OnlyTheFirstCloseOfAShownScreenTellsAnyone) {
+  FullScreenNotifications notifications;
+  std::weak_ptr<ORVViewController> weakScreen;
+  {
+    auto screen = presentedScreen(root);
+    weakScreen = screen;
+    screen->relinquishScreen();
+    screen->relinquishScreen();
+    finishAllAnimations();
+    screen->relinquishScreen();
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return weakScreen.expired(); }, 5));
+  EXPECT_EQ(slot->events,
+            (std::vector<std::string>{"adWillPresentScreen", "adWillDismissScreen", "adDidDismissScreen"}));
+  ASSERT_EQ(notifications.posted.size(), 2u);
+  EXPECT_EQ(notifications.posted[1].first, "did");
+  EXPECT_FALSE(application->isIdleTimerDisabled());
+
+  slot->events.clear();
+  notifications.posted.clear();
+  {
+    auto neverShown = std::make_shared<ORVViewController>();
+    neverShown->setSlot(slot);
+    neverShown->relinquishScreen();
+  }
+  EXPECT_EQ(std::count(slot->events.begin(), slot->events.end(), "adWillDismissScreen"), 0);
+  EXPECT_TRUE(notifications.posted.empty());
 }
 
 TEST_F(ScreenBase, APresentedScreenKeepsItselfAliveUntilItLeaves) {

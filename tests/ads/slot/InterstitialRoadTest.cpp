@@ -191,7 +191,8 @@ TEST_F(InterstitialRoad, AnMRAIDInterstitialsCloseButtonFollowsADeviceTurnAndSti
 }
 
 // The slot waits for an ad that never comes; a web action of its own page
-// without an action name, or an "open", stops that wait.
+// without an action name, or an "open", stops that wait, and the publisher
+// hears that the load failed.
 TEST_F(InterstitialRoad, OnlyItsOwnPagesPlainAndOpenActionsCancelTheSlotsPendingWork) {
   serve("never");
   struct Case {
@@ -210,6 +211,7 @@ TEST_F(InterstitialRoad, OnlyItsOwnPagesPlainAndOpenActionsCancelTheSlotsPending
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    delegate->calls.clear();
     auto interstitial = makeInterstitial();
     interstitial->loadRequest(ORVRequest::request());
     ASSERT_TRUE(runMainLoopUntil([&] { return interstitial->slot()->state() == ORVSlotStateFetchingAd; },
@@ -221,6 +223,51 @@ TEST_F(InterstitialRoad, OnlyItsOwnPagesPlainAndOpenActionsCancelTheSlotsPending
     if (c.action) info->setObjectForKey(NSStr(c.action), "a");
     NSNotificationCenter::defaultCenter()->postNotificationName(kORVDidReceiveWebActionNotification, sender, info);
     EXPECT_EQ(interstitial->slot()->state() == ORVSlotStateIdle, c.cancels);
+    EXPECT_EQ(delegate->calls, c.cancels ? std::vector<std::string>{"interstitialDidFailToReceiveAdWithError"}
+                                         : std::vector<std::string>{});
+  }
+}
+
+// Creatives that load frames of their own: in their page, by a script while
+// the page loads, or well after it has loaded. A frame is no action of the
+// page: the interstitial is ready exactly once and stays ready, and it is
+// shown and closed as any other.
+TEST_F(InterstitialRoad, AnInterstitialWhosePageLoadsFramesIsReadyOnceAndStaysReady) {
+  const struct {
+    const char* name;
+    const char* frame;
+  } cases[] = {
+      {"a frame in the page", R"(<iframe src="{{HTTP_ORIGIN}}/landing?frame=static"></iframe>)"},
+      {"a frame a script adds", R"(<script>var f = document.createElement("iframe");
+         f.src = "{{HTTP_ORIGIN}}/landing?frame=scripted"; document.body.appendChild(f);</script>)"},
+      {"a frame added after the load", R"(<script>setTimeout(function () {
+         var f = document.createElement("iframe"); f.src = "{{HTTP_ORIGIN}}/landing?frame=late";
+         document.body.appendChild(f); }, 1500);</script>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate->calls.clear();
+    scene.ads.server.setAdResponse(
+        AdServer::htmlAd("interstitial-plain.html", {{"</body>", std::string(c.frame) + "</body>"}}));
+    const std::size_t framesBefore = scene.ads.server.requestsTo(AdServer::kLandingPath).size();
+    auto interstitial = makeInterstitial();
+    interstitial->loadRequest(ORVRequest::request());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !delegate->calls.empty(); }, kViewabilityDeadline))
+        << "neither ready nor failed; the slot is in state " << interstitial->slot()->state();
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"interstitialDidReceiveAd"});
+    // The frame's request reaches the server after the web view let it load.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return scene.ads.server.requestsTo(AdServer::kLandingPath).size() > framesBefore; },
+        kViewabilityDeadline));
+    settle();
+    EXPECT_TRUE(interstitial->isReady());
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"interstitialDidReceiveAd"});
+
+    auto screen = presentUntilShown(interstitial);
+    ASSERT_TRUE(screen);
+    tapCloseButton(screen);
+    waitUntilDismissed(screen);
+    EXPECT_EQ(delegate->calls, kShownAndClosed);
   }
 }
 

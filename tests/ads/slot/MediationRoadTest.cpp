@@ -368,6 +368,30 @@ TEST_F(MediationRoad, CustomEventsThatCannotRunOrFailGiveWayToTheNextOneWhichSho
   EXPECT_EQ(queryText(impression, "aec"), "2,2,2,0");
 }
 
+// A response may name many networks whose adapter fails inside its own
+// request call (here the HTML network without its HTML): the waterfall goes
+// through all of them, one after the other, and ends in no fill.
+TEST_F(MediationRoad, AResponseOfTwentyThousandNetworksThatFailAtOnceEndsInNoFill) {
+  constexpr int kNetworks = 20000;
+  std::string networks;
+  for (int i = 0; i < kNetworks; ++i) {
+    networks += (i ? R"(,{"id":"n)" : R"({"id":"n)") + std::to_string(i) + R"(","adapters":["ORVMAdapterHTML"]})";
+  }
+  serveMediation(adServerMediationResponse(R"({"ad_type": "banner",
+      "settings": {"nofill_urls": ["{{HTTP_ORIGIN}}/pagead/imp?mediation=nofill"]},
+      "ad_networks": [)" + networks + "]}"));
+  showBanner();
+  // Each network is asked on a turn of its own: an instrumented build on a
+  // busy machine takes a while over twenty thousand of them.
+  constexpr double kWholeWaterfallDeadline = 5 * kViewabilityDeadline;
+  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kWholeWaterfallDeadline))
+      << testing::PrintToString(log.lines());
+  ASSERT_EQ(bannerDelegate->calls, std::vector<std::string>{"adViewDidFailToReceiveAdWithError"});
+  EXPECT_EQ(bannerDelegate->error->code(), kORVErrorMediationNoFill) << bannerDelegate->error->localizedDescription();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !mediationPings("nofill").empty(); }, kViewabilityDeadline));
+  EXPECT_EQ(mediationPings("nofill").size(), 1u);
+}
+
 TEST_F(MediationRoad, ABrokenMediationResponseFailsThePublishersBannerWithTheMediationError) {
   struct Case {
     const char* name;

@@ -87,7 +87,7 @@ TEST_F(SlotMRAID, StartUpTellsScreenThenFeaturesThenReady) {
   setOpenableURLSchemes({"http", "https"});
   EXPECT_EQ(events, (std::vector<std::string>{
                         R"(onScreenInfoChanged {"height":50,"isOrientationLandscape":"0","width":300})",
-                        R"(onDeviceFeaturesReceived {"calendar":false,"inlineVideo":true,"sms":true,"storePicture":true,"tel":false})",
+                        R"(onDeviceFeaturesReceived {"calendar":false,"inlineVideo":true,"sms":true,"storePicture":false,"tel":false})",
                         "onReadyEventReceived ",
                     }));
   EXPECT_TRUE(slot->isListeningToDeviceOrientationChangeEvent());

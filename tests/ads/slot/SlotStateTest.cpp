@@ -51,31 +51,50 @@ void walk(ORVSlot& slot, const std::vector<Step>& steps) {
   }
 }
 
-TEST_F(SlotState, LoadRoadsMoveTheInterceptionCountOnlyOnEnteringAndLeavingALoad) {
+// Each load holds the interception from its start until it is over, so
+// that a refreshed or retried MRAID ad is served its script as the first
+// one is; a slot never lowers the count below where it found it.
+TEST_F(SlotState, EveryLoadHoldsTheInterceptionFromItsStartUntilItIsOver) {
   auto failure = [](ORVSlot& s) {
     s.didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(nullptr, false, false);
   };
   walk(*slot, {
                   {"request", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
                   {"url", [](ORVSlot& s) { s.didReceiveAdURL(); }, ORVSlotStateReceivedAdURL, 1},
-                  // Loading passes through idle without raising the count again.
+                  // Loading passes through idle and still holds.
                   {"reset", [](ORVSlot& s) { s.resetState(); }, ORVSlotStateIdle, 1},
                   {"fetch", [](ORVSlot& s) { s.willFetchAdContent(); }, ORVSlotStateFetchingAd, 1},
                   {"render", [](ORVSlot& s) { s.willLoadAdHTMLInWebView(); }, ORVSlotStateRenderingAd, 1},
                   {"valid", [](ORVSlot& s) { s.didReceiveValidAd(); }, ORVSlotStateValidAd, 0},
                   {"valid again", [](ORVSlot& s) { s.didReceiveValidAd(); }, ORVSlotStateValidAd, 0},
-                  // A refresh starts from the valid state: no raise, but its end lowers.
-                  {"refresh", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 0},
-                  {"refresh fails", failure, ORVSlotStateFailed, -1},
-                  {"retry", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, -1},
+                  {"refresh", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
+                  {"refresh renders", [](ORVSlot& s) { s.willLoadAdHTMLInWebView(); }, ORVSlotStateRenderingAd, 1},
+                  {"refresh valid", [](ORVSlot& s) { s.didReceiveValidAd(); }, ORVSlotStateValidAd, 0},
+                  {"next refresh", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
+                  {"next refresh fails", failure, ORVSlotStateFailed, 0},
+                  {"retry", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
                   {"core page fails",
-                   [](ORVSlot& s) { s.didFailToRetrieveSDKCoreWithError(nullptr); }, ORVSlotStateSDKCoreFailed, -2},
-                  {"idle", [](ORVSlot& s) { s.resetState(); }, ORVSlotStateIdle, -2},
-                  {"shortcut request", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, -1},
-                  {"shortcut reset", [](ORVSlot& s) { s.resetState(); }, ORVSlotStateIdle, -1},
-                  {"shortcut fetch", [](ORVSlot& s) { s.willFetchAdContent(); }, ORVSlotStateFetchingAd, -1},
-                  {"mediation", [](ORVSlot& s) { s.willProcessMediationResponse(); }, ORVSlotStateFetchingAd, -1},
+                   [](ORVSlot& s) { s.didFailToRetrieveSDKCoreWithError(nullptr); }, ORVSlotStateSDKCoreFailed, 0},
+                  {"idle", [](ORVSlot& s) { s.resetState(); }, ORVSlotStateIdle, 0},
+                  {"shortcut request", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
+                  {"shortcut reset", [](ORVSlot& s) { s.resetState(); }, ORVSlotStateIdle, 1},
+                  {"shortcut fetch", [](ORVSlot& s) { s.willFetchAdContent(); }, ORVSlotStateFetchingAd, 1},
+                  {"mediation", [](ORVSlot& s) { s.willProcessMediationResponse(); }, ORVSlotStateFetchingAd, 1},
+                  {"cancelled", [](ORVSlot& s) { s.cancelPendingActions(); }, ORVSlotStateIdle, 0},
+                  {"cancelled again", [](ORVSlot& s) { s.cancelPendingActions(); }, ORVSlotStateIdle, 0},
+                  {"last request", [](ORVSlot& s) { s.willRequestAdURL(); }, ORVSlotStateRequestingAdURL, 1},
+                  {"invalidated", [](ORVSlot& s) { s.cancelPendingAndFutureActions(); }, ORVSlotStateInvalidated, 0},
               });
+}
+
+// A slot that goes while its load is under way lets the interception go.
+TEST_F(SlotState, ASlotReleasedDuringALoadLetsTheInterceptionGo) {
+  const auto before = ORVMRAIDInterceptor::canInitWithRequestCounter();
+  auto loading = ORVSlot::initWithFrame(CGRectMake(0, 0, 320, 50));
+  loading->willRequestAdURL();
+  EXPECT_EQ(ORVMRAIDInterceptor::canInitWithRequestCounter(), before + 1);
+  loading.reset();
+  EXPECT_EQ(ORVMRAIDInterceptor::canInitWithRequestCounter(), before);
 }
 
 TEST_F(SlotState, InvalidatedIsTerminalAndRefusesEveryRequest) {

@@ -143,7 +143,7 @@ TEST_F(MRAIDInterceptorTest, ClaimsOnlyAMRAIDScriptOfAStashedAdPage) {
   }
 }
 
-TEST_F(MRAIDInterceptorTest, ClaimsWhileAllowedWithTheCountAwayFromZeroAndAPageStashed) {
+TEST_F(MRAIDInterceptorTest, ClaimsWhileAllowedWithTheCountAboveZeroAndAPageStashed) {
   const auto request = scriptRequest("http://ads.example.test/creative/mraid.js", kAdPage);
   EXPECT_FALSE(ORVMRAIDInterceptor::canInitWithRequest(request)) << "nothing stashed yet";
   auto page = slotPage(kAdPage, slot);
@@ -158,7 +158,8 @@ TEST_F(MRAIDInterceptorTest, ClaimsWhileAllowedWithTheCountAwayFromZeroAndAPageS
       {"one slot", 1, 0, true},
       {"two slots", 2, 0, true},
       {"balanced", 1, 1, false},
-      {"more disables than enables", 0, 1, true},
+      // A disable without its enable never takes the count below zero.
+      {"more disables than enables", 0, 1, false},
   };
   for (const auto& count : counts) {
     ORVMRAIDInterceptor::resetCanInitWithRequestCounter();
@@ -167,6 +168,11 @@ TEST_F(MRAIDInterceptorTest, ClaimsWhileAllowedWithTheCountAwayFromZeroAndAPageS
     EXPECT_EQ(ORVMRAIDInterceptor::canInitWithRequestIsEnabled(), count.claimed) << count.name;
     EXPECT_EQ(ORVMRAIDInterceptor::canInitWithRequest(request), count.claimed) << count.name;
   }
+  // So a slot's load that starts after a stray disable holds interception.
+  ORVMRAIDInterceptor::resetCanInitWithRequestCounter();
+  ORVMRAIDInterceptor::disableCanInitWithRequest();
+  ORVMRAIDInterceptor::enableCanInitWithRequest();
+  EXPECT_TRUE(ORVMRAIDInterceptor::canInitWithRequest(request)) << "enabled after a stray disable";
 
   ORVMRAIDInterceptor::resetCanInitWithRequestCounter();
   ORVMRAIDInterceptor::enableCanInitWithRequest();

@@ -167,7 +167,7 @@ TEST_F(SDKCoreWebViewTest, ThePageSpeaksThroughTheBridgeOfEveryAdWebView) {
   page->refreshSDKCore();
   ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
   EXPECT_EQ(finishedLoads, 1);
-  EXPECT_EQ(webActions, std::vector<std::string>{ORVSDKCoreWebView::SDKCorePageURL()});
+  EXPECT_TRUE(webActions.empty()) << "loading the page is no action of the page";
   // The page is told its window orientation, as every loaded ad page is.
   EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("String(window.orientation)"), "0");
 

@@ -100,19 +100,22 @@ TEST_F(WebViewDelegateTest, DecidesEachSchemeAndAnnouncesTheAction) {
     bool announced;
   };
   const Case cases[] = {
-      {"http://ads.example.test/landing", UIWebViewNavigationTypeOther, true, true},
+      {"http://ads.example.test/landing", UIWebViewNavigationTypeLinkClicked, true, true},
       {"https://ads.example.test/landing", UIWebViewNavigationTypeFormSubmitted, true, true},
-      {"about:blank", UIWebViewNavigationTypeOther, true, true},
+      {"about:blank", UIWebViewNavigationTypeBackForward, true, true},
       {"file:///etc/passwd", UIWebViewNavigationTypeLinkClicked, false, true},
-      {"mailto:someone@example.test", UIWebViewNavigationTypeOther, false, true},
-      {"sms:12345", UIWebViewNavigationTypeOther, false, true},
-      {"tel:12345", UIWebViewNavigationTypeOther, false, true},
+      {"mailto:someone@example.test", UIWebViewNavigationTypeLinkClicked, false, true},
+      {"sms:12345", UIWebViewNavigationTypeLinkClicked, false, true},
+      {"tel:12345", UIWebViewNavigationTypeLinkClicked, false, true},
       {"itms-apps://store/app", UIWebViewNavigationTypeLinkClicked, false, true},
-      // Page-initiated loads of a root are not announced; longer paths are.
-      {"http://ads.example.test/", UIWebViewNavigationTypeOther, true, false},
-      {"http://ads.example.test", UIWebViewNavigationTypeOther, true, false},
-      {"http://ads.example.test/ab", UIWebViewNavigationTypeOther, true, true},
       {"http://ads.example.test/", UIWebViewNavigationTypeLinkClicked, true, true},
+      // What the page loads by itself (a frame, a script's navigation) is
+      // decided alike but announced as no action.
+      {"http://ads.example.test/landing", UIWebViewNavigationTypeOther, true, false},
+      {"http://ads.example.test/", UIWebViewNavigationTypeOther, true, false},
+      {"about:blank", UIWebViewNavigationTypeOther, true, false},
+      {"mailto:someone@example.test", UIWebViewNavigationTypeOther, false, false},
+      {"tel:12345", UIWebViewNavigationTypeOther, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -128,17 +131,21 @@ TEST_F(WebViewDelegateTest, DecidesEachSchemeAndAnnouncesTheAction) {
 }
 
 // The HTML the owner gives the web view arrives at the policy as a
-// navigation to its base URL; an observer that ends its work on page actions
-// would otherwise cancel the very load it waits for.
-TEST_F(WebViewDelegateTest, TheOwnersOwnHTMLLoadIsNoPageActionButLaterLoadsOfThatAddressAre) {
+// navigation to its base URL, and the page's frames and script navigations
+// as navigations of their own; an observer that ends its work on page
+// actions would otherwise cancel the very load it waits for. A click to the
+// same address is an action.
+TEST_F(WebViewDelegateTest, TheOwnersLoadAndThePagesOwnLoadsAreNoActionsButAClickIs) {
   const std::string base = "http://ads.example.test/mads/gma?format=interstitial_mb";
   NotificationRecorder actions("didReceiveWebAction");
   loadPage("<html><body>ad</body></html>", base);
   EXPECT_TRUE(actions.received.empty()) << actions.value(0, "u");
 
   EXPECT_TRUE(decide(base, UIWebViewNavigationTypeOther));
-  EXPECT_TRUE(decide("http://ads.example.test/mads/next", UIWebViewNavigationTypeOther));
-  ASSERT_EQ(actions.received.size(), 2u);
+  EXPECT_TRUE(decide("http://ads.example.test/mads/frame.html", UIWebViewNavigationTypeOther));
+  EXPECT_TRUE(actions.received.empty()) << actions.value(0, "u");
+  EXPECT_TRUE(decide(base, UIWebViewNavigationTypeLinkClicked));
+  ASSERT_EQ(actions.received.size(), 1u);
   EXPECT_EQ(actions.value(0, "u"), base);
 }
 

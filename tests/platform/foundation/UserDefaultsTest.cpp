@@ -110,15 +110,35 @@ TEST_F(UserDefaultsTest, PostsChangeNotifications) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(UserDefaultsTest, UnreadableFileStartsEmptyAndIsReplaced) {
-  std::string file = defaults()->path();
-  NSUserDefaults::resetStandardUserDefaults();
-  ASSERT_TRUE(NSFileManager::defaultManager()->createFileAtPath(file, NSData::dataWithString("<plist>garbage").get()));
-  LogCapture log;
-  EXPECT_FALSE(defaults()->objectForKey("x"));
-  defaults()->setInteger(1, "x");
-  NSUserDefaults::resetStandardUserDefaults();
-  EXPECT_EQ(defaults()->integerForKey("x"), 1);
+// An unreadable file (another program wrote it half, or a disk went bad)
+// gives way to a new one, and is kept beside it for whoever can still read
+// it; a later unreadable file is kept without replacing the first one kept.
+TEST_F(UserDefaultsTest, AnUnreadableFileStartsEmptyAndIsKeptBesideTheNewOne) {
+  const std::string file = defaults()->path();
+  auto files = NSFileManager::defaultManager();
+  auto contents = [&](const std::string& path) {
+    auto data = files->contentsAtPath(path);
+    return data ? data->toString() : std::string("(none)");
+  };
+  const struct {
+    const char* garbage;
+    std::string keptAs;
+  } cases[] = {{"<plist>garbage", file + ".bak"}, {"<plist>more garbage", file + ".bak.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.garbage);
+    NSUserDefaults::resetStandardUserDefaults();
+    ASSERT_TRUE(files->createFileAtPath(file, NSData::dataWithString(c.garbage).get()));
+    LogCapture log;
+    EXPECT_FALSE(defaults()->objectForKey("x"));
+    EXPECT_TRUE(log.contains("User defaults at " + file + " could not be read; kept as " + c.keptAs +
+                             ", starting empty"))
+        << testing::PrintToString(log.lines());
+    defaults()->setInteger(1, "x");
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults()->integerForKey("x"), 1);
+    EXPECT_EQ(contents(c.keptAs), c.garbage);
+  }
+  EXPECT_EQ(contents(file + ".bak"), "<plist>garbage") << "the first file kept stays";
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWriters) {
