@@ -157,9 +157,18 @@ class WebViewEngine {
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
 
  private:
+  // The engine's signal handlers: those of loading and painting beside the
+  // page (WebViewEngine.cpp), the others each beside the members of their
+  // concern (WebViewEngine+<concern>.cpp).
   struct Callbacks;
-  friend struct Callbacks;
+  struct CertificateCallbacks;
+  struct DeadlineCallbacks;
+  struct ProcessEndCallbacks;
+  struct ScriptDialogCallbacks;
 
+  void watchCertificateRefusals();
+  void watchScriptDialogs();
+  void watchProcessEnd();
   RGBABitmap snapshotOnce();
   void startTimeout(double seconds, const std::string& url);
   void cancelTimeout();
