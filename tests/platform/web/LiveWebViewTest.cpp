@@ -65,11 +65,11 @@ class LiveWebViewTest : public testing::Test {
                                 "['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'].forEach("
                                 "function (t) { document.addEventListener(t, hear); });</script></body></html>",
                             NSURL::URLWithString("http://127.0.0.1/live.html"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return loads->finished > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(runMainLoopUntilInTime([&] { return loads->finished > before; }));
   }
 
   std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
-  bool eventually(const std::function<bool()>& condition) { return runMainLoopUntil(condition, kDeadlineSeconds); }
+  bool eventually(const std::function<bool()>& condition) { return runMainLoopUntilInTime(condition); }
 
   // A point of the page, in the window.
   static CGPoint inWindow(CGFloat x, CGFloat y) { return CGPointMake(kWebViewFrame.origin.x + x, kWebViewFrame.origin.y + y); }
