@@ -105,12 +105,14 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
     EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
     EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
   };
-  // The page's load never ends: the load goes on.
+  // The page's load never ends: its own time limit ends it, and its
+  // requests fail with it.
   ads.server.setSDKCorePageResponse(AdServer::neverAnswers());
+  setSDKCorePageLoadTimeLimitSeconds(1);
   page->setState(ORVSDKCoreWebViewStateFailed);  // load again
   expectFailedInTime("never answers");
-  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
-  EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+  setSDKCorePageLoadTimeLimitSeconds(kSDKCoreDefaultPageLoadTimeLimitSeconds);
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -130,36 +132,21 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   EXPECT_EQ(next->calls.back(), "loadAdURL");
 }
 
-// On a slow network the requests run out of time while the page loads; the
-// load must go on, or no request would ever be served.
-TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
-  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), 2500));
-  setSDKCoreRequestTimeLimitSeconds(0.2);
-  auto page = controller->activeSDKCoreWebView();
-  auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
-  // The page's age is counted from a time that a cleared one differs from.
-  ASSERT_TRUE(runMainLoopUntilInTime([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }));
-
+// A request waits for the page's load, whose own time limit also bounds
+// the start of the page's web process: its time counts only once the page
+// can answer it. Counted from the request, a busy machine's start of the
+// engine and first load of the page took most of it, and the first banner
+// of a run failed.
+TEST_F(SDKCoreControllerTest, ARequestCountsNoneOfThePagesLoadAgainstItsTimeLimit) {
+  constexpr int kPageMilliseconds = 6000;
+  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), kPageMilliseconds));
+  setSDKCoreRequestTimeLimitSeconds(kPageMilliseconds / 1000.0 / 2);
   auto first = ask();
-  const unsigned long long loadBegan = controller->lastWebViewRefreshTimestamp();
-  ASSERT_TRUE(runMainLoopUntilInTime([&] { return pageRequests() == 1 && first->answered(); }));
-  EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
-  // The server is taking its time over the page.
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan) << "an hour-old process would load it again";
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntilInTime([&] { return second->answered(); }));
-  EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan);
-
-  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
-  EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
-
-  // A loaded page is given the usual time: a fifth of a second is too short
-  // for a busy machine to answer in.
-  setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
-  auto served = ask();
-  ASSERT_TRUE(runMainLoopUntilInTime([&] { return served->answered(); }));
-  EXPECT_EQ(served->calls.back(), "loadAdURL");
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered() && second->answered(); }));
+  EXPECT_EQ(first->calls.back(), "loadAdURL");
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
 
 // A page whose load fails names its own address, so the page is failed and
