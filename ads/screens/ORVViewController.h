@@ -31,7 +31,9 @@ class ORVViewController : public UIViewController,
   ~ORVViewController() override;
   NS_DECLARE_CLASS(ORVViewController)
 
-  // Shows the screen over the presenter; nothing but a log line without one.
+  // Shows the screen over the presenter; nothing but a log line without one
+  // or with one that is leaving the screen (popped or dismissed meanwhile):
+  // the ad would cover the screens that come after it.
   void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) override;
   // Leaves the screen: the action of every close, done and back-out control.
   void relinquishScreen() override;
@@ -77,6 +79,9 @@ class ORVViewController : public UIViewController,
 
  private:
   void recordLandingPageDismissal();
+  // Until this screen takes input, the screen it covers takes none either.
+  void holdInputOfTheCoveredScreen();
+  void releaseInputOfTheCoveredScreen();
 
   bool viewDidAppear_ = false;
   bool statusBarWasHidden_ = false;
@@ -87,4 +92,5 @@ class ORVViewController : public UIViewController,
   std::shared_ptr<ORVSlotProtocol> slot_;
   std::shared_ptr<ORVViewController> retainCycle_;
   std::weak_ptr<UIViewController> presenter_;
+  std::weak_ptr<UIView> heldInputView_;
 };
