@@ -189,20 +189,19 @@ class ORVSlot : public NSObject,
   // features and that the client is ready, in that order.
   void didLoadMRAIDAd() override;
   void didUnloadMRAIDAd();
-
-  // --- the end of the ad web view's process ---
-  // The dead ad leaves the screen, so that no tap reaches its page. A
-  // banner showing it loads a new ad at once, as a refresh would; one whose
-  // load the end cut short (its owner heard of that failure) goes on with
-  // its refreshes; an interstitial not yet shown has lost its ad, and its
-  // owner hears so.
-  void adWebContentProcessDidTerminate() override;
   // "onAdVisibilityChanged", only for an MRAID-enabled slot.
   void notifyMRAIDCreativeWithVisibility(bool visible);
   // "onScreenInfoChanged", only for an MRAID-enabled slot.
   void notifyOrientationToMRAIDCreative();
   void notifyDeviceFeatures();
   void SDKDidBecomeReady();
+
+  // --- the end of the ad web view's process ---
+  // A banner showing the dead ad loads a new one at once, as a refresh
+  // would; one whose load the end cut short (its owner heard of that
+  // failure) goes on with its refreshes; an interstitial not yet shown has
+  // lost its ad, and its owner hears so.
+  void adWebContentProcessDidTerminate() override;
 
   // --- device orientation ---
   // Both are idempotent, so the device's notification requests stay balanced.

@@ -61,7 +61,6 @@ void ORVWebAppWebViewDelegate::webViewWebContentProcessDidTerminate(const std::s
   ORVWebViewDelegate::webViewWebContentProcessDidTerminate(webView);
   auto screen = webAppViewController();
   if (!screen || !webView || screen->webView().get() != webView.get()) return;
-  auto keep = webView;
   if (screen->isPresented()) screen->relinquishScreen();
   auto owner = webView->delegate();
   if (owner && owner.get() != this) owner->webViewWebContentProcessDidTerminate(webView);

@@ -19,6 +19,11 @@ CGPoint UIWebView::pagePoint(CGPoint point) const {
   return CGPointMake((point.x - shown.origin.x) * scaleX, (point.y - shown.origin.y) * scaleY);
 }
 
+UIViewPtr UIWebView::hitTest(CGPoint point, UIEvent* event) {
+  if (engine_->pageEnded()) return nullptr;
+  return UIView::hitTest(point, event);
+}
+
 void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
   if (touches.empty()) return;
   touchStart_ = touchLast_ = touches.front()->locationInView(this);

@@ -1,9 +1,11 @@
 // Banners whose web process ends (a crash, the system's memory killer) on
 // the real application's road: the dead ad leaves the screen, no tap on its
 // place reaches the dead page, and the banner shows a new ad; an expanded
-// banner's screen closes first.
+// banner's screen closes first. The ads' colours are the creatives' own
+// gradients, which the article's white page and black text lack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,14 +41,30 @@ class EndedWebProcessRoad : public MRAIDBannerAdRoad {
   // when the end took the SDK-core page's process as well: the banner's
   // refreshes go on.
   void expectANewAdInPlaceOfTheDeadOne() {
-    ASSERT_TRUE(runMainLoopUntil([&] { return webView->isHidden(); }, kRoadTimeout))
+    ASSERT_TRUE(runMainLoopUntil([&] { return adPixelsInTheBannersPlace() == 0; }, kRoadTimeout))
         << "the dead ad stays on screen";
-    UIView* tapped = window->hitTest(window->convertPointFromView(bannerMiddle(), nullptr), nullptr).get();
+    UIView* tapped = window->hitTest(bannerMiddle(), nullptr).get();
     EXPECT_FALSE(tapped && tapped->isDescendantOfView(webView.get())) << "a tap would reach the dead page";
     ASSERT_TRUE(runMainLoopUntil([&] { return received() > receivedBefore; }, kRoadTimeout))
         << testing::PrintToString(log.lines());
     EXPECT_FALSE(webView->isHidden());
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "2") << "the new ad's page lives";
+    EXPECT_TRUE(runMainLoopUntil([&] { return adPixelsInTheBannersPlace() > 320u * 50 / 2; }, kRoadTimeout))
+        << "the new ad is not shown";
+  }
+  // Pixels of the window in the banner's place that neither the article's
+  // white page nor its text has: the ads' colours.
+  std::size_t adPixelsInTheBannersPlace() {
+    const RGBABitmap shown = window->renderBitmap(1);
+    const CGRect place = detail->adBanner()->convertRectToView(detail->adBanner()->bounds(), nullptr);
+    std::size_t count = 0;
+    for (int y = int(CGRectGetMinY(place)); y < int(CGRectGetMaxY(place)); ++y) {
+      for (int x = int(CGRectGetMinX(place)); x < int(CGRectGetMaxX(place)); ++x) {
+        const RGBAPixel p = shown.pixelAt(x, y);
+        count += std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue}) > 60;
+      }
+    }
+    return count;
   }
 
   TemporaryResources resources{shippedResourcesPath()};
@@ -57,7 +75,7 @@ TEST_F(EndedWebProcessRoad, ABannersDeadAdLeavesTheScreenForANewOne) {
   adServer.setAdResponse(refreshedAd("banner.html"));
   ASSERT_NO_FATAL_FAILURE(openArticleWithAd());
   webView = detail->adBanner()->webView();
-  ASSERT_FALSE(webView->isHidden());
+  ASSERT_TRUE(runMainLoopUntil([&] { return adPixelsInTheBannersPlace() > 320u * 50 / 2; }, kRoadTimeout));
   ASSERT_NO_FATAL_FAILURE(endTheWebProcesses("banner.html"));
   ASSERT_NO_FATAL_FAILURE(expectANewAdInPlaceOfTheDeadOne());
 }

@@ -51,6 +51,9 @@ void WebViewEngine::webProcessTerminated() {
     askAgainInANewProcess();
     return;
   }
+  // The off-screen window still holds the page's last picture.
+  pageEnded_ = true;
+  pagePainted_ = false;
   std::shared_ptr<bool> alive = alive_;
   // Dialogs of a page that is gone are answered by nobody.
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});

@@ -108,6 +108,7 @@ struct WebViewEngine::Callbacks {
       engine->loadGivenUp_ = false;
     }
     if (event == WEBKIT_LOAD_STARTED) {
+      engine->pageEnded_ = false;
       engine->loadTakenUp_ = true;
       engine->untakenLoad_ = nullptr;
       engine->loadInProgress_ = true;
@@ -302,7 +303,7 @@ cairo_surface_t* WebViewEngine::pageSurface() {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_process_updates(gtk_widget_get_window(window_), TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  return pagePainted_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
+  return pagePainted_ && !pageEnded_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
 }
 
 // The engine may still report the end of the load being replaced, before
