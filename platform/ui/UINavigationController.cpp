@@ -66,11 +66,13 @@ void UINavigationController::loadView() {
   container->addSubview(toolbar());
   setView(container);
   layoutBars();
-  std::weak_ptr<UINavigationController> weak = self<UINavigationController>();
-  statusBarObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-      UIApplicationDidChangeStatusBarFrameNotification, nullptr, [weak](const NSNotificationPtr&) {
-        if (auto navigation = weak.lock()) navigation->followStatusBar();
-      });
+  if (!statusBarObserver_) {
+    std::weak_ptr<UINavigationController> weak = self<UINavigationController>();
+    statusBarObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidChangeStatusBarFrameNotification, nullptr, [weak](const NSNotificationPtr&) {
+          if (auto navigation = weak.lock()) navigation->followStatusBar();
+        });
+  }
   if (auto top = topViewController()) {
     auto view = top->view();
     view->setFrame(container->bounds());
