@@ -20,6 +20,7 @@ ORVViewController::ORVViewController() { setModalTransitionStyle(UIModalTransiti
 
 ORVViewController::~ORVViewController() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);
+  releaseInputOfTheCoveredScreen();
   // The presenting screen is judged by the presenter recorded at
   // presentation: the platform's own link cannot be asked from here.
   bool first = !std::dynamic_pointer_cast<ORVViewController>(presenter_.lock());
@@ -70,6 +71,10 @@ void ORVViewController::presentFromViewController(const std::shared_ptr<UIViewCo
     ORVMacros::pubLog("No UIViewController supplied to the ad. Cannot continue.");
     return;
   }
+  if (presenter->isLeavingTheScreen()) {
+    ORVMacros::pubLog("The UIViewController supplied to the ad is leaving the screen. Cannot continue.");
+    return;
+  }
   auto self = this->self<ORVViewController>();
   presenter_ = presenter;
   view()->setUserInteractionEnabled(false);
@@ -95,7 +100,11 @@ void ORVViewController::presentFromViewController(const std::shared_ptr<UIViewCo
   // The platform shows one screen over a presenter at a time and refuses the
   // rest: a refused screen must neither keep itself alive (with its web view
   // and its page's process) nor leave the application as if it were shown.
-  if (!isShownOrComingUp()) giveUpRefusedPresentation(!nested);
+  if (!isShownOrComingUp()) {
+    giveUpRefusedPresentation(!nested);
+    return;
+  }
+  holdInputOfTheCoveredScreen();
 }
 
 bool ORVViewController::isShownOrComingUp() {
@@ -115,6 +124,24 @@ void ORVViewController::giveUpRefusedPresentation(bool first) {
     UIApplication::sharedApplication()->setIdleTimerDisabled(publisherIdleTimerDisabled_);
   }
   NSNotificationCenter::defaultCenter()->postNotificationName(kAdModalViewControllerDidDismissFullScreen, self);
+}
+
+// While this screen comes up and waits for its appearance, its own view
+// takes no input, and a tap would go through it to the screen it covers: a
+// Back there popped the article from under the ad, which then covered the
+// list.
+void ORVViewController::holdInputOfTheCoveredScreen() {
+  auto covered = parent();
+  if (!covered || !covered->isViewLoaded() || view()->isUserInteractionEnabled()) return;
+  auto coveredView = covered->view();
+  if (!coveredView->isUserInteractionEnabled()) return;
+  coveredView->setUserInteractionEnabled(false);
+  heldInputView_ = coveredView;
+}
+
+void ORVViewController::releaseInputOfTheCoveredScreen() {
+  if (auto coveredView = heldInputView_.lock()) coveredView->setUserInteractionEnabled(true);
+  heldInputView_.reset();
 }
 
 void ORVViewController::scheduleAppearanceNotificationAndPresentFrom(
@@ -157,6 +184,7 @@ void ORVViewController::viewDidAppear(bool animated) {
   if (!view->isUserInteractionEnabled()) {
     UIViewController::viewDidAppear(animated);
     view->setUserInteractionEnabled(true);
+    releaseInputOfTheCoveredScreen();
     if (isFirstORVViewController() && interactingWithParent_) interactingWithParent_ = false;
   }
   viewDidAppear_ = true;
@@ -187,6 +215,7 @@ void ORVViewController::relinquishScreen() {
   // the screen down.
   auto presenter = parent();
   view()->setUserInteractionEnabled(false);
+  releaseInputOfTheCoveredScreen();
   retainCycle_.reset();
   wasPresentedFromViewController_ = false;
   if (isFirstORVViewController()) {

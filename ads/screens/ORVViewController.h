@@ -31,7 +31,9 @@ class ORVViewController : public UIViewController,
   ~ORVViewController() override;
   NS_DECLARE_CLASS(ORVViewController)
 
-  // Shows the screen over the presenter; nothing but a log line without one.
+  // Shows the screen over the presenter; nothing but a log line without one
+  // or with one that is leaving the screen (popped or dismissed meanwhile):
+  // the ad would cover the screens that come after it.
   void presentFromViewController(const std::shared_ptr<UIViewController>& presenter) override;
   // Leaves the screen: the action of every close, done and back-out control.
   // Nothing for a screen that is not presented, so that a second close of a
@@ -85,6 +87,9 @@ class ORVViewController : public UIViewController,
   void recordLandingPageDismissal();
   // Puts back what presenting changed, once the platform refused the screen.
   void giveUpRefusedPresentation(bool first);
+  // Until this screen takes input, the screen it covers takes none either.
+  void holdInputOfTheCoveredScreen();
+  void releaseInputOfTheCoveredScreen();
 
   bool viewDidAppear_ = false;
   bool statusBarWasHidden_ = false;
@@ -95,4 +100,5 @@ class ORVViewController : public UIViewController,
   std::shared_ptr<ORVSlotProtocol> slot_;
   std::shared_ptr<ORVViewController> retainCycle_;
   std::weak_ptr<UIViewController> presenter_;
+  std::weak_ptr<UIView> heldInputView_;
 };

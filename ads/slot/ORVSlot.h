@@ -196,6 +196,13 @@ class ORVSlot : public NSObject,
   void notifyDeviceFeatures();
   void SDKDidBecomeReady();
 
+  // --- the end of the ad web view's process ---
+  // A banner showing the dead ad loads a new one at once, as a refresh
+  // would; one whose load the end cut short (its owner heard of that
+  // failure) goes on with its refreshes; an interstitial not yet shown has
+  // lost its ad, and its owner hears so.
+  void adWebContentProcessDidTerminate() override;
+
   // --- device orientation ---
   // Both are idempotent, so the device's notification requests stay balanced.
   void beginListeningToDeviceOrientationChangeEvent();

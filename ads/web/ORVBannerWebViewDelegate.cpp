@@ -111,3 +111,9 @@ void ORVBannerWebViewDelegate::webViewDidFailLoadWithError(const std::shared_ptr
   auto failure = ORVRequestError::errorWithCode(kORVErrorNetworkError, slot->requestForErrors());
   slot->didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingActions(failure, false, false);
 }
+
+void ORVBannerWebViewDelegate::webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) {
+  ORVWebViewDelegate::webViewWebContentProcessDidTerminate(webView);
+  auto slot = slot_.lock();
+  if (slot && webView && slot->webView().get() == webView.get()) slot->adWebContentProcessDidTerminate();
+}

@@ -35,6 +35,8 @@ class ORVBannerWebViewDelegate : public ORVWebViewDelegate {
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
   // The error is not passed on: the request fails as a network error.
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) override;
+  // The slot's ad is gone with the page: the slot hears of it.
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) override;
 
   std::shared_ptr<ORVSlotProtocol> slot() const { return slot_.lock(); }
 

@@ -99,7 +99,6 @@ void ORVSDKCoreController::buildAdURL(const std::shared_ptr<ORVSDKCoreController
     ticket = nextTicket_++;
     pendingActiveWebViewLoadDelegates_.push_back({delegate, ticket});
   });
-  startTimeLimit(ticket);
   observeSDKCoreWebViewForSDKCoreLoadRequestCompleted();
 }
 
@@ -138,6 +137,7 @@ void ORVSDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(const std::sh
   auto keepAlive = self<ORVSDKCoreController>();
   std::vector<std::string> scripts;
   std::vector<std::shared_ptr<ORVSDKCoreControllerDelegate>> failed;
+  std::vector<std::uint64_t> timed;
   bool stillWaiting = false;
   dispatch_sync(lockQueue_, [&] {
     const auto& page = activeSDKCoreWebView_;
@@ -152,6 +152,11 @@ void ORVSDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(const std::sh
       PendingRequest request = pendingActiveWebViewLoadDelegates_.front();
       pendingActiveWebViewLoadDelegates_.erase(pendingActiveWebViewLoadDelegates_.begin());
       if (state == ORVSDKCoreWebViewStateLoaded) {
+        // From now on the page can answer it: its time counts.
+        if (!request.timed) {
+          request.timed = true;
+          timed.push_back(request.ticket);
+        }
         if (auto script = asynchronouslyRequestURLForDelegate(request)) scripts.push_back(std::move(*script));
       } else {
         failed.push_back(request.delegate);
@@ -166,7 +171,15 @@ void ORVSDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(const std::sh
       lastWebViewRefreshTimestamp_ = 0;
     }
     stillWaiting = !pendingActiveWebViewLoadDelegates_.empty();
+    // The load they waited for ended without the page: their time counts
+    // from now on, as only a later request loads it again.
+    for (auto& waiting : pendingActiveWebViewLoadDelegates_) {
+      if (waiting.timed) continue;
+      waiting.timed = true;
+      timed.push_back(waiting.ticket);
+    }
   });
+  for (std::uint64_t ticket : timed) startTimeLimit(ticket);
   for (const auto& delegate : failed) scheduleAnswer(delegate, &ORVSDKCoreControllerDelegate::failedJavaScriptFile);
   if (stillWaiting) observeSDKCoreWebViewForSDKCoreLoadRequestCompleted();
   runScriptsInActivePage(scripts);

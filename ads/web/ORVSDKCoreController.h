@@ -7,15 +7,20 @@
 // page only. It also hands each viewability-measured ad a page of its own
 // and keeps finished ones, at most 16, until their unload ping is sent.
 //
-// Every request ends in one answer: a page that never loads, fails without
-// naming its address, or never answers the request would otherwise leave
-// the client waiting for ever, so a request still unanswered after its
-// time limit (15 s, internal/SDKCoreRequestTimeLimit.h) is answered
-// failedJavaScriptFile (which the slot reports as a network error). The page's load is left alone: on a slow
-// network restarting it would keep every later request from being served.
-// The page is loaded again by the next request only once its load has
-// failed or has ended without the page, once its web process has ended,
-// or once the configured ad server
+// Every request ends in one answer. While the page loads, its requests
+// wait for the load, whose own time limit (internal/SDKCoreRequestTimeLimit.h)
+// also bounds the start of its web process: a busy machine may take most
+// of it over that start, and a request counts none of it. A page that never
+// loads fails its requests at that limit. Once the load is over, a request
+// that the page has not answered within its own time limit (15 s, from
+// when it was handed to the page or the load ended without the page) is
+// answered failedJavaScriptFile, which the slot reports as a network
+// error: a page that never answers, or one whose load ended without it,
+// would otherwise leave the client waiting for ever. The page's load is
+// never restarted under its requests: on a slow network that would keep
+// every later request from being served. The page is loaded again by the
+// next request only once its load has failed or has ended without the
+// page, once its web process has ended, or once the configured ad server
 // is another than the one it was loaded from; an answer that comes after its
 // request's time is up finds no request and is dropped. A page whose web
 // process ended will answer nothing it was asked: its requests fail at once.
@@ -104,6 +109,8 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   struct PendingRequest {
     std::shared_ptr<ORVSDKCoreControllerDelegate> delegate;
     std::uint64_t ticket = 0;
+    // Its time limit runs.
+    bool timed = false;
   };
   using Answer = void (ORVSDKCoreControllerDelegate::*)();
 

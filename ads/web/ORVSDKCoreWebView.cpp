@@ -5,6 +5,7 @@
 #include "ads/foundation/ORVNotificationCenter.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/web/ORVWebViewDelegate.h"
+#include "ads/web/internal/SDKCoreRequestTimeLimit.h"
 #include "platform/net/NSURLError.h"
 
 std::shared_ptr<ORVSDKCoreWebView> ORVSDKCoreWebView::init() {
@@ -74,7 +75,8 @@ void ORVSDKCoreWebView::loadPage(const std::string& url) {
   // The page lives on the configured ad server, whose certificate may be
   // the one trusted by configuration.
   ORVServerHosts::trustCertificateInWebViews();
-  webView_->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
+  webView_->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url), NSURLRequestUseProtocolCachePolicy,
+                                                     SDKCorePageLoadTimeLimitSeconds()));
 }
 
 void ORVSDKCoreWebView::addObserverForOneTimeNotification(

@@ -61,6 +61,9 @@ class ORVSlotProtocol {
   // The MRAID creative on display has finished loading: the slot starts
   // following orientation changes and tells the page it is ready.
   virtual void didLoadMRAIDAd() = 0;
+  // The web process of the slot's ad web view ended (a crash, the system's
+  // memory killer): the page and the ad it showed are gone.
+  virtual void adWebContentProcessDidTerminate() = 0;
 
   // --- events forwarded to the owner's event sink ---
   virtual void adFinishedLoadingContent() = 0;

@@ -56,3 +56,12 @@ void ORVWebAppWebViewDelegate::webViewDidFinishLoad(const std::shared_ptr<UIWebV
   ORVWebViewDelegate::webViewDidFinishLoad(webView);
   postOnShowEvent();
 }
+
+void ORVWebAppWebViewDelegate::webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) {
+  ORVWebViewDelegate::webViewWebContentProcessDidTerminate(webView);
+  auto screen = webAppViewController();
+  if (!screen || !webView || screen->webView().get() != webView.get()) return;
+  if (screen->isPresented()) screen->relinquishScreen();
+  auto owner = webView->delegate();
+  if (owner && owner.get() != this) owner->webViewWebContentProcessDidTerminate(webView);
+}

@@ -31,6 +31,9 @@ class ORVWebAppWebViewDelegate : public ORVWebViewDelegate {
 
   void webViewDidStartLoad(const std::shared_ptr<UIWebView>& webView) override;
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>& webView) override;
+  // The screen's page is gone: the screen closes, and a web view it was
+  // given goes back to its owner, whose delegate hears of the end in turn.
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) override;
 
   std::shared_ptr<ORVWebAppScreenProtocol> webAppViewController() const { return webAppViewController_.lock(); }
   void setWebAppViewController(const std::shared_ptr<ORVWebAppScreenProtocol>& screen) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSClass.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
@@ -11,6 +12,10 @@
 NS_REGISTER_CLASS(NSClassDescription::of<UINavigationController, UIViewController>());
 
 UINavigationController::UINavigationController() = default;
+
+UINavigationController::~UINavigationController() {
+  if (statusBarObserver_) NSNotificationCenter::defaultCenter()->removeObserver(statusBarObserver_);
+}
 
 std::shared_ptr<UINavigationController> UINavigationController::withRootViewController(
     const std::shared_ptr<UIViewController>& root) {
@@ -61,6 +66,13 @@ void UINavigationController::loadView() {
   container->addSubview(toolbar());
   setView(container);
   layoutBars();
+  if (!statusBarObserver_) {
+    std::weak_ptr<UINavigationController> weak = self<UINavigationController>();
+    statusBarObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidChangeStatusBarFrameNotification, nullptr, [weak](const NSNotificationPtr&) {
+          if (auto navigation = weak.lock()) navigation->followStatusBar();
+        });
+  }
   if (auto top = topViewController()) {
     auto view = top->view();
     view->setFrame(container->bounds());
@@ -82,6 +94,11 @@ void UINavigationController::layoutBars() {
   toolbar_->setFrame(
       CGRectMake(0, bounds.size.height - UIToolbar::kHeight, bounds.size.width, UIToolbar::kHeight));
   toolbar_->setHidden(toolbarHidden_);
+}
+
+void UINavigationController::followStatusBar() {
+  layoutBars();
+  if (auto top = topViewController()) adjustScrollViewInsets(*top);
 }
 
 UIEdgeInsets UINavigationController::barInsets() const {
@@ -231,7 +248,10 @@ UINavigationController::Controllers UINavigationController::popToViewController(
   if (it == stack.end() || it + 1 == stack.end()) return {};
   Controllers popped(it + 1, stack.end());
   auto previousTop = topViewController();
-  for (const auto& gone : popped) gone->willMoveToParentViewController(nullptr);
+  for (const auto& gone : popped) {
+    gone->takenOffTheScreen_ = true;
+    gone->willMoveToParentViewController(nullptr);
+  }
   children_.erase(children_.begin() + (it + 1 - stack.begin()), children_.end());
   transition(previousTop, controller, false, animated, [popped] {
     for (const auto& gone : popped) {

@@ -32,6 +32,7 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
   using Controllers = std::vector<std::shared_ptr<UIViewController>>;
 
   UINavigationController();
+  ~UINavigationController() override;
   // `initWithRootViewController:`.
   static std::shared_ptr<UINavigationController> withRootViewController(
       const std::shared_ptr<UIViewController>& root);
@@ -82,6 +83,9 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
   void transition(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to,
                   bool pushing, bool animated, std::function<void()> finished = nullptr);
   void layoutBars();
+  // The bars and the top controller's insets follow the status bar, which a
+  // full-screen screen hides while it is shown.
+  void followStatusBar();
   // The content insets the bars call for.
   UIEdgeInsets barInsets() const;
   void adjustScrollViewInsets(UIViewController& controller);
@@ -94,4 +98,5 @@ class UINavigationController : public UIViewController, public UINavigationBarDe
   bool toolbarHidden_ = true;
   UINavigationControllerDelegate* delegate_ = nullptr;
   std::function<void()> pendingTransition_;
+  id statusBarObserver_;
 };

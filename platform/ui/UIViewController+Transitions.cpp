@@ -91,6 +91,7 @@ void UIViewController::dismissWithAnimator(const std::shared_ptr<UIViewControlle
       if (presenter->presented_ == controller) presenter->presented_.reset();
     } else {
       restoreInOrder(presenterPlace, presentedPlace, true);
+      controller->takenOffTheScreen_ = false;
       controller->beginAppearanceTransition(true, true);
       if (covers) presenter->beginAppearanceTransition(false, true);
     }

@@ -96,6 +96,7 @@ void UIViewController::addChildViewController(const std::shared_ptr<UIViewContro
   child->willMoveToParentViewController(this);
   children_.push_back(child);
   child->parent_ = self<UIViewController>();
+  child->takenOffTheScreen_ = false;
 }
 
 void UIViewController::removeFromParentViewController() {
@@ -105,7 +106,15 @@ void UIViewController::removeFromParentViewController() {
   auto& siblings = parent->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
   parent_.reset();
+  takenOffTheScreen_ = true;
   didMoveToParentViewController(nullptr);
+}
+
+bool UIViewController::isLeavingTheScreen() const {
+  for (const UIViewController* controller = this; controller; controller = controller->parent_.lock().get()) {
+    if (controller->takenOffTheScreen_ || controller->beingDismissed_) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<UIViewController> UIViewController::rootAncestor() {
@@ -180,6 +189,10 @@ bool UIViewController::coversPresenter() const {
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
   if (!controller) return;
+  if (isLeavingTheScreen()) {
+    NSLog("Attempt to present %s on %s, which is leaving the screen.", controller->description(), description());
+    return;
+  }
   // A container's child presents for the whole screen its container fills.
   auto presenter = rootAncestor();
   if (presenter->presented_) {
@@ -195,6 +208,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
   presenter->presented_ = controller;
   controller->presenting_ = presenter;
   controller->beingPresented_ = true;
+  controller->takenOffTheScreen_ = false;
 
   auto view = controller->view();
   CGRect bounds = window ? window->bounds() : UIScreen::mainScreen()->bounds();
@@ -239,6 +253,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
   // Whatever the presented controller presents goes with it.
   if (controller->presented_) controller->dismissViewControllerAnimated(false);
   controller->beingDismissed_ = true;
+  controller->takenOffTheScreen_ = true;
   auto view = controller->view();
   UIWindow* window = view->window();
   auto delegate = controller->transitioningDelegate();
@@ -280,7 +295,9 @@ void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& co
   auto previous = rootViewController_;
   const bool shown = !isHidden();
   rootViewController_ = controller;
+  if (controller) controller->takenOffTheScreen_ = false;
   if (previous) {
+    previous->takenOffTheScreen_ = true;
     if (shown) previous->beginAppearanceTransition(false, false);
     if (previous->isViewLoaded() && previous->view()->superview() == this) previous->view()->removeFromSuperview();
     if (shown) previous->endAppearanceTransition();

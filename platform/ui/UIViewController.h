@@ -157,6 +157,13 @@ class UIViewController : public UIResponder {
   std::shared_ptr<UIViewController> presentingViewController() const;
   bool isBeingPresented() const { return beingPresented_; }
   bool isBeingDismissed() const { return beingDismissed_; }
+  // Whether this controller, or a container it is in, is being taken off
+  // the screen for good: taken from its container (popped from a navigation
+  // stack) or dismissed, from the moment that began until it is placed in a
+  // container, presented or made a window's root again. A controller that
+  // is leaving presents nothing: what it presented would cover the screens
+  // that come after it.
+  bool isLeavingTheScreen() const;
   UIModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
   void setModalPresentationStyle(UIModalPresentationStyle style) { modalPresentationStyle_ = style; }
   UIModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
@@ -227,6 +234,7 @@ class UIViewController : public UIResponder {
   std::weak_ptr<UIViewController> presenting_;
   bool beingPresented_ = false;
   bool beingDismissed_ = false;
+  bool takenOffTheScreen_ = false;
   UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationFullScreen;
   UIModalTransitionStyle modalTransitionStyle_ = UIModalTransitionStyleCoverVertical;
   std::weak_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate_;

@@ -23,6 +23,11 @@ bool UIWebView::follows(const UITouchSet& touches) const {
   return !touches.empty() && touches.front() == followedTouch_.lock();
 }
 
+UIViewPtr UIWebView::hitTest(CGPoint point, UIEvent* event) {
+  if (engine_->pageEnded()) return nullptr;
+  return UIView::hitTest(point, event);
+}
+
 void UIWebView::touchesBegan(const UITouchSet& touches, UIEvent*) {
   if (touches.empty() || followedTouch_.lock()) return;
   followedTouch_ = touches.front();

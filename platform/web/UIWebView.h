@@ -129,6 +129,9 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
   void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+  // A view whose page's web process ended shows nothing and takes no touch,
+  // which goes to what lies under it, until its next load starts.
+  UIViewPtr hitTest(CGPoint point, UIEvent* event) override;
   // Wheel and touchpad scrolling scroll the page.
   void scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
   bool canBecomeFirstResponder() const override { return true; }

@@ -36,7 +36,8 @@ class UIWebViewDelegate {
   // NSURLErrorFailingURLStringErrorKey and NSURLErrorKey.
   virtual void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) {}
   // The process that ran the page ended (a crash, or the system reclaiming
-  // its memory): the page shows nothing and runs no script any more. A load
-  // in progress was reported failed first. The next load works as usual.
+  // its memory): the page shows nothing, runs no script and takes no touch
+  // any more. A load in progress was reported failed first. The next load
+  // works as usual.
   virtual void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>& webView) {}
 };

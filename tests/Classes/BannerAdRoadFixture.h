@@ -42,10 +42,14 @@ class MRAIDBannerAdRoad : public BannerAdRoad {
  protected:
   // Until the SDK-core page's constants name the script locations, the
   // defaults on the ad script host apply: this server too.
+  // The slots of earlier tests may have left the interceptor's count of
+  // loads under way raised or lowered (a refresh lowers it without raising
+  // it): each test counts its own.
   void SetUp() override {
     BannerAdRoad::SetUp();
     ORVServerHosts::setAdScriptHost(adServer.plainHost());
     ORVMRAIDInterceptor::resetToDefaultPaths();
+    ORVMRAIDInterceptor::resetCanInitWithRequestCounter();
   }
 
   // Serves the creative, opens the first article and waits for its banner.

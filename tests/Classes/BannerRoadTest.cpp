@@ -254,9 +254,10 @@ TEST_F(BannerRoad, LeavingTheArticleBeforeTheAdArrivesTellsNoOne) {
 }
 
 // The application's web processes end while an article shows its banner,
-// as a crash or the system's memory killer ends them: the articles read
-// after it still show their banners, whose ad URLs a new SDK-core page
-// builds, and nothing fails.
+// as a crash or the system's memory killer ends them: that banner shows a
+// new ad or, when its ad URL went to the SDK-core page that ended with it,
+// tells its failure, once; the articles read after it show their banners,
+// whose ad URLs a new SDK-core page builds, and nothing more fails.
 TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   launch();
   ASSERT_TRUE(openArticle());
@@ -267,17 +268,22 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   // end; a banner whose URL the page was building then is the next road.
   auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
   ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kRoadTimeout));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return linesStartingWith(kReceived).size() + linesStartingWith(kFailed).size() == 2; }, kRoadTimeout))
+      << testing::PrintToString(log.lines());
+  const std::size_t failedAfterTheEnd = linesStartingWith(kFailed).size();
 
   for (std::size_t article = 2; article <= 3; ++article) {
     SCOPED_TRACE("article " + std::to_string(article));
+    const std::size_t receivedBefore = linesStartingWith(kReceived).size();
     tapBackButton();
     ASSERT_EQ(navigation->topViewController(), menu);
     ASSERT_TRUE(openArticle());
-    ASSERT_TRUE(waitForLines(kReceived, article))
+    ASSERT_TRUE(waitForLines(kReceived, receivedBefore + 1))
         << "the SDK-core page's state " << page->state()
         << ", the log " << testing::PrintToString(log.lines());
   }
-  EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
+  EXPECT_EQ(linesStartingWith(kFailed).size(), failedAfterTheEnd) << testing::PrintToString(log.lines());
   EXPECT_EQ(requestsTo(AdServer::kSDKCorePagePath), pagesBefore + 1) << "the page is loaded again, once";
 }
 

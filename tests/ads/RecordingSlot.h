@@ -43,6 +43,7 @@ class RecordingSlot : public NSObject, public ORVSlotProtocol {
   void willLeaveAppDueToClick() override { events.push_back("willLeaveAppDueToClick"); }
   void willLoadMRAIDAd() override { events.push_back("willLoadMRAIDAd"); }
   void didLoadMRAIDAd() override { events.push_back("didLoadMRAIDAd"); }
+  void adWebContentProcessDidTerminate() override { events.push_back("adWebContentProcessDidTerminate"); }
   void resetActiveViewReporting() override { events.push_back("resetActiveViewReporting"); }
   bool monitoredViewIsSubviewOfDeviceScreen() const override { return onScreen; }
   void adFinishedLoadingContent() override { events.push_back("adFinishedLoadingContent"); }

@@ -4,13 +4,22 @@
 
 namespace {
 
-std::atomic<double>& limit() {
+std::atomic<double>& requestLimit() {
   static std::atomic<double> seconds{kSDKCoreDefaultRequestTimeLimitSeconds};
+  return seconds;
+}
+
+std::atomic<double>& pageLoadLimit() {
+  static std::atomic<double> seconds{kSDKCoreDefaultPageLoadTimeLimitSeconds};
   return seconds;
 }
 
 }  // namespace
 
-double SDKCoreRequestTimeLimitSeconds() { return limit().load(); }
+double SDKCoreRequestTimeLimitSeconds() { return requestLimit().load(); }
 
-void setSDKCoreRequestTimeLimitSeconds(double seconds) { limit().store(seconds); }
+void setSDKCoreRequestTimeLimitSeconds(double seconds) { requestLimit().store(seconds); }
+
+double SDKCorePageLoadTimeLimitSeconds() { return pageLoadLimit().load(); }
+
+void setSDKCorePageLoadTimeLimitSeconds(double seconds) { pageLoadLimit().store(seconds); }

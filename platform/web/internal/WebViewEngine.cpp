@@ -8,7 +8,6 @@
 #include "platform/ui/GtkStartup.h"
 #include "platform/web/internal/ReusedWebProcesses.h"
 #include "platform/web/internal/WebLoadErrors.h"
-#include "platform/web/internal/WebKitSharedContext.h"
 
 namespace {
 
@@ -33,47 +32,6 @@ WebHeaderList headersOf(WebKitURIRequest* request) {
   const char* value = nullptr;
   while (soup_message_headers_iter_next(&iter, &name, &value)) headers.emplace_back(name, value);
   return headers;
-}
-
-std::string stringOfScriptValue(JSCValue* value) {
-  // Text, numbers and truth values come back as the page would print them;
-  // undefined, null, objects and arrays as "".
-  if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value) || jsc_value_is_object(value)) return {};
-  char* text = jsc_value_to_string(value);
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
-}
-
-// The certificates handed to the engine as trusted, with their host names.
-std::vector<std::pair<GTlsCertificate*, std::string>>& allowedCertificates() {
-  static auto* allowed = new std::vector<std::pair<GTlsCertificate*, std::string>>();
-  return *allowed;
-}
-
-bool isAllowedForHost(GTlsCertificate* certificate, const std::string& host) {
-  return certificate && std::any_of(allowedCertificates().begin(), allowedCertificates().end(), [&](const auto& allowed) {
-           return allowed.second == host && g_tls_certificate_is_same(allowed.first, certificate);
-         });
-}
-
-std::string hostOf(const std::string& url) {
-  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return {};
-  std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-  g_uri_unref(parsed);
-  return host;
-}
-
-void setScriptDialogAnswer(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
-  switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, accepted); break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      // Without a text the prompt answers null, as a cancelled one does.
-      if (accepted) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
-      break;
-    default: break;
-  }
 }
 
 // WebKit goes on using a web view after the signals that tell of a load's
@@ -154,6 +112,7 @@ struct WebViewEngine::Callbacks {
       engine->loadGivenUp_ = false;
     }
     if (event == WEBKIT_LOAD_STARTED) {
+      engine->pageEnded_ = false;
       engine->loadTakenUp_ = true;
       engine->untakenLoad_ = nullptr;
       engine->loadInProgress_ = true;
@@ -174,98 +133,11 @@ struct WebViewEngine::Callbacks {
     return TRUE;
   }
 
-  static gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
-                                          GTlsCertificateFlags, gpointer data) {
-    auto* engine = static_cast<WebViewEngine*>(data);
-    if (!engine->loadGivenUp_) {
-      const std::string url = uri ? uri : "";
-      if (!engine->retryLoadThatOvertookItsCertificate(url, certificate)) {
-        engine->reportFailure(untrustedCertificateLoadFailure(url));
-      }
-    }
-    return TRUE;
-  }
-
-  // The network process answers in the order it was told: its answer
-  // comes after it took the trust handed over before the question.
-  struct CertificateRetry {
-    WebViewEngine* engine;
-    std::shared_ptr<bool> alive;
-    unsigned attempt;
-  };
-  static void trustTaken(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<CertificateRetry> retry(static_cast<CertificateRetry*>(data));
-    GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
-    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-    WebViewEngine* engine = retry->engine;
-    if (!*retry->alive || engine->certificateRetryAttempt_ != retry->attempt) return;
-    webkit_web_view_load_uri(engine->webView_, engine->certificateRetryURL_.c_str());
-  }
-
-  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<WebViewEngine*>(data)->webProcessTerminated();
-  }
-
   static gboolean damaged(GtkWidget*, GdkEvent*, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
     engine->pagePainted_ = true;
     if (engine->observer_) engine->observer_->webEngineDidDamagePage();
     return FALSE;
-  }
-
-  static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    auto* engine = static_cast<WebViewEngine*>(data);
-    WebScriptDialog asked;
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-      case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = WebScriptDialogKind::Alert; break;
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = WebScriptDialogKind::Confirm; break;
-      case WEBKIT_SCRIPT_DIALOG_PROMPT:
-        asked.kind = WebScriptDialogKind::Prompt;
-        asked.defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
-        break;
-      default:
-        // Nothing holds a page back from being left.
-        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-        return TRUE;
-    }
-    asked.message = webkit_script_dialog_get_message(dialog);
-    // An answer given before this handler returns is the dialog's result
-    // when it returns; one given later needs the dialog held and closed.
-    struct Asking {
-      bool inHandler = true;
-      bool answered = false;
-    };
-    auto asking = std::make_shared<Asking>();
-    std::weak_ptr<bool> alive = engine->alive_;
-    WebScriptDialogReply reply = [engine, alive, dialog, asking](bool accepted, const std::string& text) {
-      if (asking->inHandler) {
-        if (!asking->answered) setScriptDialogAnswer(dialog, accepted, text);
-        asking->answered = true;
-      } else if (auto living = alive.lock(); living && *living) {
-        engine->answerScriptDialog(dialog, accepted, text);
-      }
-    };
-    if (engine->observer_) {
-      engine->observer_->webEngineRunScriptDialog(asked, std::move(reply));
-    } else {
-      reply(false, {});
-    }
-    asking->inHandler = false;
-    auto living = alive.lock();
-    if (asking->answered || !living || !*living) return TRUE;
-    // WebKit keeps the page waiting while the reference is held and the
-    // dialog is not closed.
-    webkit_script_dialog_ref(dialog);
-    engine->openDialogs_.push_back(dialog);
-    engine->answerWait_.scriptDialogOpened();
-    return TRUE;
-  }
-
-  static gboolean timeoutFired(gpointer data) {
-    auto* engine = static_cast<WebViewEngine*>(data);
-    engine->timeoutSource_ = 0;
-    engine->giveUpTimedLoad();
-    return G_SOURCE_REMOVE;
   }
 };
 
@@ -296,9 +168,9 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
   g_signal_connect(webView_, "decide-policy", G_CALLBACK(Callbacks::decidePolicy), this);
   g_signal_connect(webView_, "load-changed", G_CALLBACK(Callbacks::loadChanged), this);
   g_signal_connect(webView_, "load-failed", G_CALLBACK(Callbacks::loadFailed), this);
-  g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(Callbacks::loadFailedWithTLSErrors), this);
-  g_signal_connect(webView_, "script-dialog", G_CALLBACK(Callbacks::scriptDialog), this);
-  g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(Callbacks::processTerminated), this);
+  watchCertificateRefusals();
+  watchScriptDialogs();
+  watchProcessEnd();
   watchForSandboxedFrames();
   g_signal_connect(window_, "damage-event", G_CALLBACK(Callbacks::damaged), this);
 }
@@ -427,93 +299,6 @@ std::string WebViewEngine::currentURL() const {
   return uri ? uri : "";
 }
 
-namespace {
-
-struct PendingScript {
-  bool done = false;
-  std::string result;
-  std::function<void()> pageAnswered;
-};
-
-void scriptFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-  auto* pending = static_cast<std::shared_ptr<PendingScript>*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
-  if (value) {
-    (*pending)->result = stringOfScriptValue(value);
-    g_object_unref(value);
-  }
-  if (error) g_error_free(error);
-  (*pending)->done = true;
-  (*pending)->pageAnswered();
-  delete pending;
-}
-
-struct PendingSnapshot {
-  bool done = false;
-  RGBABitmap bitmap;
-  std::function<void()> pageAnswered;
-};
-
-void snapshotFinished(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-  auto* pending = static_cast<std::shared_ptr<PendingSnapshot>*>(data);
-  GError* error = nullptr;
-  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
-  if (surface) {
-    (*pending)->bitmap = RGBABitmap::fromCairoSurface(surface);
-    cairo_surface_destroy(surface);
-  }
-  if (error) g_error_free(error);
-  (*pending)->done = true;
-  (*pending)->pageAnswered();
-  delete pending;
-}
-
-}  // namespace
-
-std::string WebViewEngine::evaluateScript(const std::string& script) {
-  if (!webView_) return {};
-  auto pending = std::make_shared<PendingScript>();
-  pending->pageAnswered = answerWait_.answerArrival();
-  // The wait below runs the main loop: the web view is kept alive across it
-  // even if its owner lets go meanwhile.
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
-  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, scriptFinished, new std::shared_ptr<PendingScript>(pending));
-  answerWait_.waitFor([&] { return pending->done; });
-  g_object_unref(view);
-  return pending->result;
-}
-
-RGBABitmap WebViewEngine::snapshot() {
-  if (!webView_) return {};
-  // WebKit hands the page one new size at a time: sizes set while one is on
-  // its way follow once the page took it, so a snapshot asked for meanwhile
-  // shows an older size. It is taken again once the page caught up.
-  constexpr int kTriesForASizeToArrive = 5;
-  GtkWidget* widget = GTK_WIDGET(webView_);
-  const int scale = gtk_widget_get_scale_factor(widget);
-  const int width = gtk_widget_get_allocated_width(widget) * scale;
-  const int height = gtk_widget_get_allocated_height(widget) * scale;
-  RGBABitmap bitmap;
-  for (int tries = 0; tries < kTriesForASizeToArrive; ++tries) {
-    bitmap = snapshotOnce();
-    if (bitmap.isEmpty() || (bitmap.width() == width && bitmap.height() == height)) break;
-  }
-  return bitmap;
-}
-
-RGBABitmap WebViewEngine::snapshotOnce() {
-  auto pending = std::make_shared<PendingSnapshot>();
-  pending->pageAnswered = answerWait_.answerArrival();
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(webView_));
-  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
-                               nullptr, snapshotFinished, new std::shared_ptr<PendingSnapshot>(pending));
-  answerWait_.waitFor([&] { return pending->done; });
-  g_object_unref(view);
-  return std::move(pending->bitmap);
-}
-
 cairo_surface_t* WebViewEngine::pageSurface() {
   if (!webView_) return nullptr;
   // The off-screen window paints what the page handed over at redraw
@@ -523,80 +308,7 @@ cairo_surface_t* WebViewEngine::pageSurface() {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_process_updates(gtk_widget_get_window(window_), TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  return pagePainted_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
-}
-
-void WebViewEngine::sendPointer(WebPointerAction action, double x, double y) {
-  if (webView_) sendPointerEvent(GTK_WIDGET(webView_), action, x, y);
-}
-
-void WebViewEngine::sendScroll(double x, double y, double deltaX, double deltaY) {
-  if (webView_) scrollUnderPoint(webView_, x, y, deltaX, deltaY);
-}
-
-void WebViewEngine::typeText(const std::string& text) {
-  if (webView_) sendTypedText(GTK_WIDGET(webView_), text);
-}
-
-void WebViewEngine::deleteBackward() {
-  if (webView_) sendKeyStroke(GTK_WIDGET(webView_), GDK_KEY_BackSpace);
-}
-
-bool WebViewEngine::allowCertificateForHost(const std::string& certificatePEM, const std::string& host) {
-  if (!ensureGtkStarted()) return false;
-  GError* error = nullptr;
-  GTlsCertificate* certificate = g_tls_certificate_new_from_pem(certificatePEM.c_str(), -1, &error);
-  if (!certificate) {
-    g_error_free(error);
-    return false;
-  }
-  webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
-  if (isAllowedForHost(certificate, host)) {
-    g_object_unref(certificate);
-  } else {
-    allowedCertificates().emplace_back(certificate, host);
-  }
-  return true;
-}
-
-// The engine hands a trusted certificate to its network process by a
-// message of its own, which a load started right after may overtake on a
-// busy machine. A load refused for a certificate trusted for its host is
-// therefore not a failure: the trust is handed over again, and the load is
-// made once more when the network process has taken it.
-bool WebViewEngine::retryLoadThatOvertookItsCertificate(const std::string& url, GTlsCertificate* certificate) {
-  constexpr int kMaximumCertificateRetries = 2;
-  const std::string host = hostOf(url);
-  if (!isAllowedForHost(certificate, host) || certificateRetries_ >= kMaximumCertificateRetries) return false;
-  ++certificateRetries_;
-  webkit_web_context_allow_tls_certificate_for_host(sharedWebContext(), certificate, host.c_str());
-  // The refused attempt's end is not the load's.
-  loadFailed_ = true;
-  certificateRetryURL_ = url;
-  auto* retry = new Callbacks::CertificateRetry{this, alive_, ++certificateRetryAttempt_};
-  webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(sharedWebContext()),
-                                    WEBKIT_WEBSITE_DATA_COOKIES, nullptr, Callbacks::trustTaken, retry);
-  return true;
-}
-
-void WebViewEngine::answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text) {
-  auto open = std::find(openDialogs_.begin(), openDialogs_.end(), dialog);
-  if (open == openDialogs_.end()) return;
-  openDialogs_.erase(open);
-  setScriptDialogAnswer(dialog, accepted, text);
-  webkit_script_dialog_close(dialog);
-  webkit_script_dialog_unref(dialog);
-  answerWait_.scriptDialogClosed();
-}
-
-void WebViewEngine::startTimeout(double seconds, const std::string& url) {
-  timedLoadURL_ = url;
-  timeoutSource_ = g_timeout_add(static_cast<guint>(seconds * 1000), Callbacks::timeoutFired, this);
-}
-
-void WebViewEngine::cancelTimeout() {
-  if (timeoutSource_) g_source_remove(timeoutSource_);
-  timeoutSource_ = 0;
+  return pagePainted_ && !pageEnded_ ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_)) : nullptr;
 }
 
 // The engine may still report the end of the load being replaced, before
@@ -608,58 +320,6 @@ void WebViewEngine::replaceCurrentLoad() {
   certificateRetries_ = 0;
   loadInProgress_ = false;
   loadAskedSinceGivingUp_ = true;
-}
-
-// A load the engine had not yet begun when its time limit ran out (its web
-// process too busy to take it up) is not ended by stopping it: the engine
-// then reports nothing of it and stays "loading" for good. The time-out is
-// reported here, once, whatever the engine says of that load later.
-void WebViewEngine::giveUpTimedLoad() {
-  loadGivenUp_ = true;
-  loadAskedSinceGivingUp_ = false;
-  webkit_web_view_stop_loading(webView_);
-  reportFailure(timedOutLoadFailure(timedLoadURL_));
-}
-
-void WebViewEngine::keepUntilTakenUp(std::function<void()> load) {
-  if (!loadTakenUp_ && !askedAgainInANewProcess_) untakenLoad_ = std::move(load);
-}
-
-// The engine learns of a process's end only when the main loop comes round
-// to it: a view made before then may have been given an idle process that
-// had already ended. Such a view has shown nothing, and its load goes again,
-// once, in a new process, with nobody told of the end. Asked again once the
-// engine has finished telling of the end.
-void WebViewEngine::askAgainInANewProcess() {
-  askedAgainInANewProcess_ = true;
-  struct Asking {
-    std::function<void()> load;
-    std::shared_ptr<bool> alive;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) {
-        auto* asking = static_cast<Asking*>(data);
-        if (*asking->alive) asking->load();
-        return G_SOURCE_REMOVE;
-      },
-      new Asking{std::move(untakenLoad_), alive_}, [](gpointer data) { delete static_cast<Asking*>(data); });
-  untakenLoad_ = nullptr;
-}
-
-// The engine says nothing more of a load whose process ended: it is
-// reported failed here, once.
-void WebViewEngine::webProcessTerminated() {
-  answerWait_.pageReplaced();
-  if (untakenLoad_) {
-    askAgainInANewProcess();
-    return;
-  }
-  std::shared_ptr<bool> alive = alive_;
-  // Dialogs of a page that is gone are answered by nobody.
-  while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
-  if (loadInProgress_) reportFailure(webProcessEndedLoadFailure(currentURL()));
-  if (*alive && observer_) observer_->webEngineWebProcessDidTerminate();
 }
 
 void WebViewEngine::reportFailure(const WebLoadFailure& failure) {

@@ -147,8 +147,11 @@ class WebViewEngine {
   void stoppedScriptDialogAsked() { answerWait_.stoppedScriptDialogAsked(); }
   // The page's pixels as the off-screen window holds them now, at the page
   // size: the window's own surface, to draw from and not to keep. Nothing
-  // before the page first painted.
+  // before the page first painted, nor once its web process ended.
   cairo_surface_t* pageSurface();
+  // The page's web process ended and no load has started since: there is
+  // no page to show or to give input to.
+  bool pageEnded() const { return pageEnded_; }
 
   // Input as the display would give it, at points in the page's pixels.
   void sendPointer(WebPointerAction action, double x, double y);
@@ -164,9 +167,18 @@ class WebViewEngine {
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
 
  private:
+  // The engine's signal handlers: those of loading and painting beside the
+  // page (WebViewEngine.cpp), the others each beside the members of their
+  // concern (WebViewEngine+<concern>.cpp).
   struct Callbacks;
-  friend struct Callbacks;
+  struct CertificateCallbacks;
+  struct DeadlineCallbacks;
+  struct ProcessEndCallbacks;
+  struct ScriptDialogCallbacks;
 
+  void watchCertificateRefusals();
+  void watchScriptDialogs();
+  void watchProcessEnd();
   RGBABitmap snapshotOnce();
   void startTimeout(double seconds, const std::string& url);
   void cancelTimeout();
@@ -204,6 +216,7 @@ class WebViewEngine {
   std::string preapprovedURL_;
   bool scrollingEnabled_ = true;
   bool pagePainted_ = false;
+  bool pageEnded_ = false;
   // The load asked for while no web process has yet taken up any: the
   // process the view was given may turn out to have ended before.
   std::function<void()> untakenLoad_;

@@ -59,14 +59,14 @@ TEST_F(BrowserScreen, TheLandingPageLearnsOnlyTheReferringHost) {
                               c.referrer ? NSURL::URLWithString(c.referrer) : nullptr);
     EXPECT_FALSE(browser->webView());
     present(browser);
-    ASSERT_TRUE(spinMainContextUntil([&] { return landingRequests().size() > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return landingRequests().size() > before; }));
     auto headers = landingRequests().back().headers;
     if (c.header) {
       EXPECT_EQ(headers["referer"], c.header);
     } else {
       EXPECT_EQ(headers.count("referer"), 0u);
     }
-    spinMainContextUntil([&] { return !browser->webView()->isLoading(); }, kDeadlineSeconds);
+    spinMainContextUntilInTime([&] { return !browser->webView()->isLoading(); });
     close(browser);
     EXPECT_EQ(landingRequests().size(), before + 1);
   }
@@ -84,7 +84,7 @@ TEST_F(BrowserScreen, TheToolbarFollowsTheLoad) {
   EXPECT_FALSE(browser->safariButton()->isEnabled());
   EXPECT_TRUE(browser->spinner()->isAnimating());
 
-  ASSERT_TRUE(spinMainContextUntil([&] { return !browser->webView()->isLoading(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return !browser->webView()->isLoading(); }));
   browser->refreshToolbar();
   items = browser->toolbar()->items();
   ASSERT_EQ(items.size(), 9u);

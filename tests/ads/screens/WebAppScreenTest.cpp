@@ -116,7 +116,7 @@ TEST_F(WebAppScreen, ALoadAskedForBeforeTheFirstAppearanceRunsThen) {
   auto delegate = screen->webViewDelegate();
   ASSERT_TRUE(delegate);
   EXPECT_EQ(screen->webView()->delegate(), delegate);
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->hasLoadedAtLeastOnce(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->hasLoadedAtLeastOnce(); }));
   EXPECT_EQ(screen->webView()->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "hello");
   close(screen);
 }
@@ -139,7 +139,7 @@ TEST_F(WebAppScreen, AnExpandedBannerGoesBackWhereItCameFrom) {
   webView->setViewController(owner);
   banner->addSubview(webView);
   webView->loadHTMLString(kRecordingPage, NSURL::URLWithString("http://ads.example.test/"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return finished->loads > 0; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return finished->loads > 0; }));
   webView->setDidReceiveLoadEvent(true);
 
   std::weak_ptr<ORVWebAppViewController> weakScreen;
@@ -159,10 +159,9 @@ TEST_F(WebAppScreen, AnExpandedBannerGoesBackWhereItCameFrom) {
   EXPECT_EQ(webView->delegate(), finished);
   EXPECT_EQ(webView->viewController(), owner);
   ASSERT_TRUE(runMainLoopUntil([&] { return weakScreen.expired(); }, 5));
-  ASSERT_TRUE(spinMainContextUntil(
-      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.got.join()").find("collapsed") !=
-                   std::string::npos; },
-      kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] {
+    return webView->stringByEvaluatingJavaScriptFromString("window.got.join()").find("collapsed") != std::string::npos;
+  }));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.got.join()"), "expanding,onshow,onhide,collapsed")
       << "the page had loaded, so it hears onshow as soon as the screen is up";
 }
@@ -172,7 +171,7 @@ TEST_F(WebAppScreen, LeavingForAnotherApplicationKeepsTheScreenForOneReturn) {
   screen->loadHTMLBaseURL(NSStr("<p>app</p>"), nullptr);
   present(screen);
   auto delegate = screen->webViewDelegate();
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->hasLoadedAtLeastOnce(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->hasLoadedAtLeastOnce(); }));
   delegate->opener()->setDidOpenAnotherApplication(true);
   EXPECT_FALSE(screen->shouldDismissOnAppClose());
   EXPECT_TRUE(screen->shouldDismissOnAppClose());

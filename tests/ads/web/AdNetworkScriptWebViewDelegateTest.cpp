@@ -63,7 +63,7 @@ class AdNetworkScriptDelegateTest : public testing::Test {
   void loadTag(const std::string& body) {
     webView->loadHTMLString("<html><body style='margin:0'>" + body + "</body></html>",
                             NSURL::URLWithString("http://ads.example.test/tag.html"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return delegate->renderingCheckHasStarted(); }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->renderingCheckHasStarted(); }));
   }
   bool decide(const std::string& url) {
     return delegate->webViewShouldStartLoadWithRequest(webView, requestFor(url), UIWebViewNavigationTypeOther);
@@ -85,7 +85,7 @@ TEST_F(AdNetworkScriptDelegateTest, APaintedTagCountsAsLoadedAtTheFirstSuccessfu
   EXPECT_FALSE(webView->didReceiveLoadEvent());
   EXPECT_TRUE(checkRuns());
 
-  ASSERT_TRUE(spinMainContextUntil([&] { return slot->count("adFinishedLoadingContent") == 1; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return slot->count("adFinishedLoadingContent") == 1; }));
   EXPECT_EQ(slot->events, (Calls{"willLoadAdHTMLInWebView", "didReceiveValidAd", "didLoadAdHTMLInWebView",
                                 "didMakeAdImpression", "resetActiveViewReporting", "adFinishedLoadingContent"}));
   EXPECT_FALSE(webView->isHidden());
@@ -116,7 +116,7 @@ TEST_F(AdNetworkScriptDelegateTest, ABlankTagGetsAHundredQuietChecksAndFailsAtTh
 
 TEST_F(AdNetworkScriptDelegateTest, TheCheckTimerKeepsCheckingABlankTag) {
   loadTag("");
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->checkRenderingCount() >= 2; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->checkRenderingCount() >= 2; }));
   EXPECT_TRUE(slot->count("didFail") == 0);
   EXPECT_TRUE(checkRuns());
 }
@@ -146,7 +146,7 @@ TEST_F(AdNetworkScriptDelegateTest, APassbackBeforeTheFirstLoadKeepsTheCheckFrom
 TEST_F(AdNetworkScriptDelegateTest, APassbackNavigationByTheTagItselfIsRefused) {
   webView->loadHTMLString("<script>setTimeout(function(){ location.href = '" + std::string(kPassback) + "'; }, 10);</script>",
                           NSURL::URLWithString("http://ads.example.test/tag.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->wasPassbackReceived(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->wasPassbackReceived(); }));
   EXPECT_EQ(slot->count("didFail"), 1);
   EXPECT_EQ(webView->request()->URL()->absoluteString(), "http://ads.example.test/tag.html");
 }

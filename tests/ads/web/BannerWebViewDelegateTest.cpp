@@ -55,7 +55,7 @@ class BannerWebViewDelegateTest : public testing::Test {
   }
   void loadAd(const std::string& html = "<html><body>ad</body></html>") {
     webView->loadHTMLString(html, NSURL::URLWithString(kBannerAdPage));
-    ASSERT_TRUE(spinMainContextUntil([&] { return webView->didReceiveLoadEvent(); }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return webView->didReceiveLoadEvent(); }));
   }
   // Lets the deferred openings run.
   void drainMainQueue() { runMainLoopFor(0.05); }
@@ -255,7 +255,7 @@ TEST_F(BannerWebViewDelegateTest, AnAdPageThatCannotBeReachedFailsTheRequest) {
   auto request = NSMutableURLRequest::requestWithURL(
       NSURL::URLWithString("http://127.0.0.1:" + std::to_string(WebTestServer::closedPort()) + "/ad.html"));
   webView->loadRequest(request);
-  ASSERT_TRUE(spinMainContextUntil([&] { return !slot->count("didFail") == 0; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return !slot->count("didFail") == 0; }));
   EXPECT_EQ(slot->lastError->code(), kORVErrorNetworkError);
   EXPECT_EQ(slot->events, Calls{"didFail"});
 }

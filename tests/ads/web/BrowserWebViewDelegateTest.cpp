@@ -38,7 +38,7 @@ class BrowserWebViewDelegateTest : public testing::Test {
   void load(const std::string& html) {
     int before = loads;
     webView->loadHTMLString(html, NSURL::URLWithString("http://landing.example.test/"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return screen->toolbarRefreshes >= before + 2; }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return screen->toolbarRefreshes >= before + 2; }));
     loads = screen->toolbarRefreshes;
   }
 

@@ -298,9 +298,8 @@ class MRAIDInterceptorWebViewTest : public MRAIDInterceptorTest {
         "<script src='mraid.js' onload=\"outcome = 'load'\" onerror=\"outcome = 'error'\"></script>"
         "</head><body>ad</body></html>",
         NSURL::URLWithString(server.url("/ad/page.html")));
-    EXPECT_TRUE(spinMainContextUntil(
-        [&] { return !webView->stringByEvaluatingJavaScriptFromString("window.outcome || ''").empty(); },
-        kDeadlineSeconds));
+    EXPECT_TRUE(spinMainContextUntilInTime(
+        [&] { return !webView->stringByEvaluatingJavaScriptFromString("window.outcome || ''").empty(); }));
     return webView;
   }
   std::string evaluate(const std::shared_ptr<ORVWebView>& webView, const std::string& script) {

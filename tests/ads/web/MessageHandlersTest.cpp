@@ -123,14 +123,13 @@ TEST_F(MessageHandlersTest, AnswersWhichURLsCanBeOpenedIntoThePage) {
       "function ORMA_ReceiveMessage(name, info) { window.got = name + ' ' + JSON.stringify(info); }"
       "</script></body></html>",
       NSURL::URLWithString("http://ads.example.test/ad.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return loaded; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return loaded; }));
 
   defaults->handleRequestWebView(handlerMessage("omsg://h/canOpenURLs?urls=myapp%3A%2F%2Fx,tel%3A1,https%3A%2F%2Fa.test"),
                                  webView);
   std::string got;
-  ASSERT_TRUE(spinMainContextUntil(
-      [&] { return !(got = webView->stringByEvaluatingJavaScriptFromString("window.got")).empty(); },
-      kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime(
+      [&] { return !(got = webView->stringByEvaluatingJavaScriptFromString("window.got")).empty(); }));
   EXPECT_EQ(got, R"(openableURLs {"https://a.test":true,"myapp://x":true,"tel:1":false})");
   setOpenableURLSchemes({"http", "https"});
 }

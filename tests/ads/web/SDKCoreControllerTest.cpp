@@ -44,7 +44,7 @@ class SDKCoreControllerTest : public ::testing::Test {
 TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuildsTheURL) {
   auto first = ask();
   auto second = ask();  // while the page loads: one observation, both served in order
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered() && second->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered() && second->answered(); }));
   EXPECT_EQ(first->calls, (std::vector<std::string>{"setRequestID 1", "requestParameters", "loadAdURL"}));
   EXPECT_EQ(second->calls, (std::vector<std::string>{"setRequestID 2", "requestParameters", "loadAdURL"}));
   EXPECT_EQ(answerValue(*first, "request_id"), "1");
@@ -56,7 +56,7 @@ TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuilds
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
 
   // The constants arrived before the URLs and were applied.
-  ASSERT_TRUE(runMainLoopUntil([&] { return !controller->SDKConstantsNeedReload(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return !controller->SDKConstantsNeedReload(); }));
   EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey("as_domains")->str(), "127.0.0.1");
   auto intervals = controller->activeViewMonitorRefreshIntervals();
   ASSERT_TRUE(intervals);
@@ -64,7 +64,7 @@ TEST_F(SDKCoreControllerTest, FirstRequestLoadsThePageTakesTheConstantsAndBuilds
 
   // A fresh page answers the next request without loading again.
   auto third = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return third->answered(); }));
   EXPECT_EQ(answerValue(*third, "request_id"), "3");
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
@@ -75,7 +75,7 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
   ads.server.setPageScript(script);
   LogCapture log;
   auto client = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return client->answered(); }));
   EXPECT_EQ(client->calls.back(), "invalidJavaScriptRequest");
   EXPECT_TRUE(log.contains("<Orvane> Invalid Request: "));
 
@@ -84,7 +84,7 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
   ads.server.setPageScript(script);
   controller->activeSDKCoreWebView()->setState(ORVSDKCoreWebViewStateFailed);  // reload with the new script
   auto errors = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return errors->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return errors->answered(); }));
   EXPECT_EQ(errors->calls.back(), "loadAdURL");
   EXPECT_NE(answerValue(*errors, "errors"), "(none)");
   EXPECT_EQ(answerValue(*errors, "url"), "(none)");
@@ -93,24 +93,26 @@ TEST_F(SDKCoreControllerTest, PageRefusalsReachTheClient) {
 // Without a time limit each of these left the client waiting for ever.
 TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   auto warm = ask();  // the web engine is up and the page works
-  ASSERT_TRUE(runMainLoopUntil([&] { return warm->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return warm->answered(); }));
   ASSERT_EQ(warm->calls.back(), "loadAdURL");
   auto page = controller->activeSDKCoreWebView();
   setSDKCoreRequestTimeLimitSeconds(0.3);
 
   auto expectFailedInTime = [&](const std::string& name) {
     auto client = ask();
-    ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds)) << name;
+    ASSERT_TRUE(runMainLoopUntilInTime([&] { return client->answered(); })) << name;
     EXPECT_EQ(client->calls.back(), "failedJavaScriptFile") << name;
     EXPECT_TRUE(controller->pendingActiveWebViewLoadDelegates().empty()) << name;
     EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty()) << name;
   };
-  // The page's load never ends: the load goes on.
+  // The page's load never ends: its own time limit ends it, and its
+  // requests fail with it.
   ads.server.setSDKCorePageResponse(AdServer::neverAnswers());
+  setSDKCorePageLoadTimeLimitSeconds(1);
   page->setState(ORVSDKCoreWebViewStateFailed);  // load again
   expectFailedInTime("never answers");
-  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoading);
-  EXPECT_NE(controller->lastWebViewRefreshTimestamp(), 0u);
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+  setSDKCorePageLoadTimeLimitSeconds(kSDKCoreDefaultPageLoadTimeLimitSeconds);
 
   // The page loads but never answers the request.
   ads.server.setSDKCorePageResponse(std::nullopt);
@@ -119,47 +121,32 @@ TEST_F(SDKCoreControllerTest, RequestsTheRoadCannotServeFailInTime) {
   ads.server.setPageScript(silent);
   page->setState(ORVSDKCoreWebViewStateFailed);
   controller->refreshActiveWebViewSDKCore();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
   expectFailedInTime("silent");
 
   ads.server.setPageScript({});
   setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
   page->setState(ORVSDKCoreWebViewStateFailed);
   auto next = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); }));
   EXPECT_EQ(next->calls.back(), "loadAdURL");
 }
 
-// On a slow network the requests run out of time while the page loads; the
-// load must go on, or no request would ever be served.
-TEST_F(SDKCoreControllerTest, RequestsThatRunOutOfTimeLeaveASlowPageLoading) {
-  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), 2500));
-  setSDKCoreRequestTimeLimitSeconds(0.2);
-  auto page = controller->activeSDKCoreWebView();
-  auto pageRequests = [&] { return ads.server.requestsTo(AdServer::kSDKCorePagePath).size(); };
-  // The page's age is counted from a time that a cleared one differs from.
-  ASSERT_TRUE(runMainLoopUntil([] { return ORVAbsoluteTime::absoluteTimeInMilliseconds() > 0; }, kDeadlineSeconds));
-
+// A request waits for the page's load, whose own time limit also bounds
+// the start of the page's web process: its time counts only once the page
+// can answer it. Counted from the request, a busy machine's start of the
+// engine and first load of the page took most of it, and the first banner
+// of a run failed.
+TEST_F(SDKCoreControllerTest, ARequestCountsNoneOfThePagesLoadAgainstItsTimeLimit) {
+  constexpr int kPageMilliseconds = 6000;
+  ads.server.setSDKCorePageResponse(AdServer::slow(ads.server.normalSDKCorePage(), kPageMilliseconds));
+  setSDKCoreRequestTimeLimitSeconds(kPageMilliseconds / 1000.0 / 2);
   auto first = ask();
-  const unsigned long long loadBegan = controller->lastWebViewRefreshTimestamp();
-  ASSERT_TRUE(runMainLoopUntil([&] { return pageRequests() == 1 && first->answered(); }, kDeadlineSeconds));
-  EXPECT_EQ(first->calls.back(), "failedJavaScriptFile");
-  // The server is taking its time over the page.
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan) << "an hour-old process would load it again";
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds));
-  EXPECT_EQ(second->calls.back(), "failedJavaScriptFile");
-  EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), loadBegan);
-
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
-  EXPECT_EQ(pageRequests(), 1u) << "the load was started again";
-
-  // A loaded page is given the usual time: a fifth of a second is too short
-  // for a busy machine to answer in.
-  setSDKCoreRequestTimeLimitSeconds(kSDKCoreDefaultRequestTimeLimitSeconds);
-  auto served = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return served->answered(); }, kDeadlineSeconds));
-  EXPECT_EQ(served->calls.back(), "loadAdURL");
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered() && second->answered(); }));
+  EXPECT_EQ(first->calls.back(), "loadAdURL");
+  EXPECT_EQ(second->calls.back(), "loadAdURL");
+  EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
 
 // A page whose load fails names its own address, so the page is failed and
@@ -201,12 +188,12 @@ TEST_F(SDKCoreControllerTest, AnUnreachableOrBrokenPageFailsTheWaitingRequestsAt
 // once the ad server came back on another host: every request failed.
 TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheConfiguredHost) {
   auto first = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered(); }));
   ASSERT_EQ(first->calls.back(), "loadAdURL");
 
   auto moved = std::make_unique<TrustedAdServer>();
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return second->answered(); }));
   EXPECT_EQ(second->calls.back(), "loadAdURL");
   std::string url = answerValue(*second, "url");
   EXPECT_EQ(url.rfind(moved->server.httpOrigin() + AdServer::kAdPath + "?", 0), 0u) << url;
@@ -214,7 +201,7 @@ TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheCo
 
   // The page from the configured host stays while it is fresh.
   auto third = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return third->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return third->answered(); }));
   EXPECT_EQ(third->calls.back(), "loadAdURL");
   EXPECT_EQ(moved->server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
@@ -226,15 +213,15 @@ TEST_F(SDKCoreControllerTest, APageFromAServerThatWentAwayIsLoadedAgainFromTheCo
 TEST_F(SDKCoreControllerTest, APageWhoseWebProcessEndedIsLoadedAgainByTheNextRequest) {
   auto page = controller->activeSDKCoreWebView();
   auto first = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered(); }));
   ASSERT_EQ(first->calls.back(), "loadAdURL");
 
   ASSERT_GE(killWebProcesses(), 1u);
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kDeadlineSeconds))
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }))
       << "state " << page->state();
   for (int request = 0; request < 2; ++request) {
     auto next = ask();
-    ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << request;
+    ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); })) << request;
     EXPECT_EQ(next->calls.back(), "loadAdURL") << request;
   }
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
@@ -251,19 +238,18 @@ TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedFa
   ads.server.setPageScript(silent);
   auto page = controller->activeSDKCoreWebView();
   auto building = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return controller->pendingBuildAdURLDelegates().size() == 1; },
-                               kDeadlineSeconds))
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return controller->pendingBuildAdURLDelegates().size() == 1; }))
       << "state " << page->state();
 
   ads.server.setPageScript(AdServer::PageScript{});
   ASSERT_GE(killWebProcesses(), 1u);
-  ASSERT_TRUE(runMainLoopUntil([&] { return building->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return building->answered(); })) << "state " << page->state();
   EXPECT_EQ(building->calls.back(), "failedJavaScriptFile");
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
 
   auto next = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); })) << "state " << page->state();
   EXPECT_EQ(next->calls.back(), "loadAdURL");
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
   EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "failedJavaScriptFile"), 1);
@@ -276,14 +262,13 @@ TEST_F(SDKCoreControllerTest, APageWhoseHostChangedAsItsLoadBeganLoadsFromWhereI
   auto page = controller->activeSDKCoreWebView();
   auto first = ask();
   ORVServerHosts::setAdServerHost("127.0.0.1:" + std::to_string(WebTestServer::closedPort()));
-  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kSDKCorePagePath).empty(); },
-                               kDeadlineSeconds))
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return !ads.server.requestsTo(AdServer::kSDKCorePagePath).empty(); }))
       << "state " << page->state();
   ORVServerHosts::setAdServerHost(ads.server.host());
-  ASSERT_TRUE(runMainLoopUntil([&] { return first->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered(); })) << "state " << page->state();
   EXPECT_EQ(first->calls.back(), "loadAdURL");
   auto second = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return second->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return second->answered(); })) << "state " << page->state();
   EXPECT_EQ(second->calls.back(), "loadAdURL");
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
@@ -296,14 +281,14 @@ TEST_F(SDKCoreControllerTest, APageWhoseCertificateWasNotTrustedIsLoadedAgainByT
   ORVServerHosts::setAdServerHost(untrusted.host());
   auto page = controller->activeSDKCoreWebView();
   auto refused = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return refused->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return refused->answered(); })) << "state " << page->state();
   EXPECT_EQ(refused->calls.back(), "failedJavaScriptFile");
   EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
   EXPECT_TRUE(untrusted.requestsTo(AdServer::kSDKCorePagePath).empty());
 
   ORVServerHosts::setTrustedCertificatePEM(untrusted.certificatePEM());
   auto next = ask();
-  ASSERT_TRUE(runMainLoopUntil([&] { return next->answered(); }, kDeadlineSeconds)) << "state " << page->state();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); })) << "state " << page->state();
   EXPECT_EQ(next->calls.back(), "loadAdURL");
   EXPECT_EQ(untrusted.requestsTo(AdServer::kSDKCorePagePath).size(), 1u);
 }
@@ -317,7 +302,7 @@ TEST_F(SDKCoreControllerTest, AFailedPageFailsEveryWaitingClientAndReloadsOnTheN
   controller->buildAdURL(client);
   page->setState(ORVSDKCoreWebViewStateFailed);
   controller->didFinishLoadingSDKCoreInSDKCoreWebView(page);
-  ASSERT_TRUE(runMainLoopUntil([&] { return client->answered(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return client->answered(); }));
   EXPECT_EQ(client->calls, std::vector<std::string>{"failedJavaScriptFile"});
   EXPECT_EQ(controller->lastWebViewRefreshTimestamp(), 0u);  // never loaded: reload next time
   EXPECT_TRUE(controller->refreshActiveWebViewSDKCore());
@@ -457,7 +442,7 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
   client.reset();
   EXPECT_FALSE(weak.expired());  // held while its request waits
   // Once answered it is let go; the answer finds nobody.
-  ASSERT_TRUE(runMainLoopUntil([&] { return weak.expired(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return weak.expired(); }));
   runMainLoopFor(0.05);
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
 }
@@ -467,10 +452,10 @@ TEST_F(SDKCoreControllerTest, AClientGoneBeforeItsAnswerHearsNothing) {
 // the page is let go instead of being kept for it.
 TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
   page->webView()->stringByEvaluatingJavaScriptFromString(
       "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->webView()->activeViewUnloadPingReceived(); }));
   EXPECT_TRUE(page->webView()->activeViewVisibility());
   controller->finishedUsingSDKCoreWebView(page);
   EXPECT_TRUE(controller->activeViewSDKCoreWebViews().empty());
@@ -483,10 +468,10 @@ TEST_F(SDKCoreControllerTest, APerAdPageIsLetGoOnceItsUnloadPingIsSent) {
 
 TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
   page->webView()->stringByEvaluatingJavaScriptFromString(
       "ORMA_updateActiveView({\"units\":[{\"isVisible\":\"1\",\"hashCode\":1,\"doneReasonCode\":\"u\"}]})");
-  ASSERT_TRUE(runMainLoopUntil([&] { return !ads.server.requestsTo(AdServer::kActiveViewPath).empty(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return !ads.server.requestsTo(AdServer::kActiveViewPath).empty(); }));
   EXPECT_NE(ads.server.requestsTo(AdServer::kActiveViewPath)[0].target.find("done=u"), std::string::npos);
 }
 
@@ -494,7 +479,7 @@ TEST_F(SDKCoreControllerTest, APerAdPageLoadsAndTakesViewabilityUpdates) {
 // unloaded one is answered with the unload ping.
 TEST_F(SDKCoreControllerTest, APerAdPageReportsEachUpdateAndPingsAfterTheUnloadedOne) {
   auto page = controller->nextSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->state() == ORVSDKCoreWebViewStateLoaded; }));
   const std::string updates[] = {
       R"({"units":[{"isVisible":"1","hashCode":3}]})",
       R"({"units":[{"isVisible":"0","hashCode":3}]})",
@@ -507,7 +492,7 @@ TEST_F(SDKCoreControllerTest, APerAdPageReportsEachUpdateAndPingsAfterTheUnloade
   // Reported before the page acts on them, so the server has them all now.
   EXPECT_EQ(ads.server.activeViewUpdates(), std::vector<std::string>(std::begin(updates), std::end(updates)));
   EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("window.ORMA_activeViewUpdates.length"), "3");
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->webView()->activeViewUnloadPingReceived(); }, kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return page->webView()->activeViewUnloadPingReceived(); }));
   EXPECT_FALSE(page->webView()->activeViewVisibility());
 }
 

@@ -33,13 +33,18 @@ inline void useTheDefaultSDKCoreRequestTimeLimit() {
 // a road that must not be ended by it.
 inline void letSDKCoreRequestsWait(double seconds) { setSDKCoreRequestTimeLimitSeconds(seconds); }
 
-// Puts the requests' time limit back, when it goes, as it was when it was made.
+// Puts the time limits of the requests and of the page's load back, when it
+// goes, as they were when it was made.
 class SDKCoreRequestTimeLimitKeeper {
  public:
-  ~SDKCoreRequestTimeLimitKeeper() { setSDKCoreRequestTimeLimitSeconds(saved_); }
+  ~SDKCoreRequestTimeLimitKeeper() {
+    setSDKCoreRequestTimeLimitSeconds(savedRequest_);
+    setSDKCorePageLoadTimeLimitSeconds(savedPageLoad_);
+  }
 
  private:
-  double saved_ = SDKCoreRequestTimeLimitSeconds();
+  double savedRequest_ = SDKCoreRequestTimeLimitSeconds();
+  double savedPageLoad_ = SDKCorePageLoadTimeLimitSeconds();
 };
 
 class TrustedAdServer {

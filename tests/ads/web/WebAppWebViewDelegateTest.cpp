@@ -64,7 +64,7 @@ class WebAppWebViewDelegateTest : public testing::Test {
 
   void loadPage() {
     screen->adWebView->loadHTMLString(kRecordingPage, NSURL::URLWithString("http://ads.example.test/expanded.html"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return screen->adWebView->didReceiveLoadEvent(); }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return screen->adWebView->didReceiveLoadEvent(); }));
   }
   // After the queued deliveries into the page have run.
   std::string eventsSeenByThePage() {

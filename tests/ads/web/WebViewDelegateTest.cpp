@@ -70,7 +70,7 @@ class WebViewDelegateTest : public testing::Test {
   }
   void loadPage(const std::string& html, const std::string& base = "http://ads.example.test/ad.html") {
     webView->loadHTMLString(html, NSURL::URLWithString(base));
-    ASSERT_TRUE(spinMainContextUntil([&] { return webView->didReceiveLoadEvent(); }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return webView->didReceiveLoadEvent(); }));
   }
   // Lets the deferred posts and openings run.
   void drainMainQueue() { ASSERT_TRUE(drainMainQueues()); }
@@ -313,7 +313,7 @@ TEST_F(WebViewDelegateTest, EveryScriptedMessageOfAProtectedPageArrivesAndNoneOp
       "send('omsg://core/open?a=app&u=myapp%3A%2F%2Fdeal');"
       "location.href = 'tel:12345';"
       "</script></body></html>");
-  ASSERT_TRUE(spinMainContextUntil([&] { return capture.contains("line-99"); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return capture.contains("line-99"); }));
   int lines = 0;
   for (const auto& line : capture.lines()) lines += line.find("line-") != std::string::npos;
   EXPECT_EQ(lines, 100);
@@ -344,8 +344,7 @@ TEST_F(WebViewDelegateTest, EveryMessageOfAFloodWhoseFrameExistsArrivesInOrder) 
     }
     return lines;
   };
-  ASSERT_TRUE(spinMainContextUntil([&] { return floodLines().size() >= static_cast<std::size_t>(frames); },
-                                   kDeadlineSeconds))
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return floodLines().size() >= static_cast<std::size_t>(frames); }))
       << floodLines().size() << " of " << frames << " messages arrived";
   drainMainQueue();
   const auto lines = floodLines();

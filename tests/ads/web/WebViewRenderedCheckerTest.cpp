@@ -74,25 +74,22 @@ class RenderedCheckerTest : public testing::Test {
   void load(const std::string& body) {
     webView->loadHTMLString("<html><body style='margin:0'>" + body + "</body></html>",
                             NSURL::URLWithString("http://ads.example.test/tag.html"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > 0; }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return loads->ended > 0; }));
   }
 
   // Waits until the page's snapshot shows a painted pixel.
   void waitUntilPainted() {
-    ASSERT_TRUE(spinMainContextUntil(
-        [&] { return webView->snapshot().countPixels([](const RGBAPixel& p) { return p.alpha == 255; }) > 0; },
-        kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime(
+        [&] { return webView->snapshot().countPixels([](const RGBAPixel& p) { return p.alpha == 255; }) > 0; }));
   }
 
   // Checks until the page counts as rendered (its first frame may still be
   // on its way after the load) or the deadline passes.
   bool checksUntilRendered() {
-    return spinMainContextUntil(
-        [&] {
-          checker->checkIsContentRenderedInWebView();
-          return !recorder->answers.empty() && recorder->answers.back() == "rendered";
-        },
-        kDeadlineSeconds);
+    return spinMainContextUntilInTime([&] {
+      checker->checkIsContentRenderedInWebView();
+      return !recorder->answers.empty() && recorder->answers.back() == "rendered";
+    });
   }
 
   std::shared_ptr<LoadCounter> loads = std::make_shared<LoadCounter>();

@@ -53,7 +53,7 @@ class AdWebViewTest : public testing::Test {
   void loadRecordingPage(const std::string& base = "http://ads.example.test/ad.html") {
     int before = watcher->ended;
     webView->loadHTMLString(kRecordingWebPage, NSURL::URLWithString(base));
-    ASSERT_TRUE(spinMainContextUntil([&] { return watcher->ended > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return watcher->ended > before; }));
   }
   std::string eval(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
 
@@ -90,13 +90,13 @@ TEST_F(AdWebViewTest, SdkEventsWaitForTheLoadEvent) {
   webView->loadHTMLString(kRecordingWebPage, NSURL::URLWithString("http://ads.example.test/ad.html"));
   EXPECT_FALSE(webView->didReceiveLoadEvent());
   webView->notifyOfSdkEvent("onshow");  // dropped, not queued
-  ASSERT_TRUE(spinMainContextUntil([&] { return watcher->ended > 0; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return watcher->ended > 0; }));
   spinMainContextUntil([] { return false; }, 0.1);
   EXPECT_EQ(eval("window.got.join(',')"), "");
 
   webView->setDidReceiveLoadEvent(true);  // as the bridge does on the finished load
   webView->notifyOfSdkEvent("onhide");
-  ASSERT_TRUE(spinMainContextUntil([&] { return eval("window.got.length") == "1"; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return eval("window.got.length") == "1"; }));
   EXPECT_EQ(eval("window.got[0]"), "onhide|orma-sdk-i-v6.11.1|string");
 
   // A new document clears the flag again.
@@ -272,7 +272,7 @@ TEST_F(DebugDialogTest, ReleasedViewLeavesTheDialogWithoutADelegate) {
   webView->removeFromSuperview();
   webView.reset();
   // The recognizer lets go of its touches (and their view) at the next turn.
-  ASSERT_TRUE(spinMainContextUntil([&] { return weak.expired(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return weak.expired(); }));
   EXPECT_EQ(alert->delegate(), nullptr);
   auto button = alert->buttonAtIndex(1);
   ASSERT_NE(button, nullptr);

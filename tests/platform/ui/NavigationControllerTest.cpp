@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/LogCapture.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -226,6 +227,54 @@ TEST_F(NavigationTest, ScrollViewsGetInsetsForTheBars) {
   manual->setAutomaticallyAdjustsScrollViewInsets(false);
   navigation->pushViewController(manual, false);
   EXPECT_EQ(manual->tableView()->contentInset(), UIEdgeInsetsZero);
+}
+
+// A full-screen screen hides the status bar while it is shown; a pop meanwhile
+// laid the list out for a bar at the top, and it stayed there after the
+// status bar came back, its first row under the bar.
+TEST_F(NavigationTest, TheBarAndTheTopScreensInsetsFollowTheStatusBar) {
+  auto application = UIApplication::sharedApplication();
+  auto list = std::make_shared<PlainTable>();
+  navigation->pushViewController(list, false);
+  push("Detail", false);
+  const CGFloat width = window->bounds().size.width;
+
+  application->setStatusBarHidden(true);
+  EXPECT_EQ(navigation->navigationBar()->frame(), CGRectMake(0, 0, width, 44));
+  navigation->popViewControllerAnimated(false);
+  EXPECT_EQ(list->tableView()->contentInset(), UIEdgeInsetsMake(44, 0, 0, 0));
+  application->setStatusBarHidden(false);
+  EXPECT_EQ(navigation->navigationBar()->frame(), CGRectMake(0, 20, width, 44));
+  EXPECT_EQ(list->tableView()->contentInset(), UIEdgeInsetsMake(64, 0, 0, 0));
+  EXPECT_EQ(list->tableView()->contentOffset(), CGPointMake(0, -64)) << "the first row starts under the bar";
+}
+
+// What a screen on its way off presented would cover the screens that come
+// after it: a popped screen presents nothing, during its pop and after, nor
+// does one being dismissed, until it is placed again.
+TEST_F(NavigationTest, AScreenThatIsLeavingPresentsNothing) {
+  LogCapture log;
+  auto detail = push("Detail", false);
+  navigation->popViewControllerAnimated(true);
+  EXPECT_TRUE(detail->isLeavingTheScreen());
+  detail->presentViewController(std::make_shared<UIViewController>(), false);
+  EXPECT_FALSE(navigation->presentedViewController()) << "presented during the pop";
+  EXPECT_TRUE(log.contains("which is leaving the screen"));
+  finishAllAnimations();
+  detail->presentViewController(std::make_shared<UIViewController>(), false);
+  EXPECT_FALSE(detail->presentedViewController()) << "presented after the pop";
+  EXPECT_EQ(window->subviews().size(), 1u);
+
+  navigation->pushViewController(detail, false);
+  EXPECT_FALSE(detail->isLeavingTheScreen());
+  auto shown = std::make_shared<UIViewController>();
+  detail->presentViewController(shown, false);
+  EXPECT_EQ(navigation->presentedViewController(), shown);
+  shown->dismissViewControllerAnimated(true);
+  EXPECT_TRUE(shown->isLeavingTheScreen());
+  shown->presentViewController(std::make_shared<UIViewController>(), false);
+  EXPECT_FALSE(shown->presentedViewController()) << "presented while being dismissed";
+  finishAllAnimations();
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ TEST(StatusBar, EveryChangeOfItsFramePostsOnceAndRepeatsPostNothing) {
   EXPECT_FALSE(application->isStatusBarHidden());
   EXPECT_EQ(application->statusBarOrientation(), UIInterfaceOrientationPortrait);
   EXPECT_TRUE(application->isIdleTimerDisabled());
+  // The session's idle is inhibited for the whole process, whichever
+  // application object asked: left inhibited, a later test that asks for it
+  // finds it asked already and the screen-saver service hears nothing.
+  application->setIdleTimerDisabled(false);
   NSNotificationCenter::defaultCenter()->removeObserver(token);
 }
 

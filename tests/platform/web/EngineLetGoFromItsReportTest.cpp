@@ -78,7 +78,7 @@ TEST(EngineLetGoFromItsReport, ThePageStaysUntilTheEngineIsDoneWithItAndGoesAfte
       {"web process ended", Report::WebProcessEnded,
        [](LettingGoObserver& observer) {
          observer.engine->loadHTML("<p>shown</p>", "http://127.0.0.1/shown.html");
-         ASSERT_TRUE(spinMainContextUntil([&] { return observer.finishedLoads == 1; }, kDeadlineSeconds));
+         ASSERT_TRUE(spinMainContextUntilInTime([&] { return observer.finishedLoads == 1; }));
          ASSERT_GE(killWebProcesses(), 1u);
        }},
   };
@@ -89,9 +89,9 @@ TEST(EngineLetGoFromItsReport, ThePageStaysUntilTheEngineIsDoneWithItAndGoesAfte
     ASSERT_TRUE(engine->isAvailable());
     observer.watch(std::move(engine));
     ASSERT_NO_FATAL_FAILURE(c.bringReport(observer));
-    ASSERT_TRUE(spinMainContextUntil([&] { return observer.letGone; }, kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return observer.letGone; }));
     EXPECT_FALSE(observer.pageFreedWhenLetGo) << "freed while the engine was still telling of it";
-    EXPECT_TRUE(spinMainContextUntil([&] { return observer.pageFreed; }, kDeadlineSeconds)) << "never let go";
+    EXPECT_TRUE(spinMainContextUntilInTime([&] { return observer.pageFreed; })) << "never let go";
   }
 }
 

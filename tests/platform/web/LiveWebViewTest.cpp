@@ -17,6 +17,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "tests/support/RunLoopTestHelpers.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tests/support/web/WebTestDeadline.h"
 
 namespace {
@@ -35,8 +36,10 @@ class LoadCounter : public UIWebViewDelegate {
   }
   void webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) override { ++finished; }
   void webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>&, const NSErrorPtr&) override { ++finished; }
+  void webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>&) override { ++ended; }
 
   int finished = 0;
+  int ended = 0;
   std::string linkClicked;
 };
 
@@ -65,11 +68,11 @@ class LiveWebViewTest : public testing::Test {
                                 "['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'].forEach("
                                 "function (t) { document.addEventListener(t, hear); });</script></body></html>",
                             NSURL::URLWithString("http://127.0.0.1/live.html"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return loads->finished > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(runMainLoopUntilInTime([&] { return loads->finished > before; }));
   }
 
   std::string evaluate(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
-  bool eventually(const std::function<bool()>& condition) { return runMainLoopUntil(condition, kDeadlineSeconds); }
+  bool eventually(const std::function<bool()>& condition) { return runMainLoopUntilInTime(condition); }
 
   // A point of the page, in the window.
   static CGPoint inWindow(CGFloat x, CGFloat y) { return CGPointMake(kWebViewFrame.origin.x + x, kWebViewFrame.origin.y + y); }
@@ -222,6 +225,23 @@ TEST_F(LiveWebViewTest, TheWindowDrawsThePageAsItIsNow) {
   evaluate("document.getElementById('box').style.background = 'rgb(0,0,255)'");
   ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 0, 255) >= 100 * 50 * 0.95; }));
   EXPECT_EQ(pixelsOf(window->renderBitmap(1), 255, 0, 0), 0u);
+}
+
+// The off-screen window kept the page's last picture after its web process
+// ended, and the view gave the dead page every touch.
+TEST_F(LiveWebViewTest, AViewWhosePageEndedShowsNothingAndTakesNoTouchUntilItsNextLoad) {
+  load("<div style='width:320px;height:200px;background:rgb(255,0,0)'></div>");
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 255, 0, 0) > 0; }));
+  EXPECT_EQ(window->hitTest(inWindow(160, 100), nullptr), webView);
+
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_TRUE(eventually([&] { return loads->ended == 1; }));
+  EXPECT_EQ(pixelsOf(window->renderBitmap(1), 255, 0, 0), 0u) << "the dead page's last picture is shown";
+  EXPECT_EQ(window->hitTest(inWindow(160, 100), nullptr).get(), window.get()) << "a touch reaches the dead page";
+
+  load("<div style='width:320px;height:200px;background:rgb(0,0,255)'></div>");
+  ASSERT_TRUE(eventually([&] { return pixelsOf(window->renderBitmap(1), 0, 0, 255) > 0; }));
+  EXPECT_EQ(window->hitTest(inWindow(160, 100), nullptr), webView);
 }
 
 TEST_F(LiveWebViewTest, AnAnimatedPageMovesBetweenTwoScreenshots) {

@@ -88,7 +88,7 @@ TEST_P(LoadTimeLimitTest, FailsOnceWithTheTimeOutAndTheFallbackPageLoads) {
   // The view's web process runs before the load with a time limit begins
   // (and before it is held).
   webView->loadHTMLString("<p>earlier</p>", NSURL::URLWithString("http://127.0.0.1/earlier.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->count("finish") == 1; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->count("finish") == 1; }));
   delegate->events.clear();
   std::unique_ptr<HeldWebProcesses> held;
   if (GetParam().webProcessHeld) {
@@ -98,7 +98,7 @@ TEST_P(LoadTimeLimitTest, FailsOnceWithTheTimeOutAndTheFallbackPageLoads) {
 
   webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(pageURL), NSURLRequestUseProtocolCachePolicy,
                                                     kTimeLimitSeconds));
-  const bool failed = spinMainContextUntil([&] { return !delegate->failingURLs.empty(); }, kDeadlineSeconds);
+  const bool failed = spinMainContextUntilInTime([&] { return !delegate->failingURLs.empty(); });
   if (held) {
     EXPECT_TRUE(server.requests().empty()) << "the held process reached the server";
     EXPECT_TRUE(delegate->events.empty() || delegate->events.front() != "start") << "the held process began the load";
@@ -111,7 +111,7 @@ TEST_P(LoadTimeLimitTest, FailsOnceWithTheTimeOutAndTheFallbackPageLoads) {
   // Whatever the engine still had to say of the given-up load came before
   // the fallback's start. The given-up load began (its start reported) if
   // its process took it up in time.
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->count("finish") > 0; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->count("finish") > 0; }));
   std::vector<std::string> events = delegate->events;
   if (!events.empty() && events.front() == "start") events.erase(events.begin());
   EXPECT_EQ(events, (std::vector<std::string>{"fail NSURLErrorDomain -1001", "start", "finish"}));

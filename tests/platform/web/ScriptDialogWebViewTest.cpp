@@ -54,7 +54,7 @@ class ScriptDialogWebViewTest : public testing::Test {
     const int before = loads->finished;
     view->loadHTMLString("<html><body><p>" + name + "</p></body></html>",
                          NSURL::URLWithString("http://127.0.0.1/" + name + ".html"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return loads->finished > before; }, kDeadlineSeconds));
+    ASSERT_TRUE(runMainLoopUntilInTime([&] { return loads->finished > before; }));
   }
 
   // Runs the script in the page after the call that starts it has returned.
@@ -63,9 +63,9 @@ class ScriptDialogWebViewTest : public testing::Test {
   }
 
   std::shared_ptr<UIAlertView> waitForDialog(const std::shared_ptr<UIWebView>& view, const std::string& message) {
-    runMainLoopUntil(
-        [&] { return view->scriptDialog() && view->scriptDialog()->isVisible() && view->scriptDialog()->message() == message; },
-        kDeadlineSeconds);
+    runMainLoopUntilInTime([&] {
+      return view->scriptDialog() && view->scriptDialog()->isVisible() && view->scriptDialog()->message() == message;
+    });
     auto alert = view->scriptDialog();
     return alert && alert->isVisible() && alert->message() == message ? alert : nullptr;
   }
@@ -84,8 +84,7 @@ class ScriptDialogWebViewTest : public testing::Test {
 
   // Whether the page's script answers again before the deadline.
   bool answersAgain(const std::shared_ptr<UIWebView>& view) {
-    return runMainLoopUntil([&] { return view->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; },
-                            kDeadlineSeconds);
+    return runMainLoopUntilInTime([&] { return view->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; });
   }
 
   bool anAlertIsShown() const {
@@ -141,8 +140,8 @@ TEST_F(ScriptDialogWebViewTest, AViewBackOnScreenShowsItsDialogs) {
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"Cancel", "OK"})) << "the page's first dialog";
   ASSERT_NO_FATAL_FAILURE(tapButton(alert, "OK"));
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("window.answer") == "true"; },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.answer") == "true"; }));
 }
 
 // Each view's wait for its page is its own: while one page waits for the
@@ -183,9 +182,8 @@ TEST_F(ScriptDialogWebViewTest, FromTheSecondDialogThePersonCanStopThePagesDialo
   EXPECT_EQ(second->buttonTitles(), (std::vector<std::string>{"Cancel", "OK", kPreventTitle}));
   ASSERT_NO_FATAL_FAILURE(tapButton(second, kPreventTitle));
   EXPECT_FALSE(second->isVisible());
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] { return !webView->stringByEvaluatingJavaScriptFromString("window.afterStop || ''").empty(); },
-      kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime(
+      [&] { return !webView->stringByEvaluatingJavaScriptFromString("window.afterStop || ''").empty(); }));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.second"), "false");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.afterStop"), "undefined false null");
   EXPECT_EQ(webView->scriptDialog(), second) << "no later dialog was shown";
@@ -262,8 +260,7 @@ TEST_F(ScriptDialogWebViewTest, APageThatKeepsAskingAfterItsDialogsWereStoppedIs
 TEST_F(ScriptDialogWebViewTest, AHugePromptIsShortenedBeforeItIsShown) {
   ASSERT_NO_FATAL_FAILURE(load(webView, "huge"));
   runLater(webView, "window.answer = prompt('é'.repeat(5 * 1024 * 1024), 'ü'.repeat(2 * 1024 * 1024));");
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->scriptDialog() && webView->scriptDialog()->isVisible(); },
-                               kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return webView->scriptDialog() && webView->scriptDialog()->isVisible(); }));
   auto alert = webView->scriptDialog();
   const std::string& message = alert->message();
   EXPECT_EQ(utf8Characters(message), 3001u);
@@ -278,9 +275,9 @@ TEST_F(ScriptDialogWebViewTest, AHugePromptIsShortenedBeforeItIsShown) {
   EXPECT_FALSE(window->renderBitmap(1).isEmpty());
 
   ASSERT_NO_FATAL_FAILURE(tapButton(alert, "OK"));
-  ASSERT_TRUE(runMainLoopUntil(
-      [&] { return webView->stringByEvaluatingJavaScriptFromString("String(window.answer && window.answer.length)") == "1000"; },
-      kDeadlineSeconds));
+  ASSERT_TRUE(runMainLoopUntilInTime([&] {
+    return webView->stringByEvaluatingJavaScriptFromString("String(window.answer && window.answer.length)") == "1000";
+  }));
 }
 
 }  // namespace

@@ -165,13 +165,11 @@ class URLProtocolWebViewTest : public testing::Test {
   void load(const std::function<void()>& start, int outcomes) {
     const int endedBefore = loads->ended;
     start();
-    ASSERT_TRUE(spinMainContextUntil([&] { return loads->ended > endedBefore; }, kDeadlineSeconds));
-    ASSERT_TRUE(spinMainContextUntil(
-        [&] {
-          return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") ==
-                 std::to_string(outcomes);
-        },
-        kDeadlineSeconds));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return loads->ended > endedBefore; }));
+    ASSERT_TRUE(spinMainContextUntilInTime([&] {
+      return webView->stringByEvaluatingJavaScriptFromString("window.results && results.length") ==
+             std::to_string(outcomes);
+    }));
   }
 
   void loadHTML(const std::string& html, const std::string& baseURL, int outcomes) {

@@ -1,12 +1,16 @@
 // Web views work in web processes kept for reuse; after a burst of views
 // only a few idle processes stay, each of which holds memory for nothing;
 // a view outlives the end of its process, which the tests end only once it
-// has started; and a view given an idle process that has ended unnoticed
-// still shows its first page.
+// has started; a view given an idle process that has ended unnoticed still
+// shows its first page; and the tests' waits for a page do not count the
+// time its process takes to start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/MainContextSpin.h"
@@ -46,11 +50,11 @@ TEST(WebProcesses, AfterManyViewsAtOnceOnlyAFewIdleProcessesStay) {
     views.back()->setDelegate(delegate);
     views.back()->loadHTMLString("<p>view</p>", NSURL::URLWithString("http://127.0.0.1/view.html"));
   }
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == kViews; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->ended == kViews; }));
   EXPECT_GE(runningWebProcesses(), kViews) << "each live view has a process of its own";
 
   views.clear();
-  EXPECT_TRUE(spinMainContextUntil([&] { return runningWebProcesses() <= kMostIdleProcesses; }, kDeadlineSeconds))
+  EXPECT_TRUE(spinMainContextUntilInTime([&] { return runningWebProcesses() <= kMostIdleProcesses; }))
       << runningWebProcesses() << " web processes left";
 }
 
@@ -62,7 +66,7 @@ TEST(WebProcesses, AProcessThatShowsAPageIsNotTakenForOneStillStarting) {
   auto view = std::make_shared<UIWebView>();
   view->setDelegate(delegate);
   view->loadHTMLString("<p>shown</p>", NSURL::URLWithString("http://127.0.0.1/shown.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->ended == 1; }));
   ASSERT_EQ(view->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "shown");
   const auto running = webProcessIds();
   ASSERT_FALSE(running.empty());
@@ -85,18 +89,18 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   auto shown = std::make_shared<UIWebView>();
   shown->setDelegate(delegate);
   shown->loadHTMLString("<p>shown</p>", NSURL::URLWithString("http://127.0.0.1/shown.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->ended == 1; }));
   auto loadingDelegate = std::make_shared<CountingDelegate>();
   auto loading = std::make_shared<UIWebView>();
   loading->setDelegate(loadingDelegate);
   constexpr NSTimeInterval kBeyondTheTest = 600;
   loading->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html")),
                                                     NSURLRequestUseProtocolCachePolicy, kBeyondTheTest));
-  ASSERT_TRUE(spinMainContextUntil([&] { return !server.requests().empty(); }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return !server.requests().empty(); }));
 
   ASSERT_GE(killWebProcesses(), 2u);
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; },
-                                   kDeadlineSeconds));
+  ASSERT_TRUE(
+      spinMainContextUntilInTime([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; }));
   EXPECT_EQ(loadingDelegate->ended, 1);
   EXPECT_EQ(loadingDelegate->finished, 0);
   ASSERT_TRUE(loadingDelegate->lastError);
@@ -104,7 +108,7 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
   EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("1 + 1"), "");
 
   shown->loadHTMLString("<p id='again'>again</p>", NSURL::URLWithString("http://127.0.0.1/again.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 2; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->ended == 2; }));
   EXPECT_EQ(delegate->finished, 2);
   EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("document.getElementById('again').textContent"), "again");
 
@@ -114,7 +118,7 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
     auto later = std::make_shared<UIWebView>();
     later->setDelegate(laterDelegate);
     later->loadHTMLString("<p>later</p>", NSURL::URLWithString("http://127.0.0.1/later.html"));
-    ASSERT_TRUE(spinMainContextUntil([&] { return laterDelegate->ended == view + 1; }, kDeadlineSeconds)) << view;
+    ASSERT_TRUE(spinMainContextUntilInTime([&] { return laterDelegate->ended == view + 1; })) << view;
     EXPECT_EQ(later->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "later");
   }
   EXPECT_EQ(laterDelegate->finished, 3);
@@ -130,7 +134,7 @@ TEST(WebProcesses, AViewGivenAnIdleProcessThatHasEndedShowsItsFirstPage) {
   auto earlier = std::make_shared<UIWebView>();
   earlier->setDelegate(delegate);
   earlier->loadHTMLString("<p>earlier</p>", NSURL::URLWithString("http://127.0.0.1/earlier.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return delegate->ended == 1; }, kDeadlineSeconds));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return delegate->ended == 1; }));
   // Its process goes back to the idle ones once it has answered.
   earlier = nullptr;
   spinMainContextUntil([] { return false; }, 1);
@@ -140,11 +144,46 @@ TEST(WebProcesses, AViewGivenAnIdleProcessThatHasEndedShowsItsFirstPage) {
   auto later = std::make_shared<UIWebView>();
   later->setDelegate(laterDelegate);
   later->loadHTMLString("<p>later</p>", NSURL::URLWithString("http://127.0.0.1/later.html"));
-  ASSERT_TRUE(spinMainContextUntil([&] { return laterDelegate->ended == 1; }, kDeadlineSeconds))
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return laterDelegate->ended == 1; }))
       << "neither shown nor failed; told of its process's end " << laterDelegate->terminated << " times";
   EXPECT_EQ(laterDelegate->finished, 1) << (laterDelegate->lastError ? laterDelegate->lastError->description() : "");
   EXPECT_EQ(laterDelegate->terminated, 0) << "its page never showed anything";
   EXPECT_EQ(later->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "later");
+}
+
+// On a machine loaded several times over a web process can take longer to
+// start than any page takes to load: a test's wait for a page counts none
+// of it, or a test of pages fails on the start it does not look at.
+TEST(WebProcesses, AWaitForAPageCountsNoneOfTheTimeItsWebProcessTakesToStart) {
+  constexpr double kDeadline = 5;
+  constexpr auto kStarting = std::chrono::seconds(10);
+  const std::vector<pid_t> before = webProcessIds();
+  auto isNew = [&](pid_t process) { return std::find(before.begin(), before.end(), process) == before.end(); };
+  // Each live view holds a process of its own: beyond the idle ones, a new
+  // view starts one.
+  std::vector<std::shared_ptr<UIWebView>> views;
+  pid_t starting = 0;
+  while (!starting && views.size() < 10) {
+    views.push_back(std::make_shared<UIWebView>());
+    const std::vector<pid_t> running = webProcessIds();
+    if (auto found = std::find_if(running.begin(), running.end(), isNew); found != running.end()) starting = *found;
+  }
+  ASSERT_NE(starting, 0) << "no view started a web process";
+  // A start as slow as a loaded machine makes it.
+  ASSERT_EQ(kill(starting, SIGSTOP), 0);
+  ASSERT_FALSE(everyWebProcessHasStarted());
+  std::thread resume([starting, kStarting] {
+    std::this_thread::sleep_for(kStarting);
+    kill(starting, SIGCONT);
+  });
+  auto delegate = std::make_shared<CountingDelegate>();
+  views.back()->setDelegate(delegate);
+  views.back()->loadHTMLString("<p>slow start</p>", NSURL::URLWithString("http://127.0.0.1/slow-start.html"));
+  const bool loaded = spinMainContextUntilInTime([&] { return delegate->ended == 1; }, kDeadline);
+  resume.join();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(delegate->finished, 1);
+  EXPECT_TRUE(everyWebProcessHasStarted());
 }
 
 }  // namespace

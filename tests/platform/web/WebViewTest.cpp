@@ -64,7 +64,7 @@ class WebViewTest : public testing::Test {
     webView->setPageSize(320, 200);
   }
 
-  bool waitFor(const std::function<bool()>& condition) { return spinMainContextUntil(condition, kDeadlineSeconds); }
+  bool waitFor(const std::function<bool()>& condition) { return spinMainContextUntilInTime(condition); }
 
   // Loads and waits for the load to end either way.
   void loadHTML(const std::string& html, const std::string& base) {
