@@ -161,12 +161,14 @@ TEST_F(SlotLifecycle, APendingRefreshDoesNotKeepAReleasedSlot) {
   slot->scheduleReloadTimer(0.01);
   slot.reset();
   EXPECT_TRUE(weakSlot.expired());
-  runMainLoopFor(0.05);
-  EXPECT_EQ(owner->reloadQuestions, 0);
-  // What the slot had taken goes out with a later request.
+  // What the slot had taken goes out with a later request. Read at once:
+  // the slots of earlier tests whose ad URLs still wait for the process's
+  // one SDK-core page take the statistics as soon as it answers them.
   auto pending = application->pendingAdStatistics();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0], table);
+  runMainLoopFor(0.05);
+  EXPECT_EQ(owner->reloadQuestions, 0);
 }
 
 TEST_F(SlotLifecycle, CancellingStopsTheLoadTheTimerAndDelayedWork) {
