@@ -8,6 +8,7 @@
 #include "ads/web/ORVMRAIDInterceptor.h"
 #include "ads/web/ORVWebView.h"
 #include "tests/Classes/AppRoadFixture.h"
+#include "tests/support/ui/AccessibleElements.h"
 
 class BannerAdRoad : public AppRoad {
  protected:
@@ -33,6 +34,21 @@ class BannerAdRoad : public AppRoad {
     return navigation->presentedViewController();
   }
 
+  // The person takes the screen over the application down with its own
+  // control, whichever of the ad screens it is. A test that leaves an ad
+  // screen up leaves it holding itself, with its article and banner, into
+  // the tests after it.
+  void closeShownScreen() {
+    auto screen = shownOverTheApp();
+    ASSERT_TRUE(screen);
+    auto control = accessibleElement(screen->view(), "Close Advertisement");
+    if (!control) control = accessibleElement(screen->view(), "Done");
+    ASSERT_TRUE(control) << "the screen has a control to leave it";
+    tapElement(*window, *control);
+    settle();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
+  }
+
   std::shared_ptr<DetailViewController> detail;
 };
 
@@ -42,9 +58,8 @@ class MRAIDBannerAdRoad : public BannerAdRoad {
  protected:
   // Until the SDK-core page's constants name the script locations, the
   // defaults on the ad script host apply: this server too.
-  // The slots of earlier tests may have left the interceptor's count of
-  // loads under way raised or lowered (a refresh lowers it without raising
-  // it): each test counts its own.
+  // The slots of earlier tests may still hold the interceptor's count of
+  // loads under way: each test counts its own.
   void SetUp() override {
     BannerAdRoad::SetUp();
     ORVServerHosts::setAdScriptHost(adServer.plainHost());

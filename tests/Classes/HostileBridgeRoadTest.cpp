@@ -8,6 +8,7 @@
 // log line per message.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -22,6 +23,11 @@
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/URLOpening.h"
 #include "tests/support/web/WebProcessEnding.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime has it; not every compiler ships its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -62,19 +68,6 @@ class HostileBridgeRoad : public MRAIDBannerAdRoad {
     NSUserDefaults::standardUserDefaults()->removeObjectForKey("QuorlinCanSendMail");
     MRAIDBannerAdRoad::TearDown();
   }
-  // The person takes the screen over the application down with its own
-  // control, whichever of the ad screens it is.
-  void closeShownScreen() {
-    auto screen = shownOverTheApp();
-    ASSERT_TRUE(screen);
-    auto control = accessibleElement(screen->view(), "Close Advertisement");
-    if (!control) control = accessibleElement(screen->view(), "Done");
-    ASSERT_TRUE(control) << "the screen has a control to leave it";
-    tapElement(*window, *control);
-    settle();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !shownOverTheApp(); }, kRoadTimeout));
-  }
-
   // Set by the tests that watch what leaves the application.
   std::optional<RecordedURLOpens> opens;
   TemporaryResources resources{shippedResourcesPath()};
@@ -177,13 +170,20 @@ TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
   ASSERT_NO_FATAL_FAILURE(closeShownScreen());
 }
 
-// What the process holds in memory now, in megabytes.
-long residentMegabytes() {
+// What the process holds in memory now, in megabytes. Under the address
+// sanitizer that is its live heap: the sanitizer keeps up to 256 MB of freed
+// memory resident on purpose (to catch late uses), so the resident size
+// there counts what the application gave back.
+long heldMegabytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / (1024 * 1024));
+#else
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
   }
   return 0;
+#endif
 }
 
 // Questions about 20,000 addresses, app events of a megabyte of nested
@@ -192,7 +192,7 @@ long residentMegabytes() {
 // question about three addresses is answered. The person goes on to the
 // next article, whose banner loads, and memory stays bounded.
 TEST_F(HostileBridgeRoad, LargeAndManyMessagesAreRefusedAndTheApplicationGoesOn) {
-  const long residentBefore = residentMegabytes();
+  const long heldBefore = heldMegabytes();
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-large-messages.html"));
   ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("answers=") > 0; }, kRoadTimeout));
   EXPECT_EQ(reported("answers"), "3") << "only the question about three addresses is answered";
@@ -206,7 +206,7 @@ TEST_F(HostileBridgeRoad, LargeAndManyMessagesAreRefusedAndTheApplicationGoesOn)
   const std::size_t received = logLinesWith(kReceived);
   tapRow(menu->tableView(), 1);
   ASSERT_TRUE(runMainLoopUntil([&] { return logLinesWith(kReceived) > received; }, kRoadTimeout));
-  EXPECT_LT(residentMegabytes() - residentBefore, 300);
+  EXPECT_LT(heldMegabytes() - heldBefore, 300);
 }
 
 // A log message stays one line of the log, whole: its line break, NUL and

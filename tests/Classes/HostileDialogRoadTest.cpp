@@ -207,6 +207,7 @@ TEST_F(HostileDialogRoad, DialogsThatWouldMisleadOrHideBehindAScreen) {
   }
   EXPECT_GE(returned, 1);
   EXPECT_LE(returned, 30) << "alerts of three seconds, answered without pause";
+  ASSERT_NO_FATAL_FAILURE(closeShownScreen());
 }
 
 }  // namespace
