@@ -102,9 +102,11 @@ TEST_F(HostileBridgeRoad, APageBusyWithTheClientsCallsHoldsNothingUp) {
 // rest build nothing, and the person closes the one screen and leaves.
 TEST_F(HostileBridgeRoad, AFloodOfScreensLeavesOneScreenAndTheApplicationRunning) {
   ASSERT_NO_FATAL_FAILURE(openArticleWithCreative("hostile-screen-flood.html"));
-  ASSERT_TRUE(runMainLoopUntil([&] { return creativeReports("flood=sent-1200") > 0; }, kRoadTimeout));
-  // The frames of the last bursts reach the bridge.
-  runMainLoopFor(1.5);
+  // The page's last message reaches the bridge after all its opens: on a
+  // slow machine the opens of the last bursts still arrive seconds after
+  // the page sent them, and one arriving after the close below would bring
+  // up a screen again, as the page asked.
+  ASSERT_TRUE(runMainLoopUntil([&] { return logLinesWith("Flood over after 1200 opens") > 0; }, kRoadTimeout));
   settle();
   auto screen = shownOverTheApp();
   ASSERT_TRUE(screen) << "the first screen came up";
