@@ -39,17 +39,25 @@ inline std::vector<pid_t> webProcessIds() {
 
 // A web process still starting holds open the socket named by its last
 // argument until it has told the engine who it is. Once it has, the number
-// is free and soon names something else of the process's (an eventfd, say),
-// so only a socket there means it is still starting.
+// is free and soon names something else of the process's, a socket too at
+// times; what the process opens itself is closed on exec, while the socket
+// it was started with cannot be, so only an inherited socket there means
+// it is still starting.
 inline bool webProcessIsStarting(pid_t process) {
-  std::ifstream commandLine("/proc/" + std::to_string(process) + "/cmdline");
+  const std::string folder = "/proc/" + std::to_string(process);
+  std::ifstream commandLine(folder + "/cmdline");
   std::vector<std::string> arguments;
   for (std::string argument; std::getline(commandLine, argument, '\0');) arguments.push_back(argument);
   if (arguments.size() < 4) return false;
   std::error_code ignored;
-  const auto handshake =
-      std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/fd/" + arguments.back(), ignored);
-  return handshake.native().starts_with("socket:");
+  const auto handshake = std::filesystem::read_symlink(folder + "/fd/" + arguments.back(), ignored);
+  if (!handshake.native().starts_with("socket:")) return false;
+  constexpr unsigned long kClosedOnExec = 02000000;  // O_CLOEXEC, as fdinfo writes it (octal)
+  std::ifstream details(folder + "/fdinfo/" + arguments.back());
+  for (std::string line; std::getline(details, line);) {
+    if (line.rfind("flags:", 0) == 0) return (std::stoul(line.substr(6), nullptr, 8) & kClosedOnExec) == 0;
+  }
+  return false;
 }
 
 // Ends every one of them at once, without warning; answers how many. It
