@@ -62,6 +62,7 @@ bool LQResultSet::next() {
     close();
     return false;
   }
+  const bool wasInTransaction = parentDB_ && parentDB_->libraryInTransaction();
   LQBusyRetry busy(parentDB_ ? parentDB_->busyRetryTimeout() : 0);
   int result;
   bool gaveUp = false;
@@ -70,7 +71,7 @@ bool LQResultSet::next() {
       int reset = sqlite3_reset(handle);
       if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) rs", reset);
     }
-    if (busy.exhausted()) {
+    if ((parentDB_ && !parentDB_->busyAnswerCanBeWaitedOut(result)) || busy.exhausted()) {
       logDatabaseBusy(__func__, __LINE__, parentDB_ && parentDB_->databasePath() ? *parentDB_->databasePath() : "(null)");
       gaveUp = true;
       break;
@@ -78,6 +79,7 @@ bool LQResultSet::next() {
     busy.pause();
   }
   if (result == SQLITE_ROW) return true;
+  if (result != SQLITE_DONE && parentDB_) parentDB_->stepDidFail(result, wasInTransaction);
   if (!gaveUp && result != SQLITE_DONE) {
     std::string message = parentDB_ ? parentDB_->lastErrorMessage() : sqlite3_errstr(result);
     if (result == SQLITE_ERROR || result == SQLITE_MISUSE) {
