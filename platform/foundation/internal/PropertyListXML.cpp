@@ -1,4 +1,5 @@
 // XML property list reading and writing.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -295,14 +296,33 @@ class XMLReader {
     return NSNumber::numberWithDouble(value);
   }
 
+  // Digits only: no sign and no blanks, which would let a field run into
+  // its neighbour or count backwards.
+  static bool readField(std::string_view& text, int& value, char separator) {
+    std::size_t digits = 0;
+    value = 0;
+    while (digits < text.size() && digits < 5 && std::isdigit(static_cast<unsigned char>(text[digits])))
+      value = value * 10 + (text[digits++] - '0');
+    if (digits == 0 || digits >= text.size() || text[digits] != separator) return false;
+    text.remove_prefix(digits + 1);
+    return true;
+  }
+
+  static int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+  }
+
+  // "2001-01-01T00:00:00Z". A date the calendar does not have (30 February,
+  // hour 24, second 60) is refused rather than carried into another one.
   id date(std::string_view text) {
     text = trimmed(text);
     int year, month, day, hour, minute, second;
-    char tail = 0;
-    std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%d-%d-%dT%d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 7 ||
-        tail != 'Z' || copy.back() != 'Z' || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-        minute > 59 || second > 60)
+    if (!readField(text, year, '-') || !readField(text, month, '-') || !readField(text, day, 'T') ||
+        !readField(text, hour, ':') || !readField(text, minute, ':') || !readField(text, second, 'Z') ||
+        !text.empty() || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
       return error("bad date"), nullptr;
     std::tm parts{};
     parts.tm_year = year - 1900;

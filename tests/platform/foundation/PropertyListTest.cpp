@@ -166,6 +166,29 @@ TEST(PropertyList, XMLDatesHaveYearsOneTo9999) {
   }
 }
 
+// A date the calendar does not have is refused, not moved to another day.
+TEST(PropertyList, ImpossibleXMLDatesAreRefused) {
+  auto read = [](const std::string& text) {
+    return as<NSDate>(parsePlist("<plist version=\"1.0\"><date>" + text + "</date></plist>"));
+  };
+  for (const char* text : {"2001-02-30T00:00:00Z", "2001-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
+                           "2001-04-31T12:00:00Z", "2001-01-00T00:00:00Z", "2001-01-01T-5:00:00Z",
+                           "2001-01-01T24:00:00Z", "2001-01-01T23:60:00Z", "2001-01-01T23:59:60Z",
+                           "2001-+1-01T00:00:00Z", "2001-01-01T 1:00:00Z", "2001-01-01T00:00:00Zjunk"}) {
+    EXPECT_FALSE(read(text)) << text;
+  }
+  struct Case {
+    const char* text;
+    double seconds;
+  };
+  for (const Case& each : {Case{"2000-02-29T00:00:00Z", 951782400.0}, Case{"2004-02-29T23:59:59Z", 1078099199.0},
+                           Case{"2001-04-30T12:00:00Z", 988632000.0}}) {
+    auto date = read(each.text);
+    ASSERT_TRUE(date) << each.text;
+    EXPECT_EQ(date->timeIntervalSince1970(), each.seconds) << each.text;
+  }
+}
+
 TEST(PropertyList, WriterRefusesDatesOutsideTheYearsItCanWrite) {
   struct Case {
     double secondsSince1970;
