@@ -54,6 +54,18 @@ class XMLReader {
   std::size_t i_ = 0;
   PropertyListReadOptions options_;
   std::string problem_;
+  // The last value failed on its text alone, its element read whole.
+  bool unreadableLeaf_ = false;
+
+  // Whether reading goes on without the value that just failed: when asked
+  // to, and when the failure was in the value's text, not in the markup.
+  bool leavesOutUnreadableValue(const std::string& name) {
+    if (!options_.unreadableValues || !unreadableLeaf_) return false;
+    options_.unreadableValues->push_back(name);
+    unreadableLeaf_ = false;
+    problem_.clear();
+    return true;
+  }
 
   id failed(std::string& problem, std::string reason = {}) {
     if (!reason.empty() && problem_.empty()) problem_ = std::move(reason);
@@ -204,8 +216,17 @@ class XMLReader {
       if (!tag.empty && !(skipMisc() && expectClosing(name))) return nullptr;
       return NSNumber::numberWithBool(name == "true");
     }
+    if (name != "string" && name != "integer" && name != "real" && name != "date" && name != "data")
+      return error("unknown element <" + name + ">"), nullptr;
     std::string text;
     if (!readElementText(tag, text)) return nullptr;
+    id leaf = readLeaf(name, std::move(text));
+    // The element itself was whole: only its text could not be read.
+    if (!leaf) unreadableLeaf_ = true;
+    return leaf;
+  }
+
+  id readLeaf(const std::string& name, std::string text) {
     if (name == "string") {
       if (!isValidUtf8(text)) return error("string is not UTF-8"), nullptr;
       if (options_.mutableLeaves) return std::make_shared<NSMutableString>(std::move(text));
@@ -220,7 +241,7 @@ class XMLReader {
       if (options_.mutableLeaves) return std::make_shared<NSMutableData>(data->vector());
       return data;
     }
-    return error("unknown element <" + name + ">"), nullptr;
+    return nullptr;
   }
 
   id readDictionary(const Tag& tag, int depth) {
@@ -237,6 +258,7 @@ class XMLReader {
         std::string keyText;
         if (!readElementText(key, keyText)) return nullptr;
         id value = readValue(depth + 1);
+        if (!value && leavesOutUnreadableValue(keyText)) continue;
         if (!value) return error("key without a value"), nullptr;
         dictionary->setObjectForKey(value, keyText);
       }
@@ -256,6 +278,7 @@ class XMLReader {
           break;
         }
         id value = readValueAfterTag(next, depth + 1);
+        if (!value && leavesOutUnreadableValue("item " + std::to_string(array->count()))) continue;
         if (!value) return nullptr;
         array->addObject(value);
       }
@@ -336,6 +359,15 @@ class XMLReader {
 };
 
 void appendXMLEscaped(std::string& out, std::string_view text) {
+  // Bytes that are not UTF-8 would make the whole file unreadable: each
+  // ill-formed sequence is written as U+FFFD instead.
+  std::string repaired;
+  if (!isValidUtf8(text)) {
+    NSMutableString wellFormed;
+    wellFormed.appendUTF8Bytes(text.data(), text.size());
+    repaired = wellFormed.str();
+    text = repaired;
+  }
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;

@@ -136,6 +136,19 @@ TEST(PropertyList, WriterRefusesNonPropertyListValues) {
   EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(sample().get(), NSPropertyListBinaryFormat_v1_0));
 }
 
+// What the writer writes, its reader reads: bytes that are not UTF-8, in a
+// string or in a key, are written as U+FFFD.
+TEST(PropertyList, WriterReplacesBytesThatAreNotUTF8) {
+  auto original = NSDictionary::withStringKeys({{"bad", NSStr("cafe\x80")}, {"k\xfe", NSStr("a\xc3 <\xff>")}});
+  auto data = NSPropertyListSerialization::dataWithPropertyList(original.get());
+  ASSERT_TRUE(data);
+  auto back = as<NSDictionary>(NSPropertyListSerialization::propertyListWithData(*data));
+  ASSERT_TRUE(back) << data->toString();
+  EXPECT_EQ(back->objectForKey("bad")->description(), "cafe\xef\xbf\xbd");
+  ASSERT_TRUE(back->objectForKey("k\xef\xbf\xbd"));
+  EXPECT_EQ(back->objectForKey("k\xef\xbf\xbd")->description(), "a\xef\xbf\xbd <\xef\xbf\xbd>");
+}
+
 // Written by a standard property list library, in binary form.
 const unsigned char kBinary[] = {
     0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xda, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
