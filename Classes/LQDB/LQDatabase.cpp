@@ -99,7 +99,7 @@ void LQDatabase::stepDidFail(int result, bool libraryWasInTransaction) {
         transactionEndingError_->second);
 }
 
-bool LQDatabase::transactionAllowsStatement(std::string_view sql, NSErrorPtr* error) {
+bool LQDatabase::statementMayRunAfterTransactionEnded(std::string_view sql, NSErrorPtr* error) {
   if (!transactionLost_) {
     transactionEndingError_.reset();
     return true;
@@ -254,8 +254,10 @@ bool LQDatabase::bindAll(sqlite3_stmt* statement, const NSArray* array, std::spa
     if (static_cast<std::size_t>(index) > supplied) return false;
     if (array) {
       bindOne(statement, index, LQValue(array->objectAtIndex(index - 1)));
-    } else {
+    } else if (traceExecution_) {
       bindOne(statement, index, list[index - 1]);
+    } else {
+      list[index - 1].bindTo(statement, index);
     }
   }
   return true;
@@ -313,10 +315,11 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
     if (prepared->handle && cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
     else statement->setQuery(std::string(sql));
   }
-  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(statement, this);
-  rs->setQuery(std::string(sql));
-  openResultSets_.push_back(rs.get());
   statement->setUseCount(statement->useCount() + 1);
+  std::shared_ptr<const std::string> query = statement->sharedQuery();
+  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(std::move(statement), this);
+  rs->setSharedQuery(std::move(query));
+  openResultSets_.push_back(rs.get());
   inUse_ = false;
   return rs;
 }

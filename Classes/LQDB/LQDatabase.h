@@ -79,8 +79,8 @@ class LQDatabase : public NSObject {
   // no longer in one, and refuses the transaction's later statements until
   // `commit` (which answers NO) or `rollback`.
   void stepDidFail(int result, bool libraryWasInTransaction);
-  // Whether the library holds a transaction open on this connection.
-  bool libraryInTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+  // Whether the library holds open a transaction the caller began.
+  bool libraryInTransaction() const { return inTransaction_ && db_ && !sqlite3_get_autocommit(db_); }
 
   bool inUse() const { return inUse_ || inTransaction_; }
   void setInUse(bool inUse) { inUse_ = inUse; }
@@ -242,7 +242,13 @@ class LQDatabase : public NSObject {
   std::string pathDescription() const;
   // Whether the statement may run: not while the caller's transaction is
   // lost; logs and fills the out-error when it may not.
-  bool transactionAllowsStatement(std::string_view sql, NSErrorPtr* error);
+  bool transactionAllowsStatement(std::string_view sql, NSErrorPtr* error) {
+    // Every statement passes here: the common answer costs no call.
+    if (!transactionLost_ && !transactionEndingError_) [[likely]]
+      return true;
+    return statementMayRunAfterTransactionEnded(sql, error);
+  }
+  bool statementMayRunAfterTransactionEnded(std::string_view sql, NSErrorPtr* error);
   static int busyHandler(void* database, int count);
 
   static std::optional<std::string> stringOfFirstRow(const std::shared_ptr<LQResultSet>& rs);
