@@ -270,7 +270,7 @@ class XMLReader {
   id readArray(const Tag& tag, int depth) {
     auto array = NSMutableArray::array();
     if (!tag.empty) {
-      for (;;) {
+      for (std::size_t position = 0;; ++position) {
         Tag next;
         if (!skipMisc() || !readTag(next)) return nullptr;
         if (next.closing) {
@@ -278,7 +278,7 @@ class XMLReader {
           break;
         }
         id value = readValueAfterTag(next, depth + 1);
-        if (!value && leavesOutUnreadableValue("item " + std::to_string(array->count()))) continue;
+        if (!value && leavesOutUnreadableValue("item " + std::to_string(position))) continue;
         if (!value) return nullptr;
         array->addObject(value);
       }

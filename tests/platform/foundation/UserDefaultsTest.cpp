@@ -177,7 +177,7 @@ TEST_F(UserDefaultsTest, AFileWithUnreadableValuesLosesOnlyThoseValues) {
                               "\t<key>when</key>\n\t<date>2001-02-30T00:00:00Z</date>\n"
                               "\t<key>count</key>\n\t<integer>42</integer>\n"
                               "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n\t\t<integer>1x</integer>\n"
-                              "\t\t<string>b</string>\n\t</array>\n"
+                              "\t\t<string>b</string>\n\t\t<real>?</real>\n\t</array>\n"
                               "</dict>\n</plist>\n";
   NSUserDefaults::resetStandardUserDefaults();
   auto files = NSFileManager::defaultManager();
@@ -190,7 +190,7 @@ TEST_F(UserDefaultsTest, AFileWithUnreadableValuesLosesOnlyThoseValues) {
   EXPECT_FALSE(defaults()->objectForKey("when"));
   auto list = defaults()->arrayForKey("list");
   EXPECT_EQ(list ? list->componentsJoinedByString(",") : "(none)", "a,b");
-  EXPECT_TRUE(log.contains("User defaults at " + file + ": bad, when, item 1 could not be read and are left out; "
+  EXPECT_TRUE(log.contains("User defaults at " + file + ": bad, when, item 1, item 3 could not be read and are left out; "
                            "the file is kept as " + file + ".bak"))
       << testing::PrintToString(log.lines());
   auto kept = files->contentsAtPath(file + ".bak");
