@@ -1,17 +1,27 @@
 // Inserting and reading back rows through the access layer against the same
 // work done directly with the library: same SQL, same transaction, same file.
 // BM_OverheadRatio runs both in each iteration and reports the layer's time
-// per row over the library's.
+// per row over the library's. BM_InsertRatio (100,000 inserts in one
+// transaction) and BM_KeyedReadRatio (100,000 reads of one row by its key,
+// columns by name, statements cached) do the same for the two common roads,
+// alternating which side goes first; the program runs on one processor so
+// that both sides share it, and prints the ratios at its end.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
@@ -22,6 +32,7 @@ const char* const kCreate = "create table if not exists item (id integer primary
 const char* const kEmpty = "delete from item";
 const char* const kInsert = "insert into item (id, name, value) values (?, ?, ?)";
 const char* const kSelect = "select id, name, value from item order by id";
+const char* const kSelectById = "select name, value from item where id = ?";
 
 // A database file in a folder of its own, removed afterwards.
 class BenchFile {
@@ -169,9 +180,208 @@ void BM_OverheadRatio(benchmark::State& state) {
   state.counters["overhead_ratio"] = layerTime / rawTime;
 }
 
+// One road as one side does it: what makes the file ready (not timed),
+// opening work, the operations from one key to another, closing work.
+struct Side {
+  std::function<void()> prepare;
+  std::function<void()> open;
+  std::function<void(int from, int to)> run;
+  std::function<void()> finish;
+};
+
+Side rawInserts(sqlite3* db) {
+  auto insert = std::make_shared<sqlite3_stmt*>(nullptr);
+  return {[db] { check(sqlite3_exec(db, kEmpty, nullptr, nullptr, nullptr), SQLITE_OK, db); },
+          [db, insert] {
+            check(sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr), SQLITE_OK, db);
+            check(sqlite3_prepare_v2(db, kInsert, -1, insert.get(), nullptr), SQLITE_OK, db);
+          },
+          [db, insert](int from, int to) {
+            for (int i = from; i < to; ++i) {
+              std::string name = rowName(i);
+              sqlite3_bind_int64(*insert, 1, i);
+              sqlite3_bind_text(*insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+              sqlite3_bind_double(*insert, 3, i * 0.5);
+              check(sqlite3_step(*insert), SQLITE_DONE, db);
+              sqlite3_reset(*insert);
+            }
+          },
+          [db, insert] {
+            sqlite3_finalize(*insert);
+            check(sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr), SQLITE_OK, db);
+          }};
+}
+
+Side layerInserts(LQDatabase& db) {
+  return {[&db] { db.executeUpdate(kEmpty); },
+          [&db] {
+            if (!db.beginTransaction()) throw std::runtime_error(db.lastErrorMessage());
+          },
+          [&db](int from, int to) {
+            for (int i = from; i < to; ++i) {
+              if (!db.executeUpdate(kInsert, i, rowName(i), i * 0.5)) throw std::runtime_error(db.lastErrorMessage());
+            }
+          },
+          [&db] {
+            if (!db.commit()) throw std::runtime_error(db.lastErrorMessage());
+          }};
+}
+
+// The keys in a scattered order, the same for both sides.
+const std::vector<int>& keys() {
+  static const std::vector<int> order = [] {
+    std::vector<int> all(kRows);
+    unsigned long long state = 88172645463325252ULL;
+    for (int i = 0; i < kRows; ++i) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      all[static_cast<std::size_t>(i)] = static_cast<int>(state % kRows);
+    }
+    return all;
+  }();
+  return order;
+}
+
+// The reads share one read transaction, so that neither side's figure is
+// mostly the file locking of a transaction per read.
+Side rawReads(sqlite3* db, Totals& totals) {
+  auto select = std::make_shared<sqlite3_stmt*>(nullptr);
+  return {[] {},
+          [db, select] {
+            check(sqlite3_exec(db, "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr), SQLITE_OK, db);
+            check(sqlite3_prepare_v2(db, kSelectById, -1, select.get(), nullptr), SQLITE_OK, db);
+          },
+          [db, select, &totals](int from, int to) {
+            for (int i = from; i < to; ++i) {
+              sqlite3_bind_int64(*select, 1, keys()[static_cast<std::size_t>(i)]);
+              check(sqlite3_step(*select), SQLITE_ROW, db);
+              const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*select, 0));
+              std::string name(text, static_cast<std::size_t>(sqlite3_column_bytes(*select, 0)));
+              totals.nameBytes += name.size();
+              totals.values += sqlite3_column_double(*select, 1);
+              sqlite3_reset(*select);
+            }
+          },
+          [db, select] {
+            sqlite3_finalize(*select);
+            check(sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr), SQLITE_OK, db);
+          }};
+}
+
+Side layerReads(LQDatabase& db, Totals& totals) {
+  return {[] {},
+          [&db] {
+            if (!db.beginDeferredTransaction()) throw std::runtime_error(db.lastErrorMessage());
+          },
+          [&db, &totals](int from, int to) {
+            for (int i = from; i < to; ++i) {
+              auto rs = db.executeQuery(kSelectById, keys()[static_cast<std::size_t>(i)]);
+              if (!rs || !rs->next()) throw std::runtime_error("a keyed read found no row");
+              totals.nameBytes += rs->stringForColumn("name")->size();
+              totals.values += rs->doubleForColumn("value");
+              rs->close();
+            }
+          },
+          [&db] {
+            if (!db.commit()) throw std::runtime_error(db.lastErrorMessage());
+          }};
+}
+
+// The ratios of the last run of each road, printed at the end.
+std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> printed;
+  return printed;
+}
+
+// Both sides do the road in each iteration, interleaved a thousand
+// operations at a time (the side that goes first alternating), so that
+// both meet the same machine; reports the layer's processor time over the
+// library's.
+void ratioOf(benchmark::State& state, const char* road, Side raw, Side layer) {
+  constexpr int kChunk = 1000;
+  double rawTime = 0, layerTime = 0;
+  bool rawFirst = true;
+  auto timed = [](double& total, const std::function<void()>& work) {
+    double start = threadCPUNanoseconds();
+    work();
+    total += threadCPUNanoseconds() - start;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    raw.prepare();
+    layer.prepare();
+    state.ResumeTiming();
+    timed(rawTime, raw.open);
+    timed(layerTime, layer.open);
+    for (int from = 0; from < kRows; from += kChunk) {
+      for (int side = 0; side < 2; ++side) {
+        bool rawNow = (side == 0) == rawFirst;
+        timed(rawNow ? rawTime : layerTime, [&] { (rawNow ? raw : layer).run(from, from + kChunk); });
+      }
+      rawFirst = !rawFirst;
+    }
+    timed(rawTime, raw.finish);
+    timed(layerTime, layer.finish);
+  }
+  double operations = static_cast<double>(state.iterations()) * kRows;
+  state.counters["raw_cpu_ns_per_op"] = rawTime / operations;
+  state.counters["layer_cpu_ns_per_op"] = layerTime / operations;
+  state.counters["ratio"] = layerTime / rawTime;
+  ratios()[road] = layerTime / rawTime;
+}
+
+void BM_InsertRatio(benchmark::State& state) {
+  BenchFile file;
+  sqlite3* raw = openRaw(file.path("raw.db"));
+  auto layer = openLayer(file.path("layer.db"));
+  ratioOf(state, "100,000 inserts in a transaction", rawInserts(raw), layerInserts(*layer));
+  sqlite3_close(raw);
+  layer->close();
+}
+
+void BM_KeyedReadRatio(benchmark::State& state) {
+  BenchFile file;
+  sqlite3* raw = openRaw(file.path("raw.db"));
+  auto layer = openLayer(file.path("layer.db"));
+  Side fill = rawInserts(raw);
+  fill.prepare();
+  fill.open();
+  fill.run(0, kRows);
+  fill.finish();
+  Side fillLayer = layerInserts(*layer);
+  fillLayer.prepare();
+  fillLayer.open();
+  fillLayer.run(0, kRows);
+  fillLayer.finish();
+  Totals rawTotals, layerTotals;
+  ratioOf(state, "100,000 keyed reads, cached statements", rawReads(raw, rawTotals), layerReads(*layer, layerTotals));
+  if (rawTotals.nameBytes != layerTotals.nameBytes) throw std::runtime_error("the two sides read different rows");
+  sqlite3_close(raw);
+  layer->close();
+}
+
 BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OverheadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_InsertRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_KeyedReadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// Both sides on the processor the program started on, so neither gains a
+// quieter core than the other.
+void pinToOneProcessor() {
+  int processor = sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor < 0 ? 0 : processor, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("sched_setaffinity");
+}
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  pinToOneProcessor();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [road, ratio] : ratios()) std::printf("layer / C API, %s: %.3f\n", road.c_str(), ratio);
+  return 0;
+}

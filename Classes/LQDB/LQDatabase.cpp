@@ -74,7 +74,42 @@ bool LQDatabase::openWithFlags(int flags) {
     return false;
   }
   db_ = handle;
+  sqlite3_busy_handler(db_, &LQDatabase::busyHandler, this);
   return true;
+}
+
+int LQDatabase::busyHandler(void* database, int) {
+  static_cast<LQDatabase*>(database)->busyHandlerAsked_ = true;
+  // No waiting inside the library: the layer waits, with its own retry limit.
+  return 0;
+}
+
+bool LQDatabase::busyAnswerCanBeWaitedOut(int result) {
+  bool asked = busyHandlerAsked_;
+  busyHandlerAsked_ = false;
+  return result != SQLITE_BUSY || asked;
+}
+
+void LQDatabase::stepDidFail(int result, bool libraryWasInTransaction) {
+  if (!inTransaction_ || !libraryWasInTransaction || libraryInTransaction()) return;
+  inTransaction_ = false;
+  transactionLost_ = true;
+  transactionEndingError_.emplace(result, sqlite3_errmsg(db_));
+  NSLog("The database ended the transaction (%d: %s); its later statements are not run", result,
+        transactionEndingError_->second);
+}
+
+bool LQDatabase::statementMayRunAfterTransactionEnded(std::string_view sql, NSErrorPtr* error) {
+  if (!transactionLost_) {
+    transactionEndingError_.reset();
+    return true;
+  }
+  // Run outside the transaction, each would be stored on its own, and the
+  // caller's commit could only answer for part of what it meant.
+  auto [code, message] = transactionEndingError_.value_or(std::pair{SQLITE_ABORT, std::string("transaction ended")});
+  NSLog("Error: the transaction ended with the database's error (%d: %s); not run: %@", code, message, sql);
+  if (error) *error = NSError::errorWithDomain(message, code);
+  return false;
 }
 
 bool LQDatabase::close() {
@@ -120,10 +155,14 @@ bool LQDatabase::databaseExists() const {
 void LQDatabase::warnInUse() const { NSLog("The LQDatabase %@ is currently in use.", this); }
 
 std::string LQDatabase::lastErrorMessage() const {
+  if (transactionEndingError_) return transactionEndingError_->second;
   return db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(SQLITE_MISUSE);
 }
 
-int LQDatabase::lastErrorCode() const { return db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE; }
+int LQDatabase::lastErrorCode() const {
+  if (transactionEndingError_) return transactionEndingError_->first;
+  return db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE;
+}
 
 bool LQDatabase::hadError() const {
   int code = lastErrorCode();
@@ -179,7 +218,7 @@ std::optional<LQDatabase::Prepared> LQDatabase::prepare(std::string_view sql, NS
   while (isBusyAnswer(result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, &rest))) {
     sqlite3_finalize(handle);
     handle = nullptr;
-    if (busy.exhausted()) {
+    if (!busyAnswerCanBeWaitedOut(result) || busy.exhausted()) {
       logDatabaseBusy(operation, __LINE__, pathDescription());
       inUse_ = false;
       return std::nullopt;
@@ -215,8 +254,10 @@ bool LQDatabase::bindAll(sqlite3_stmt* statement, const NSArray* array, std::spa
     if (static_cast<std::size_t>(index) > supplied) return false;
     if (array) {
       bindOne(statement, index, LQValue(array->objectAtIndex(index - 1)));
-    } else {
+    } else if (traceExecution_) {
       bindOne(statement, index, list[index - 1]);
+    } else {
+      list[index - 1].bindTo(statement, index);
     }
   }
   return true;
@@ -254,6 +295,7 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
     warnInUse();
     return nullptr;
   }
+  if (!transactionAllowsStatement(sql, nullptr)) return nullptr;
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeQuery: %@", this, sql);
 
@@ -273,10 +315,11 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
     if (prepared->handle && cacheWantsStatement(sql)) setCachedStatementForQuery(statement, sql);
     else statement->setQuery(std::string(sql));
   }
-  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(statement, this);
-  rs->setQuery(std::string(sql));
-  openResultSets_.push_back(rs.get());
   statement->setUseCount(statement->useCount() + 1);
+  std::shared_ptr<const std::string> query = statement->sharedQuery();
+  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(std::move(statement), this);
+  rs->setSharedQuery(std::move(query));
+  openResultSets_.push_back(rs.get());
   inUse_ = false;
   return rs;
 }
@@ -289,6 +332,7 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
     warnInUse();
     return false;
   }
+  if (!transactionAllowsStatement(sql, error)) return false;
   inUse_ = true;
   if (traceExecution_) NSLog("%@ executeUpdate: %@", this, sql);
 
@@ -305,6 +349,7 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
     return false;
   }
 
+  const bool wasInTransaction = libraryInTransaction();
   LQBusyRetry busy(busyRetryTimeout_);
   int result;
   while (isBusyAnswer(result = sqlite3_step(prepared->handle))) {
@@ -312,12 +357,13 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
       int reset = sqlite3_reset(prepared->handle);
       if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) eu", reset);
     }
-    if (busy.exhausted()) {
+    if (!busyAnswerCanBeWaitedOut(result) || busy.exhausted()) {
       logDatabaseBusy(__func__, __LINE__, pathDescription());
       break;
     }
     busy.pause();
   }
+  if (result != SQLITE_DONE && result != SQLITE_ROW) stepDidFail(result, wasInTransaction);
 
   if (result == SQLITE_ERROR || result == SQLITE_MISUSE) {
     NSLog("Error calling sqlite3_step (%d: %s) %@", result, lastErrorMessage(),
@@ -345,24 +391,40 @@ bool LQDatabase::executeUpdateErrorWithArgumentsInArrayOrVAList(std::string_view
 }
 
 bool LQDatabase::beginTransaction() {
+  transactionLost_ = false;
   bool began = executeUpdate("BEGIN EXCLUSIVE TRANSACTION;");
   if (began) inTransaction_ = true;
   return began;
 }
 
 bool LQDatabase::beginDeferredTransaction() {
+  transactionLost_ = false;
   bool began = executeUpdate("BEGIN DEFERRED TRANSACTION;");
   if (began) inTransaction_ = true;
   return began;
 }
 
 bool LQDatabase::commit() {
+  if (transactionLost_) {
+    transactionLost_ = false;
+    NSLog("Error: the database ended the transaction (%d: %s); nothing of it was committed", lastErrorCode(),
+          lastErrorMessage());
+    return false;
+  }
   bool committed = executeUpdate("COMMIT TRANSACTION;");
   if (committed) inTransaction_ = false;
+  // A commit that failed so that the library ended the transaction has
+  // told the caller so.
+  transactionLost_ = false;
   return committed;
 }
 
 bool LQDatabase::rollback() {
+  if (transactionLost_) {
+    // The library has rolled it back already.
+    transactionLost_ = false;
+    return true;
+  }
   bool rolledBack = executeUpdate("ROLLBACK TRANSACTION;");
   if (rolledBack) inTransaction_ = false;
   return rolledBack;

@@ -67,6 +67,21 @@ class LQDatabase : public NSObject {
   long long lastInsertRowId();
   int changes();
 
+  // Called by the statements' step loops. Whether a busy or locked answer
+  // may end by waiting: not when the library answered busy without asking
+  // to wait, as it does for a write in a transaction that holds a read lock
+  // while another connection waits for that lock to go (only a rollback
+  // resolves it).
+  bool busyAnswerCanBeWaitedOut(int result);
+  // Called after a step failed, with whether the library was in a
+  // transaction before it: when the step ended the caller's transaction (the
+  // library rolls back on a full disk, for one), the connection knows it is
+  // no longer in one, and refuses the transaction's later statements until
+  // `commit` (which answers NO) or `rollback`.
+  void stepDidFail(int result, bool libraryWasInTransaction);
+  // Whether the library holds open a transaction the caller began.
+  bool libraryInTransaction() const { return inTransaction_ && db_ && !sqlite3_get_autocommit(db_); }
+
   bool inUse() const { return inUse_ || inTransaction_; }
   void setInUse(bool inUse) { inUse_ = inUse; }
   bool inTransaction() const { return inTransaction_; }
@@ -129,6 +144,8 @@ class LQDatabase : public NSObject {
                                                       std::span<const LQValue> list);
 
   // Transactions; each changes `inTransaction` only when its statement ran.
+  // After the library ended a transaction itself, `commit` answers NO with
+  // that error and `rollback` YES, each without running anything.
   bool beginTransaction();
   bool beginDeferredTransaction();
   bool commit();
@@ -223,6 +240,16 @@ class LQDatabase : public NSObject {
   // Whether a newly prepared statement for the text should go into the cache.
   bool cacheWantsStatement(std::string_view sql) const;
   std::string pathDescription() const;
+  // Whether the statement may run: not while the caller's transaction is
+  // lost; logs and fills the out-error when it may not.
+  bool transactionAllowsStatement(std::string_view sql, NSErrorPtr* error) {
+    // Every statement passes here: the common answer costs no call.
+    if (!transactionLost_ && !transactionEndingError_) [[likely]]
+      return true;
+    return statementMayRunAfterTransactionEnded(sql, error);
+  }
+  bool statementMayRunAfterTransactionEnded(std::string_view sql, NSErrorPtr* error);
+  static int busyHandler(void* database, int count);
 
   static std::optional<std::string> stringOfFirstRow(const std::shared_ptr<LQResultSet>& rs);
   static int intOfFirstRow(const std::shared_ptr<LQResultSet>& rs);
@@ -252,6 +279,13 @@ class LQDatabase : public NSObject {
   // The statement the cache handed out last; cleared whenever the cache changes.
   LQStatement* lastCachedStatement_ = nullptr;
   std::vector<LQResultSet*> openResultSets_;
+  // The library asked whether to wait since the last busy answer was judged.
+  bool busyHandlerAsked_ = false;
+  // The library ended the caller's transaction: its later statements fail.
+  bool transactionLost_ = false;
+  // The error that ended it, answered as the last error until another
+  // statement runs.
+  std::optional<std::pair<int, std::string>> transactionEndingError_;
 };
 
 // What a format translates into: the bound values, with the text some of

@@ -98,6 +98,7 @@ bool LQDatabase::validateSQLError(std::string_view sql, NSErrorPtr* error) {
   while (isBusyAnswer(result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr))) {
     sqlite3_finalize(handle);
     handle = nullptr;
+    if (!busyAnswerCanBeWaitedOut(result)) break;
     if (busy.exhausted()) logDatabaseBusy(__func__, __LINE__, pathDescription());
     busy.pause();
   }

@@ -1,7 +1,5 @@
 #include "Classes/LQDB/LQResultSet.h"
 
-#include <algorithm>
-
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "platform/foundation/CaseMapping.h"
@@ -62,6 +60,7 @@ bool LQResultSet::next() {
     close();
     return false;
   }
+  const bool wasInTransaction = parentDB_ && parentDB_->libraryInTransaction();
   LQBusyRetry busy(parentDB_ ? parentDB_->busyRetryTimeout() : 0);
   int result;
   bool gaveUp = false;
@@ -70,7 +69,7 @@ bool LQResultSet::next() {
       int reset = sqlite3_reset(handle);
       if (reset != SQLITE_LOCKED) NSLog("Unexpected result from sqlite3_reset (%d) rs", reset);
     }
-    if (busy.exhausted()) {
+    if ((parentDB_ && !parentDB_->busyAnswerCanBeWaitedOut(result)) || busy.exhausted()) {
       logDatabaseBusy(__func__, __LINE__, parentDB_ && parentDB_->databasePath() ? *parentDB_->databasePath() : "(null)");
       gaveUp = true;
       break;
@@ -78,6 +77,7 @@ bool LQResultSet::next() {
     busy.pause();
   }
   if (result == SQLITE_ROW) return true;
+  if (result != SQLITE_DONE && parentDB_) parentDB_->stepDidFail(result, wasInTransaction);
   if (!gaveUp && result != SQLITE_DONE) {
     std::string message = parentDB_ ? parentDB_->lastErrorMessage() : sqlite3_errstr(result);
     if (result == SQLITE_ERROR || result == SQLITE_MISUSE) {
@@ -119,21 +119,23 @@ sqlite3_stmt* LQResultSet::handleForColumn(int position) const {
 }
 
 void LQResultSet::setupColumnNames() {
-  columnNameToIndexMap_.clear();
-  int count = columnCount();
-  for (int position = 0; position < count; ++position) {
-    std::string name = unicodeLowercased(columnNameForIndex(position));
-    auto same = std::find_if(columnNameToIndexMap_.begin(), columnNameToIndexMap_.end(),
-                             [&](const auto& entry) { return entry.first == name; });
-    // Of several columns sharing a name, the last one wins.
-    if (same != columnNameToIndexMap_.end()) same->second = position;
-    else columnNameToIndexMap_.emplace_back(std::move(name), position);
-  }
+  // Made once per prepared statement: a cached query run again reuses it.
+  columnNameToIndexMap_ = statement_ ? statement_->columnMap() : nullptr;
   columnNamesSetup_ = true;
 }
 
+const LQColumnMap& LQResultSet::columnNames() const {
+  static const LQColumnMap kNone;
+  return columnNameToIndexMap_ ? *columnNameToIndexMap_ : kNone;
+}
+
+const std::string& LQResultSet::query() const {
+  static const std::string kNone;
+  return query_ ? *query_ : kNone;
+}
+
 int LQResultSet::positionOfLowercasedName(std::string_view lowercasedName) const {
-  for (const auto& [name, position] : columnNameToIndexMap_) {
+  for (const auto& [name, position] : columnNames()) {
     if (name == lowercasedName) return position;
   }
   return -1;
@@ -142,7 +144,7 @@ int LQResultSet::positionOfLowercasedName(std::string_view lowercasedName) const
 int LQResultSet::columnIndexForName(std::string_view name) {
   if (!columnNamesSetup_) setupColumnNames();
   if (isASCII(name)) {
-    for (const auto& [lower, position] : columnNameToIndexMap_) {
+    for (const auto& [lower, position] : columnNames()) {
       if (equalsIgnoringASCIICase(lower, name)) return position;
     }
   } else if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) {
@@ -166,7 +168,7 @@ std::shared_ptr<NSDictionary> LQResultSet::resultDict() {
     return nullptr;
   }
   if (!columnNamesSetup_) setupColumnNames();
-  auto row = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
+  auto row = NSMutableDictionary::dictionaryWithCapacity(columnNames().size());
   for (int position = 0; position < count; ++position) {
     std::string name = unicodeLowercased(columnNameForIndex(position));
     row->setObjectForKey(objectForColumnIndex(positionOfLowercasedName(name)), name);
@@ -211,8 +213,8 @@ bool LQResultSet::columnIndexIsNull(int position) const {
 
 std::optional<std::string> LQResultSet::stringForColumnIndex(int position) const {
   sqlite3_stmt* handle = handleForColumn(position);
-  if (!handle || sqlite3_column_type(handle, position) == SQLITE_NULL) return std::nullopt;
-  const unsigned char* text = sqlite3_column_text(handle, position);
+  // The library answers no text for NULL: no need to ask for the type first.
+  const unsigned char* text = handle ? sqlite3_column_text(handle, position) : nullptr;
   if (!text) return std::nullopt;
   return validText(text, sqlite3_column_bytes(handle, position));
 }
@@ -252,19 +254,18 @@ id LQResultSet::objectForColumnIndex(int position) const {
 }
 
 std::shared_ptr<NSDictionary> LQResultSet::columnNameToIndexMap() const {
-  auto map = NSMutableDictionary::dictionaryWithCapacity(columnNameToIndexMap_.size());
-  for (const auto& [name, position] : columnNameToIndexMap_) map->setObjectForKey(NSNumber::numberWithInt(position), name);
+  auto map = NSMutableDictionary::dictionaryWithCapacity(columnNames().size());
+  for (const auto& [name, position] : columnNames()) map->setObjectForKey(NSNumber::numberWithInt(position), name);
   return map;
 }
 
 void LQResultSet::setColumnNameToIndexMap(const NSDictionary* map) {
-  columnNameToIndexMap_.clear();
+  auto given = std::make_shared<LQColumnMap>();
   if (map) {
     for (const auto& entry : *map) {
-      if (auto position = as<NSNumber>(entry.value)) {
-        columnNameToIndexMap_.emplace_back(entry.key->description(), position->intValue());
-      }
+      if (auto position = as<NSNumber>(entry.value)) given->emplace_back(entry.key->description(), position->intValue());
     }
   }
+  columnNameToIndexMap_ = std::move(given);
   columnNamesSetup_ = map != nullptr;
 }

@@ -86,8 +86,10 @@ class LQResultSet : public NSObject {
   }
   id objectForColumnName(std::string_view name) { return objectForColumnIndex(columnIndexForName(name)); }
 
-  const std::string& query() const { return query_; }
-  void setQuery(std::string query) { query_ = std::move(query); }
+  const std::string& query() const;
+  void setQuery(std::string query) { query_ = std::make_shared<const std::string>(std::move(query)); }
+  // The statement's own text, not copied.
+  void setSharedQuery(std::shared_ptr<const std::string> query) { query_ = std::move(query); }
   const std::shared_ptr<LQStatement>& statement() const { return statement_; }
   void setStatement(std::shared_ptr<LQStatement> statement) { statement_ = std::move(statement); }
   LQDatabase* parentDB() const { return parentDB_; }
@@ -101,12 +103,13 @@ class LQResultSet : public NSObject {
   sqlite3_stmt* handleForColumn(int position) const;
   // The position of a name already in lower case; -1 when there is none.
   int positionOfLowercasedName(std::string_view lowercasedName) const;
+  const LQColumnMap& columnNames() const;
 
   LQDatabase* parentDB_;
   std::shared_ptr<LQStatement> statement_;
-  std::string query_;
-  // Lower-cased names with their positions. Rows have few columns, and a
-  // scan without building a lower-cased copy of the asked name beats hashing.
-  std::vector<std::pair<std::string, int>> columnNameToIndexMap_;
+  std::shared_ptr<const std::string> query_;
+  // The statement's map, or one given by `setColumnNameToIndexMap`; none
+  // before either.
+  std::shared_ptr<const LQColumnMap> columnNameToIndexMap_;
   bool columnNamesSetup_ = false;
 };

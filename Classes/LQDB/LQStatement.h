@@ -3,9 +3,17 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/NSObject.h"
+
+// A statement's lower-cased column names with their positions; of several
+// columns sharing a name, the last one's. Rows have few columns, and a scan
+// without building a lower-cased copy of the asked name beats hashing.
+using LQColumnMap = std::vector<std::pair<std::string, int>>;
 
 class LQStatement : public NSObject {
  public:
@@ -23,9 +31,19 @@ class LQStatement : public NSObject {
   void reset();
 
   sqlite3_stmt* statement() const { return statement_; }
-  void setStatement(sqlite3_stmt* statement) { statement_ = statement; }
-  const std::string& query() const { return query_; }
-  void setQuery(std::string query) { query_ = std::move(query); }
+  void setStatement(sqlite3_stmt* statement) {
+    statement_ = statement;
+    columnMap_ = nullptr;
+  }
+  const std::string& query() const { return query_ ? *query_ : noQuery(); }
+  void setQuery(std::string query) { query_ = std::make_shared<const std::string>(std::move(query)); }
+  // The text itself, shared with the result sets of the statement: a query
+  // run again through the cache copies nothing.
+  const std::shared_ptr<const std::string>& sharedQuery() const { return query_; }
+
+  // The column names, made once for the prepared statement and kept while
+  // it stays cached.
+  const std::shared_ptr<const LQColumnMap>& columnMap();
   long long useCount() const { return useCount_; }
   void setUseCount(long long count) { useCount_ = count; }
 
@@ -35,8 +53,12 @@ class LQStatement : public NSObject {
   void setHeldByResultSet(bool held) { heldByResultSet_ = held; }
 
  private:
+  static const std::string& noQuery();
+
   sqlite3_stmt* statement_ = nullptr;
-  std::string query_;
+  std::shared_ptr<const std::string> query_;
+  std::shared_ptr<const LQColumnMap> columnMap_;
+  int columnMapCount_ = 0;
   long long useCount_ = 0;
   bool heldByResultSet_ = false;
 };

@@ -97,8 +97,14 @@ bool ORVCachedFile::fileExists() {
 std::optional<std::string> ORVCachedFile::fileModificationDate() {
   const std::string& path = filePath();
   if (path.empty()) return std::nullopt;
-  auto attributes = NSFileManager::defaultManager()->attributesOfItemAtPath(path);
-  auto date = attributes ? as<NSDate>(attributes->objectForKey(NSFileModificationDate)) : nullptr;
+  auto files = NSFileManager::defaultManager();
+  auto attributes = files->attributesOfItemAtPath(path);
+  // Only a body that can be read is worth confirming: the time of a folder
+  // standing at the path, or of a file that cannot be opened, sent as the
+  // validator would have a 304 leave the caller with nothing to read.
+  auto type = attributes ? attributes->objectForKey(NSFileType) : nullptr;
+  if (!type || type->description() != NSFileTypeRegular || !files->isReadableFileAtPath(path)) return std::nullopt;
+  auto date = as<NSDate>(attributes->objectForKey(NSFileModificationDate));
   if (!date) return std::nullopt;
   return HTTPDateTextWithoutZone(*date);
 }

@@ -14,6 +14,8 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyList.h"
 #include "platform/foundation/POSIXNumbers.h"
+#include "platform/foundation/internal/PropertyListFormats.h"
+#include "platform/foundation/internal/WholeFile.h"
 
 const char* const NSUserDefaultsDidChangeNotification = "NSUserDefaultsDidChangeNotification";
 
@@ -60,6 +62,19 @@ std::string freePathBesideForKeeping(const std::string& path) {
   return kept;
 }
 
+// The stored values; a value whose text cannot be read (such as a string
+// an earlier version wrote with bytes that are not UTF-8) is left out and
+// named in `unreadable`, rather than losing every other one with it.
+std::shared_ptr<NSDictionary> storedValuesKeepingReadable(const std::string& path, std::vector<std::string>& unreadable) {
+  auto data = NSData::dataWithContentsOfFile(path);
+  if (!data) return nullptr;
+  if (data->view().starts_with("bplist")) return dictionaryWithContentsOfFile(path);
+  PropertyListReadOptions options;
+  options.unreadableValues = &unreadable;
+  std::string problem;
+  return as<NSDictionary>(readXMLPropertyList(data->view(), options, problem));
+}
+
 bool textIsTrue(const std::string& text) {
   if (asciiCaseInsensitiveEquals(text, "yes") || asciiCaseInsensitiveEquals(text, "true")) return true;
   return std::strtoll(text.c_str(), nullptr, 10) != 0;
@@ -88,7 +103,19 @@ void NSUserDefaults::loadIfNeeded() const {
   loaded_ = true;
   auto files = NSFileManager::defaultManager();
   const bool exists = files->fileExistsAtPath(path_);
-  auto stored = exists ? dictionaryWithContentsOfFile(path_) : nullptr;
+  std::vector<std::string> unreadable;
+  auto stored = exists ? storedValuesKeepingReadable(path_, unreadable) : nullptr;
+  if (stored && !unreadable.empty()) {
+    // The next write leaves those values out: the file as it was stays beside it.
+    const std::string kept = freePathBesideForKeeping(path_);
+    std::string names;
+    for (const std::string& name : unreadable) names += (names.empty() ? "" : ", ") + name;
+    if (files->copyItemAtPath(path_, kept)) {
+      NSLog("User defaults at %@: %@ could not be read and are left out; the file is kept as %@", path_, names, kept);
+    } else {
+      NSLog("User defaults at %@: %@ could not be read and are left out", path_, names);
+    }
+  }
   if (!stored && exists) {
     // The next write replaces the file whole: what it held stays beside it.
     const std::string kept = freePathBesideForKeeping(path_);
@@ -103,6 +130,12 @@ void NSUserDefaults::loadIfNeeded() const {
 
 bool NSUserDefaults::save() {
   NSFileManager::defaultManager()->createDirectoryAtPath(stringByDeletingLastPathComponent(path_), true);
+  if (!sweptTemporaryFiles_) {
+    // A writer killed mid-write leaves its temporary file; older ones than a
+    // minute belong to no write still under way.
+    removeStaleTemporarySiblings(path_, 60);
+    sweptTemporaryFiles_ = true;
+  }
   dirty_ = !writePropertyListToFile(*values_, path_, true);
   if (dirty_) NSLog("User defaults could not be written to %@", path_);
   return !dirty_;

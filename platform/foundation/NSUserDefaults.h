@@ -72,6 +72,7 @@ class NSUserDefaults : public NSObject {
   mutable std::shared_ptr<NSMutableDictionary> values_;
   std::shared_ptr<NSMutableDictionary> registered_ = NSMutableDictionary::dictionary();
   bool dirty_ = false;
+  bool sweptTemporaryFiles_ = false;
 
   void loadIfNeeded() const;
   bool save();

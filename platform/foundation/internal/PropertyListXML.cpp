@@ -1,4 +1,5 @@
 // XML property list reading and writing.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,18 @@ class XMLReader {
   std::size_t i_ = 0;
   PropertyListReadOptions options_;
   std::string problem_;
+  // The last value failed on its text alone, its element read whole.
+  bool unreadableLeaf_ = false;
+
+  // Whether reading goes on without the value that just failed: when asked
+  // to, and when the failure was in the value's text, not in the markup.
+  bool leavesOutUnreadableValue(const std::string& name) {
+    if (!options_.unreadableValues || !unreadableLeaf_) return false;
+    options_.unreadableValues->push_back(name);
+    unreadableLeaf_ = false;
+    problem_.clear();
+    return true;
+  }
 
   id failed(std::string& problem, std::string reason = {}) {
     if (!reason.empty() && problem_.empty()) problem_ = std::move(reason);
@@ -203,8 +216,17 @@ class XMLReader {
       if (!tag.empty && !(skipMisc() && expectClosing(name))) return nullptr;
       return NSNumber::numberWithBool(name == "true");
     }
+    if (name != "string" && name != "integer" && name != "real" && name != "date" && name != "data")
+      return error("unknown element <" + name + ">"), nullptr;
     std::string text;
     if (!readElementText(tag, text)) return nullptr;
+    id leaf = readLeaf(name, std::move(text));
+    // The element itself was whole: only its text could not be read.
+    if (!leaf) unreadableLeaf_ = true;
+    return leaf;
+  }
+
+  id readLeaf(const std::string& name, std::string text) {
     if (name == "string") {
       if (!isValidUtf8(text)) return error("string is not UTF-8"), nullptr;
       if (options_.mutableLeaves) return std::make_shared<NSMutableString>(std::move(text));
@@ -219,7 +241,7 @@ class XMLReader {
       if (options_.mutableLeaves) return std::make_shared<NSMutableData>(data->vector());
       return data;
     }
-    return error("unknown element <" + name + ">"), nullptr;
+    return nullptr;
   }
 
   id readDictionary(const Tag& tag, int depth) {
@@ -236,6 +258,7 @@ class XMLReader {
         std::string keyText;
         if (!readElementText(key, keyText)) return nullptr;
         id value = readValue(depth + 1);
+        if (!value && leavesOutUnreadableValue(keyText)) continue;
         if (!value) return error("key without a value"), nullptr;
         dictionary->setObjectForKey(value, keyText);
       }
@@ -247,7 +270,7 @@ class XMLReader {
   id readArray(const Tag& tag, int depth) {
     auto array = NSMutableArray::array();
     if (!tag.empty) {
-      for (;;) {
+      for (std::size_t position = 0;; ++position) {
         Tag next;
         if (!skipMisc() || !readTag(next)) return nullptr;
         if (next.closing) {
@@ -255,6 +278,7 @@ class XMLReader {
           break;
         }
         id value = readValueAfterTag(next, depth + 1);
+        if (!value && leavesOutUnreadableValue("item " + std::to_string(position))) continue;
         if (!value) return nullptr;
         array->addObject(value);
       }
@@ -295,14 +319,33 @@ class XMLReader {
     return NSNumber::numberWithDouble(value);
   }
 
+  // Digits only: no sign and no blanks, which would let a field run into
+  // its neighbour or count backwards.
+  static bool readField(std::string_view& text, int& value, char separator) {
+    std::size_t digits = 0;
+    value = 0;
+    while (digits < text.size() && digits < 5 && std::isdigit(static_cast<unsigned char>(text[digits])))
+      value = value * 10 + (text[digits++] - '0');
+    if (digits == 0 || digits >= text.size() || text[digits] != separator) return false;
+    text.remove_prefix(digits + 1);
+    return true;
+  }
+
+  static int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+  }
+
+  // "2001-01-01T00:00:00Z". A date the calendar does not have (30 February,
+  // hour 24, second 60) is refused rather than carried into another one.
   id date(std::string_view text) {
     text = trimmed(text);
     int year, month, day, hour, minute, second;
-    char tail = 0;
-    std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%d-%d-%dT%d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 7 ||
-        tail != 'Z' || copy.back() != 'Z' || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-        minute > 59 || second > 60)
+    if (!readField(text, year, '-') || !readField(text, month, '-') || !readField(text, day, 'T') ||
+        !readField(text, hour, ':') || !readField(text, minute, ':') || !readField(text, second, 'Z') ||
+        !text.empty() || year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
       return error("bad date"), nullptr;
     std::tm parts{};
     parts.tm_year = year - 1900;
@@ -316,6 +359,15 @@ class XMLReader {
 };
 
 void appendXMLEscaped(std::string& out, std::string_view text) {
+  // Bytes that are not UTF-8 would make the whole file unreadable: each
+  // ill-formed sequence is written as U+FFFD instead.
+  std::string repaired;
+  if (!isValidUtf8(text)) {
+    NSMutableString wellFormed;
+    wellFormed.appendUTF8Bytes(text.data(), text.size());
+    repaired = wellFormed.str();
+    text = repaired;
+  }
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;

@@ -79,6 +79,18 @@ class StringsParser {
     return s_.substr(start, i_ - start);
   }
 
+  // The four hexadecimal digits of a \U escape.
+  std::optional<unsigned> hexUnit() {
+    if (i_ + 4 > s_.size()) return std::nullopt;
+    unsigned code = 0;
+    for (int k = 0; k < 4; ++k) {
+      char h = s_[i_++];
+      if (!std::isxdigit(static_cast<unsigned char>(h))) return std::nullopt;
+      code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+    }
+    return code;
+  }
+
   std::optional<std::string> quoted() {
     std::string out;
     ++i_;
@@ -97,15 +109,20 @@ class StringsParser {
         case 'r': out += '\r'; break;
         case 'U':
         case 'u': {
-          if (i_ + 4 > s_.size()) return std::nullopt;
-          unsigned code = 0;
-          for (int k = 0; k < 4; ++k) {
-            char h = s_[i_++];
-            if (!std::isxdigit(static_cast<unsigned char>(h))) return std::nullopt;
-            code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
+          auto unit = hexUnit();
+          if (!unit) return std::nullopt;
+          std::u16string units(1, static_cast<char16_t>(*unit));
+          // A character beyond the basic plane is written as two escapes,
+          // its high and its low surrogate: together they make one.
+          if (*unit >= 0xD800 && *unit <= 0xDBFF && i_ + 1 < s_.size() && s_[i_] == '\\' &&
+              (s_[i_ + 1] == 'U' || s_[i_ + 1] == 'u')) {
+            std::size_t escape = i_;
+            i_ += 2;
+            auto low = hexUnit();
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) units += static_cast<char16_t>(*low);
+            else i_ = escape;
           }
-          std::u16string unit(1, static_cast<char16_t>(code));
-          out += utf16ToUtf8(unit);
+          out += utf16ToUtf8(units);
           break;
         }
         default: out += e;

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "platform/foundation/NSPathUtilities.h"
@@ -13,12 +17,22 @@
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+constexpr std::size_t kTemporarySuffixDigits = 16;
+
 std::string temporarySiblingOf(const std::string& path) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
   const std::string folder = stringByDeletingLastPathComponent(path);
   return (folder.empty() ? "" : folder + "/") + "." + lastPathComponent(path) + suffix;
+}
+
+// Whether a name in the path's folder is one `temporarySiblingOf` makes.
+bool isTemporarySiblingName(std::string_view name, const std::string& fileName) {
+  const std::string prefix = "." + fileName + ".";
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kTemporarySuffixDigits) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) && !std::isupper(c); });
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -72,4 +86,20 @@ int writeWholeFile(const std::string& path, std::string_view bytes, bool atomica
   if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error) ::unlink(temporary.c_str());
   return error;
+}
+
+void removeStaleTemporarySiblings(const std::string& path, double olderThanSeconds) {
+  namespace fs = std::filesystem;
+  const std::string folder = stringByDeletingLastPathComponent(path);
+  const std::string fileName = lastPathComponent(path);
+  const auto oldest = fs::file_time_type::clock::now() -
+                      std::chrono::duration_cast<fs::file_time_type::duration>(
+                          std::chrono::duration<double>(olderThanSeconds));
+  std::error_code error;
+  for (fs::directory_iterator entry(folder.empty() ? "." : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!isTemporarySiblingName(entry->path().filename().string(), fileName)) continue;
+    std::error_code ignored;
+    if (entry->is_regular_file(ignored) && entry->last_write_time(ignored) < oldest) fs::remove(entry->path(), ignored);
+  }
 }

@@ -16,3 +16,9 @@ int readWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
 // path is as it was and the temporary file is gone. Otherwise the file is
 // written in place (a failure may leave part of it).
 int writeWholeFile(const std::string& path, std::string_view bytes, bool atomically);
+
+// Removes the temporary files that atomic writes of the path left behind
+// when their writer was killed before the rename: those beside it named as
+// they are, unchanged for longer than `olderThanSeconds`, so that a write
+// still under way elsewhere keeps its own.
+void removeStaleTemporarySiblings(const std::string& path, double olderThanSeconds);

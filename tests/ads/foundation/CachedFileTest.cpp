@@ -188,6 +188,40 @@ TEST_F(CachedFileTest, AFailedWriteLeavesTheOldFileByteForByte) {
   }
 }
 
+// A folder where the file should stand holds no body to confirm: no
+// validator is sent, the body is fetched, and its write fails with the reason.
+TEST_F(CachedFileTest, AFolderAtTheFilesPathIsNoValidator) {
+  server.route("/script.js", [](const HTTPTestServer::Request& request) {
+    if (request.headers.contains("if-modified-since")) {
+      Response response;
+      response.status = 304;
+      response.reason = "Not Modified";
+      return response;
+    }
+    return Response::text("var x = 1;", "application/javascript");
+  });
+  auto file = fileFor("/script.js");
+  auto files = NSFileManager::defaultManager();
+  ASSERT_TRUE(files->createDirectoryAtPath(file->filePath(), true));
+  ASSERT_TRUE(files->createFileAtPath(file->filePath() + "/inside", NSData::dataWithString("x").get()));
+
+  EXPECT_FALSE(file->fileModificationDate());
+  ASSERT_TRUE(refresh(file));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_FALSE(server.requests().at(0).headers.contains("if-modified-since"));
+  EXPECT_EQ(file->HTTPStatusCode(), 200);
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail"}));
+  EXPECT_TRUE(delegate->failure);
+  EXPECT_FALSE(file->contentAsData());
+
+  // Once the folder is gone, the body is stored.
+  ASSERT_TRUE(files->removeItemAtPath(file->filePath()));
+  delegate->events.clear();
+  ASSERT_TRUE(refresh(file));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"end"}));
+  EXPECT_EQ(file->contentAsString(), "var x = 1;");
+}
+
 TEST_F(CachedFileTest, RedirectsAreFollowedUnlessTheDelegateVetoesThem) {
   server.route("/hop", [&](const auto&) {
     Response response;

@@ -98,4 +98,31 @@ TEST(StringsFile, MalformedAndEncodings) {
   EXPECT_EQ(table->objectForKey("k")->description(), "v");
   EXPECT_EQ(parseStringsFile("\"u\" = \"\\U4E2D\";")->objectForKey("u")->description(), "\xe4\xb8\xad");
 }
+
+// A character beyond the basic plane is escaped as its two surrogates; a
+// surrogate without its partner stays one replacement character.
+TEST(StringsFile, SurrogatePairEscapesMakeOneCharacter) {
+  const std::string grinning = "\xf0\x9f\x98\x80";
+  const std::string replacement = "\xef\xbf\xbd";
+  struct Case {
+    const char* escaped;
+    std::string expected;
+  };
+  for (const Case& each : std::vector<Case>{
+           {"\\UD83D\\UDE00", grinning},
+           {"\\ud83d\\ude00!", grinning + "!"},
+           {"a\\UD83D\\UDE00\\UD83D\\UDE00", "a" + grinning + grinning},
+           {"\\UD83D", replacement},
+           {"\\UDE00\\UD83D", replacement + replacement},
+           {"\\UD83Dx\\UDE00", replacement + "x" + replacement},
+           {"\\UD83D\\U0041", replacement + "A"},
+           {"\\UD83D\\n", replacement + "\n"},
+       }) {
+    SCOPED_TRACE(each.escaped);
+    auto table = parseStringsFile("\"k\" = \"" + std::string(each.escaped) + "\";");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->objectForKey("k")->description(), each.expected);
+  }
+  EXPECT_EQ(parseStringsFile("\"k\" = \"" + grinning + "\";")->objectForKey("k")->description(), grinning);
+}
 }  // namespace

@@ -136,6 +136,19 @@ TEST(PropertyList, WriterRefusesNonPropertyListValues) {
   EXPECT_FALSE(NSPropertyListSerialization::dataWithPropertyList(sample().get(), NSPropertyListBinaryFormat_v1_0));
 }
 
+// What the writer writes, its reader reads: bytes that are not UTF-8, in a
+// string or in a key, are written as U+FFFD.
+TEST(PropertyList, WriterReplacesBytesThatAreNotUTF8) {
+  auto original = NSDictionary::withStringKeys({{"bad", NSStr("cafe\x80")}, {"k\xfe", NSStr("a\xc3 <\xff>")}});
+  auto data = NSPropertyListSerialization::dataWithPropertyList(original.get());
+  ASSERT_TRUE(data);
+  auto back = as<NSDictionary>(NSPropertyListSerialization::propertyListWithData(*data));
+  ASSERT_TRUE(back) << data->toString();
+  EXPECT_EQ(back->objectForKey("bad")->description(), "cafe\xef\xbf\xbd");
+  ASSERT_TRUE(back->objectForKey("k\xef\xbf\xbd"));
+  EXPECT_EQ(back->objectForKey("k\xef\xbf\xbd")->description(), "a\xef\xbf\xbd <\xef\xbf\xbd>");
+}
+
 // Written by a standard property list library, in binary form.
 const unsigned char kBinary[] = {
     0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xda, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
@@ -163,6 +176,29 @@ TEST(PropertyList, XMLDatesHaveYearsOneTo9999) {
   for (const char* text : {"0000-01-01T00:00:00Z", "10000-01-01T00:00:00Z", "-2147483648-01-01T00:00:00Z",
                            "2147483647-01-01T00:00:00Z"}) {
     EXPECT_FALSE(read(text)) << text;
+  }
+}
+
+// A date the calendar does not have is refused, not moved to another day.
+TEST(PropertyList, ImpossibleXMLDatesAreRefused) {
+  auto read = [](const std::string& text) {
+    return as<NSDate>(parsePlist("<plist version=\"1.0\"><date>" + text + "</date></plist>"));
+  };
+  for (const char* text : {"2001-02-30T00:00:00Z", "2001-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
+                           "2001-04-31T12:00:00Z", "2001-01-00T00:00:00Z", "2001-01-01T-5:00:00Z",
+                           "2001-01-01T24:00:00Z", "2001-01-01T23:60:00Z", "2001-01-01T23:59:60Z",
+                           "2001-+1-01T00:00:00Z", "2001-01-01T 1:00:00Z", "2001-01-01T00:00:00Zjunk"}) {
+    EXPECT_FALSE(read(text)) << text;
+  }
+  struct Case {
+    const char* text;
+    double seconds;
+  };
+  for (const Case& each : {Case{"2000-02-29T00:00:00Z", 951782400.0}, Case{"2004-02-29T23:59:59Z", 1078099199.0},
+                           Case{"2001-04-30T12:00:00Z", 988632000.0}}) {
+    auto date = read(each.text);
+    ASSERT_TRUE(date) << each.text;
+    EXPECT_EQ(date->timeIntervalSince1970(), each.seconds) << each.text;
   }
 }
 

@@ -19,6 +19,10 @@ class UserDefaultsTest : public testing::Test {
   void SetUp() override { NSUserDefaults::resetStandardUserDefaults(); }
   void TearDown() override { NSUserDefaults::resetStandardUserDefaults(); }
   std::shared_ptr<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
+  std::string stringFor(std::string_view key) {
+    auto value = defaults()->stringForKey(key);
+    return value ? value->str() : "(none)";
+  }
 };
 
 TEST_F(UserDefaultsTest, PersistsAcrossAReset) {
@@ -139,6 +143,92 @@ TEST_F(UserDefaultsTest, AnUnreadableFileStartsEmptyAndIsKeptBesideTheNewOne) {
     EXPECT_EQ(contents(c.keptAs), c.garbage);
   }
   EXPECT_EQ(contents(file + ".bak"), "<plist>garbage") << "the first file kept stays";
+}
+
+// A string holding bytes that are not UTF-8 is written with U+FFFD in their
+// place, so the file reads back at the next start, every value with it.
+TEST_F(UserDefaultsTest, AStringThatIsNotUTF8LeavesTheOtherValuesReadable) {
+  defaults()->setObjectForKey(NSStr("important"), "keep");
+  defaults()->setInteger(42, "count");
+  defaults()->setObjectForKey(NSStr("cafe\x80"), "bad");
+  defaults()->setObjectForKey(NSDictionary::withStringKeys({{"caf\xc3", NSStr("\xfe")}}), "nested");
+  EXPECT_TRUE(defaults()->synchronize());
+
+  NSUserDefaults::resetStandardUserDefaults();
+  LogCapture log;
+  EXPECT_EQ(stringFor("keep"), "important");
+  EXPECT_EQ(defaults()->integerForKey("count"), 42);
+  EXPECT_EQ(stringFor("bad"), "cafe\xef\xbf\xbd");
+  auto nested = defaults()->dictionaryForKey("nested");
+  ASSERT_TRUE(nested);
+  id entry = nested->objectForKey("caf\xef\xbf\xbd");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->description(), "\xef\xbf\xbd");
+  EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+}
+
+// A file an earlier version wrote with a value that cannot be read loses
+// that value alone; the file as it was is kept beside the new one.
+TEST_F(UserDefaultsTest, AFileWithUnreadableValuesLosesOnlyThoseValues) {
+  const std::string file = defaults()->path();
+  const std::string written = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                              "\t<key>keep</key>\n\t<string>important</string>\n"
+                              "\t<key>bad</key>\n\t<string>cafe\x80</string>\n"
+                              "\t<key>when</key>\n\t<date>2001-02-30T00:00:00Z</date>\n"
+                              "\t<key>count</key>\n\t<integer>42</integer>\n"
+                              "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n\t\t<integer>1x</integer>\n"
+                              "\t\t<string>b</string>\n\t\t<real>?</real>\n\t</array>\n"
+                              "</dict>\n</plist>\n";
+  NSUserDefaults::resetStandardUserDefaults();
+  auto files = NSFileManager::defaultManager();
+  ASSERT_TRUE(files->createFileAtPath(file, NSData::dataWithString(written).get()));
+
+  LogCapture log;
+  EXPECT_EQ(stringFor("keep"), "important");
+  EXPECT_EQ(defaults()->integerForKey("count"), 42);
+  EXPECT_FALSE(defaults()->objectForKey("bad"));
+  EXPECT_FALSE(defaults()->objectForKey("when"));
+  auto list = defaults()->arrayForKey("list");
+  EXPECT_EQ(list ? list->componentsJoinedByString(",") : "(none)", "a,b");
+  EXPECT_TRUE(log.contains("User defaults at " + file + ": bad, when, item 1, item 3 could not be read and are left out; "
+                           "the file is kept as " + file + ".bak"))
+      << testing::PrintToString(log.lines());
+  auto kept = files->contentsAtPath(file + ".bak");
+  EXPECT_EQ(kept ? kept->toString() : "(none)", written);
+
+  defaults()->setInteger(43, "count");
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(stringFor("keep"), "important");
+  EXPECT_EQ(defaults()->integerForKey("count"), 43);
+}
+
+// A writer killed between writing its temporary file and renaming it leaves
+// that file; the next write removes those that no write still uses.
+TEST_F(UserDefaultsTest, StaleTemporaryFilesAreRemovedAtTheNextWrite) {
+  const std::string file = defaults()->path();
+  const std::string folder = stringByDeletingLastPathComponent(file);
+  const std::string name = lastPathComponent(file);
+  auto files = NSFileManager::defaultManager();
+  ASSERT_TRUE(files->createDirectoryAtPath(folder, true));
+  auto old = NSMutableDictionary::dictionary();
+  old->setObjectForKey(NSDate::dateWithTimeIntervalSinceNow(-3600), NSFileModificationDate);
+  const std::string stale[] = {folder + "/." + name + ".0123456789abcdef", folder + "/." + name + ".fedcba9876543210"};
+  const std::string kept[] = {folder + "/." + name + ".00000000000000ff",   // still being written
+                              folder + "/." + name + ".not-a-temporary",    // not of the writer's making
+                              folder + "/.other.plist.0123456789abcdef"};    // another file's
+  for (const std::string& path : stale) {
+    ASSERT_TRUE(files->createFileAtPath(path, NSData::dataWithString("<plist>half").get()));
+    ASSERT_TRUE(files->setAttributes(*old, path));
+  }
+  for (const std::string& path : kept) ASSERT_TRUE(files->createFileAtPath(path, NSData::dataWithString("x").get()));
+  ASSERT_TRUE(files->setAttributes(*old, kept[1]));
+  ASSERT_TRUE(files->setAttributes(*old, kept[2]));
+
+  defaults()->setInteger(1, "x");
+  for (const std::string& path : stale) EXPECT_FALSE(files->fileExistsAtPath(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(files->fileExistsAtPath(path)) << path;
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_EQ(defaults()->integerForKey("x"), 1);
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWriters) {
