@@ -600,6 +600,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void stopStatusTimer();
   void checkRequestStatus();
   bool shouldTimeOut() const;
+  bool mayBeSentAgainOnNewConnection() const;
   bool retryUsingNewConnection();
   // Progress sizing when an attempt starts and when the header arrives.
   void resetProgressForNewAttempt();
@@ -757,6 +758,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   int numberOfTimesToRetryOnTimeout_ = 0;
   int retryCount_ = 0;
   bool willRetryRequest_ = false;
+  // Some body bytes went to the caller's data callback: the request can no
+  // longer start its answer over.
+  bool bodyHandedToCaller_ = false;
   std::uint64_t uploadBufferSize_ = 0;
   bool shouldRedirect_ = true;
   bool needsRedirect_ = false;

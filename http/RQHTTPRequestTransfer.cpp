@@ -329,6 +329,7 @@ void RQHTTPRequest::handleBytesAvailable() {
   if (needsRedirect_) return;
 
   if (callerTakesReceivedData()) {
+    bodyHandedToCaller_ = true;
     passOnReceivedData(inflated ? inflated : std::make_shared<NSData>(bytes, length));
   } else if (downloadDestinationPath_.empty()) {
     if (inflated) {

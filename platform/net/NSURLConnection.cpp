@@ -44,6 +44,17 @@ NSErrorPtr URLError(long code, const std::string& url, const NSErrorPtr& underly
   return NSError::errorWithDomain(NSURLErrorDomain, code, userInfo);
 }
 
+// Requests the server may get twice without harm. Only those share kept
+// connections: the transport sends a request again on a new connection when
+// a kept one turns out to have been closed, and a payment must never go out
+// twice.
+bool mayShareKeptConnection(const std::string& method) {
+  for (const char* idempotent : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"}) {
+    if (method == idempotent) return true;
+  }
+  return false;
+}
+
 bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -223,7 +234,7 @@ void NSURLConnection::sendRequest(std::shared_ptr<NSURLRequest> request) {
     }
     return;
   }
-  stream_->setAttemptPersistentConnection(true);
+  stream_->setAttemptPersistentConnection(mayShareKeptConnection(request->HTTPMethod()));
   std::weak_ptr<NSURLConnection> weakSelf = self<NSURLConnection>();
   stream_->setClient(HTTPReadStream::HasBytesAvailable | HTTPReadStream::EndEncountered |
                          HTTPReadStream::ErrorOccurred,

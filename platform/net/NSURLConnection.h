@@ -16,8 +16,11 @@
 // The connection sends the request's header fields, its body, the cookies
 // of the shared cookie storage (unless the request has a "Cookie" field or
 // does not handle cookies) and "Accept-Encoding: gzip, deflate" unless set;
-// it stores the cookies responses set and hands bodies over decoded. It
-// fails with NSURLErrorTimedOut when nothing arrives for the request's
+// it stores the cookies responses set and hands bodies over decoded.
+// Requests other than GET, HEAD, PUT, DELETE, OPTIONS and TRACE (a POST
+// above all) go on a connection of their own, so that no lost connection
+// ever makes the transport send them a second time. It fails with
+// NSURLErrorTimedOut when nothing arrives for the request's
 // time-out interval. Certificates are always validated. Failures are in
 // NSURLErrorDomain with the failing URL and the stream's error underneath.
 //
