@@ -254,6 +254,7 @@ void RQHTTPRequest::readResponseHeaders() {
   }
 
   bool redirects = willRedirect();
+  if (error()) return;
   auto length = redirects ? nullptr : headers->objectForKey("Content-Length");
   // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
   auto announced = length ? contentLengthFromHeader(length->description()) : std::nullopt;
@@ -522,7 +523,9 @@ void RQHTTPRequest::useDataFromCache() {
     receiver->totalBytesRead_ = contentLength_;
     receiver->parseStringEncodingFromHeaders();
     receiver->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
-    if (willRedirect()) {
+    bool redirects = willRedirect();
+    if (error()) return;
+    if (redirects) {
       complete_ = true;
       downloadComplete_ = true;
       if (!readStream_) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/net/internal/HTTPContentDecoder.h"
+#include "platform/net/HTTPLocation.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/net/NSHTTPCookieStorage.h"
@@ -26,6 +27,7 @@ const char* descriptionForURLError(long code) {
     case NSURLErrorCannotConnectToHost: return "Could not connect to the server.";
     case NSURLErrorNetworkConnectionLost: return "The network connection was lost.";
     case NSURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
+    case NSURLErrorRedirectToNonExistentLocation: return "redirect to non-existent location";
     case NSURLErrorBadServerResponse: return "The server returned a bad response.";
     case NSURLErrorCannotDecodeContentData: return "The response could not be decoded.";
     case NSURLErrorSecureConnectionFailed:
@@ -301,6 +303,12 @@ bool NSURLConnection::handleResponseHeader() {
     auto cookies = NSHTTPCookie::cookiesWithResponseHeaderFields(*header->allHeaderFields(), url);
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*cookies, url);
   }
+  if (isRedirectStatus(response_->statusCode()) && !redirectTarget(*response_) &&
+      response_->valueForHTTPHeaderField("Location")) {
+    // Somewhere to go that is no URL, even with its stray bytes encoded.
+    fail(URLError(NSURLErrorRedirectToNonExistentLocation, url->absoluteString()));
+    return false;
+  }
   if (auto next = redirectedRequest(*response_)) {
     auto delegate = delegate_;
     auto chosen = delegate ? delegate->connectionWillSendRequestRedirectResponse(*this, next, response_) : next;
@@ -322,14 +330,17 @@ bool NSURLConnection::handleResponseHeader() {
   return !ended_;
 }
 
+NSURLPtr NSURLConnection::redirectTarget(const NSHTTPURLResponse& response) const {
+  auto location = response.valueForHTTPHeaderField("Location");
+  return location ? URLForLocation(*location, currentRequest_->URL()) : nullptr;
+}
+
 std::shared_ptr<NSURLRequest> NSURLConnection::redirectedRequest(const NSHTTPURLResponse& response) const {
   if (!isRedirectStatus(response.statusCode())) return nullptr;
-  auto location = response.valueForHTTPHeaderField("Location");
-  if (!location) return nullptr;
-  auto target = NSURL::URLWithString(*location, currentRequest_->URL());
+  auto target = redirectTarget(response);
   if (!target) return nullptr;
   auto next = currentRequest_->mutableCopy();
-  next->setURL(target->absoluteURL());
+  next->setURL(target);
   int status = response.statusCode();
   bool becomesGET = status == 303 || ((status == 301 || status == 302) && currentRequest_->HTTPMethod() == "POST");
   if (becomesGET) {

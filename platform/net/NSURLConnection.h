@@ -11,7 +11,10 @@
 // answers willSendRequest with nothing refuses the request: for a redirect
 // the redirect response itself becomes the response of the load; for the
 // first request the load ends without a callback. Redirects with 303, and
-// with 301 and 302 of a POST, go on as GET without a body.
+// with 301 and 302 of a POST, go on as GET without a body. Bytes of a
+// "Location" that a URL may not hold (blanks, UTF-8) are percent-encoded;
+// one that still is no URL fails the load with
+// NSURLErrorRedirectToNonExistentLocation.
 //
 // The connection sends the request's header fields, its body, the cookies
 // of the shared cookie storage (unless the request has a "Cookie" field or
@@ -116,6 +119,7 @@ class NSURLConnection : public NSObject {
   void finish();
   void endLoad();
   void restartIdleTimer();
+  NSURLPtr redirectTarget(const NSHTTPURLResponse& response) const;
   std::shared_ptr<NSURLRequest> redirectedRequest(const NSHTTPURLResponse& response) const;
 
   std::shared_ptr<NSURLRequest> originalRequest_;

@@ -158,6 +158,43 @@ TEST_F(URLConnectionTest, FollowsRedirectsAfterAskingAndRewritesMethods) {
   }
 }
 
+// Blanks and UTF-8 in "Location" are percent-encoded and followed; a
+// target that still is no URL fails the load rather than making the
+// redirect the response.
+TEST_F(URLConnectionTest, LocationWithBytesAURLMayNotHoldIsEncodedAndFollowed) {
+  struct Case {
+    const char* location;
+    const char* arrivesAt;  // as sent; nothing when the load fails
+  } cases[] = {{"/a b.txt", "/a%20b.txt"},
+               {"/\xC3\xBC.txt", "/%C3%BC.txt"},
+               {"http://127.0.0.1:port-of-nowhere/x", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    recorder = std::make_shared<Recorder>();
+    server.route("/odd-location", [c](const HTTPTestServer::Request&) {
+      auto response = HTTPTestServer::Response::text("moved");
+      response.status = 302;
+      response.reason = "Found";
+      response.headers.emplace_back("Location", c.location);
+      return response;
+    });
+    if (c.arrivesAt) {
+      server.route(c.arrivesAt, [](const HTTPTestServer::Request& request) {
+        return HTTPTestServer::Response::text("arrived at " + request.target);
+      });
+    }
+    load(request("/odd-location"));
+    if (c.arrivesAt) {
+      EXPECT_FALSE(recorder->error);
+      EXPECT_EQ(recorder->body, std::string("arrived at ") + c.arrivesAt);
+    } else {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_EQ(recorder->error->code(), NSURLErrorRedirectToNonExistentLocation);
+      EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /odd-location", "fail -1010"}));
+    }
+  }
+}
+
 TEST_F(URLConnectionTest, RefusedRedirectMakesTheRedirectTheResponse) {
   server.route("/moved", [](const HTTPTestServer::Request&) {
     auto response = HTTPTestServer::Response::text("see elsewhere");
