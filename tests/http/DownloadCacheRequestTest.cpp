@@ -57,6 +57,11 @@ TEST_F(DownloadCacheRequests, ServersCachingHeadersDecideWhetherToStore) {
       {{{"Cache-Control", "no-store"}}, false, true},
       {{{"Cache-Control", "private, no-cache"}}, true, true},
       {{{"Cache-Control", "max-age=60"}}, true, true},
+      {{{"Cache-Control", "no-cache, no-store, must-revalidate"}}, true, false},
+      {{{"Cache-Control", "max-age=60,NO-STORE"}}, true, false},
+      {{{"Cache-Control", "no-store=1"}}, true, false},
+      // A quoted argument is no directive of its own.
+      {{{"Cache-Control", "private=\"Set-Cookie, no-store\", max-age=60"}}, true, true},
   };
   int n = 0;
   for (const Case& c : cases) {
