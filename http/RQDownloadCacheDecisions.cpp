@@ -24,6 +24,9 @@ bool RQDownloadCache::isCachedDataCurrentForRequest(RQHTTPRequest* request) {
   if (!stored) return false;
   if (request->responseStatusCode() == 304) return true;
   auto response = request->responseHeaders();
+  // An answer is arriving that is not "not modified": it is the resource as
+  // the server has it now, whatever the stored entry's expiry says.
+  if (response && !request->complete()) return false;
   if (response && request->complete()) {
     for (const char* validator : {"Etag", "Last-Modified"}) {
       if (!validatorMatches(*response, *stored, validator)) return false;

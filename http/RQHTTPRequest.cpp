@@ -296,6 +296,12 @@ void RQHTTPRequest::main() {
     buildRequestHeaders();
 
     if (downloadCache_) {
+      // The answer of an earlier attempt (a redirect's) is no answer for
+      // this URL: the cache must not take it for one arriving.
+      {
+        std::lock_guard<std::mutex> fields(fieldLock_);
+        responseHeaders_.reset();
+      }
       if (cachePolicy_ == RQCachePolicyDefault) cachePolicy_ = downloadCache_->defaultCachePolicy();
       if (downloadCache_->canUseCachedDataForRequest(this)) {
         useDataFromCache();

@@ -174,6 +174,42 @@ TEST_F(DownloadCacheRequests, NotModifiedAnswerLetsItsConnectionServeTheNextRequ
   EXPECT_EQ(received[2].connection, received[1].connection);
 }
 
+// Asked to revalidate every time, the request takes a new body the server
+// sends in place of a stored one that is still fresh; only "not modified"
+// is answered from the cache.
+TEST_F(DownloadCacheRequests, RevalidatingAlwaysTakesTheNewBodyAndStoresItInPlace) {
+  std::mutex lock;
+  std::string body = "the first version 21b";
+  std::string etag = "\"v1\"";
+  server.route("/revalidated", [&](const Request& request) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto current = answer(body, {{"Etag", etag}, {"Cache-Control", "max-age=3600"}});
+    if (request.headers.count("if-none-match") && request.headers.at("if-none-match") == etag) {
+      current = answer("", {{"Etag", etag}, {"Cache-Control", "max-age=3600"}});
+      current.status = 304;
+      current.reason = "Not Modified";
+    }
+    return current;
+  });
+  fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    body = "the second version has 29 b.";
+    etag = "\"v2\"";
+  }
+  auto changed = fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  ASSERT_FALSE(changed->error());
+  EXPECT_FALSE(changed->didUseCachedResponse());
+  EXPECT_EQ(changed->responseString()->str(), "the second version has 29 b.");
+  EXPECT_EQ(fileContents(storedFile("/revalidated", "html")), "the second version has 29 b.");
+
+  auto unchanged = fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  ASSERT_FALSE(unchanged->error());
+  EXPECT_TRUE(unchanged->didUseCachedResponse());
+  EXPECT_EQ(unchanged->responseString()->str(), "the second version has 29 b.");
+  EXPECT_EQ(requestsTo("/revalidated"), 3);
+}
+
 TEST_F(DownloadCacheRequests, ChangedResourceReplacesTheStaleEntry) {
   serve("/changing", answer("old", {{"Etag", "\"v1\""}, {"Expires", kPastDate}}));
   fetch("/changing");
