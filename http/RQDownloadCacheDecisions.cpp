@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "http/CachedVariant.h"
 #include "http/RQDownloadCache.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSNumber.h"
@@ -44,7 +45,8 @@ bool RQDownloadCache::canUseCachedDataForRequest(RQHTTPRequest* request) {
   int policy = request->cachePolicy();
   if (policy & RQCachePolicyNoRead) return false;
   if (policy & RQCachePolicyCacheOnly) return true;
-  if (!wholeEntryHeadersForURL(request->url())) return false;
+  auto stored = wholeEntryHeadersForURL(request->url());
+  if (!stored || !cachedVariantMatches(*stored, request->requestHeaders().get())) return false;
   if (policy & RQCachePolicyPreferCache) return true;
   if (request->complete() && (policy & RQCachePolicyFallBackOnFailure)) return true;
   if ((policy & RQCachePolicyRevalidateStale) || ((policy & RQCachePolicyRevalidateAlways) && request->responseHeaders())) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "http/CachedVariant.h"
 #include "http/RQCachedEntryFiles.h"
 #include "http/RQDownloadCache.h"
 #include "http/RQHTTPRequest.h"
@@ -72,6 +73,7 @@ void RQDownloadCache::storeResponseForRequest(RQHTTPRequest* request, double max
     headers->setObjectForKey(NSNumber::numberWithDouble(expiry->timeIntervalSince1970()), RQCachedResponseExpiresHeader);
   }
   headers->setObjectForKey(NSNumber::numberWithInt(request->responseStatusCode()), RQCachedResponseStatusCodeHeader);
+  recordVariedRequestFields(*headers, request->requestHeaders().get());
   writeEntry(request, *headers, headersPath, bodyPath);
 }
 

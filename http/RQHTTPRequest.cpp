@@ -6,6 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "http/CachedVariant.h"
 #include "http/RQHTTPRequestShared.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/PerformRequests.h"
@@ -308,7 +309,10 @@ void RQHTTPRequest::main() {
         return;
       }
       if (cachePolicy_ & (RQCachePolicyRevalidateStale | RQCachePolicyRevalidateAlways)) {
-        if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
+        // Validators of an entry kept for other request fields would make a
+        // "not modified" answer vouch for the wrong body.
+        auto cached = downloadCache_->cachedResponseHeadersForURL(url_);
+        if (cached && cachedVariantMatches(*cached, requestHeaders_.get())) {
           if (auto etag = cached->objectForKey("Etag")) addBuiltRequestHeader("If-None-Match", etag->description());
           if (auto modified = cached->objectForKey("Last-Modified")) {
             addBuiltRequestHeader("If-Modified-Since", modified->description());

@@ -210,6 +210,49 @@ TEST_F(DownloadCacheRequests, RevalidatingAlwaysTakesTheNewBodyAndStoresItInPlac
   EXPECT_EQ(requestsTo("/revalidated"), 3);
 }
 
+// An entry kept for a response that varies with request fields answers only
+// a request whose fields are the same; "Vary: *" is never answered.
+TEST_F(DownloadCacheRequests, VaryKeepsAnswersForOtherRequestFieldsApart) {
+  server.route("/greeting", [](const Request& request) {
+    auto language = request.headers.count("accept-language") ? request.headers.at("accept-language") : "none";
+    return answer("greeting in " + language, {{"Vary", "Accept-Encoding, accept-language"},
+                                              {"Cache-Control", "max-age=600"}});
+  });
+  server.route("/unique", [](const Request&) {
+    return answer("unique", {{"Vary", "*"}, {"Cache-Control", "max-age=600"}});
+  });
+  struct Case {
+    const char* path;
+    const char* firstLanguage;  // nothing: no such field
+    const char* secondLanguage;
+    bool fromCache;
+  };
+  const Case cases[] = {
+      {"/greeting", "en", "en", true},
+      {"/greeting", "en", "de", false},
+      {"/greeting", "en", nullptr, false},
+      {"/greeting", nullptr, "de", false},
+      {"/greeting", nullptr, nullptr, true},
+      {"/unique", "en", "en", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + (c.firstLanguage ? c.firstLanguage : "-") + " then " +
+                 (c.secondLanguage ? c.secondLanguage : "-"));
+    cache->clearCachedResponsesForStoragePolicy(RQCacheStorageSession);
+    int before = requestsTo(c.path);
+    for (const char* language : {c.firstLanguage, c.secondLanguage}) {
+      auto get = request(c.path);
+      if (language) get->addRequestHeader("Accept-Language", language);
+      get->startSynchronous();
+      ASSERT_FALSE(get->error());
+      if (std::string(c.path) == "/greeting") {
+        EXPECT_EQ(get->responseString()->str(), std::string("greeting in ") + (language ? language : "none"));
+      }
+    }
+    EXPECT_EQ(requestsTo(c.path) - before, c.fromCache ? 1 : 2);
+  }
+}
+
 TEST_F(DownloadCacheRequests, ChangedResourceReplacesTheStaleEntry) {
   serve("/changing", answer("old", {{"Etag", "\"v1\""}, {"Expires", kPastDate}}));
   fetch("/changing");
