@@ -564,9 +564,13 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // This attempt asked for the rest of a kept part.
   bool asksForTheRest() const;
   // Decides how the answer to a resume is written: after the part (a 206
-  // that starts where the part ends) or in its place (a 200). Any other
-  // answer is an error, and the part stays as it was.
+  // that starts where the part ends) or in its place (a 200); a 416 saying
+  // the resource is as long as the part leaves the part as the whole
+  // download. A 416 saying otherwise discards the part, which can never be
+  // resumed; any other answer is an error that leaves the part as it was.
   NSErrorPtr takeAnswerToResume(const NSDictionary& headers);
+  // The failure of an answer whose content coding the request cannot undo.
+  NSErrorPtr undecodableCodingError(const NSDictionary& headers) const;
   void closeDownloadFiles();
   // Puts the finished body at the destination, inflated when it came
   // compressed, unless the inflation failed; the error of whatever failed.
@@ -735,6 +739,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::shared_ptr<NSOutputStream> inflatedFileDownloadOutputStream_;
   bool allowResumeForFileDownloads_ = false;
   bool appendsToPart_ = false;
+  // The kept part already holds the whole resource: the answer's own body
+  // (the server's "range not satisfiable" page) is not written to it.
+  bool partIsWhole_ = false;
   bool downloadComplete_ = false;
 
   // Run state.

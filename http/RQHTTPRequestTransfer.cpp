@@ -338,7 +338,7 @@ void RQHTTPRequest::handleBytesAvailable() {
     } else {
       appendToBody(*rawResponseData_, bytes, length);
     }
-  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !partIsWhole_) {
     // A challenge's page is not the answer: written to the download file,
     // it would take the place of a kept part, or of the caller's file.
     writeToDownloadFile(bytes, length, inflated);
