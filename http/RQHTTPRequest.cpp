@@ -411,9 +411,7 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
 // --- reading the response ---
 
 bool RQHTTPRequest::isResponseCompressed() const {
-  auto headers = responseHeaders();
-  auto encoding = headers ? headers->objectForKey("Content-Encoding") : nullptr;
-  return encoding && encoding->description().find("gzip") != std::string::npos;
+  return !ResponseBodyDecoder::contentCodings(responseHeaders().get()).empty();
 }
 
 std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
@@ -428,7 +426,9 @@ std::shared_ptr<NSData> RQHTTPRequest::inflatedBody(NSErrorPtr* error) const {
   // grown since.
   if (!raw || raw != inflatedFrom_ || raw->length() != inflatedFromLength_) {
     inflationError_.reset();
-    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), &inflationError_);
+    inflatedResponseData_ =
+        ResponseBodyDecoder::decodeData(ResponseBodyDecoder::contentCodings(responseHeaders().get()), raw.get(),
+                                        &inflationError_);
     inflatedFrom_ = raw;
     inflatedFromLength_ = raw ? raw->length() : 0;
   }

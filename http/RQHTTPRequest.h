@@ -18,6 +18,7 @@
 
 #include "http/RQCacheDelegate.h"
 #include "http/RQDataDecompressor.h"
+#include "http/ResponseBodyDecoder.h"
 #include "http/RQHTTPRequestDelegate.h"
 #include "http/RQHTTPRequestError.h"
 #include "platform/foundation/NSArray.h"
@@ -731,7 +732,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   NSStringEncoding responseEncoding_ = NSISOLatin1StringEncoding;
   NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
   bool shouldWaitToInflateCompressedResponses_ = true;
-  std::shared_ptr<RQDataDecompressor> dataDecompressor_;
+  std::unique_ptr<ResponseBodyDecoder> bodyDecoder_;
   std::string downloadDestinationPath_;
   std::string temporaryFileDownloadPath_;
   std::string temporaryUncompressedDataDownloadPath_;

@@ -79,7 +79,7 @@ void RQHTTPRequest::checkRequestStatus() {
       willRetryRequest_ = false;
       // The inflater goes with the attempt, and with it any chance to pick
       // up in the middle of a compressed body: such a body starts again.
-      dataDecompressor_.reset();
+      bodyDecoder_.reset();
       if (wasInflating) {
         removeTemporaryDownloadFile();
         partialDownloadSize_ = 0;

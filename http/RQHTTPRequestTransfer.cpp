@@ -96,7 +96,9 @@ std::string RQHTTPRequest::missingBodyReason() const {
 }
 
 bool RQHTTPRequest::inflatesOnTheFly() const {
-  return isResponseCompressed() && !shouldWaitToInflateCompressedResponses_;
+  if (shouldWaitToInflateCompressedResponses_) return false;
+  auto codings = ResponseBodyDecoder::contentCodings(responseHeaders().get());
+  return !codings.empty() && ResponseBodyDecoder::firstCodingNotUndone(codings).empty();
 }
 
 // --- starting an attempt ---
@@ -282,6 +284,22 @@ void RQHTTPRequest::readResponseHeaders() {
   if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && asksForTheRest()) {
     if (auto misfit = takeAnswerToResume(*headers)) failWithError(misfit);
   }
+  if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && !error() &&
+      responseHasBody(requestMethod_, responseStatusCode_)) {
+    if (auto undecodable = undecodableCodingError(*headers)) failWithError(undecodable);
+  }
+}
+
+NSErrorPtr RQHTTPRequest::undecodableCodingError(const NSDictionary& headers) const {
+  // A caller that takes the bytes as received, to decode them itself, gets
+  // them with the header that says what they are.
+  if (callerTakesReceivedData() && shouldWaitToInflateCompressedResponses_) return nullptr;
+  std::string coding = ResponseBodyDecoder::firstCodingNotUndone(ResponseBodyDecoder::contentCodings(&headers));
+  if (coding.empty()) return nullptr;
+  // Its bytes are not the body: handing them over as one would pass the
+  // encoded form off as the answer.
+  return RQHTTPRequestErrorMake(
+      RQCompressionError, stringWithFormat("The response's content coding '%@' cannot be decoded", coding));
 }
 
 void RQHTTPRequest::parseStringEncodingFromHeaders() {
@@ -313,9 +331,12 @@ void RQHTTPRequest::handleBytesAvailable() {
 
   std::shared_ptr<NSData> inflated;
   if (inflatesOnTheFly()) {
-    if (!dataDecompressor_) dataDecompressor_ = RQDataDecompressor::decompressor();
+    if (!bodyDecoder_) {
+      bodyDecoder_ =
+          std::make_unique<ResponseBodyDecoder>(ResponseBodyDecoder::contentCodings(responseHeaders().get()));
+    }
     NSErrorPtr inflateError;
-    inflated = dataDecompressor_->uncompressBytes(bytes, length, &inflateError);
+    inflated = bodyDecoder_->decode(bytes, length, &inflateError);
     if (inflateError) {
       failWithError(inflateError);
       return;
@@ -405,8 +426,8 @@ void RQHTTPRequest::handleStreamComplete() {
       postBodyReadStream_.reset();
     }
     // The inflater tells whether the compressed body reached its end.
-    NSErrorPtr inflationError = dataDecompressor_ ? dataDecompressor_->closeStream() : nullptr;
-    dataDecompressor_.reset();
+    NSErrorPtr inflationError = bodyDecoder_ ? bodyDecoder_->close() : nullptr;
+    bodyDecoder_.reset();
     // A redirect that keeps the method sends the same body again.
     if (answers) removeTemporaryUploadFiles();
     closeDownloadFiles();
@@ -467,8 +488,8 @@ NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace(NSErrorPtr inflationErro
       // Into a file of its own: a body that does not inflate leaves the
       // destination as it was.
       temporaryUncompressedDataDownloadPath_ = uniqueTemporaryFilePath();
-      RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_,
-                                                 &fileError);
+      ResponseBodyDecoder::decodeFile(ResponseBodyDecoder::contentCodings(responseHeaders().get()),
+                                      temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_, &fileError);
     }
     // The compressed body has served, whole or not.
     removeTemporaryDownloadFile();

@@ -324,7 +324,14 @@ bool NSURLConnection::handleResponseHeader() {
     }
   }
   if (auto coding = response_->valueForHTTPHeaderField("Content-Encoding")) {
-    decoder_ = HTTPContentDecoder::decoderForContentEncoding(*coding);
+    if (HTTPContentDecoder::canDecodeContentEncoding(*coding)) {
+      decoder_ = HTTPContentDecoder::decoderForContentEncoding(*coding);
+    } else if (!currentRequest_->valueForHTTPHeaderField("Accept-Encoding")) {
+      // A coding nobody here asked for or can undo: its bytes are not the
+      // body. A request that chose its own codings takes them as sent.
+      fail(URLError(NSURLErrorCannotDecodeContentData, url->absoluteString()));
+      return false;
+    }
   }
   if (auto delegate = delegate_) delegate->connectionDidReceiveResponse(*this, response_);
   return !ended_;

@@ -19,7 +19,11 @@
 // The connection sends the request's header fields, its body, the cookies
 // of the shared cookie storage (unless the request has a "Cookie" field or
 // does not handle cookies) and "Accept-Encoding: gzip, deflate" unless set;
-// it stores the cookies responses set and hands bodies over decoded.
+// it stores the cookies responses set and hands bodies over decoded (every
+// coding of "Content-Encoding", in order). A coding it cannot undo fails
+// the load with NSURLErrorCannotDecodeContentData, unless the request set
+// its own "Accept-Encoding": then the body comes as sent, the response's
+// "Content-Encoding" telling what it holds.
 // Requests other than GET, HEAD, PUT, DELETE, OPTIONS and TRACE (a POST
 // above all) go on a connection of their own, so that no lost connection
 // ever makes the transport send them a second time. It fails with
