@@ -132,7 +132,11 @@ std::string RQHTTPRequest::requestMethod() const {
 void RQHTTPRequest::setRequestMethod(const std::string& method) {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
   requestMethod_ = method;
-  if (method == "POST" || method == "PUT" || bodyIsPresent()) shouldAttemptPersistentConnection_ = false;
+  // A kept connection that turns out closed makes the transport send the
+  // request again: a PATCH, like a POST, must not reach the server twice.
+  if (method == "POST" || method == "PUT" || method == "PATCH" || bodyIsPresent()) {
+    shouldAttemptPersistentConnection_ = false;
+  }
 }
 
 bool RQHTTPRequest::bodyIsPresent() const { return (postBody_ && postBody_->length() > 0) || !postBodyFilePath_.empty(); }

@@ -115,6 +115,7 @@ TEST_F(TimeOutsAndRetries, OnlyARequestLostBeforeItsAnswerOnAKeptConnectionGoesO
       {"GET whose answer a new connection cut short", "GET", false, true, 1, 1, true},
       {"POST whose answer was cut short", "POST", false, true, 1, 1, true},
       {"POST hung up before any answer", "POST", false, false, 1, 1, true},
+      {"PATCH hung up before any answer while a kept connection was open", "PATCH", true, false, 1, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +134,9 @@ TEST_F(TimeOutsAndRetries, OnlyARequestLostBeforeItsAnswerOnAKeptConnectionGoesO
 
     EXPECT_EQ(requestsTo(own, "/failing"), c.sent);
     auto sent = own.requests();
-    if (c.onAReusedConnection) EXPECT_EQ(sent[1].connection, sent.front().connection);
+    // Only a request the server may get twice takes a kept connection.
+    bool idempotent = std::string(c.method) == "GET";
+    if (c.onAReusedConnection) EXPECT_EQ(sent[1].connection == sent.front().connection, idempotent);
     if (c.sent == 2) EXPECT_NE(sent.back().connection, sent[sent.size() - 2].connection);
     if (c.fails) {
       ASSERT_TRUE(sending->error());
