@@ -294,12 +294,9 @@ NSErrorPtr RQHTTPRequest::undecodableCodingError(const NSDictionary& headers) co
   // A caller that takes the bytes as received, to decode them itself, gets
   // them with the header that says what they are.
   if (callerTakesReceivedData() && shouldWaitToInflateCompressedResponses_) return nullptr;
-  std::string coding = ResponseBodyDecoder::firstCodingNotUndone(ResponseBodyDecoder::contentCodings(&headers));
-  if (coding.empty()) return nullptr;
   // Its bytes are not the body: handing them over as one would pass the
   // encoded form off as the answer.
-  return RQHTTPRequestErrorMake(
-      RQCompressionError, stringWithFormat("The response's content coding '%@' cannot be decoded", coding));
+  return ResponseBodyDecoder::undecodableCodingError(ResponseBodyDecoder::contentCodings(&headers));
 }
 
 void RQHTTPRequest::parseStringEncodingFromHeaders() {

@@ -1,6 +1,8 @@
 #include "http/ResponseBodyDecoder.h"
 
+#include "http/RQHTTPRequestError.h"
 #include "http/RQZlibFileTransform.h"
+#include "platform/foundation/NSFormat.h"
 #include "platform/net/HTTPFieldList.h"
 
 std::vector<std::string> ResponseBodyDecoder::contentCodings(const NSDictionary* responseHeaders) {
@@ -21,7 +23,16 @@ std::string ResponseBodyDecoder::firstCodingNotUndone(const std::vector<std::str
   return {};
 }
 
-ResponseBodyDecoder::ResponseBodyDecoder(const std::vector<std::string>& codings) {
+NSErrorPtr ResponseBodyDecoder::undecodableCodingError(const std::vector<std::string>& codings) {
+  std::string coding = firstCodingNotUndone(codings);
+  if (coding.empty()) return nullptr;
+  return RQHTTPRequestErrorMake(RQCompressionError,
+                                stringWithFormat("The response's content coding '%@' cannot be decoded", coding));
+}
+
+ResponseBodyDecoder::ResponseBodyDecoder(const std::vector<std::string>& codings)
+    : undecodable_(undecodableCodingError(codings)) {
+  if (undecodable_) return;
   for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
     layers_.push_back(*coding == "deflate" ? RQDataDecompressor::deflateDecompressor()
                                            : RQDataDecompressor::decompressor());
@@ -30,6 +41,10 @@ ResponseBodyDecoder::ResponseBodyDecoder(const std::vector<std::string>& codings
 
 std::shared_ptr<NSData> ResponseBodyDecoder::decode(const std::uint8_t* bytes, std::size_t length,
                                                     NSErrorPtr* error) {
+  if (undecodable_) {
+    if (error) *error = undecodable_;
+    return nullptr;
+  }
   std::shared_ptr<NSData> piece = std::make_shared<NSData>(bytes, length);
   for (const auto& layer : layers_) {
     if (piece->length() == 0) break;

@@ -21,8 +21,11 @@ class ResponseBodyDecoder {
   static std::vector<std::string> contentCodings(const NSDictionary* responseHeaders);
   // The first of the codings that cannot be undone; empty when there is none.
   static std::string firstCodingNotUndone(const std::vector<std::string>& codings);
+  // The failure of a body with a coding that cannot be undone; nil when
+  // every coding can be.
+  static NSErrorPtr undecodableCodingError(const std::vector<std::string>& codings);
 
-  // For codings that can all be undone.
+  // Decoding fails at once when one of the codings cannot be undone.
   explicit ResponseBodyDecoder(const std::vector<std::string>& codings);
   // The decoded bytes of the next piece (possibly empty while the streams
   // hold them back); nil with the error when the body is corrupt.
@@ -39,5 +42,6 @@ class ResponseBodyDecoder {
  private:
   // The outermost coding (the last applied) first.
   std::vector<std::shared_ptr<RQDataDecompressor>> layers_;
+  NSErrorPtr undecodable_;
   bool open_ = true;
 };
