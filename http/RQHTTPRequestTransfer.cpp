@@ -541,9 +541,7 @@ void RQHTTPRequest::useDataFromCache() {
     receiver->totalBytesRead_ = contentLength_;
     receiver->parseStringEncodingFromHeaders();
     receiver->responseCookies_ = NSHTTPCookie::cookiesWithResponseHeaderFields(*headers, url_);
-    bool redirects = willRedirect();
-    if (error()) return;
-    if (redirects) {
+    if (willRedirect()) {
       complete_ = true;
       downloadComplete_ = true;
       if (!readStream_) {
