@@ -10,6 +10,12 @@ namespace {
 
 // The first two bytes of every gzip member.
 constexpr Bytef kGzipMagic[] = {0x1f, 0x8b};
+constexpr int kRawDeflateWindowBits = -15;
+
+// Deflate with a window zlib takes, and the header's check bits right.
+bool opensZlibStream(const std::uint8_t* bytes, std::uint64_t length) {
+  return length >= 2 && (bytes[0] & 0x0F) == 8 && (bytes[0] >> 4) <= 7 && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+}
 
 }  // namespace
 
@@ -25,6 +31,20 @@ std::shared_ptr<RQDataDecompressor> RQDataDecompressor::decompressor() {
   return decompressor;
 }
 
+std::shared_ptr<RQDataDecompressor> RQDataDecompressor::deflateDecompressor() {
+  auto decompressor = RQDataDecompressor::decompressor();
+  decompressor->mayBeRawDeflate_ = true;
+  return decompressor;
+}
+
+void RQDataDecompressor::takeRawDeflateUnlessZlib(const std::uint8_t* bytes, std::uint64_t length) {
+  if (opensZlibStream(bytes, length)) return;
+  inflateEnd(&zStream_);
+  zStream_ = z_stream{};
+  int status = inflateInit2(&zStream_, kRawDeflateWindowBits);
+  streamReady_ = status == Z_OK;
+}
+
 NSErrorPtr RQDataDecompressor::inflateErrorWithCode(int code) {
   return RQHTTPRequestErrorMake(RQCompressionError, stringWithFormat("Decompression of data failed with code %d", code));
 }
@@ -35,6 +55,7 @@ NSErrorPtr RQDataDecompressor::setupStream() {
   int status = inflateInit2(&zStream_, 15 + 32);
   if (status != Z_OK) return inflateErrorWithCode(status);
   streamReady_ = true;
+  tookInput_ = false;
   inMember_ = false;
   betweenMembers_ = false;
   sawMagicStart_ = false;
@@ -55,6 +76,12 @@ NSErrorPtr RQDataDecompressor::closeStream() {
 std::shared_ptr<NSData> RQDataDecompressor::uncompressBytes(const std::uint8_t* bytes, std::uint64_t length,
                                                             NSErrorPtr* error) {
   if (length == 0) return nullptr;
+  if (mayBeRawDeflate_ && !tookInput_ && streamReady_) takeRawDeflateUnlessZlib(bytes, length);
+  tookInput_ = true;
+  if (!streamReady_) {
+    if (error) *error = inflateErrorWithCode(Z_STREAM_ERROR);
+    return nullptr;
+  }
   std::size_t half = length / 2;
   std::size_t growth = std::max<std::size_t>(half, 1);
   std::vector<std::uint8_t> output(length + half);

@@ -22,6 +22,9 @@ class RQDataDecompressor : public NSObject {
   NS_DECLARE_CLASS(RQDataDecompressor)
 
   static std::shared_ptr<RQDataDecompressor> decompressor();
+  // For the "deflate" content coding, which servers send zlib-wrapped or,
+  // against the standard, raw: the first bytes tell which.
+  static std::shared_ptr<RQDataDecompressor> deflateDecompressor();
   // The inflated data; nil for empty data or on an error.
   static std::shared_ptr<NSData> uncompressData(const NSData* data, NSErrorPtr* error);
   static bool uncompressDataFromFile(const std::string& sourcePath, const std::string& destinationPath,
@@ -46,7 +49,13 @@ class RQDataDecompressor : public NSObject {
   // they do not, and everything from here on is ignored.
   bool startNextMember(const std::uint8_t* bytes, std::size_t length, std::size_t& at);
 
+  // Before the first bytes: switches to raw deflate unless they open a
+  // zlib stream.
+  void takeRawDeflateUnlessZlib(const std::uint8_t* bytes, std::uint64_t length);
+
   bool streamReady_ = false;
+  bool mayBeRawDeflate_ = false;
+  bool tookInput_ = false;
   // Input of a member has been taken and its end not yet met.
   bool inMember_ = false;
   // A member has ended; the next bytes may start another.

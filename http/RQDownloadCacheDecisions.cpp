@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "http/CachedVariant.h"
 #include "http/RQDownloadCache.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSNumber.h"
@@ -24,6 +25,9 @@ bool RQDownloadCache::isCachedDataCurrentForRequest(RQHTTPRequest* request) {
   if (!stored) return false;
   if (request->responseStatusCode() == 304) return true;
   auto response = request->responseHeaders();
+  // An answer is arriving that is not "not modified": it is the resource as
+  // the server has it now, whatever the stored entry's expiry says.
+  if (response && !request->complete()) return false;
   if (response && request->complete()) {
     for (const char* validator : {"Etag", "Last-Modified"}) {
       if (!validatorMatches(*response, *stored, validator)) return false;
@@ -41,7 +45,8 @@ bool RQDownloadCache::canUseCachedDataForRequest(RQHTTPRequest* request) {
   int policy = request->cachePolicy();
   if (policy & RQCachePolicyNoRead) return false;
   if (policy & RQCachePolicyCacheOnly) return true;
-  if (!wholeEntryHeadersForURL(request->url())) return false;
+  auto stored = wholeEntryHeadersForURL(request->url());
+  if (!stored || !cachedVariantMatches(*stored, request->requestHeaders().get())) return false;
   if (policy & RQCachePolicyPreferCache) return true;
   if (request->complete() && (policy & RQCachePolicyFallBackOnFailure)) return true;
   if ((policy & RQCachePolicyRevalidateStale) || ((policy & RQCachePolicyRevalidateAlways) && request->responseHeaders())) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "http/CachedVariant.h"
 #include "http/RQCachedEntryFiles.h"
 #include "http/RQDownloadCache.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/net/HTTPFieldList.h"
 
 namespace {
 
@@ -16,9 +18,16 @@ bool isStorableStatus(int status) {
   return status == 200 || status == 301 || status == 302 || status == 303 || status == 307;
 }
 
-std::string lowercaseValue(const NSDictionary& headers, const char* name) {
+// The names of the directives of a "Cache-Control" or "Pragma" field, in
+// lower case.
+std::vector<std::string> directiveNames(const NSDictionary& headers, const char* name) {
   auto value = headers.objectForKey(name);
-  return asciiLowercased(value ? value->description() : std::string());
+  std::vector<std::string> names;
+  if (!value) return names;
+  for (const auto& element : HTTPFieldListElements(value->description())) {
+    names.push_back(HTTPFieldListElementName(element));
+  }
+  return names;
 }
 
 bool writeHeaders(const NSDictionary& headers, const std::string& path) {
@@ -35,8 +44,13 @@ std::shared_ptr<NSDate> RQDownloadCache::expiryDateForRequest(RQHTTPRequest* req
 bool RQDownloadCache::serverAllowsResponseCachingForRequest(RQHTTPRequest* request) {
   auto headers = request->responseHeaders();
   if (!headers) return true;
-  std::string control = lowercaseValue(*headers, "Cache-Control");
-  return control != "no-cache" && control != "no-store" && lowercaseValue(*headers, "Pragma") != "no-cache";
+  // "no-store" forbids keeping the answer wherever it stands; "no-cache"
+  // forbids it only alone, since among other directives it merely asks for
+  // revalidation.
+  auto control = directiveNames(*headers, "Cache-Control");
+  const std::vector<std::string> onlyNoCache{"no-cache"};
+  return std::find(control.begin(), control.end(), "no-store") == control.end() && control != onlyNoCache &&
+         directiveNames(*headers, "Pragma") != onlyNoCache;
 }
 
 void RQDownloadCache::storeResponseForRequest(RQHTTPRequest* request, double maxAge) {
@@ -59,6 +73,7 @@ void RQDownloadCache::storeResponseForRequest(RQHTTPRequest* request, double max
     headers->setObjectForKey(NSNumber::numberWithDouble(expiry->timeIntervalSince1970()), RQCachedResponseExpiresHeader);
   }
   headers->setObjectForKey(NSNumber::numberWithInt(request->responseStatusCode()), RQCachedResponseStatusCodeHeader);
+  recordVariedRequestFields(*headers, request->requestHeaders().get());
   writeEntry(request, *headers, headersPath, bodyPath);
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "http/CachedVariant.h"
 #include "http/RQHTTPRequestShared.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/PerformRequests.h"
@@ -131,7 +132,11 @@ std::string RQHTTPRequest::requestMethod() const {
 void RQHTTPRequest::setRequestMethod(const std::string& method) {
   std::lock_guard<std::recursive_mutex> lock(cancelledLock_);
   requestMethod_ = method;
-  if (method == "POST" || method == "PUT" || bodyIsPresent()) shouldAttemptPersistentConnection_ = false;
+  // A kept connection that turns out closed makes the transport send the
+  // request again: a PATCH, like a POST, must not reach the server twice.
+  if (method == "POST" || method == "PUT" || method == "PATCH" || bodyIsPresent()) {
+    shouldAttemptPersistentConnection_ = false;
+  }
 }
 
 bool RQHTTPRequest::bodyIsPresent() const { return (postBody_ && postBody_->length() > 0) || !postBodyFilePath_.empty(); }
@@ -296,13 +301,22 @@ void RQHTTPRequest::main() {
     buildRequestHeaders();
 
     if (downloadCache_) {
+      // The answer of an earlier attempt (a redirect's) is no answer for
+      // this URL: the cache must not take it for one arriving.
+      {
+        std::lock_guard<std::mutex> fields(fieldLock_);
+        responseHeaders_.reset();
+      }
       if (cachePolicy_ == RQCachePolicyDefault) cachePolicy_ = downloadCache_->defaultCachePolicy();
       if (downloadCache_->canUseCachedDataForRequest(this)) {
         useDataFromCache();
         return;
       }
       if (cachePolicy_ & (RQCachePolicyRevalidateStale | RQCachePolicyRevalidateAlways)) {
-        if (auto cached = downloadCache_->cachedResponseHeadersForURL(url_)) {
+        // Validators of an entry kept for other request fields would make a
+        // "not modified" answer vouch for the wrong body.
+        auto cached = downloadCache_->cachedResponseHeadersForURL(url_);
+        if (cached && cachedVariantMatches(*cached, requestHeaders_.get())) {
           if (auto etag = cached->objectForKey("Etag")) addBuiltRequestHeader("If-None-Match", etag->description());
           if (auto modified = cached->objectForKey("Last-Modified")) {
             addBuiltRequestHeader("If-Modified-Since", modified->description());
@@ -401,9 +415,7 @@ void RQHTTPRequest::failWithError(NSErrorPtr theError) {
 // --- reading the response ---
 
 bool RQHTTPRequest::isResponseCompressed() const {
-  auto headers = responseHeaders();
-  auto encoding = headers ? headers->objectForKey("Content-Encoding") : nullptr;
-  return encoding && encoding->description().find("gzip") != std::string::npos;
+  return !ResponseBodyDecoder::contentCodings(responseHeaders().get()).empty();
 }
 
 std::shared_ptr<NSData> RQHTTPRequest::responseData() const {
@@ -418,7 +430,9 @@ std::shared_ptr<NSData> RQHTTPRequest::inflatedBody(NSErrorPtr* error) const {
   // grown since.
   if (!raw || raw != inflatedFrom_ || raw->length() != inflatedFromLength_) {
     inflationError_.reset();
-    inflatedResponseData_ = RQDataDecompressor::uncompressData(raw.get(), &inflationError_);
+    inflatedResponseData_ =
+        ResponseBodyDecoder::decodeData(ResponseBodyDecoder::contentCodings(responseHeaders().get()), raw.get(),
+                                        &inflationError_);
     inflatedFrom_ = raw;
     inflatedFromLength_ = raw ? raw->length() : 0;
   }

@@ -18,6 +18,7 @@
 
 #include "http/RQCacheDelegate.h"
 #include "http/RQDataDecompressor.h"
+#include "http/ResponseBodyDecoder.h"
 #include "http/RQHTTPRequestDelegate.h"
 #include "http/RQHTTPRequestError.h"
 #include "platform/foundation/NSArray.h"
@@ -564,9 +565,13 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   // This attempt asked for the rest of a kept part.
   bool asksForTheRest() const;
   // Decides how the answer to a resume is written: after the part (a 206
-  // that starts where the part ends) or in its place (a 200). Any other
-  // answer is an error, and the part stays as it was.
+  // that starts where the part ends) or in its place (a 200); a 416 saying
+  // the resource is as long as the part leaves the part as the whole
+  // download. A 416 saying otherwise discards the part, which can never be
+  // resumed; any other answer is an error that leaves the part as it was.
   NSErrorPtr takeAnswerToResume(const NSDictionary& headers);
+  // The failure of an answer whose content coding the request cannot undo.
+  NSErrorPtr undecodableCodingError(const NSDictionary& headers) const;
   void closeDownloadFiles();
   // Puts the finished body at the destination, inflated when it came
   // compressed, unless the inflation failed; the error of whatever failed.
@@ -600,6 +605,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   void stopStatusTimer();
   void checkRequestStatus();
   bool shouldTimeOut() const;
+  bool mayBeSentAgainOnNewConnection() const;
   bool retryUsingNewConnection();
   // Progress sizing when an attempt starts and when the header arrives.
   void resetProgressForNewAttempt();
@@ -726,7 +732,7 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   NSStringEncoding responseEncoding_ = NSISOLatin1StringEncoding;
   NSStringEncoding defaultResponseEncoding_ = NSISOLatin1StringEncoding;
   bool shouldWaitToInflateCompressedResponses_ = true;
-  std::shared_ptr<RQDataDecompressor> dataDecompressor_;
+  std::unique_ptr<ResponseBodyDecoder> bodyDecoder_;
   std::string downloadDestinationPath_;
   std::string temporaryFileDownloadPath_;
   std::string temporaryUncompressedDataDownloadPath_;
@@ -734,6 +740,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::shared_ptr<NSOutputStream> inflatedFileDownloadOutputStream_;
   bool allowResumeForFileDownloads_ = false;
   bool appendsToPart_ = false;
+  // The kept part already holds the whole resource: the answer's own body
+  // (the server's "range not satisfiable" page) is not written to it.
+  bool partIsWhole_ = false;
   bool downloadComplete_ = false;
 
   // Run state.
@@ -757,6 +766,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   int numberOfTimesToRetryOnTimeout_ = 0;
   int retryCount_ = 0;
   bool willRetryRequest_ = false;
+  // Some body bytes went to the caller's data callback: the request can no
+  // longer start its answer over.
+  bool bodyHandedToCaller_ = false;
   std::uint64_t uploadBufferSize_ = 0;
   bool shouldRedirect_ = true;
   bool needsRedirect_ = false;

@@ -5,7 +5,9 @@
 
 #include "http/RQHTTPRequest.h"
 #include "http/RQHTTPRequestShared.h"
+#include "platform/foundation/NSFormat.h"
 #include "platform/foundation/PerformRequests.h"
+#include "platform/net/HTTPLocation.h"
 
 namespace {
 
@@ -30,9 +32,21 @@ bool RQHTTPRequest::willRedirect() {
   auto headers = responseHeaders();
   auto location = headers ? headers->objectForKey("Location") : nullptr;
   if (!shouldRedirect_ || !location || !isRedirectStatus(responseStatusCode_)) return false;
-  // A "Location" that is no URL at all leaves nothing to follow.
-  auto target = NSURL::URLWithString(location->description(), url_);
-  if (!target) return false;
+  auto target = URLForLocation(location->description(), url_);
+  // A stored redirect was kept by a client that took its page for the
+  // answer: it stays that, rather than failing again on every read.
+  if (!target && didUseCachedResponse_) return false;
+  if (!target) {
+    // The redirect page is not the answer the caller asked for, and there
+    // is nowhere to go: the request fails, its connection with it.
+    dropConnection();
+    cancelLoad();
+    failWithError(RQHTTPRequestErrorMake(
+        RQTooMuchRedirectionErrorType,
+        stringWithFormat("The request failed because it was redirected to '%@', which is not a URL",
+                         location->description())));
+    return false;
+  }
 
   requestRedirected();
   if (becomesGET(responseStatusCode_, shouldUseRFC2616RedirectBehaviour_)) {
@@ -57,7 +71,7 @@ bool RQHTTPRequest::willRedirect() {
   // Method, body and headers otherwise stay as they are; the cookies are
   // chosen again for the URL actually followed (performRedirect).
 
-  redirectURL_ = target->absoluteURL();
+  redirectURL_ = target;
   needsRedirect_ = true;
   requestCookies_ = NSMutableArray::array();
   return true;

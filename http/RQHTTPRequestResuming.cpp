@@ -27,6 +27,21 @@ std::optional<std::uint64_t> firstByteOfRange(const std::string& contentRange) {
   return first;
 }
 
+// The length of the whole resource in the "Content-Range: bytes */length"
+// of a "range not satisfiable" answer.
+std::optional<std::uint64_t> wholeLengthOfUnsatisfiedRange(const std::string& contentRange) {
+  constexpr std::string_view kPrefix = "bytes */";
+  if (contentRange.size() <= kPrefix.size() || contentRange.compare(0, kPrefix.size(), kPrefix) != 0) {
+    return std::nullopt;
+  }
+  const char* begin = contentRange.data() + kPrefix.size();
+  const char* end = contentRange.data() + contentRange.size();
+  std::uint64_t length = 0;
+  auto [stop, status] = std::from_chars(begin, end, length);
+  if (status != std::errc() || stop != end) return std::nullopt;
+  return length;
+}
+
 std::string answerHeaderText(const NSDictionary& headers, const char* name) {
   auto value = headers.objectForKey(name);
   return value ? value->description() : std::string();
@@ -66,6 +81,7 @@ bool RQHTTPRequest::asksForTheRest() const {
 
 NSErrorPtr RQHTTPRequest::takeAnswerToResume(const NSDictionary& headers) {
   appendsToPart_ = false;
+  partIsWhole_ = false;
   if (responseStatusCode_ == 200) {
     // The resource as a whole takes the part's place, also when it has no
     // body for the part to be overwritten with.
@@ -80,6 +96,23 @@ NSErrorPtr RQHTTPRequest::takeAnswerToResume(const NSDictionary& headers) {
   if (responseStatusCode_ == 206 && first == partialDownloadSize_ && sameTag) {
     appendsToPart_ = true;
     return nullptr;
+  }
+  if (responseStatusCode_ == 416) {
+    // Nothing lies past the end of the part: when the part is as long as
+    // the resource still is, it is the whole download.
+    if (wholeLengthOfUnsatisfiedRange(range) == partialDownloadSize_ && sameTag) {
+      partIsWhole_ = true;
+      return nullptr;
+    }
+    // The part is longer than the resource, or of another version: nothing
+    // can ever be resumed from it.
+    std::string discarded = temporaryFileDownloadPath_;
+    removeTemporaryDownloadFile();
+    return RQHTTPRequestErrorMake(
+        RQFileManagementError,
+        stringWithFormat("Failed to resume the download kept at '%@': the server holds no bytes past the %llu kept "
+                         "(status 416, range '%@'), so the part was discarded",
+                         discarded, partialDownloadSize_, range));
   }
   return RQHTTPRequestErrorMake(
       RQFileManagementError,

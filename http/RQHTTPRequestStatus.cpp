@@ -1,6 +1,7 @@
 // The status timer of an attempt (time-outs and upload byte counts) and the
 // handling of stream errors, with the single retry on a new connection when
-// a reused connection turns out to be dead.
+// a reused connection turns out to have been closed before it carried the
+// request.
 
 #include <cerrno>
 
@@ -16,12 +17,19 @@ constexpr double kStatusInterval = 0.25;
 // A body whose first buffer has not demonstrably left gets this much longer.
 constexpr double kUploadTimeOutFactor = 1.5;
 
-// A reused connection the server has closed meanwhile: worth one more try
-// on a fresh connection.
+// A connection that was closed or broke.
 bool isDeadConnectionError(const NSErrorPtr& error) {
   if (!error) return false;
   if (error->domain() == NSPOSIXErrorDomain) return error->code() == ENOTCONN || error->code() == EPIPE;
   return error->domain() == kCFErrorDomainCFNetwork && error->code() == NSURLErrorNetworkConnectionLost;
+}
+
+// Methods whose request does the same when the server gets it twice.
+bool isIdempotentMethod(const std::string& method) {
+  for (const char* idempotent : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"}) {
+    if (method == idempotent) return true;
+  }
+  return false;
 }
 
 bool isTLSError(const NSErrorPtr& error) {
@@ -60,7 +68,8 @@ void RQHTTPRequest::checkRequestStatus() {
   if (cancelled_ || complete_) return;
   performThrottling();
   if (shouldTimeOut()) {
-    if (numberOfTimesToRetryOnTimeout_ > retryCount_) {
+    // Bytes the caller already took would reach it a second time.
+    if (numberOfTimesToRetryOnTimeout_ > retryCount_ && !bodyHandedToCaller_) {
       // The timed-out attempt is given up whole: its stream and connection
       // close, and its download file is closed, so the file on disk holds
       // every byte received and the next attempt resumes where it ends.
@@ -70,7 +79,7 @@ void RQHTTPRequest::checkRequestStatus() {
       willRetryRequest_ = false;
       // The inflater goes with the attempt, and with it any chance to pick
       // up in the middle of a compressed body: such a body starts again.
-      dataDecompressor_.reset();
+      bodyDecoder_.reset();
       if (wasInflating) {
         removeTemporaryDownloadFile();
         partialDownloadSize_ = 0;
@@ -106,7 +115,7 @@ void RQHTTPRequest::handleStreamError() {
   NSErrorPtr underlying = readStream_ ? readStream_->streamError() : nullptr;
   if (error()) {
     cancelLoad();
-  } else if (!(isDeadConnectionError(underlying) && retryUsingNewConnection())) {
+  } else if (!(isDeadConnectionError(underlying) && mayBeSentAgainOnNewConnection() && retryUsingNewConnection())) {
     std::string reason = "A connection failure occurred";
     if (isTLSError(underlying)) {
       reason = stringWithFormat(
@@ -120,6 +129,15 @@ void RQHTTPRequest::handleStreamError() {
     return;
   }
   checkRequestStatus();
+}
+
+// Only a request the server cannot have acted on goes out again: one lost
+// with a kept connection before any byte of its answer came, and that does
+// no harm if it did arrive. Once the answer began, or for a method that is
+// not idempotent, the lost connection is the request's failure.
+bool RQHTTPRequest::mayBeSentAgainOnNewConnection() const {
+  return readStream_ && readStream_->failedOnReusedConnectionBeforeAnswer() && isIdempotentMethod(requestMethod_) &&
+         !bodyHandedToCaller_;
 }
 
 bool RQHTTPRequest::retryUsingNewConnection() {

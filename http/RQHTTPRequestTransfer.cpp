@@ -96,7 +96,9 @@ std::string RQHTTPRequest::missingBodyReason() const {
 }
 
 bool RQHTTPRequest::inflatesOnTheFly() const {
-  return isResponseCompressed() && !shouldWaitToInflateCompressedResponses_;
+  if (shouldWaitToInflateCompressedResponses_) return false;
+  auto codings = ResponseBodyDecoder::contentCodings(responseHeaders().get());
+  return !codings.empty() && ResponseBodyDecoder::firstCodingNotUndone(codings).empty();
 }
 
 // --- starting an attempt ---
@@ -254,6 +256,7 @@ void RQHTTPRequest::readResponseHeaders() {
   }
 
   bool redirects = willRedirect();
+  if (error()) return;
   auto length = redirects ? nullptr : headers->objectForKey("Content-Length");
   // A decimal count, as HTTP defines it: leading zeros are no octal prefix.
   auto announced = length ? contentLengthFromHeader(length->description()) : std::nullopt;
@@ -281,6 +284,19 @@ void RQHTTPRequest::readResponseHeaders() {
   if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && asksForTheRest()) {
     if (auto misfit = takeAnswerToResume(*headers)) failWithError(misfit);
   }
+  if (!redirects && authenticationNeeded_ == RQNoAuthenticationNeededYet && !error() &&
+      responseHasBody(requestMethod_, responseStatusCode_)) {
+    if (auto undecodable = undecodableCodingError(*headers)) failWithError(undecodable);
+  }
+}
+
+NSErrorPtr RQHTTPRequest::undecodableCodingError(const NSDictionary& headers) const {
+  // A caller that takes the bytes as received, to decode them itself, gets
+  // them with the header that says what they are.
+  if (callerTakesReceivedData() && shouldWaitToInflateCompressedResponses_) return nullptr;
+  // Its bytes are not the body: handing them over as one would pass the
+  // encoded form off as the answer.
+  return ResponseBodyDecoder::undecodableCodingError(ResponseBodyDecoder::contentCodings(&headers));
 }
 
 void RQHTTPRequest::parseStringEncodingFromHeaders() {
@@ -312,9 +328,12 @@ void RQHTTPRequest::handleBytesAvailable() {
 
   std::shared_ptr<NSData> inflated;
   if (inflatesOnTheFly()) {
-    if (!dataDecompressor_) dataDecompressor_ = RQDataDecompressor::decompressor();
+    if (!bodyDecoder_) {
+      bodyDecoder_ =
+          std::make_unique<ResponseBodyDecoder>(ResponseBodyDecoder::contentCodings(responseHeaders().get()));
+    }
     NSErrorPtr inflateError;
-    inflated = dataDecompressor_->uncompressBytes(bytes, length, &inflateError);
+    inflated = bodyDecoder_->decode(bytes, length, &inflateError);
     if (inflateError) {
       failWithError(inflateError);
       return;
@@ -329,6 +348,7 @@ void RQHTTPRequest::handleBytesAvailable() {
   if (needsRedirect_) return;
 
   if (callerTakesReceivedData()) {
+    bodyHandedToCaller_ = true;
     passOnReceivedData(inflated ? inflated : std::make_shared<NSData>(bytes, length));
   } else if (downloadDestinationPath_.empty()) {
     if (inflated) {
@@ -336,7 +356,7 @@ void RQHTTPRequest::handleBytesAvailable() {
     } else {
       appendToBody(*rawResponseData_, bytes, length);
     }
-  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet) {
+  } else if (authenticationNeeded_ == RQNoAuthenticationNeededYet && !partIsWhole_) {
     // A challenge's page is not the answer: written to the download file,
     // it would take the place of a kept part, or of the caller's file.
     writeToDownloadFile(bytes, length, inflated);
@@ -403,8 +423,8 @@ void RQHTTPRequest::handleStreamComplete() {
       postBodyReadStream_.reset();
     }
     // The inflater tells whether the compressed body reached its end.
-    NSErrorPtr inflationError = dataDecompressor_ ? dataDecompressor_->closeStream() : nullptr;
-    dataDecompressor_.reset();
+    NSErrorPtr inflationError = bodyDecoder_ ? bodyDecoder_->close() : nullptr;
+    bodyDecoder_.reset();
     // A redirect that keeps the method sends the same body again.
     if (answers) removeTemporaryUploadFiles();
     closeDownloadFiles();
@@ -465,8 +485,8 @@ NSErrorPtr RQHTTPRequest::moveFinishedDownloadIntoPlace(NSErrorPtr inflationErro
       // Into a file of its own: a body that does not inflate leaves the
       // destination as it was.
       temporaryUncompressedDataDownloadPath_ = uniqueTemporaryFilePath();
-      RQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_,
-                                                 &fileError);
+      ResponseBodyDecoder::decodeFile(ResponseBodyDecoder::contentCodings(responseHeaders().get()),
+                                      temporaryFileDownloadPath_, temporaryUncompressedDataDownloadPath_, &fileError);
     }
     // The compressed body has served, whole or not.
     removeTemporaryDownloadFile();

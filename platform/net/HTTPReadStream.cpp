@@ -445,6 +445,12 @@ NSErrorPtr HTTPReadStream::streamError() const {
   return transfer_->buffered() > 0 ? nullptr : transfer_->error;
 }
 
+bool HTTPReadStream::failedOnReusedConnectionBeforeAnswer() const {
+  if (!transfer_) return false;
+  std::lock_guard guard(transfer_->lock);
+  return transfer_->error && transfer_->reusedConnection && !transfer_->answerBegan;
+}
+
 bool HTTPReadStream::hasBytesAvailable() const {
   if (!transfer_ || closed_) return false;
   std::lock_guard guard(transfer_->lock);

@@ -142,6 +142,10 @@ class HTTPReadStream : public NSObject {
 
   NSStreamStatus streamStatus() const;
   NSErrorPtr streamError() const;
+  // The exchange failed on a connection taken over from an earlier one
+  // before any byte of the answer came: the server may have closed that
+  // connection while it sat idle, so the request may never have reached it.
+  bool failedOnReusedConnectionBeforeAnswer() const;
   bool hasBytesAvailable() const;
   // Up to maxLength body bytes; 0 when none wait (check hasBytesAvailable)
   // or at the end; -1 after an error or when not open.

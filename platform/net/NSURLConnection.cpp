@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/net/internal/HTTPContentDecoder.h"
+#include "platform/net/HTTPLocation.h"
 #include "platform/net/HTTPReadStream.h"
 #include "platform/net/NSHTTPCookie.h"
 #include "platform/net/NSHTTPCookieStorage.h"
@@ -26,6 +27,7 @@ const char* descriptionForURLError(long code) {
     case NSURLErrorCannotConnectToHost: return "Could not connect to the server.";
     case NSURLErrorNetworkConnectionLost: return "The network connection was lost.";
     case NSURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
+    case NSURLErrorRedirectToNonExistentLocation: return "redirect to non-existent location";
     case NSURLErrorBadServerResponse: return "The server returned a bad response.";
     case NSURLErrorCannotDecodeContentData: return "The response could not be decoded.";
     case NSURLErrorSecureConnectionFailed:
@@ -42,6 +44,17 @@ NSErrorPtr URLError(long code, const std::string& url, const NSErrorPtr& underly
   userInfo->setObjectForKey(NSStr(url), NSURLErrorFailingURLStringErrorKey);
   if (underlying) userInfo->setObjectForKey(underlying, NSUnderlyingErrorKey);
   return NSError::errorWithDomain(NSURLErrorDomain, code, userInfo);
+}
+
+// Requests the server may get twice without harm. Only those share kept
+// connections: the transport sends a request again on a new connection when
+// a kept one turns out to have been closed, and a payment must never go out
+// twice.
+bool mayShareKeptConnection(const std::string& method) {
+  for (const char* idempotent : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"}) {
+    if (method == idempotent) return true;
+  }
+  return false;
 }
 
 bool isRedirectStatus(int status) {
@@ -223,7 +236,7 @@ void NSURLConnection::sendRequest(std::shared_ptr<NSURLRequest> request) {
     }
     return;
   }
-  stream_->setAttemptPersistentConnection(true);
+  stream_->setAttemptPersistentConnection(mayShareKeptConnection(request->HTTPMethod()));
   std::weak_ptr<NSURLConnection> weakSelf = self<NSURLConnection>();
   stream_->setClient(HTTPReadStream::HasBytesAvailable | HTTPReadStream::EndEncountered |
                          HTTPReadStream::ErrorOccurred,
@@ -290,6 +303,12 @@ bool NSURLConnection::handleResponseHeader() {
     auto cookies = NSHTTPCookie::cookiesWithResponseHeaderFields(*header->allHeaderFields(), url);
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(*cookies, url);
   }
+  if (isRedirectStatus(response_->statusCode()) && !redirectTarget(*response_) &&
+      response_->valueForHTTPHeaderField("Location")) {
+    // Somewhere to go that is no URL, even with its stray bytes encoded.
+    fail(URLError(NSURLErrorRedirectToNonExistentLocation, url->absoluteString()));
+    return false;
+  }
   if (auto next = redirectedRequest(*response_)) {
     auto delegate = delegate_;
     auto chosen = delegate ? delegate->connectionWillSendRequestRedirectResponse(*this, next, response_) : next;
@@ -305,20 +324,30 @@ bool NSURLConnection::handleResponseHeader() {
     }
   }
   if (auto coding = response_->valueForHTTPHeaderField("Content-Encoding")) {
-    decoder_ = HTTPContentDecoder::decoderForContentEncoding(*coding);
+    if (HTTPContentDecoder::canDecodeContentEncoding(*coding)) {
+      decoder_ = HTTPContentDecoder::decoderForContentEncoding(*coding);
+    } else if (!currentRequest_->valueForHTTPHeaderField("Accept-Encoding")) {
+      // A coding nobody here asked for or can undo: its bytes are not the
+      // body. A request that chose its own codings takes them as sent.
+      fail(URLError(NSURLErrorCannotDecodeContentData, url->absoluteString()));
+      return false;
+    }
   }
   if (auto delegate = delegate_) delegate->connectionDidReceiveResponse(*this, response_);
   return !ended_;
 }
 
+NSURLPtr NSURLConnection::redirectTarget(const NSHTTPURLResponse& response) const {
+  auto location = response.valueForHTTPHeaderField("Location");
+  return location ? URLForLocation(*location, currentRequest_->URL()) : nullptr;
+}
+
 std::shared_ptr<NSURLRequest> NSURLConnection::redirectedRequest(const NSHTTPURLResponse& response) const {
   if (!isRedirectStatus(response.statusCode())) return nullptr;
-  auto location = response.valueForHTTPHeaderField("Location");
-  if (!location) return nullptr;
-  auto target = NSURL::URLWithString(*location, currentRequest_->URL());
+  auto target = redirectTarget(response);
   if (!target) return nullptr;
   auto next = currentRequest_->mutableCopy();
-  next->setURL(target->absoluteURL());
+  next->setURL(target);
   int status = response.statusCode();
   bool becomesGET = status == 303 || ((status == 301 || status == 302) && currentRequest_->HTTPMethod() == "POST");
   if (becomesGET) {

@@ -11,13 +11,23 @@
 // answers willSendRequest with nothing refuses the request: for a redirect
 // the redirect response itself becomes the response of the load; for the
 // first request the load ends without a callback. Redirects with 303, and
-// with 301 and 302 of a POST, go on as GET without a body.
+// with 301 and 302 of a POST, go on as GET without a body. Bytes of a
+// "Location" that a URL may not hold (blanks, UTF-8) are percent-encoded;
+// one that still is no URL fails the load with
+// NSURLErrorRedirectToNonExistentLocation.
 //
 // The connection sends the request's header fields, its body, the cookies
 // of the shared cookie storage (unless the request has a "Cookie" field or
 // does not handle cookies) and "Accept-Encoding: gzip, deflate" unless set;
-// it stores the cookies responses set and hands bodies over decoded. It
-// fails with NSURLErrorTimedOut when nothing arrives for the request's
+// it stores the cookies responses set and hands bodies over decoded (every
+// coding of "Content-Encoding", in order). A coding it cannot undo fails
+// the load with NSURLErrorCannotDecodeContentData, unless the request set
+// its own "Accept-Encoding": then the body comes as sent, the response's
+// "Content-Encoding" telling what it holds.
+// Requests other than GET, HEAD, PUT, DELETE, OPTIONS and TRACE (a POST
+// above all) go on a connection of their own, so that no lost connection
+// ever makes the transport send them a second time. It fails with
+// NSURLErrorTimedOut when nothing arrives for the request's
 // time-out interval. Certificates are always validated. Failures are in
 // NSURLErrorDomain with the failing URL and the stream's error underneath.
 //
@@ -113,6 +123,7 @@ class NSURLConnection : public NSObject {
   void finish();
   void endLoad();
   void restartIdleTimer();
+  NSURLPtr redirectTarget(const NSHTTPURLResponse& response) const;
   std::shared_ptr<NSURLRequest> redirectedRequest(const NSHTTPURLResponse& response) const;
 
   std::shared_ptr<NSURLRequest> originalRequest_;

@@ -57,6 +57,11 @@ TEST_F(DownloadCacheRequests, ServersCachingHeadersDecideWhetherToStore) {
       {{{"Cache-Control", "no-store"}}, false, true},
       {{{"Cache-Control", "private, no-cache"}}, true, true},
       {{{"Cache-Control", "max-age=60"}}, true, true},
+      {{{"Cache-Control", "no-cache, no-store, must-revalidate"}}, true, false},
+      {{{"Cache-Control", "max-age=60,NO-STORE"}}, true, false},
+      {{{"Cache-Control", "no-store=1"}}, true, false},
+      // A quoted argument is no directive of its own.
+      {{{"Cache-Control", "private=\"Set-Cookie, no-store\", max-age=60"}}, true, true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -167,6 +172,85 @@ TEST_F(DownloadCacheRequests, NotModifiedAnswerLetsItsConnectionServeTheNextRequ
   auto received = server.requests();
   ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[2].connection, received[1].connection);
+}
+
+// Asked to revalidate every time, the request takes a new body the server
+// sends in place of a stored one that is still fresh; only "not modified"
+// is answered from the cache.
+TEST_F(DownloadCacheRequests, RevalidatingAlwaysTakesTheNewBodyAndStoresItInPlace) {
+  std::mutex lock;
+  std::string body = "the first version 21b";
+  std::string etag = "\"v1\"";
+  server.route("/revalidated", [&](const Request& request) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto current = answer(body, {{"Etag", etag}, {"Cache-Control", "max-age=3600"}});
+    if (request.headers.count("if-none-match") && request.headers.at("if-none-match") == etag) {
+      current = answer("", {{"Etag", etag}, {"Cache-Control", "max-age=3600"}});
+      current.status = 304;
+      current.reason = "Not Modified";
+    }
+    return current;
+  });
+  fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    body = "the second version has 29 b.";
+    etag = "\"v2\"";
+  }
+  auto changed = fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  ASSERT_FALSE(changed->error());
+  EXPECT_FALSE(changed->didUseCachedResponse());
+  EXPECT_EQ(changed->responseString()->str(), "the second version has 29 b.");
+  EXPECT_EQ(fileContents(storedFile("/revalidated", "html")), "the second version has 29 b.");
+
+  auto unchanged = fetch("/revalidated", RQCachePolicyRevalidateAlways);
+  ASSERT_FALSE(unchanged->error());
+  EXPECT_TRUE(unchanged->didUseCachedResponse());
+  EXPECT_EQ(unchanged->responseString()->str(), "the second version has 29 b.");
+  EXPECT_EQ(requestsTo("/revalidated"), 3);
+}
+
+// An entry kept for a response that varies with request fields answers only
+// a request whose fields are the same; "Vary: *" is never answered.
+TEST_F(DownloadCacheRequests, VaryKeepsAnswersForOtherRequestFieldsApart) {
+  server.route("/greeting", [](const Request& request) {
+    auto language = request.headers.count("accept-language") ? request.headers.at("accept-language") : "none";
+    return answer("greeting in " + language, {{"Vary", "Accept-Encoding, accept-language"},
+                                              {"Cache-Control", "max-age=600"}});
+  });
+  server.route("/unique", [](const Request&) {
+    return answer("unique", {{"Vary", "*"}, {"Cache-Control", "max-age=600"}});
+  });
+  struct Case {
+    const char* path;
+    const char* firstLanguage;  // nothing: no such field
+    const char* secondLanguage;
+    bool fromCache;
+  };
+  const Case cases[] = {
+      {"/greeting", "en", "en", true},
+      {"/greeting", "en", "de", false},
+      {"/greeting", "en", nullptr, false},
+      {"/greeting", nullptr, "de", false},
+      {"/greeting", nullptr, nullptr, true},
+      {"/unique", "en", "en", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + (c.firstLanguage ? c.firstLanguage : "-") + " then " +
+                 (c.secondLanguage ? c.secondLanguage : "-"));
+    cache->clearCachedResponsesForStoragePolicy(RQCacheStorageSession);
+    int before = requestsTo(c.path);
+    for (const char* language : {c.firstLanguage, c.secondLanguage}) {
+      auto get = request(c.path);
+      if (language) get->addRequestHeader("Accept-Language", language);
+      get->startSynchronous();
+      ASSERT_FALSE(get->error());
+      if (std::string(c.path) == "/greeting") {
+        EXPECT_EQ(get->responseString()->str(), std::string("greeting in ") + (language ? language : "none"));
+      }
+    }
+    EXPECT_EQ(requestsTo(c.path) - before, c.fromCache ? 1 : 2);
+  }
 }
 
 TEST_F(DownloadCacheRequests, ChangedResourceReplacesTheStaleEntry) {

@@ -240,6 +240,40 @@ TEST_F(Redirects, LocationIsResolvedAgainstTheURLThatRedirected) {
   EXPECT_EQ(echoOf(get).path, "/echo");
 }
 
+// Servers put blanks and UTF-8 in "Location" as they are: those bytes are
+// percent-encoded and the redirect followed; a target that is no URL even
+// so fails the request instead of finishing with the redirect's page.
+TEST_F(Redirects, LocationWithBytesAURLMayNotHoldIsEncodedAndFollowed) {
+  struct Case {
+    const char* location;
+    const char* arrivesAt;  // as sent; nothing when the request fails
+  };
+  const Case cases[] = {
+      {"/a b.txt", "/a%20b.txt"},
+      {"/\xC3\xBC.txt", "/%C3%BC.txt"},
+      {"/already%20encoded.txt", "/already%20encoded.txt"},
+      {"http://127.0.0.1:port-of-nowhere/x", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    if (c.arrivesAt) RedirectRoutes::routeEcho(server, c.arrivesAt);
+    server.route("/odd-location", [c](const Request&) { return RedirectRoutes::redirect(302, c.location); });
+    auto get = request("/odd-location");
+    ASSERT_TRUE(runUntilReported(get));
+    if (c.arrivesAt) {
+      ASSERT_FALSE(get->error()) << get->error()->localizedDescription();
+      EXPECT_EQ(get->redirectCount(), 1);
+      EXPECT_EQ(echoOf(get).path, c.arrivesAt);
+      EXPECT_EQ(get->url()->absoluteString(), server.url(c.arrivesAt));
+    } else {
+      ASSERT_TRUE(get->error());
+      EXPECT_EQ(get->error()->code(), RQTooMuchRedirectionErrorType);
+      EXPECT_NE(get->error()->localizedDescription().find(c.location), std::string::npos);
+      EXPECT_EQ(get->redirectCount(), 0);
+    }
+  }
+}
+
 TEST_F(Redirects, FiveRedirectsAreFollowedAndTheSixthFails) {
   struct Case {
     int hops;

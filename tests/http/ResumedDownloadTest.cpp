@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "http/PartialDownloadValidator.h"
 #include "http/RQHTTPRequest.h"
 #include "tests/http/CacheTestSupport.h"
 #include "tests/http/RequestTestSupport.h"
@@ -31,7 +32,7 @@ enum class RangeAnswer {
   AsTheStandardSays,  // If-Range decides between 206 and 200
   FromTheStart,       // 206 from byte 0, whatever was asked
   IgnoringIfRange,    // 206 for the range asked, whatever the file now is
-  NotSatisfiable,     // 416
+  NotSatisfiable,     // 416 with the file's length and ETag, whatever was asked
 };
 
 class ResumedDownload : public ::testing::Test {
@@ -57,17 +58,19 @@ class ResumedDownload : public ::testing::Test {
       std::reverse(current.body.begin(), current.body.end());
       current.etag = "\"v2\"";
     }
-    bool validatorHolds = rangeAnswer == RangeAnswer::IgnoringIfRange || ifRange == request.headers.end() ||
+    bool validatorHolds = rangeAnswer == RangeAnswer::IgnoringIfRange || rangeAnswer == RangeAnswer::NotSatisfiable ||
+                          ifRange == request.headers.end() ||
                           (!current.etag.empty() && ifRange->second == current.etag) ||
                           (current.etag.empty() && ifRange->second == current.lastModified);
     Response response = Response::text(current.body, "application/octet-stream");
     if (range != request.headers.end() && validatorHolds) {
       std::size_t from = rangeAnswer == RangeAnswer::FromTheStart ? 0 : std::stoul(range->second.substr(6));
       if (rangeAnswer == RangeAnswer::NotSatisfiable) {
-        response = Response::text("");
+        response = Response::text("<html>Range Not Satisfiable</html>", "text/html");
         response.status = 416;
         response.reason = "Range Not Satisfiable";
         response.headers.push_back({"Content-Range", "bytes */" + std::to_string(current.body.size())});
+        if (!current.etag.empty()) response.headers.push_back({"ETag", current.etag});
         return response;
       }
       response = Response::text(current.body.substr(from), "application/octet-stream");
@@ -216,7 +219,6 @@ TEST_F(ResumedDownload, AnAnswerThatDoesNotFitThePartFailsAndKeepsIt) {
     bool changes;
   } cases[] = {
       {"206 from byte 0", RangeAnswer::FromTheStart, false},
-      {"416", RangeAnswer::NotSatisfiable, false},
       {"206 of a changed file", RangeAnswer::IgnoringIfRange, true},
   };
   for (const auto& c : cases) {
@@ -234,5 +236,45 @@ TEST_F(ResumedDownload, AnAnswerThatDoesNotFitThePartFailsAndKeepsIt) {
     EXPECT_EQ(resumed->error()->code(), RQFileManagementError);
     EXPECT_TRUE(fileContents(part) == kept) << "the part is as it was";
     EXPECT_EQ(fileContents(destination), "previous good content");
+  }
+}
+
+// "Range not satisfiable": the server holds no byte past the part. A part
+// as long as the resource, of the version asked for, is the whole download;
+// any other part can never be resumed, so it goes and the request fails.
+TEST_F(ResumedDownload, ARangeNotSatisfiableCompletesAWholePartAndDiscardsAnyOther) {
+  struct Case {
+    const char* name;
+    std::size_t kept;      // bytes of the current version on disk
+    bool changes;          // the file changes (and its ETag) after the part was kept
+    bool completes;
+  } cases[] = {
+      {"the part is the whole file", kResourceSize, false, true},
+      {"the part is the first third", kDroppedAt, false, false},
+      {"the part is as long as the file, of another version", kResourceSize, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    writeFile(destination, "previous good content");
+    const std::string whole = served();
+    writeFile(part, whole.substr(0, c.kept));
+    recordPartValidator(part, "\"v1\"");
+    if (c.changes) changeTheFile(true);
+    answerRangesSo(RangeAnswer::NotSatisfiable);
+
+    auto resumed = download();
+    ASSERT_TRUE(runUntilReported(resumed));
+    EXPECT_EQ(lastHeader("range"), "bytes=" + std::to_string(c.kept) + "-");
+    EXPECT_EQ(resumed->responseStatusCode(), 416);
+    EXPECT_FALSE(std::filesystem::exists(part));
+    if (c.completes) {
+      EXPECT_FALSE(resumed->error()) << resumed->error()->localizedDescription();
+      EXPECT_TRUE(fileContents(destination) == whole) << "the part became the download";
+    } else {
+      ASSERT_TRUE(resumed->error());
+      EXPECT_EQ(resumed->error()->code(), RQFileManagementError);
+      EXPECT_EQ(fileContents(destination), "previous good content");
+    }
   }
 }

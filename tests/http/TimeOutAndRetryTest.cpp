@@ -93,50 +93,105 @@ TEST_F(TimeOutsAndRetries, BodyStillInItsFirstBufferGetsHalfAsLongAgain) {
   EXPECT_EQ(get->error()->code(), RQRequestTimedOutErrorType);
 }
 
-TEST_F(TimeOutsAndRetries, LostConnectionIsTriedOnceMoreOnANewOne) {
+// Only a request that a kept connection lost before any byte of its answer
+// came goes out again, on a new connection, and only when the server may
+// get it twice without harm; every other lost connection fails the request
+// with the connection's error.
+TEST_F(TimeOutsAndRetries, OnlyARequestLostBeforeItsAnswerOnAKeptConnectionGoesOutAgain) {
   struct Case {
     const char* name;
+    const char* method;
     bool onAReusedConnection;
     bool cutShort;
     int failures;
+    int sent;
     bool fails;
   };
   const Case cases[] = {
-      {"hang-up, then an answer", false, false, 1, false},
-      {"hang-up twice", false, false, 2, true},
-      {"answer cut short on a reused connection, then an answer", true, true, 1, false},
-      {"answer cut short on a reused connection and on the new one", true, true, 2, true},
+      {"GET hung up on a kept connection, then answered", "GET", true, false, 1, 2, false},
+      {"GET hung up on a kept connection and on the new one", "GET", true, false, 2, 2, true},
+      {"GET hung up on a new connection", "GET", false, false, 1, 1, true},
+      {"GET whose answer a kept connection cut short", "GET", true, true, 1, 1, true},
+      {"GET whose answer a new connection cut short", "GET", false, true, 1, 1, true},
+      {"POST whose answer was cut short", "POST", false, true, 1, 1, true},
+      {"POST hung up before any answer", "POST", false, false, 1, 1, true},
+      {"PATCH hung up before any answer while a kept connection was open", "PATCH", true, false, 1, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A server of its own: a connection kept from an earlier case would be
-    // reused, and one that dies before answering is retried by the
-    // transport itself.
+    // reused.
     HTTPTestServer own;
     own.route("/warm-up", [](const Request&) { return Response::text("warm"); });
     routeFailing(own, "/failing", c.failures, c.cutShort);
     if (c.onAReusedConnection) {
       ASSERT_TRUE(runUntilReported(RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/warm-up")))));
     }
-    auto get = RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/failing")));
-    ASSERT_TRUE(runUntilReported(get));
+    auto sending = RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/failing")));
+    sending->setRequestMethod(c.method);
+    if (std::string(c.method) == "POST") sending->appendPostData(*NSData::dataWithString(std::string(1000, 'p')));
+    ASSERT_TRUE(runUntilReported(sending));
 
+    EXPECT_EQ(requestsTo(own, "/failing"), c.sent);
     auto sent = own.requests();
-    ASSERT_EQ(sent.size(), c.onAReusedConnection ? 3u : 2u);
-    const auto& firstTry = sent[sent.size() - 2];
-    const auto& secondTry = sent.back();
-    if (c.onAReusedConnection) EXPECT_EQ(firstTry.connection, sent.front().connection);
-    EXPECT_NE(secondTry.connection, firstTry.connection);
-    EXPECT_EQ(get->retryCount(), 1);
+    // Only a request the server may get twice takes a kept connection.
+    bool idempotent = std::string(c.method) == "GET";
+    if (c.onAReusedConnection) EXPECT_EQ(sent[1].connection == sent.front().connection, idempotent);
+    if (c.sent == 2) EXPECT_NE(sent.back().connection, sent[sent.size() - 2].connection);
     if (c.fails) {
-      ASSERT_TRUE(get->error());
-      EXPECT_EQ(get->error()->code(), RQConnectionFailureErrorType);
-      EXPECT_EQ(get->error()->localizedDescription(), "A connection failure occurred");
-      EXPECT_TRUE(get->error()->underlyingError());
+      ASSERT_TRUE(sending->error());
+      EXPECT_EQ(sending->error()->code(), RQConnectionFailureErrorType);
+      EXPECT_EQ(sending->error()->localizedDescription(), "A connection failure occurred");
+      EXPECT_TRUE(sending->error()->underlyingError());
     } else {
-      ASSERT_FALSE(get->error());
-      EXPECT_EQ(get->responseString()->str(), "answered");
+      ASSERT_FALSE(sending->error());
+      EXPECT_EQ(sending->responseString()->str(), "answered");
     }
+  }
+}
+
+// A caller that takes the body itself never gets a byte twice: once part of
+// the answer reached it, a lost or silent connection fails the request
+// instead of starting the answer over.
+TEST_F(TimeOutsAndRetries, ACallerTakingTheBodyIsNeverHandedABytesTwice) {
+  struct Case {
+    const char* name;
+    bool stalls;
+    int errorCode;
+  };
+  const Case cases[] = {
+      {"answer cut short", false, RQConnectionFailureErrorType},
+      {"answer stalls past the time-out", true, RQRequestTimedOutErrorType},
+  };
+  const std::string first(50000, 'a');
+  const std::string rest(50000, 'b');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HTTPTestServer own;
+    own.route("/half", [&](const Request&) {
+      Response answer;
+      answer.headers = {{"Content-Type", "application/octet-stream"}};
+      answer.pieces = {first, rest};
+      if (c.stalls) {
+        answer.stallAfterPieces = 1;
+      } else {
+        answer.cutShortBy = rest.size();
+      }
+      return answer;
+    });
+    auto taker = std::make_shared<DataTakingDelegate>();
+    auto get = RQHTTPRequest::requestWithURL(NSURL::URLWithString(own.url("/half")));
+    get->setDelegate(taker.get());
+    get->setTimeOutSeconds(1);
+    get->setNumberOfTimesToRetryOnTimeout(1);
+    ASSERT_TRUE(runUntilReported(get));
+    ASSERT_TRUE(get->error());
+    EXPECT_EQ(get->error()->code(), c.errorCode);
+    EXPECT_TRUE(taker->failed);
+    EXPECT_FALSE(taker->finished);
+    EXPECT_EQ(taker->received.size(), first.size());
+    EXPECT_EQ(taker->received, first);
+    EXPECT_EQ(requestsTo(own, "/half"), 1);
   }
 }
 

@@ -26,6 +26,7 @@ HTTPTransfer::~HTTPTransfer() {
 
 bool HTTPTransfer::readHeaderLine(std::string_view received) {
   if (headerComplete) return false;  // trailers after a chunked body
+  answerBegan = true;
   std::string_view line = trimHeaderText(received);
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim (1xx) response ends here.
@@ -67,6 +68,7 @@ bool HTTPTransfer::readHeaderLine(std::string_view received) {
 }
 
 void HTTPTransfer::append(const char* data, std::size_t length) {
+  answerBegan = true;
   pieces.emplace_back(data, length);
   bufferedBytes += length;
 }
@@ -100,9 +102,13 @@ void HTTPTransfer::announce() {
 }
 
 void HTTPTransfer::finish(CURLcode code) {
+  // No new connection was made for the exchange: it took over a kept one.
+  long connectionsMade = 1;
+  if (easy) curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connectionsMade);
   {
     std::lock_guard guard(lock);
     done = true;
+    reusedConnection = connectionsMade == 0;
     if (!headerComplete && tunnelRefusal) {
       // The proxy would not open the tunnel: its answer is the response,
       // so that a challenge reaches the client like any other.

@@ -59,6 +59,10 @@ struct HTTPTransfer {
   std::shared_ptr<HTTPMessage> response;
   bool done = false;
   NSErrorPtr error;
+  // Some byte of an answer arrived (a header line or body bytes).
+  bool answerBegan = false;
+  // The exchange went over a connection an earlier one had opened.
+  bool reusedConnection = false;
   // Something happened the client has not been told about.
   bool pendingNotice = false;
   bool headerEventSent = false;

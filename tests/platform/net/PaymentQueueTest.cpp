@@ -205,6 +205,22 @@ TEST_F(PaymentQueue, EachOutcomeOfThePaymentReachesTheObserverAfterItsStart) {
   }
 }
 
+// The store read the payment and closed the connection without answering:
+// it may have charged, so the payment is never sent again, and the
+// transaction fails. The connection was one an earlier request had left
+// open, the case in which a lost request is otherwise tried again.
+TEST_F(PaymentQueue, APaymentWhoseConnectionDropsBeforeTheAnswerIsSentOnceAndFails) {
+  ASSERT_TRUE(ask({"plus.month"})->response);
+  LoopbackHTTPServer::Response hangUp;
+  hangUp.dropConnection = true;
+  store.queueAnswer("/store/payments", hangUp);
+  auto transaction = pay("plus.month", 1);
+  ASSERT_TRUE(transaction);
+  EXPECT_EQ(log->updates.back().state, SKPaymentTransactionStateFailed);
+  EXPECT_TRUE(store.payments().empty()) << "the payment reached the store a second time";
+  queue->finishTransaction(transaction);
+}
+
 TEST_F(PaymentQueue, AnUnreadableOrStrangeSettlementIsAFailureButNeverACancel) {
   auto serverError = LoopbackHTTPServer::Response::text("{}", "application/json");
   serverError.status = 503;

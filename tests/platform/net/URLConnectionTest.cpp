@@ -125,6 +125,64 @@ TEST_F(URLConnectionTest, LoadsWithHeadersCookiesAndDecodedBody) {
   EXPECT_EQ(stored->count(), 2u);
 }
 
+std::string deflated(const std::string& text, int windowBits) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The connection asks for the codings it undoes and undoes every one a
+// response lists, in order; one it cannot undo fails the load, unless the
+// request chose its own codings and so takes the body as sent.
+TEST_F(URLConnectionTest, EveryContentCodingIsUndoneAndAnUnknownOneFails) {
+  const std::string text(20000, 'q');
+  struct Case {
+    const char* contentEncoding;
+    std::string body;
+    const char* acceptEncoding;  // the request's own, or nothing
+    std::string expected;        // the body handed over; empty: the load fails
+  } cases[] = {
+      {"gzip, gzip", gzip(gzip(text)), nullptr, text},
+      {"GZIP", gzip(text), nullptr, text},
+      {"deflate", deflated(text, 15), nullptr, text},
+      {"deflate", deflated(text, -15), nullptr, text},
+      {"br", "brotli bytes", nullptr, ""},
+      {"gzip, br", "brotli bytes", nullptr, ""},
+      {"br", "brotli bytes", "br", "brotli bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.contentEncoding) + (c.acceptEncoding ? " asked for" : ""));
+    recorder = std::make_shared<Recorder>();
+    server.route("/coded", [&c](const HTTPTestServer::Request&) {
+      auto response = HTTPTestServer::Response::text(c.body);
+      response.headers.emplace_back("Content-Encoding", c.contentEncoding);
+      return response;
+    });
+    auto req = request("/coded");
+    if (c.acceptEncoding) req->setValueForHTTPHeaderField(std::string(c.acceptEncoding), "Accept-Encoding");
+    load(req);
+    EXPECT_EQ(server.requests().back().headers["accept-encoding"],
+              c.acceptEncoding ? c.acceptEncoding : "gzip, deflate");
+    if (c.expected.empty()) {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_EQ(recorder->error->code(), NSURLErrorCannotDecodeContentData);
+      EXPECT_TRUE(recorder->body.empty());
+    } else {
+      EXPECT_FALSE(recorder->error) << recorder->error->description();
+      EXPECT_TRUE(recorder->body == c.expected);
+      EXPECT_EQ(recorder->response->valueForHTTPHeaderField("Content-Encoding").value_or(""), c.contentEncoding);
+    }
+  }
+}
+
 TEST_F(URLConnectionTest, FollowsRedirectsAfterAskingAndRewritesMethods) {
   auto redirect = [](int status, std::string to) {
     return [status, to](const HTTPTestServer::Request&) {
@@ -155,6 +213,43 @@ TEST_F(URLConnectionTest, FollowsRedirectsAfterAskingAndRewritesMethods) {
     EXPECT_EQ(recorder->log, (std::vector<std::string>{std::string("send POST ") + c.path, c.expectedSend,
                                                        "response 200", "finish"}));
     EXPECT_EQ(recorder->body, c.expectedBody);
+  }
+}
+
+// Blanks and UTF-8 in "Location" are percent-encoded and followed; a
+// target that still is no URL fails the load rather than making the
+// redirect the response.
+TEST_F(URLConnectionTest, LocationWithBytesAURLMayNotHoldIsEncodedAndFollowed) {
+  struct Case {
+    const char* location;
+    const char* arrivesAt;  // as sent; nothing when the load fails
+  } cases[] = {{"/a b.txt", "/a%20b.txt"},
+               {"/\xC3\xBC.txt", "/%C3%BC.txt"},
+               {"http://127.0.0.1:port-of-nowhere/x", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    recorder = std::make_shared<Recorder>();
+    server.route("/odd-location", [c](const HTTPTestServer::Request&) {
+      auto response = HTTPTestServer::Response::text("moved");
+      response.status = 302;
+      response.reason = "Found";
+      response.headers.emplace_back("Location", c.location);
+      return response;
+    });
+    if (c.arrivesAt) {
+      server.route(c.arrivesAt, [](const HTTPTestServer::Request& request) {
+        return HTTPTestServer::Response::text("arrived at " + request.target);
+      });
+    }
+    load(request("/odd-location"));
+    if (c.arrivesAt) {
+      EXPECT_FALSE(recorder->error);
+      EXPECT_EQ(recorder->body, std::string("arrived at ") + c.arrivesAt);
+    } else {
+      ASSERT_TRUE(recorder->error);
+      EXPECT_EQ(recorder->error->code(), NSURLErrorRedirectToNonExistentLocation);
+      EXPECT_EQ(recorder->log, (std::vector<std::string>{"send GET /odd-location", "fail -1010"}));
+    }
   }
 }
 
