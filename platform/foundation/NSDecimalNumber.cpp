@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "platform/foundation/POSIXNumbers.h"
 
@@ -201,15 +203,36 @@ std::string NSDecimalNumber::stringValue() const {
 
 double NSDecimalNumber::doubleValue() const { return d_; }
 
+std::optional<std::uint64_t> NSDecimalNumber::integerMagnitude() const {
+  std::string_view ownDigits = digitView();
+  long long integerDigits = static_cast<long long>(ownDigits.size()) + exponent_;
+  if (integerDigits <= 0) return 0;
+  if (integerDigits > std::numeric_limits<std::uint64_t>::digits10 + 1) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (long long k = 0; k < integerDigits; ++k) {
+    auto digit = static_cast<std::uint64_t>(k < static_cast<long long>(ownDigits.size()) ? ownDigits[k] - '0' : 0);
+    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, digit, &magnitude)) {
+      return std::nullopt;
+    }
+  }
+  return magnitude;
+}
+
 long long NSDecimalNumber::longLongValue() const {
-  double v = std::trunc(d_);
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return static_cast<long long>(v);
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+  std::optional<std::uint64_t> magnitude = integerMagnitude();
+  if (negative_) {
+    if (!magnitude || *magnitude > kLargest + 1) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(0 - *magnitude);
+  }
+  if (!magnitude || *magnitude > kLargest) return std::numeric_limits<long long>::max();
+  return static_cast<long long>(*magnitude);
 }
 
 unsigned long long NSDecimalNumber::unsignedLongLongValue() const {
-  return d_ <= 0 ? 0 : d_ >= 1.8e19 ? UINT64_MAX : static_cast<unsigned long long>(d_);
+  std::optional<std::uint64_t> magnitude = integerMagnitude();
+  if (negative_) return 0;
+  return magnitude ? *magnitude : std::numeric_limits<unsigned long long>::max();
 }
 
 NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ class NSDecimalNumber : public NSNumber {
   const char* objCType() const override { return "d"; }
   std::string stringValue() const override;
   double doubleValue() const override;
+  // The integer part, exact for every value the type holds; beyond the
+  // type, the nearest value it holds (its largest or smallest, and 0 for a
+  // negative number unsigned), as for any number made from a double.
   long long longLongValue() const override;
   unsigned long long unsignedLongLongValue() const override;
   bool boolValue() const override { return digitCount_ != 0; }
@@ -55,6 +59,8 @@ class NSDecimalNumber : public NSNumber {
   // 15 digits without a leading zero; false, untouched, for any other text.
   bool setPlainInteger(std::string_view text);
   std::string plainText() const;
+  // The magnitude of the integer part; nothing when 64 bits cannot hold it.
+  std::optional<std::uint64_t> integerMagnitude() const;
   std::string_view digitView() const { return std::string_view(storage_).substr(0, digitCount_); }
   // Empty when a digit had to be dropped.
   std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
 
@@ -82,5 +85,73 @@ TEST(NSDecimalNumberConversionTest, ZeroKeepsItsSign) {
     EXPECT_EQ(number->stringValue(), text);
     EXPECT_FALSE(number->boolValue()) << text;
     EXPECT_TRUE(number->isEqual(NSDecimalNumber::zero().get())) << text;
+  }
+}
+
+// Whole numbers at and around the edges of what a double holds exactly and of
+// the two 64-bit types, with what each accessor gives: exact where the type
+// holds the number, its nearest limit where it does not.
+struct IntegerEdge {
+  const char* text;
+  long long signedValue;
+  unsigned long long unsignedValue;
+};
+
+const IntegerEdge kIntegerEdges[] = {
+    {"9007199254740992", 9007199254740992LL, 9007199254740992ULL},
+    {"9007199254740993", 9007199254740993LL, 9007199254740993ULL},
+    {"-9007199254740993", -9007199254740993LL, 0},
+    {"9007199254740993.75", 9007199254740993LL, 9007199254740993ULL},
+    {"123456789012345678", 123456789012345678LL, 123456789012345678ULL},
+    {"9200000000000000001", 9200000000000000001LL, 9200000000000000001ULL},
+    {"9223372036854775806", 9223372036854775806LL, 9223372036854775806ULL},
+    {"9223372036854775807", INT64_MAX, 9223372036854775807ULL},
+    {"9223372036854775808", INT64_MAX, 9223372036854775808ULL},
+    {"-9210000000000000000", -9210000000000000000LL, 0},
+    {"-9223372036854775807", -9223372036854775807LL, 0},
+    {"-9223372036854775808", INT64_MIN, 0},
+    {"-9223372036854775809", INT64_MIN, 0},
+    {"18000000000000000001", INT64_MAX, 18000000000000000001ULL},
+    {"18446744073709551615", INT64_MAX, UINT64_MAX},
+    {"18446744073709551616", INT64_MAX, UINT64_MAX},
+    {"1.8446744073709551615E19", INT64_MAX, UINT64_MAX},
+    {"1844674407370955161.5e1", INT64_MAX, 18446744073709551615ULL},
+    {"1e30", INT64_MAX, UINT64_MAX},
+    {"-1e30", INT64_MIN, 0},
+    {"-0.9", 0, 0},
+};
+
+TEST(NSDecimalNumberConversionTest, IntegerAccessorsAreExactForEveryValueTheTypeHolds) {
+  for (const auto& edge : kIntegerEdges) {
+    auto number = NSDecimalNumber::decimalNumberWithString(edge.text);
+    ASSERT_NE(number, nullptr) << edge.text;
+    EXPECT_EQ(number->longLongValue(), edge.signedValue) << edge.text;
+    EXPECT_EQ(number->unsignedLongLongValue(), edge.unsignedValue) << edge.text;
+  }
+}
+
+TEST(NSDecimalNumberConversionTest, WholeDecimalsReadBackFromAPropertyListAsTheSameNumber) {
+  for (const auto& edge : kIntegerEdges) {
+    auto number = NSDecimalNumber::decimalNumberWithString(edge.text);
+    ASSERT_NE(number, nullptr) << edge.text;
+    auto list = NSArray::arrayWithObjects({number});
+    NSErrorPtr error;
+    auto data = NSPropertyListSerialization::dataWithPropertyList(list.get(), NSPropertyListXMLFormat_v1_0, 0, &error);
+    ASSERT_NE(data, nullptr) << edge.text;
+    auto back = as<NSArray>(NSPropertyListSerialization::propertyListWithData(*data, 0, nullptr, &error));
+    ASSERT_NE(back, nullptr) << data->toString();
+    auto read = as<NSNumber>(back->firstObject());
+    ASSERT_NE(read, nullptr) << data->toString();
+    // A whole number 64 bits hold comes back as that integer; any other as
+    // the nearest double, which is all a real holds.
+    if (number->isEqualToNumber(*NSNumber::numberWithLongLong(edge.signedValue))) {
+      EXPECT_EQ(read->longLongValue(), edge.signedValue) << data->toString();
+      EXPECT_TRUE(read->isEqualToNumber(*number)) << data->toString();
+    } else if (number->isEqualToNumber(*NSNumber::numberWithUnsignedLongLong(edge.unsignedValue))) {
+      EXPECT_EQ(read->unsignedLongLongValue(), edge.unsignedValue) << data->toString();
+      EXPECT_TRUE(read->isEqualToNumber(*number)) << data->toString();
+    } else {
+      EXPECT_EQ(read->doubleValue(), number->doubleValue()) << data->toString();
+    }
   }
 }
