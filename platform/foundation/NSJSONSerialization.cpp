@@ -288,6 +288,9 @@ bool isValidValue(const NSObject* object, int depth) {
 }
 
 void writeString(std::string& out, const std::string& text) {
+  // A string holding bytes that are not UTF-8 is written with U+FFFD in
+  // their place, so that the text stays one the reader takes back.
+  if (!isValidUtf8(text)) return writeString(out, utf16ToUtf8(utf8ToUtf16(text)));
   out += '"';
   for (unsigned char c : text) {
     switch (c) {
@@ -331,8 +334,14 @@ void writeNumber(std::string& out, const NSNumber& number) {
     out += number.stringValue();
     return;
   }
+  double value = number.doubleValue();
+  // "-0" would read back as the integer 0; minus zero is a double of its own.
+  if (value == 0 && std::signbit(value)) {
+    out += "-0.0";
+    return;
+  }
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, number.doubleValue());
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 

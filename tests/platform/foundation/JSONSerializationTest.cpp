@@ -67,6 +67,33 @@ TEST(JSONSerialization, WritesCompactAndPretty) {
   EXPECT_EQ(write(NSDictionary::withStringKeys({{"d", NSNumber::numberWithDouble(0.5)}}).get()), R"({"d":0.5})");
 }
 
+TEST(JSONSerialization, WrittenTextReadsBackEqual) {
+  auto strings = NSArray::arrayWithObjects(
+      {NSStr("bad\xff"), NSStr("caf\xc3"), NSDictionary::withStringKeys({{"k\xfe", NSNumber::numberWithInt(1)}}),
+       NSStr("\xed\xa0\x80 and \xc0\xaf"), NSStr("caf\xc3\xa9")});
+  auto data = NSJSONSerialization::dataWithJSONObject(strings.get());
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->toString(),
+            "[\"bad\xef\xbf\xbd\",\"caf\xef\xbf\xbd\",{\"k\xef\xbf\xbd\":1},"
+            "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd and \xef\xbf\xbd\xef\xbf\xbd\",\"caf\xc3\xa9\"]");
+  NSErrorPtr error;
+  auto read = as<NSArray>(NSJSONSerialization::JSONObjectWithData(*data, 0, &error));
+  ASSERT_TRUE(read) << error->description();
+  EXPECT_EQ(read->objectAtIndex(0)->description(), "bad\xef\xbf\xbd");
+  EXPECT_EQ(as<NSDictionary>(read->objectAtIndex(2))->objectForKey("k\xef\xbf\xbd")->description(), "1");
+
+  for (double value : {-0.0, 0.0, -1.5, 1e300, -5e-324}) {
+    auto numbers = NSArray::arrayWithObjects({NSNumber::numberWithDouble(value)});
+    auto text = NSJSONSerialization::dataWithJSONObject(numbers.get());
+    ASSERT_TRUE(text) << value;
+    auto back = as<NSArray>(NSJSONSerialization::JSONObjectWithData(*text));
+    ASSERT_TRUE(back) << text->toString();
+    auto number = as<NSNumber>(back->firstObject());
+    EXPECT_EQ(number->doubleValue(), value) << text->toString();
+    EXPECT_EQ(std::signbit(number->doubleValue()), std::signbit(value)) << text->toString();
+  }
+}
+
 TEST(JSONSerialization, RefusesObjectsThatAreNoJSON) {
   auto withDate = NSDictionary::withStringKeys({{"d", NSDate::date()}});
   auto withNaN = NSDictionary::withStringKeys({{"n", NSNumber::numberWithDouble(std::nan(""))}});
