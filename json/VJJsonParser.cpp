@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFormat.h"

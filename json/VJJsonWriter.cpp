@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"
 

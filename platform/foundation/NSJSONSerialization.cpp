@@ -4,16 +4,22 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/ObjectArena.h"
+#include "platform/foundation/ObjectKeyCache.h"
 #include "platform/foundation/POSIXNumbers.h"
+#include "platform/foundation/PackedCollection.h"
 
 namespace {
 
@@ -24,16 +30,21 @@ NSErrorPtr jsonError(long long code, const std::string& description) {
                                   NSDictionary::withStringKeys({{NSLocalizedDescriptionKey, NSStr(description)}}));
 }
 
+// Reads a document in one pass: the values' blocks come from one arena, a
+// container is made once its end is read, at its final size, from the
+// members gathered so far, and keys that repeat from object to object are
+// one string each.
 class Reader {
  public:
-  Reader(std::string_view text, unsigned options) : text_(text), options_(options) {}
+  Reader(std::string_view text, unsigned options)
+      : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), options_(options) {}
 
   id parseDocument() {
     skipSpace();
     id value = parseValue(0);
     if (!value) return nullptr;
     skipSpace();
-    if (pos_ != text_.size()) return fail("Garbage at end.");
+    if (p_ != end_) return fail("Garbage at end.");
     bool container = isKindOf<NSArray>(value) || isKindOf<NSDictionary>(value);
     if (!container && !(options_ & NSJSONReadingAllowFragments)) {
       return fail("JSON text did not start with array or object and option to allow fragments not set.");
@@ -42,46 +53,49 @@ class Reader {
   }
 
   const std::string& message() const { return message_; }
-  std::size_t position() const { return pos_; }
 
  private:
-  std::string_view text_;
+  const char* begin_;
+  const char* p_;
+  const char* end_;
   unsigned options_;
-  std::size_t pos_ = 0;
   std::string message_;
+  ObjectArena arena_;
+  ObjectKeyCache keys_;
+  // The elements and members of the containers still open, innermost last.
+  std::vector<id> pendingObjects_;
+  std::vector<NSDictionary::Entry> pendingEntries_;
+
+  std::string position() const { return std::to_string(p_ - begin_); }
 
   id fail(const std::string& message) {
     if (message_.empty()) message_ = message;
     return nullptr;
   }
 
+  bool at(char c) const { return p_ < end_ && *p_ == c; }
+
   void skipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      ++pos_;
-    }
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
   }
 
   bool consumeWord(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
+    if (std::string_view(p_, static_cast<std::size_t>(end_ - p_)).substr(0, word.size()) != word) return false;
+    p_ += word.size();
     return true;
   }
 
   id parseValue(int depth) {
     if (depth > kMaxJSONDepth) return fail("Too many nested arrays or dictionaries.");
-    if (pos_ >= text_.size()) return fail("Unexpected end of input.");
-    char c = text_[pos_];
+    if (p_ >= end_) return fail("Unexpected end of input.");
+    char c = *p_;
     switch (c) {
       case '{':
         return parseObject(depth);
       case '[':
         return parseArray(depth);
-      case '"': {
-        std::string s;
-        if (!parseString(s)) return nullptr;
-        if (options_ & NSJSONReadingMutableLeaves) return std::make_shared<NSMutableString>(std::move(s));
-        return NSStr(std::move(s));
-      }
+      case '"':
+        return parseStringValue();
       case 't':
         if (consumeWord("true")) return NSNumber::numberWithBool(true);
         break;
@@ -94,112 +108,149 @@ class Reader {
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return parseNumber();
     }
-    return fail("Invalid value around character " + std::to_string(pos_) + ".");
+    return fail("Invalid value around character " + position() + ".");
   }
 
   id parseObject(int depth) {
-    ++pos_;
-    auto dictionary = std::make_shared<NSMutableDictionary>();
+    ++p_;
+    std::size_t first = pendingEntries_.size();
     skipSpace();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-      return finish(dictionary);
+    if (at('}')) {
+      ++p_;
+      return makeDictionary(first);
     }
     while (true) {
       skipSpace();
-      if (pos_ >= text_.size() || text_[pos_] != '"') return fail("No string key for value in object.");
-      std::string key;
-      if (!parseString(key)) return nullptr;
+      if (!at('"')) return fail("No string key for value in object.");
+      ObjectKeyCache::Key key = parseKey();
+      if (!key.string) return nullptr;
       skipSpace();
-      if (pos_ >= text_.size() || text_[pos_] != ':') return fail("No value for key in object.");
-      ++pos_;
+      if (!at(':')) return fail("No value for key in object.");
+      ++p_;
       skipSpace();
       id value = parseValue(depth + 1);
       if (!value) return nullptr;
-      dictionary->setObjectForKey(value, key);
+      pendingEntries_.push_back({std::move(key.string), std::move(value), key.hash});
       skipSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
+      if (at(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < text_.size() && text_[pos_] == '}') {
-        ++pos_;
-        return finish(dictionary);
+      if (at('}')) {
+        ++p_;
+        return makeDictionary(first);
       }
-      return fail("Badly formed object around character " + std::to_string(pos_) + ".");
+      return fail("Badly formed object around character " + position() + ".");
     }
   }
 
   id parseArray(int depth) {
-    ++pos_;
-    auto array = std::make_shared<NSMutableArray>();
+    ++p_;
+    std::size_t first = pendingObjects_.size();
     skipSpace();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      ++pos_;
-      return finish(array);
+    if (at(']')) {
+      ++p_;
+      return makeArray(first);
     }
     while (true) {
       skipSpace();
       id value = parseValue(depth + 1);
       if (!value) return nullptr;
-      array->addObject(value);
+      pendingObjects_.push_back(std::move(value));
       skipSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
+      if (at(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < text_.size() && text_[pos_] == ']') {
-        ++pos_;
-        return finish(array);
+      if (at(']')) {
+        ++p_;
+        return makeArray(first);
       }
-      return fail("Badly formed array around character " + std::to_string(pos_) + ".");
+      return fail("Badly formed array around character " + position() + ".");
     }
   }
 
-  id finish(const std::shared_ptr<NSMutableDictionary>& d) {
-    if (options_ & NSJSONReadingMutableContainers) return d;
-    return d->copy();
+  id makeDictionary(std::size_t first) {
+    auto entries = std::span(pendingEntries_).subspan(first);
+    id dictionary = (options_ & NSJSONReadingMutableContainers)
+                        ? id(PackedCollection<NSMutableDictionary, NSDictionary::Entry>::withItemsMovedFrom(entries, arena_))
+                        : id(PackedCollection<NSDictionary, NSDictionary::Entry>::withItemsMovedFrom(entries, arena_));
+    pendingEntries_.resize(first);
+    return dictionary;
   }
-  id finish(const std::shared_ptr<NSMutableArray>& a) {
-    if (options_ & NSJSONReadingMutableContainers) return a;
-    return a->copy();
+
+  id makeArray(std::size_t first) {
+    auto objects = std::span(pendingObjects_).subspan(first);
+    id array = (options_ & NSJSONReadingMutableContainers)
+                   ? id(PackedCollection<NSMutableArray, id>::withItemsMovedFrom(objects, arena_))
+                   : id(PackedCollection<NSArray, id>::withItemsMovedFrom(objects, arena_));
+    pendingObjects_.resize(first);
+    return array;
   }
 
   bool readHex4(unsigned& out) {
-    if (pos_ + 4 > text_.size()) return false;
+    if (end_ - p_ < 4) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char h = text_[pos_ + i];
+      char h = p_[i];
       out <<= 4;
       if (h >= '0' && h <= '9') out |= h - '0';
       else if (h >= 'a' && h <= 'f') out |= h - 'a' + 10;
       else if (h >= 'A' && h <= 'F') out |= h - 'A' + 10;
       else return false;
     }
-    pos_ += 4;
+    p_ += 4;
     return true;
   }
 
-  bool parseString(std::string& out) {
-    ++pos_;
-    std::size_t runStart = pos_;
-    while (pos_ < text_.size()) {
-      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+  // A key's text, the cursor on its opening quotation mark; no string when
+  // it is broken. Keys without escapes, the common case, are looked up in
+  // the cache straight from the input.
+  ObjectKeyCache::Key parseKey() {
+    ++p_;
+    const char* stop = findJsonStringStop(p_, end_);
+    if (stop < end_ && *stop == '"') {
+      std::string_view bytes(p_, static_cast<std::size_t>(stop - p_));
+      p_ = stop + 1;
+      if (const ObjectKeyCache::Key* cached = keys_.cachedKey(bytes)) return *cached;
+      if (!isWellFormedUtf8(bytes)) return fail("Invalid UTF-8 in string."), ObjectKeyCache::Key{};
+      return keys_.keyWithText(std::string(bytes));
+    }
+    std::string text;
+    if (!parseStringRest(text)) return {};
+    return keys_.keyWithText(std::move(text));
+  }
+
+  id parseStringValue() {
+    ++p_;
+    std::string text;
+    if (!parseStringRest(text)) return nullptr;
+    if (options_ & NSJSONReadingMutableLeaves) {
+      return std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena_), std::move(text));
+    }
+    return std::allocate_shared<NSString>(ArenaAllocator<NSString>(arena_), std::move(text));
+  }
+
+  // The cursor just after the opening quotation mark.
+  bool parseStringRest(std::string& out) {
+    bool wellFormed = true;
+    while (true) {
+      const char* stop = findJsonStringStop(p_, end_);
+      std::string_view run(p_, static_cast<std::size_t>(stop - p_));
+      wellFormed = wellFormed && isWellFormedUtf8(run);
+      out.append(run);
+      p_ = stop;
+      if (p_ == end_) break;
+      auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(text_.substr(runStart, pos_ - runStart));
-        ++pos_;
-        if (!isValidUtf8(out)) return (fail("Invalid UTF-8 in string."), false);
+        ++p_;
+        if (!wellFormed) return (fail("Invalid UTF-8 in string."), false);
         return true;
       }
-      if (c < 0x20) return (fail("Unescaped control character around character " + std::to_string(pos_) + "."), false);
-      if (c != '\\') {
-        ++pos_;
-        continue;
-      }
-      out.append(text_.substr(runStart, pos_ - runStart));
-      ++pos_;
-      if (pos_ >= text_.size()) break;
-      char e = text_[pos_++];
+      if (c < 0x20) return (fail("Unescaped control character around character " + position() + "."), false);
+      ++p_;
+      if (p_ >= end_) break;
+      char e = *p_++;
       switch (e) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
@@ -215,8 +266,8 @@ class Reader {
           char32_t cp = unit;
           if (unit >= 0xD800 && unit <= 0xDBFF) {
             unsigned low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return (fail("Missing low surrogate."), false);
-            pos_ += 2;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return (fail("Missing low surrogate."), false);
+            p_ += 2;
             if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) return (fail("Invalid low surrogate."), false);
             cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -228,44 +279,46 @@ class Reader {
         default:
           return (fail("Invalid escape sequence."), false);
       }
-      runStart = pos_;
     }
     fail("Unterminated string.");
     return false;
   }
 
   id parseNumber() {
-    std::size_t start = pos_;
-    if (text_[pos_] == '-') ++pos_;
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
     auto digits = [&] {
-      std::size_t from = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ - from;
+      const char* from = p_;
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ - from;
     };
-    std::size_t intStart = pos_;
+    const char* intStart = p_;
     if (digits() == 0) return fail("Invalid number.");
-    if (text_[intStart] == '0' && pos_ - intStart > 1) return fail("Leading zeros are not allowed.");
+    if (*intStart == '0' && p_ - intStart > 1) return fail("Leading zeros are not allowed.");
     bool integral = true;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
+    if (at('.')) {
+      ++p_;
       integral = false;
       if (digits() == 0) return fail("Invalid number.");
     }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
+    if (at('e') || at('E')) {
+      ++p_;
       integral = false;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (at('+') || at('-')) ++p_;
       if (digits() == 0) return fail("Invalid number.");
     }
-    std::string_view number = text_.substr(start, pos_ - start);
     if (integral) {
       long long value = 0;
-      auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-      if (result.ec == std::errc()) return NSNumber::numberWithLongLong(value);
+      auto result = std::from_chars(start, p_, value);
+      if (result.ec == std::errc()) return NSNumber::numberWithLongLong(value, arena_);
     }
-    double value = strtodPOSIX(std::string(number).c_str());
+    double value = 0;
+    if (std::from_chars(start, p_, value).ec != std::errc()) {
+      // Beyond a double's range: below it reads as zero, above it fails.
+      value = strtodPOSIX(std::string(start, p_).c_str());
+    }
     if (!std::isfinite(value)) return fail("Number out of range.");
-    return NSNumber::numberWithDouble(value);
+    return NSNumber::numberWithDouble(value, arena_);
   }
 };
 

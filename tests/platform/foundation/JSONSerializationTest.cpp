@@ -44,6 +44,28 @@ TEST(JSONSerialization, RejectsMalformedTextWithAnError) {
   }
 }
 
+TEST(JSONSerialization, ContainersAndStringsAreMutableOnlyWhenAsked) {
+  const std::string text = R"([{"k": "v", "k": "w", "\u006b2": [1]}, {"k": "x", "k2": []}])";
+  for (unsigned options : {0u, unsigned{NSJSONReadingMutableContainers}, unsigned{NSJSONReadingMutableLeaves}}) {
+    SCOPED_TRACE(options);
+    bool mutableContainers = options & NSJSONReadingMutableContainers;
+    auto list = as<NSArray>(parse(text, options));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(isKindOf<NSMutableArray>(list), mutableContainers);
+    auto first = as<NSDictionary>(list->objectAtIndex(0));
+    EXPECT_EQ(isKindOf<NSMutableDictionary>(first), mutableContainers);
+    EXPECT_EQ(first->count(), 2u);
+    EXPECT_EQ(first->objectForKey("k")->description(), "w");  // a repeated key keeps its last value
+    EXPECT_EQ(isKindOf<NSMutableString>(first->objectForKey("k")), options == NSJSONReadingMutableLeaves);
+    EXPECT_EQ(as<NSArray>(first->objectForKey("k2"))->count(), 1u);
+    EXPECT_EQ(as<NSDictionary>(list->objectAtIndex(1))->objectForKey("k")->description(), "x");
+    if (auto changeable = as<NSMutableArray>(list)) {
+      changeable->addObject(NSNull::null());
+      EXPECT_EQ(list->count(), 3u);
+    }
+  }
+}
+
 TEST(JSONSerialization, FragmentsNeedTheOption) {
   EXPECT_FALSE(parse("3"));
   EXPECT_EQ(as<NSNumber>(parse("3", NSJSONReadingAllowFragments))->longLongValue(), 3);
