@@ -1,12 +1,15 @@
 #include "platform/foundation/NSJSONSerialization.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/foundation/JSONStringScanning.h"
@@ -322,99 +325,87 @@ class Reader {
   }
 };
 
-bool isValidValue(const NSObject* object, int depth) {
-  if (depth > kMaxJSONDepth || !object) return false;
-  if (isKindOf<NSString>(object) || isKindOf<NSNull>(object)) return true;
-  if (auto number = dynamic_cast<const NSNumber*>(object)) {
-    if (isKindOf<NSDecimalNumber>(object)) return true;
-    return std::isfinite(number->doubleValue());
-  }
-  if (auto array = dynamic_cast<const NSArray*>(object)) {
-    return std::all_of(array->begin(), array->end(), [&](const id& v) { return isValidValue(v.get(), depth + 1); });
-  }
-  if (auto dictionary = dynamic_cast<const NSDictionary*>(object)) {
-    return std::all_of(dictionary->begin(), dictionary->end(), [&](const NSDictionary::Entry& e) {
-      return isKindOf<NSString>(e.key) && isValidValue(e.value.get(), depth + 1);
-    });
-  }
-  return false;
-}
+// What a value is to the writer. Worked out once per class and remembered,
+// as a document holds objects of a handful of classes and the checks of
+// class membership cost more than writing most values.
+enum class ValueKind { String, Number, Decimal, Null, Array, Dictionary, Invalid };
 
-void writeString(std::string& out, const std::string& text) {
-  // A string holding bytes that are not UTF-8 is written with U+FFFD in
-  // their place, so that the text stays one the reader takes back.
-  if (!isValidUtf8(text)) return writeString(out, utf16ToUtf8(utf8ToUtf16(text)));
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-void writeNumber(std::string& out, const NSNumber& number) {
-  switch (number.kind()) {
-    case NSNumber::Kind::Bool:
-      out += number.boolValue() ? "true" : "false";
-      return;
-    case NSNumber::Kind::Int:
-    case NSNumber::Kind::LongLong:
-      out += std::to_string(number.longLongValue());
-      return;
-    case NSNumber::Kind::UnsignedLongLong:
-      out += std::to_string(number.unsignedLongLongValue());
-      return;
-    default:
-      break;
-  }
-  if (isKindOf<NSDecimalNumber>(&number)) {
-    out += number.stringValue();
-    return;
-  }
-  double value = number.doubleValue();
-  // "-0" would read back as the integer 0; minus zero is a double of its own.
-  if (value == 0 && std::signbit(value)) {
-    out += "-0.0";
-    return;
-  }
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-class Writer {
+class ValueKinds {
  public:
-  explicit Writer(unsigned options) : pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {}
-
-  void write(const NSObject* object, int level) {
-    if (auto s = dynamic_cast<const NSString*>(object)) return writeString(out, s->str());
-    if (auto n = dynamic_cast<const NSNumber*>(object)) return writeNumber(out, *n);
-    if (auto a = dynamic_cast<const NSArray*>(object)) return writeArray(*a, level);
-    if (auto d = dynamic_cast<const NSDictionary*>(object)) return writeDictionary(*d, level);
-    out += "null";
+  ValueKind kindOf(const NSObject* object) {
+    if (!object) return ValueKind::Invalid;
+    const std::type_info* type = &typeid(*object);
+    for (const Remembered& entry : remembered_) {
+      if (entry.type == type) return entry.kind;
+    }
+    ValueKind kind = classify(object);
+    remembered_[next_] = {type, kind};
+    next_ = (next_ + 1) % remembered_.size();
+    return kind;
   }
-
-  std::string out;
 
  private:
+  static ValueKind classify(const NSObject* object) {
+    if (isKindOf<NSString>(object)) return ValueKind::String;
+    if (isKindOf<NSNull>(object)) return ValueKind::Null;
+    if (isKindOf<NSDecimalNumber>(object)) return ValueKind::Decimal;
+    if (isKindOf<NSNumber>(object)) return ValueKind::Number;
+    if (isKindOf<NSArray>(object)) return ValueKind::Array;
+    if (isKindOf<NSDictionary>(object)) return ValueKind::Dictionary;
+    return ValueKind::Invalid;
+  }
+
+  struct Remembered {
+    const std::type_info* type = nullptr;
+    ValueKind kind = ValueKind::Invalid;
+  };
+  std::array<Remembered, 8> remembered_{};
+  std::size_t next_ = 0;
+};
+
+// Writes a value, checking it as it goes: false, with the output to be
+// dropped, at the first value that JSON cannot hold.
+class Writer {
+ public:
+  explicit Writer(unsigned options)
+      : out(outputRoom()), pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {
+    out.clear();
+  }
+  ~Writer() {
+    constexpr std::size_t kRetainedCapacity = 4u << 20;
+    if (out.capacity() > kRetainedCapacity) std::string().swap(out);
+  }
+
+  bool write(const NSObject* object, int level) {
+    if (level > kMaxJSONDepth) return false;
+    switch (kinds_.kindOf(object)) {
+      case ValueKind::String: writeString(static_cast<const NSString*>(object)->str()); return true;
+      case ValueKind::Number: return writeNumber(*static_cast<const NSNumber*>(object));
+      case ValueKind::Decimal: out += static_cast<const NSNumber*>(object)->stringValue(); return true;
+      case ValueKind::Null: out += "null"; return true;
+      case ValueKind::Array: return writeArray(*static_cast<const NSArray*>(object), level);
+      case ValueKind::Dictionary: return writeDictionary(*static_cast<const NSDictionary*>(object), level);
+      case ValueKind::Invalid: return false;
+    }
+    return false;
+  }
+
+  // The text written so far, in a buffer that the thread keeps from one call
+  // to the next: growing a new one to a large document's size each time
+  // costs more than writing it.
+  std::string& out;
+
+ private:
+  static std::string& outputRoom() {
+    thread_local std::string room;
+    return room;
+  }
+
   bool pretty_;
   bool sorted_;
+  ValueKinds kinds_;
+  // The members of the dictionaries being written in key order, innermost last.
+  std::vector<const NSDictionary::Entry*> sortedEntries_;
 
   void newline(int level) {
     if (!pretty_) return;
@@ -422,40 +413,122 @@ class Writer {
     out.append(static_cast<std::size_t>(level) * 2, ' ');
   }
 
-  void writeArray(const NSArray& array, int level) {
+  void writeString(const std::string& text) {
+    // A string holding bytes that are not UTF-8 is written with U+FFFD in
+    // their place, so that the text stays one the reader takes back.
+    if (!isWellFormedUtf8(text)) return writeString(utf16ToUtf8(utf8ToUtf16(text)));
+    out += '"';
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      const char* stop = findJsonStringStop(p, end);
+      appendEscapingSolidus(p, stop);
+      if (stop == end) break;
+      appendEscaped(static_cast<unsigned char>(*stop));
+      p = stop + 1;
+    }
+    out += '"';
+  }
+
+  // The solidus is written escaped, as "\/".
+  void appendEscapingSolidus(const char* p, const char* end) {
+    while (const void* found = std::memchr(p, '/', static_cast<std::size_t>(end - p))) {
+      auto* solidus = static_cast<const char*>(found);
+      out.append(p, solidus);
+      out += "\\/";
+      p = solidus + 1;
+    }
+    out.append(p, end);
+  }
+
+  void appendEscaped(unsigned char c) {
+    switch (c) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '\b': out += "\\b"; return;
+      case '\f': out += "\\f"; return;
+      default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+        out += buffer;
+      }
+    }
+  }
+
+  bool writeNumber(const NSNumber& number) {
+    char buffer[64];
+    std::to_chars_result result{};
+    switch (number.kind()) {
+      case NSNumber::Kind::Bool:
+        out += number.boolValue() ? "true" : "false";
+        return true;
+      case NSNumber::Kind::Int:
+      case NSNumber::Kind::LongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, number.longLongValue());
+        break;
+      case NSNumber::Kind::UnsignedLongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, number.unsignedLongLongValue());
+        break;
+      default: {
+        double value = number.doubleValue();
+        if (!std::isfinite(value)) return false;
+        // "-0" would read back as the integer 0; minus zero is a double of its own.
+        if (value == 0 && std::signbit(value)) {
+          out += "-0.0";
+          return true;
+        }
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+      }
+    }
+    out.append(buffer, result.ptr);
+    return true;
+  }
+
+  bool writeArray(const NSArray& array, int level) {
     out += '[';
     bool first = true;
     for (const id& value : array) {
       if (!first) out += ',';
       first = false;
       newline(level + 1);
-      write(value.get(), level + 1);
+      if (!write(value.get(), level + 1)) return false;
     }
     if (!first) newline(level);
     out += ']';
+    return true;
   }
 
-  void writeDictionary(const NSDictionary& dictionary, int level) {
-    std::vector<const NSDictionary::Entry*> entries;
-    for (const auto& e : dictionary) entries.push_back(&e);
+  bool writeDictionary(const NSDictionary& dictionary, int level) {
+    std::span<const NSDictionary::Entry> entries = dictionary.entries();
+    std::size_t sortedFrom = sortedEntries_.size();
     if (sorted_) {
-      std::stable_sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-        return static_cast<const NSString*>(a->key.get())->compare(*static_cast<const NSString*>(b->key.get())) ==
-               NSOrderedAscending;
-      });
+      for (const NSDictionary::Entry& entry : entries) {
+        if (kinds_.kindOf(entry.key.get()) != ValueKind::String) return false;
+        sortedEntries_.push_back(&entry);
+      }
+      std::stable_sort(sortedEntries_.begin() + static_cast<std::ptrdiff_t>(sortedFrom), sortedEntries_.end(),
+                       [](const auto* a, const auto* b) {
+                         return static_cast<const NSString*>(a->key.get())
+                                    ->compare(*static_cast<const NSString*>(b->key.get())) == NSOrderedAscending;
+                       });
     }
     out += '{';
-    bool first = true;
-    for (const auto* e : entries) {
-      if (!first) out += ',';
-      first = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const NSDictionary::Entry& entry = sorted_ ? *sortedEntries_[sortedFrom + i] : entries[i];
+      if (i > 0) out += ',';
       newline(level + 1);
-      writeString(out, static_cast<const NSString*>(e->key.get())->str());
+      if (kinds_.kindOf(entry.key.get()) != ValueKind::String) return false;
+      writeString(static_cast<const NSString*>(entry.key.get())->str());
       out += pretty_ ? " : " : ":";
-      write(e->value.get(), level + 1);
+      if (!write(entry.value.get(), level + 1)) return false;
     }
-    if (!first) newline(level);
+    if (!entries.empty()) newline(level);
     out += '}';
+    sortedEntries_.resize(sortedFrom);
+    return true;
   }
 };
 
@@ -470,16 +543,16 @@ id NSJSONSerialization::JSONObjectWithData(const NSData& data, unsigned options,
 
 bool NSJSONSerialization::isValidJSONObject(const NSObject* object) {
   if (!isKindOf<NSArray>(object) && !isKindOf<NSDictionary>(object)) return false;
-  return isValidValue(object, 0);
+  Writer writer(0);
+  return writer.write(object, 0);
 }
 
 std::shared_ptr<NSData> NSJSONSerialization::dataWithJSONObject(const NSObject* object, unsigned options,
                                                                 NSErrorPtr* error) {
-  if (!isValidJSONObject(object)) {
+  Writer writer(options);
+  if (!(isKindOf<NSArray>(object) || isKindOf<NSDictionary>(object)) || !writer.write(object, 0)) {
     if (error) *error = jsonError(NSPropertyListWriteInvalidJSONError, "Invalid type in JSON write.");
     return nullptr;
   }
-  Writer writer(options);
-  writer.write(object, 0);
   return NSData::dataWithString(writer.out);
 }
