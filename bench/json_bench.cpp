@@ -5,17 +5,18 @@
 //
 // The "Beside" benchmarks run one side and the other in each iteration,
 // alternating which goes first, with the whole process pinned to one core,
-// and report each side's median time and their ratio (ours / RapidJSON's).
+// and report each side's median processor time and their ratio (ours /
+// RapidJSON's).
 // PeakMemory parses a ~100 MB document of the same kind in a process of its
 // own per side and reports how far each raised the peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -178,10 +179,18 @@ double median(std::vector<double> samples) {
   return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
+// The processor time the thread spent, so that a side that the scheduler
+// set aside for another program on the same core is not charged for it.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double secondsOf(const std::function<void()>& run) {
-  auto start = std::chrono::steady_clock::now();
+  double start = threadSeconds();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 // Runs ours and RapidJSON's once each per iteration, the first of them
