@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
@@ -74,6 +75,41 @@ TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFro
   for (const char* broken : {"-", "12a", "1-2", ""}) {
     EXPECT_EQ(NSDecimalNumber::decimalNumberWithString(broken), nullptr) << broken;
   }
+}
+
+TEST(NSDecimalNumberConversionTest, EverySpellingOfANumberGivesTheSameDigitsAndCompareEqual) {
+  // Each row spells one number several ways: its plain form first (held
+  // compactly when short enough), then forms that keep their own text.
+  const std::vector<std::vector<const char*>> spellings = {
+      {"57.23", "57.230", "5.723e1", "0057.23"},
+      {"0.05", "0.050", "5e-2", "+0.05"},
+      {"-0.5", "-0.50", "-5E-1"},
+      {"1000", "1e3", "1000.0", "+1000"},
+      {"123456789012345678", "1.23456789012345678e17"},
+      {"1234567890123456789", "1234567890123456789.0"},
+      {"0.000000000000000001", "1e-18"},
+      {"99999999999999999.9", "9.99999999999999999e16"},
+  };
+  for (const auto& row : spellings) {
+    auto plain = NSDecimalNumber::decimalNumberWithString(row.front());
+    ASSERT_NE(plain, nullptr) << row.front();
+    EXPECT_EQ(plain->stringValue(), row.front());
+    EXPECT_EQ(plain->doubleValue(), nearestDouble(row.front())) << row.front();
+    for (const char* text : row) {
+      auto other = NSDecimalNumber::decimalNumberWithString(text);
+      ASSERT_NE(other, nullptr) << text;
+      EXPECT_EQ(other->stringValue(), text);
+      EXPECT_EQ(other->digits(), plain->digits()) << text;
+      EXPECT_EQ(other->exponent(), plain->exponent()) << text;
+      EXPECT_EQ(other->compare(*plain), NSOrderedSame) << text << " against " << row.front();
+      EXPECT_EQ(plain->compare(*other), NSOrderedSame) << row.front() << " against " << text;
+      EXPECT_EQ(other->longLongValue(), plain->longLongValue()) << text;
+    }
+  }
+  auto smaller = NSDecimalNumber::decimalNumberWithString("57.22");
+  auto larger = NSDecimalNumber::decimalNumberWithString("5.7231e1");
+  EXPECT_EQ(smaller->compare(*larger), NSOrderedAscending);
+  EXPECT_EQ(larger->compare(*smaller), NSOrderedDescending);
 }
 
 TEST(NSDecimalNumberConversionTest, ZeroKeepsItsSign) {
