@@ -216,7 +216,10 @@ class Reader {
       std::string_view bytes(p_, static_cast<std::size_t>(stop - p_));
       p_ = stop + 1;
       if (const ObjectKeyCache::Key* cached = keys_.cachedKey(bytes)) return *cached;
-      if (!isWellFormedUtf8(bytes)) return fail("Invalid UTF-8 in string."), ObjectKeyCache::Key{};
+      if (!isWellFormedUtf8(bytes)) {
+        fail("Invalid UTF-8 in string.");
+        return {};
+      }
       return keys_.keyWithText(std::string(bytes));
     }
     std::string text;
