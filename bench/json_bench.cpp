@@ -1,10 +1,29 @@
-// Parse and write throughput of the JSON codec beside two widely used C++
-// JSON libraries, on the same two inputs: a ~1 MB document of nested objects
-// and arrays with Chinese strings, and a ~100 KB article.
+// Parse and write throughput of the JSON codec and of the platform's JSON
+// serialization beside two widely used C++ JSON libraries, on the same two
+// inputs: a ~1 MB document of nested objects and arrays with Chinese
+// strings, and a ~100 KB article.
+//
+// The "Beside" benchmarks run one side and the other in each iteration,
+// alternating which goes first, with the whole process pinned to one core,
+// and report each side's median processor time and their ratio (ours /
+// RapidJSON's).
+// PeakMemory parses a ~100 MB document of the same kind in a process of its
+// own per side and reports how far each raised the peak resident memory.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
@@ -13,6 +32,8 @@
 
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSJSONSerialization.h"
 
 namespace {
 
@@ -65,11 +86,11 @@ std::string item(Sequence& sequence, int index) {
          quoted(chinese(sequence, 2)) + "," + quoted(chinese(sequence, 3)) + "]}}";
 }
 
-std::string nestedDocument() {
+std::string nestedDocument(std::size_t bytes = 1000000) {
   Sequence sequence;
   std::string text = "{\"version\":3,\"groups\":[";
   int index = 0;
-  for (int group = 0; text.size() < 1000000; ++group) {
+  for (int group = 0; text.size() < bytes; ++group) {
     text += std::string(group ? "," : "") + "{\"name\":" + quoted(chinese(sequence, 4)) + ",\"list\":[";
     for (int i = 0; i < 40; ++i) text += (i ? "," : "") + item(sequence, index++);
     text += "]}";
@@ -151,6 +172,173 @@ void WriteRapidJSON(benchmark::State& state) {
   describe(state);
 }
 
+// Side by side with the anchor -------------------------------------------
+
+double median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+// The processor time the thread spent, so that a side that the scheduler
+// set aside for another program on the same core is not charged for it.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsOf(const std::function<void()>& run) {
+  double start = threadSeconds();
+  run();
+  return threadSeconds() - start;
+}
+
+// Runs ours and RapidJSON's once each per iteration, the first of them
+// changing every iteration, so that both see the same machine.
+void besideRapidJSON(benchmark::State& state, const std::function<void()>& ours,
+                     const std::function<void()>& rapidJSON) {
+  std::vector<double> ourTimes, anchorTimes;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) ourTimes.push_back(secondsOf(ours));
+    anchorTimes.push_back(secondsOf(rapidJSON));
+    if (!oursFirst) ourTimes.push_back(secondsOf(ours));
+    oursFirst = !oursFirst;
+  }
+  double ourMedian = median(ourTimes), anchorMedian = median(anchorTimes);
+  state.counters["ours_ms"] = ourMedian * 1e3;
+  state.counters["rapidjson_ms"] = anchorMedian * 1e3;
+  state.counters["ratio"] = anchorMedian > 0 ? ourMedian / anchorMedian : 0;
+  state.SetLabel(state.range(0) == 0 ? "nested document" : "article");
+}
+
+void parseWithRapidJSON(const std::string& text) {
+  rapidjson::Document document;
+  document.Parse(text.c_str(), text.size());
+  benchmark::DoNotOptimize(document.HasParseError());
+}
+
+void writeWithRapidJSON(const rapidjson::Document& document) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  document.Accept(writer);
+  benchmark::DoNotOptimize(buffer.GetString());
+}
+
+void ParseBesideRapidJSON(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  NSString string(text);
+  VJJsonParser parser;
+  besideRapidJSON(
+      state, [&] { benchmark::DoNotOptimize(parser.objectWithString(&string)); }, [&] { parseWithRapidJSON(text); });
+}
+
+void WriteBesideRapidJSON(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  NSString string(text);
+  id value = VJJsonParser().objectWithString(&string);
+  rapidjson::Document document;
+  document.Parse(text.c_str(), text.size());
+  VJJsonWriter writer;
+  besideRapidJSON(
+      state, [&] { benchmark::DoNotOptimize(writer.stringWithObject(value.get())); },
+      [&] { writeWithRapidJSON(document); });
+}
+
+void SerializationParseBesideRapidJSON(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  auto data = NSData::dataWithString(text);
+  besideRapidJSON(
+      state, [&] { benchmark::DoNotOptimize(NSJSONSerialization::JSONObjectWithData(*data)); },
+      [&] { parseWithRapidJSON(text); });
+}
+
+void SerializationWriteBesideRapidJSON(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  id value = NSJSONSerialization::JSONObjectWithData(*NSData::dataWithString(text));
+  rapidjson::Document document;
+  document.Parse(text.c_str(), text.size());
+  besideRapidJSON(
+      state, [&] { benchmark::DoNotOptimize(NSJSONSerialization::dataWithJSONObject(value.get())); },
+      [&] { writeWithRapidJSON(document); });
+}
+
+// Peak memory of a large parse -------------------------------------------
+
+// One of this process's memory figures from /proc, in MiB.
+double residentMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// In a child process of its own, so that no side inherits the other's peak:
+// the document is made and turned into the side's input, the peak reset to
+// what is resident then, and the growth of the peak while `parse` runs (its
+// tree kept until measured) is sent back.
+template <class Input>
+double peakGrowthMiB(const std::function<Input(std::string&&)>& makeInput,
+                     const std::function<void(const Input&)>& parse) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    Input input = makeInput(nestedDocument(100'000'000));
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+    double before = residentMiB("VmRSS");
+    parse(input);
+    double growth = residentMiB("VmHWM") - before;
+    [[maybe_unused]] auto sent = write(pipeEnds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  double growth = -1;
+  [[maybe_unused]] auto received = read(pipeEnds[0], &growth, sizeof growth);
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return growth;
+}
+
+void PeakMemory(benchmark::State& state) {
+  double codec = 0, serialization = 0, anchor = 0;
+  for (auto _ : state) {
+    codec = peakGrowthMiB<std::shared_ptr<NSString>>(
+        [](std::string&& text) { return std::make_shared<NSString>(std::move(text)); },
+        [](const std::shared_ptr<NSString>& text) {
+          id value = VJJsonParser().objectWithString(text.get());
+          benchmark::DoNotOptimize(value);
+        });
+    serialization = peakGrowthMiB<std::shared_ptr<NSData>>(
+        [](std::string&& text) { return NSData::dataWithString(text); },
+        [](const std::shared_ptr<NSData>& data) {
+          id value = NSJSONSerialization::JSONObjectWithData(*data);
+          benchmark::DoNotOptimize(value);
+        });
+    anchor = peakGrowthMiB<std::string>([](std::string&& text) { return std::move(text); },
+                                        [](const std::string& text) {
+                                          rapidjson::Document document;
+                                          document.Parse(text.c_str(), text.size());
+                                          benchmark::DoNotOptimize(document.HasParseError());
+                                        });
+  }
+  state.counters["codec_MiB"] = codec;
+  state.counters["serialization_MiB"] = serialization;
+  state.counters["rapidjson_MiB"] = anchor;
+  state.counters["codec_ratio"] = codec / anchor;
+  state.counters["serialization_ratio"] = serialization / anchor;
+}
+
+// Both sides on the core this process started on.
+void pinToOneCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  CPU_SET(sched_getcpu(), &cores);
+  if (sched_setaffinity(0, sizeof cores, &cores) != 0) std::perror("sched_setaffinity");
+}
+
 }  // namespace
 
 BENCHMARK(ParseCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -159,5 +347,17 @@ BENCHMARK(ParseRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteNlohmann)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SerializationParseBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SerializationWriteBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  pinToOneCore();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,17 +1,17 @@
 #include "json/VJJsonParser.h"
 
 #include <array>
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <span>
-#include <system_error>
 
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/POSIXNumbers.h"
 #include "platform/foundation/PackedMutableArray.h"
 #include "platform/foundation/PackedMutableDictionary.h"
 
@@ -428,9 +428,11 @@ bool VJJsonParser::scanNumber(id& value) {
     return true;
   }
   // Beyond the decimal type's exponents: the writer gives such doubles (as
-  // 1e+300 or 5e-324), which must read back as the same numbers.
-  double nearest;
-  if (std::from_chars(text.data(), text.data() + text.size(), nearest).ec != std::errc()) {
+  // 1e+300 or 5e-324), which must read back as the same numbers. A number
+  // too small even for a double is the zero of its sign; only one too large
+  // for a double fails.
+  double nearest = strtodPOSIX(std::string(text).c_str());
+  if (std::isinf(nearest)) {
     addErrorWithCode(VJJsonErrorMalformedNumber, "Failed creating decimal instance");
     return false;
   }

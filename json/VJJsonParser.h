@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "json/ObjectKeyCache.h"
+#include "platform/foundation/ObjectKeyCache.h"
 #include "json/VJJsonBase.h"
 #include "json/VJJsonProtocols.h"
 #include "platform/foundation/NSDictionary.h"

@@ -4,13 +4,18 @@
 #include <cmath>
 #include <vector>
 
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"
+#include "platform/foundation/ReleaseAhead.h"
 
 namespace {
 
 constexpr std::size_t kInitialOutputCapacity = 128;
+// How many values ahead of the one being written the next is fetched: a
+// large tree is written at the pace of memory, each value touched first
+// when its kind is looked up.
+constexpr std::size_t kPrefetchDistance = 4;
 
 // An object standing in for a value: nothing when it has no usable stand-in.
 // A proxy that answers itself would otherwise be written forever.
@@ -138,6 +143,7 @@ VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& v
       return ContainerStep::Closed;
     }
     std::size_t index = container.written++;
+    prefetchValue(container, index + kPrefetchDistance);
     if (index > 0) out += ',';
     if (humanReadable_) appendIndent(out);
     if (container.array) {
@@ -213,6 +219,17 @@ void VJJsonWriter::appendString(const NSString& string, std::string& out) {
     p = stop + 1;
   }
   out += '"';
+}
+
+void VJJsonWriter::prefetchValue(const OpenContainer& container, std::size_t index) const {
+  if (index >= container.count) return;
+  if (container.array) {
+    release_ahead::fetch(container.array->objects()[index].get());
+  } else {
+    const NSDictionary::Entry& member =
+        sortKeys_ ? *sortedMembers[container.sortedFrom + index] : container.dictionary->entries()[index];
+    release_ahead::fetch(member.value.get());
+  }
 }
 
 void VJJsonWriter::appendIndent(std::string& out) const {

@@ -61,6 +61,8 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   bool giveUpOpenContainers();
   void appendString(const NSString& string, std::string& out);
   bool appendNumber(const NSNumber& number, std::string& out);
+  // Starts the fetch of the object of a value still to come, if there is one.
+  void prefetchValue(const OpenContainer& container, std::size_t index) const;
   // A line feed and two spaces per open container.
   void appendIndent(std::string& out) const;
   bool unsupported(const NSObject* value);

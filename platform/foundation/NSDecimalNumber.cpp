@@ -1,10 +1,13 @@
 #include "platform/foundation/NSDecimalNumber.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "platform/foundation/POSIXNumbers.h"
 
@@ -41,35 +44,57 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::s
                   std::allocate_shared<NSDecimalNumber>(ArenaAllocator<NSDecimalNumber>(arena), ConstructionKey{}));
 }
 
-bool NSDecimalNumber::setPlainInteger(std::string_view text) {
+bool NSDecimalNumber::setCompact(std::string_view text) {
+  constexpr int kLongestCompact = 18;  // so that the digits fit a 64-bit integer
+  std::size_t i = 0;
   bool negative = !text.empty() && text[0] == '-';
-  std::string_view digits = text.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.size() > 15 || digits[0] == '0') return false;
+  if (negative) ++i;
+  auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  if (!isDigit(i) || (text[i] == '0' && isDigit(i + 1))) return false;
   std::uint64_t mantissa = 0;
-  for (char digit : digits) {
-    if (digit < '0' || digit > '9') return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+  int digitCount = 0;
+  int fractionDigits = 0;
+  for (; isDigit(i); ++i, ++digitCount) mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!isDigit(i)) return false;
+    for (; isDigit(i); ++i, ++digitCount, ++fractionDigits) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (text[i - 1] == '0') return false;
   }
-  std::size_t kept = digits.size();
-  int exponent = 0;
-  for (; digits[kept - 1] == '0'; --kept, ++exponent) mantissa /= 10;
-  char storage[kShortStorage];
-  std::memcpy(storage, digits.data(), kept);
-  std::memcpy(storage + kept, text.data(), text.size());
-  storage_.assign(storage, kept + text.size());
+  if (i != text.size() || digitCount > kLongestCompact || (negative && mantissa == 0)) return false;
   kind_ = Kind::Double;
-  digitCount_ = static_cast<std::uint8_t>(kept);
-  exponent_ = exponent;
+  compact_ = true;
+  u_ = mantissa;
+  exponent_ = -fractionDigits;
   negative_ = negative;
-  d_ = nearestDouble(mantissa, static_cast<int>(kept), exponent, negative);
+  d_ = nearestDouble(mantissa, digitCount, exponent_, negative);
+  if (std::isnan(d_)) std::from_chars(text.data(), text.data() + text.size(), d_);
   return true;
+}
+
+NSDecimalNumber::Parts NSDecimalNumber::parts() const {
+  Parts parts{};
+  if (!compact_) {
+    std::memcpy(parts.digits, storage_.data(), digitCount_);
+    parts.length = digitCount_;
+    parts.exponent = exponent_;
+    return parts;
+  }
+  parts.exponent = exponent_;
+  if (u_ == 0) return parts;
+  char* end = std::to_chars(parts.digits, parts.digits + sizeof parts.digits, u_).ptr;
+  for (; end[-1] == '0'; --end) ++parts.exponent;
+  parts.length = static_cast<int>(end - parts.digits);
+  return parts;
 }
 
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text,
                                                            std::shared_ptr<NSDecimalNumber> number) {
   // Most numbers of documents are plain integers, which need none of the
   // general scan's cases.
-  if (number->setPlainInteger(text)) return number;
+  if (number->setCompact(text)) return number;
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -175,20 +200,22 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::one() {
 }
 
 std::string NSDecimalNumber::plainText() const {
-  std::string_view ownDigits = digitView();
+  Parts own = parts();
+  std::string_view ownDigits = own.view();
+  int exponent = own.exponent;
   if (ownDigits.empty()) return "0";
   std::string out = negative_ ? "-" : "";
   int count = static_cast<int>(ownDigits.size());
-  if (exponent_ >= 0) {
+  if (exponent >= 0) {
     out += ownDigits;
-    out.append(exponent_, '0');
-  } else if (-exponent_ < count) {
-    out += ownDigits.substr(0, count + exponent_);
+    out.append(exponent, '0');
+  } else if (-exponent < count) {
+    out += ownDigits.substr(0, count + exponent);
     out += '.';
-    out += ownDigits.substr(count + exponent_);
+    out += ownDigits.substr(count + exponent);
   } else {
     out += "0.";
-    out.append(-exponent_ - count, '0');
+    out.append(-exponent - count, '0');
     out += ownDigits;
   }
   return out;
@@ -201,15 +228,38 @@ std::string NSDecimalNumber::stringValue() const {
 
 double NSDecimalNumber::doubleValue() const { return d_; }
 
+std::optional<std::uint64_t> NSDecimalNumber::integerMagnitude() const {
+  if (compact_ && exponent_ == 0) return u_;
+  Parts own = parts();
+  std::string_view ownDigits = own.view();
+  long long integerDigits = static_cast<long long>(ownDigits.size()) + own.exponent;
+  if (integerDigits <= 0) return 0;
+  if (integerDigits > std::numeric_limits<std::uint64_t>::digits10 + 1) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (long long k = 0; k < integerDigits; ++k) {
+    auto digit = static_cast<std::uint64_t>(k < static_cast<long long>(ownDigits.size()) ? ownDigits[k] - '0' : 0);
+    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, digit, &magnitude)) {
+      return std::nullopt;
+    }
+  }
+  return magnitude;
+}
+
 long long NSDecimalNumber::longLongValue() const {
-  double v = std::trunc(d_);
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return static_cast<long long>(v);
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+  std::optional<std::uint64_t> magnitude = integerMagnitude();
+  if (negative_) {
+    if (!magnitude || *magnitude > kLargest + 1) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(0 - *magnitude);
+  }
+  if (!magnitude || *magnitude > kLargest) return std::numeric_limits<long long>::max();
+  return static_cast<long long>(*magnitude);
 }
 
 unsigned long long NSDecimalNumber::unsignedLongLongValue() const {
-  return d_ <= 0 ? 0 : d_ >= 1.8e19 ? UINT64_MAX : static_cast<unsigned long long>(d_);
+  std::optional<std::uint64_t> magnitude = integerMagnitude();
+  if (negative_) return 0;
+  return magnitude ? *magnitude : std::numeric_limits<unsigned long long>::max();
 }
 
 NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {
@@ -223,14 +273,15 @@ NSComparisonResult NSDecimalNumber::compare(const NSNumber& other) const {
     }
     decimal = converted.get();
   }
-  auto sign = [](const NSDecimalNumber& n) { return n.digitCount_ == 0 ? 0 : n.negative_ ? -1 : 1; };
-  std::string_view ownDigits = digitView(), otherDigits = decimal->digitView();
+  auto sign = [](const NSDecimalNumber& n) { return !n.boolValue() ? 0 : n.negative_ ? -1 : 1; };
+  Parts own = parts(), others = decimal->parts();
+  std::string_view ownDigits = own.view(), otherDigits = others.view();
   int sa = sign(*this), sb = sign(*decimal);
   if (sa != sb) return sa < sb ? NSOrderedAscending : NSOrderedDescending;
   if (sa == 0) return NSOrderedSame;
   // Same sign: compare magnitudes by the position of the leading digit, then digit by digit.
-  long long magA = static_cast<long long>(ownDigits.size()) + exponent_;
-  long long magB = static_cast<long long>(otherDigits.size()) + decimal->exponent_;
+  long long magA = static_cast<long long>(ownDigits.size()) + own.exponent;
+  long long magB = static_cast<long long>(otherDigits.size()) + others.exponent;
   int magnitude = 0;
   if (magA != magB) {
     magnitude = magA < magB ? -1 : 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,18 @@ class NSDecimalNumber : public NSNumber {
   const char* objCType() const override { return "d"; }
   std::string stringValue() const override;
   double doubleValue() const override;
+  // The integer part, exact for every value the type holds; beyond the
+  // type, the nearest value it holds (its largest or smallest, and 0 for a
+  // negative number unsigned), as for any number made from a double.
   long long longLongValue() const override;
   unsigned long long unsignedLongLongValue() const override;
-  bool boolValue() const override { return digitCount_ != 0; }
+  bool boolValue() const override { return compact_ ? u_ != 0 : digitCount_ != 0; }
   NSComparisonResult compare(const NSNumber& other) const override;
 
   // Significant digits without leading or trailing zeros ("" for zero), the
   // exponent that scales them, and the sign.
-  std::string digits() const { return storage_.substr(0, digitCount_); }
-  int exponent() const { return exponent_; }
+  std::string digits() const { return std::string(parts().view()); }
+  int exponent() const { return parts().exponent; }
   bool isNegative() const { return negative_; }
 
  private:
@@ -51,18 +55,34 @@ class NSDecimalNumber : public NSNumber {
  private:
   // Sets `number` to the value of `text`; nothing when the text is not a number.
   static std::shared_ptr<NSDecimalNumber> withText(std::string_view text, std::shared_ptr<NSDecimalNumber> number);
-  // Sets the number to the value of an optionally negative integer of at most
-  // 15 digits without a leading zero; false, untouched, for any other text.
-  bool setPlainInteger(std::string_view text);
+  // Sets the number to the value of a text in its own plain form (an
+  // optional minus, digits without a leading zero, and a fraction that does
+  // not end in zero) of at most 18 digits, held in its compact form; false,
+  // untouched, for any other text.
+  bool setCompact(std::string_view text);
+
+  // The significant digits and the exponent that scales them.
+  struct Parts {
+    char digits[kMaxDigits];
+    int length;
+    int exponent;
+    std::string_view view() const { return {digits, static_cast<std::size_t>(length)}; }
+  };
+  Parts parts() const;
   std::string plainText() const;
-  std::string_view digitView() const { return std::string_view(storage_).substr(0, digitCount_); }
+  // The magnitude of the integer part; nothing when 64 bits cannot hold it.
+  std::optional<std::uint64_t> integerMagnitude() const;
   // Empty when a digit had to be dropped.
   std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }
 
   // The significant digits, then the source text: one string keeps the
-  // object small, as parsers make many of them.
+  // object small, as parsers make many of them. Empty in the compact form,
+  // which most numbers of documents take: the digits are those of the
+  // integer in u_ (trailing zeros included), scaled by exponent_, and the
+  // source text is the plain form they make, worked out when asked for.
   std::string storage_;
   int exponent_ = 0;
   std::uint8_t digitCount_ = 0;
   bool negative_ = false;
+  bool compact_ = false;
 };

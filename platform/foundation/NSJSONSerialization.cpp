@@ -1,19 +1,28 @@
 #include "platform/foundation/NSJSONSerialization.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <vector>
 
+#include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/ObjectArena.h"
+#include "platform/foundation/ObjectKeyCache.h"
 #include "platform/foundation/POSIXNumbers.h"
+#include "platform/foundation/PackedCollection.h"
 
 namespace {
 
@@ -24,16 +33,21 @@ NSErrorPtr jsonError(long long code, const std::string& description) {
                                   NSDictionary::withStringKeys({{NSLocalizedDescriptionKey, NSStr(description)}}));
 }
 
+// Reads a document in one pass: the values' blocks come from one arena, a
+// container is made once its end is read, at its final size, from the
+// members gathered so far, and keys that repeat from object to object are
+// one string each.
 class Reader {
  public:
-  Reader(std::string_view text, unsigned options) : text_(text), options_(options) {}
+  Reader(std::string_view text, unsigned options)
+      : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), options_(options) {}
 
   id parseDocument() {
     skipSpace();
     id value = parseValue(0);
     if (!value) return nullptr;
     skipSpace();
-    if (pos_ != text_.size()) return fail("Garbage at end.");
+    if (p_ != end_) return fail("Garbage at end.");
     bool container = isKindOf<NSArray>(value) || isKindOf<NSDictionary>(value);
     if (!container && !(options_ & NSJSONReadingAllowFragments)) {
       return fail("JSON text did not start with array or object and option to allow fragments not set.");
@@ -42,46 +56,49 @@ class Reader {
   }
 
   const std::string& message() const { return message_; }
-  std::size_t position() const { return pos_; }
 
  private:
-  std::string_view text_;
+  const char* begin_;
+  const char* p_;
+  const char* end_;
   unsigned options_;
-  std::size_t pos_ = 0;
   std::string message_;
+  ObjectArena arena_;
+  ObjectKeyCache keys_;
+  // The elements and members of the containers still open, innermost last.
+  std::vector<id> pendingObjects_;
+  std::vector<NSDictionary::Entry> pendingEntries_;
+
+  std::string position() const { return std::to_string(p_ - begin_); }
 
   id fail(const std::string& message) {
     if (message_.empty()) message_ = message;
     return nullptr;
   }
 
+  bool at(char c) const { return p_ < end_ && *p_ == c; }
+
   void skipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
-      ++pos_;
-    }
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
   }
 
   bool consumeWord(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
+    if (std::string_view(p_, static_cast<std::size_t>(end_ - p_)).substr(0, word.size()) != word) return false;
+    p_ += word.size();
     return true;
   }
 
   id parseValue(int depth) {
     if (depth > kMaxJSONDepth) return fail("Too many nested arrays or dictionaries.");
-    if (pos_ >= text_.size()) return fail("Unexpected end of input.");
-    char c = text_[pos_];
+    if (p_ >= end_) return fail("Unexpected end of input.");
+    char c = *p_;
     switch (c) {
       case '{':
         return parseObject(depth);
       case '[':
         return parseArray(depth);
-      case '"': {
-        std::string s;
-        if (!parseString(s)) return nullptr;
-        if (options_ & NSJSONReadingMutableLeaves) return std::make_shared<NSMutableString>(std::move(s));
-        return NSStr(std::move(s));
-      }
+      case '"':
+        return parseStringValue();
       case 't':
         if (consumeWord("true")) return NSNumber::numberWithBool(true);
         break;
@@ -94,112 +111,152 @@ class Reader {
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return parseNumber();
     }
-    return fail("Invalid value around character " + std::to_string(pos_) + ".");
+    return fail("Invalid value around character " + position() + ".");
   }
 
   id parseObject(int depth) {
-    ++pos_;
-    auto dictionary = std::make_shared<NSMutableDictionary>();
+    ++p_;
+    std::size_t first = pendingEntries_.size();
     skipSpace();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-      return finish(dictionary);
+    if (at('}')) {
+      ++p_;
+      return makeDictionary(first);
     }
     while (true) {
       skipSpace();
-      if (pos_ >= text_.size() || text_[pos_] != '"') return fail("No string key for value in object.");
-      std::string key;
-      if (!parseString(key)) return nullptr;
+      if (!at('"')) return fail("No string key for value in object.");
+      ObjectKeyCache::Key key = parseKey();
+      if (!key.string) return nullptr;
       skipSpace();
-      if (pos_ >= text_.size() || text_[pos_] != ':') return fail("No value for key in object.");
-      ++pos_;
+      if (!at(':')) return fail("No value for key in object.");
+      ++p_;
       skipSpace();
       id value = parseValue(depth + 1);
       if (!value) return nullptr;
-      dictionary->setObjectForKey(value, key);
+      pendingEntries_.push_back({std::move(key.string), std::move(value), key.hash});
       skipSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
+      if (at(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < text_.size() && text_[pos_] == '}') {
-        ++pos_;
-        return finish(dictionary);
+      if (at('}')) {
+        ++p_;
+        return makeDictionary(first);
       }
-      return fail("Badly formed object around character " + std::to_string(pos_) + ".");
+      return fail("Badly formed object around character " + position() + ".");
     }
   }
 
   id parseArray(int depth) {
-    ++pos_;
-    auto array = std::make_shared<NSMutableArray>();
+    ++p_;
+    std::size_t first = pendingObjects_.size();
     skipSpace();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      ++pos_;
-      return finish(array);
+    if (at(']')) {
+      ++p_;
+      return makeArray(first);
     }
     while (true) {
       skipSpace();
       id value = parseValue(depth + 1);
       if (!value) return nullptr;
-      array->addObject(value);
+      pendingObjects_.push_back(std::move(value));
       skipSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
+      if (at(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < text_.size() && text_[pos_] == ']') {
-        ++pos_;
-        return finish(array);
+      if (at(']')) {
+        ++p_;
+        return makeArray(first);
       }
-      return fail("Badly formed array around character " + std::to_string(pos_) + ".");
+      return fail("Badly formed array around character " + position() + ".");
     }
   }
 
-  id finish(const std::shared_ptr<NSMutableDictionary>& d) {
-    if (options_ & NSJSONReadingMutableContainers) return d;
-    return d->copy();
+  id makeDictionary(std::size_t first) {
+    auto entries = std::span(pendingEntries_).subspan(first);
+    id dictionary = (options_ & NSJSONReadingMutableContainers)
+                        ? id(PackedCollection<NSMutableDictionary, NSDictionary::Entry>::withItemsMovedFrom(entries, arena_))
+                        : id(PackedCollection<NSDictionary, NSDictionary::Entry>::withItemsMovedFrom(entries, arena_));
+    pendingEntries_.resize(first);
+    return dictionary;
   }
-  id finish(const std::shared_ptr<NSMutableArray>& a) {
-    if (options_ & NSJSONReadingMutableContainers) return a;
-    return a->copy();
+
+  id makeArray(std::size_t first) {
+    auto objects = std::span(pendingObjects_).subspan(first);
+    id array = (options_ & NSJSONReadingMutableContainers)
+                   ? id(PackedCollection<NSMutableArray, id>::withItemsMovedFrom(objects, arena_))
+                   : id(PackedCollection<NSArray, id>::withItemsMovedFrom(objects, arena_));
+    pendingObjects_.resize(first);
+    return array;
   }
 
   bool readHex4(unsigned& out) {
-    if (pos_ + 4 > text_.size()) return false;
+    if (end_ - p_ < 4) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char h = text_[pos_ + i];
+      char h = p_[i];
       out <<= 4;
       if (h >= '0' && h <= '9') out |= h - '0';
       else if (h >= 'a' && h <= 'f') out |= h - 'a' + 10;
       else if (h >= 'A' && h <= 'F') out |= h - 'A' + 10;
       else return false;
     }
-    pos_ += 4;
+    p_ += 4;
     return true;
   }
 
-  bool parseString(std::string& out) {
-    ++pos_;
-    std::size_t runStart = pos_;
-    while (pos_ < text_.size()) {
-      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+  // A key's text, the cursor on its opening quotation mark; no string when
+  // it is broken. Keys without escapes, the common case, are looked up in
+  // the cache straight from the input.
+  ObjectKeyCache::Key parseKey() {
+    ++p_;
+    const char* stop = findJsonStringStop(p_, end_);
+    if (stop < end_ && *stop == '"') {
+      std::string_view bytes(p_, static_cast<std::size_t>(stop - p_));
+      p_ = stop + 1;
+      if (const ObjectKeyCache::Key* cached = keys_.cachedKey(bytes)) return *cached;
+      if (!isWellFormedUtf8(bytes)) {
+        fail("Invalid UTF-8 in string.");
+        return {};
+      }
+      return keys_.keyWithText(std::string(bytes));
+    }
+    std::string text;
+    if (!parseStringRest(text)) return {};
+    return keys_.keyWithText(std::move(text));
+  }
+
+  id parseStringValue() {
+    ++p_;
+    std::string text;
+    if (!parseStringRest(text)) return nullptr;
+    if (options_ & NSJSONReadingMutableLeaves) {
+      return std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena_), std::move(text));
+    }
+    return std::allocate_shared<NSString>(ArenaAllocator<NSString>(arena_), std::move(text));
+  }
+
+  // The cursor just after the opening quotation mark.
+  bool parseStringRest(std::string& out) {
+    bool wellFormed = true;
+    while (true) {
+      const char* stop = findJsonStringStop(p_, end_);
+      std::string_view run(p_, static_cast<std::size_t>(stop - p_));
+      wellFormed = wellFormed && isWellFormedUtf8(run);
+      out.append(run);
+      p_ = stop;
+      if (p_ == end_) break;
+      auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(text_.substr(runStart, pos_ - runStart));
-        ++pos_;
-        if (!isValidUtf8(out)) return (fail("Invalid UTF-8 in string."), false);
+        ++p_;
+        if (!wellFormed) return (fail("Invalid UTF-8 in string."), false);
         return true;
       }
-      if (c < 0x20) return (fail("Unescaped control character around character " + std::to_string(pos_) + "."), false);
-      if (c != '\\') {
-        ++pos_;
-        continue;
-      }
-      out.append(text_.substr(runStart, pos_ - runStart));
-      ++pos_;
-      if (pos_ >= text_.size()) break;
-      char e = text_[pos_++];
+      if (c < 0x20) return (fail("Unescaped control character around character " + position() + "."), false);
+      ++p_;
+      if (p_ >= end_) break;
+      char e = *p_++;
       switch (e) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
@@ -215,8 +272,8 @@ class Reader {
           char32_t cp = unit;
           if (unit >= 0xD800 && unit <= 0xDBFF) {
             unsigned low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return (fail("Missing low surrogate."), false);
-            pos_ += 2;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return (fail("Missing low surrogate."), false);
+            p_ += 2;
             if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF) return (fail("Invalid low surrogate."), false);
             cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -228,131 +285,130 @@ class Reader {
         default:
           return (fail("Invalid escape sequence."), false);
       }
-      runStart = pos_;
     }
     fail("Unterminated string.");
     return false;
   }
 
   id parseNumber() {
-    std::size_t start = pos_;
-    if (text_[pos_] == '-') ++pos_;
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
     auto digits = [&] {
-      std::size_t from = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ - from;
+      const char* from = p_;
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ - from;
     };
-    std::size_t intStart = pos_;
+    const char* intStart = p_;
     if (digits() == 0) return fail("Invalid number.");
-    if (text_[intStart] == '0' && pos_ - intStart > 1) return fail("Leading zeros are not allowed.");
+    if (*intStart == '0' && p_ - intStart > 1) return fail("Leading zeros are not allowed.");
     bool integral = true;
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
+    if (at('.')) {
+      ++p_;
       integral = false;
       if (digits() == 0) return fail("Invalid number.");
     }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
+    if (at('e') || at('E')) {
+      ++p_;
       integral = false;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (at('+') || at('-')) ++p_;
       if (digits() == 0) return fail("Invalid number.");
     }
-    std::string_view number = text_.substr(start, pos_ - start);
     if (integral) {
       long long value = 0;
-      auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-      if (result.ec == std::errc()) return NSNumber::numberWithLongLong(value);
+      auto result = std::from_chars(start, p_, value);
+      if (result.ec == std::errc()) return NSNumber::numberWithLongLong(value, arena_);
     }
-    double value = strtodPOSIX(std::string(number).c_str());
+    double value = 0;
+    if (std::from_chars(start, p_, value).ec != std::errc()) {
+      // Beyond a double's range: below it reads as zero, above it fails.
+      value = strtodPOSIX(std::string(start, p_).c_str());
+    }
     if (!std::isfinite(value)) return fail("Number out of range.");
-    return NSNumber::numberWithDouble(value);
+    return NSNumber::numberWithDouble(value, arena_);
   }
 };
 
-bool isValidValue(const NSObject* object, int depth) {
-  if (depth > kMaxJSONDepth || !object) return false;
-  if (isKindOf<NSString>(object) || isKindOf<NSNull>(object)) return true;
-  if (auto number = dynamic_cast<const NSNumber*>(object)) {
-    if (isKindOf<NSDecimalNumber>(object)) return true;
-    return std::isfinite(number->doubleValue());
-  }
-  if (auto array = dynamic_cast<const NSArray*>(object)) {
-    return std::all_of(array->begin(), array->end(), [&](const id& v) { return isValidValue(v.get(), depth + 1); });
-  }
-  if (auto dictionary = dynamic_cast<const NSDictionary*>(object)) {
-    return std::all_of(dictionary->begin(), dictionary->end(), [&](const NSDictionary::Entry& e) {
-      return isKindOf<NSString>(e.key) && isValidValue(e.value.get(), depth + 1);
-    });
-  }
-  return false;
-}
+// What a value is to the writer. Worked out once per class and remembered,
+// as a document holds objects of a handful of classes and the checks of
+// class membership cost more than writing most values.
+enum class ValueKind { String, Number, Decimal, Null, Array, Dictionary, Invalid };
 
-void writeString(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-void writeNumber(std::string& out, const NSNumber& number) {
-  switch (number.kind()) {
-    case NSNumber::Kind::Bool:
-      out += number.boolValue() ? "true" : "false";
-      return;
-    case NSNumber::Kind::Int:
-    case NSNumber::Kind::LongLong:
-      out += std::to_string(number.longLongValue());
-      return;
-    case NSNumber::Kind::UnsignedLongLong:
-      out += std::to_string(number.unsignedLongLongValue());
-      return;
-    default:
-      break;
-  }
-  if (isKindOf<NSDecimalNumber>(&number)) {
-    out += number.stringValue();
-    return;
-  }
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, number.doubleValue());
-  out.append(buffer, result.ptr);
-}
-
-class Writer {
+class ValueKinds {
  public:
-  explicit Writer(unsigned options) : pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {}
-
-  void write(const NSObject* object, int level) {
-    if (auto s = dynamic_cast<const NSString*>(object)) return writeString(out, s->str());
-    if (auto n = dynamic_cast<const NSNumber*>(object)) return writeNumber(out, *n);
-    if (auto a = dynamic_cast<const NSArray*>(object)) return writeArray(*a, level);
-    if (auto d = dynamic_cast<const NSDictionary*>(object)) return writeDictionary(*d, level);
-    out += "null";
+  ValueKind kindOf(const NSObject* object) {
+    if (!object) return ValueKind::Invalid;
+    const std::type_info* type = &typeid(*object);
+    for (const Remembered& entry : remembered_) {
+      if (entry.type == type) return entry.kind;
+    }
+    ValueKind kind = classify(object);
+    remembered_[next_] = {type, kind};
+    next_ = (next_ + 1) % remembered_.size();
+    return kind;
   }
-
-  std::string out;
 
  private:
+  static ValueKind classify(const NSObject* object) {
+    if (isKindOf<NSString>(object)) return ValueKind::String;
+    if (isKindOf<NSNull>(object)) return ValueKind::Null;
+    if (isKindOf<NSDecimalNumber>(object)) return ValueKind::Decimal;
+    if (isKindOf<NSNumber>(object)) return ValueKind::Number;
+    if (isKindOf<NSArray>(object)) return ValueKind::Array;
+    if (isKindOf<NSDictionary>(object)) return ValueKind::Dictionary;
+    return ValueKind::Invalid;
+  }
+
+  struct Remembered {
+    const std::type_info* type = nullptr;
+    ValueKind kind = ValueKind::Invalid;
+  };
+  std::array<Remembered, 8> remembered_{};
+  std::size_t next_ = 0;
+};
+
+// Writes a value, checking it as it goes: false, with the output to be
+// dropped, at the first value that JSON cannot hold.
+class Writer {
+ public:
+  explicit Writer(unsigned options)
+      : out(outputRoom()), pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {
+    out.clear();
+  }
+  ~Writer() {
+    constexpr std::size_t kRetainedCapacity = 4u << 20;
+    if (out.capacity() > kRetainedCapacity) std::string().swap(out);
+  }
+
+  bool write(const NSObject* object, int level) {
+    if (level > kMaxJSONDepth) return false;
+    switch (kinds_.kindOf(object)) {
+      case ValueKind::String: writeString(static_cast<const NSString*>(object)->str()); return true;
+      case ValueKind::Number: return writeNumber(*static_cast<const NSNumber*>(object));
+      case ValueKind::Decimal: out += static_cast<const NSNumber*>(object)->stringValue(); return true;
+      case ValueKind::Null: out += "null"; return true;
+      case ValueKind::Array: return writeArray(*static_cast<const NSArray*>(object), level);
+      case ValueKind::Dictionary: return writeDictionary(*static_cast<const NSDictionary*>(object), level);
+      case ValueKind::Invalid: return false;
+    }
+    return false;
+  }
+
+  // The text written so far, in a buffer that the thread keeps from one call
+  // to the next: growing a new one to a large document's size each time
+  // costs more than writing it.
+  std::string& out;
+
+ private:
+  static std::string& outputRoom() {
+    thread_local std::string room;
+    return room;
+  }
+
   bool pretty_;
   bool sorted_;
+  ValueKinds kinds_;
+  // The members of the dictionaries being written in key order, innermost last.
+  std::vector<const NSDictionary::Entry*> sortedEntries_;
 
   void newline(int level) {
     if (!pretty_) return;
@@ -360,40 +416,122 @@ class Writer {
     out.append(static_cast<std::size_t>(level) * 2, ' ');
   }
 
-  void writeArray(const NSArray& array, int level) {
+  void writeString(const std::string& text) {
+    // A string holding bytes that are not UTF-8 is written with U+FFFD in
+    // their place, so that the text stays one the reader takes back.
+    if (!isWellFormedUtf8(text)) return writeString(utf16ToUtf8(utf8ToUtf16(text)));
+    out += '"';
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      const char* stop = findJsonStringStop(p, end);
+      appendEscapingSolidus(p, stop);
+      if (stop == end) break;
+      appendEscaped(static_cast<unsigned char>(*stop));
+      p = stop + 1;
+    }
+    out += '"';
+  }
+
+  // The solidus is written escaped, as "\/".
+  void appendEscapingSolidus(const char* p, const char* end) {
+    while (const void* found = std::memchr(p, '/', static_cast<std::size_t>(end - p))) {
+      auto* solidus = static_cast<const char*>(found);
+      out.append(p, solidus);
+      out += "\\/";
+      p = solidus + 1;
+    }
+    out.append(p, end);
+  }
+
+  void appendEscaped(unsigned char c) {
+    switch (c) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '\b': out += "\\b"; return;
+      case '\f': out += "\\f"; return;
+      default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+        out += buffer;
+      }
+    }
+  }
+
+  bool writeNumber(const NSNumber& number) {
+    char buffer[64];
+    std::to_chars_result result{};
+    switch (number.kind()) {
+      case NSNumber::Kind::Bool:
+        out += number.boolValue() ? "true" : "false";
+        return true;
+      case NSNumber::Kind::Int:
+      case NSNumber::Kind::LongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, number.longLongValue());
+        break;
+      case NSNumber::Kind::UnsignedLongLong:
+        result = std::to_chars(buffer, buffer + sizeof buffer, number.unsignedLongLongValue());
+        break;
+      default: {
+        double value = number.doubleValue();
+        if (!std::isfinite(value)) return false;
+        // "-0" would read back as the integer 0; minus zero is a double of its own.
+        if (value == 0 && std::signbit(value)) {
+          out += "-0.0";
+          return true;
+        }
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+      }
+    }
+    out.append(buffer, result.ptr);
+    return true;
+  }
+
+  bool writeArray(const NSArray& array, int level) {
     out += '[';
     bool first = true;
     for (const id& value : array) {
       if (!first) out += ',';
       first = false;
       newline(level + 1);
-      write(value.get(), level + 1);
+      if (!write(value.get(), level + 1)) return false;
     }
     if (!first) newline(level);
     out += ']';
+    return true;
   }
 
-  void writeDictionary(const NSDictionary& dictionary, int level) {
-    std::vector<const NSDictionary::Entry*> entries;
-    for (const auto& e : dictionary) entries.push_back(&e);
+  bool writeDictionary(const NSDictionary& dictionary, int level) {
+    std::span<const NSDictionary::Entry> entries = dictionary.entries();
+    std::size_t sortedFrom = sortedEntries_.size();
     if (sorted_) {
-      std::stable_sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-        return static_cast<const NSString*>(a->key.get())->compare(*static_cast<const NSString*>(b->key.get())) ==
-               NSOrderedAscending;
-      });
+      for (const NSDictionary::Entry& entry : entries) {
+        if (kinds_.kindOf(entry.key.get()) != ValueKind::String) return false;
+        sortedEntries_.push_back(&entry);
+      }
+      std::stable_sort(sortedEntries_.begin() + static_cast<std::ptrdiff_t>(sortedFrom), sortedEntries_.end(),
+                       [](const auto* a, const auto* b) {
+                         return static_cast<const NSString*>(a->key.get())
+                                    ->compare(*static_cast<const NSString*>(b->key.get())) == NSOrderedAscending;
+                       });
     }
     out += '{';
-    bool first = true;
-    for (const auto* e : entries) {
-      if (!first) out += ',';
-      first = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const NSDictionary::Entry& entry = sorted_ ? *sortedEntries_[sortedFrom + i] : entries[i];
+      if (i > 0) out += ',';
       newline(level + 1);
-      writeString(out, static_cast<const NSString*>(e->key.get())->str());
+      if (kinds_.kindOf(entry.key.get()) != ValueKind::String) return false;
+      writeString(static_cast<const NSString*>(entry.key.get())->str());
       out += pretty_ ? " : " : ":";
-      write(e->value.get(), level + 1);
+      if (!write(entry.value.get(), level + 1)) return false;
     }
-    if (!first) newline(level);
+    if (!entries.empty()) newline(level);
     out += '}';
+    sortedEntries_.resize(sortedFrom);
+    return true;
   }
 };
 
@@ -408,16 +546,16 @@ id NSJSONSerialization::JSONObjectWithData(const NSData& data, unsigned options,
 
 bool NSJSONSerialization::isValidJSONObject(const NSObject* object) {
   if (!isKindOf<NSArray>(object) && !isKindOf<NSDictionary>(object)) return false;
-  return isValidValue(object, 0);
+  Writer writer(0);
+  return writer.write(object, 0);
 }
 
 std::shared_ptr<NSData> NSJSONSerialization::dataWithJSONObject(const NSObject* object, unsigned options,
                                                                 NSErrorPtr* error) {
-  if (!isValidJSONObject(object)) {
+  Writer writer(options);
+  if (!(isKindOf<NSArray>(object) || isKindOf<NSDictionary>(object)) || !writer.write(object, 0)) {
     if (error) *error = jsonError(NSPropertyListWriteInvalidJSONError, "Invalid type in JSON write.");
     return nullptr;
   }
-  Writer writer(options);
-  writer.write(object, 0);
   return NSData::dataWithString(writer.out);
 }

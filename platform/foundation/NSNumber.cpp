@@ -53,6 +53,16 @@ std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double value) {
   return std::make_shared<NSNumber>(Kind::Double, integerPart(value), unsignedIntegerPart(value), value);
 }
 
+std::shared_ptr<NSNumber> NSNumber::numberWithLongLong(long long value, ObjectArena& arena) {
+  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::LongLong, value,
+                                        static_cast<unsigned long long>(value), static_cast<double>(value));
+}
+
+std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double value, ObjectArena& arena) {
+  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::Double, integerPart(value),
+                                        unsignedIntegerPart(value), value);
+}
+
 std::string NSNumber::className() const { return kind_ == Kind::Bool ? "__NSCFBoolean" : "__NSCFNumber"; }
 
 const char* NSNumber::objCType() const {

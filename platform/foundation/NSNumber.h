@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/ObjectArena.h"
 
 class NSNumber : public NSObject {
  public:
@@ -21,6 +22,9 @@ class NSNumber : public NSObject {
   }
   static std::shared_ptr<NSNumber> numberWithFloat(float value);
   static std::shared_ptr<NSNumber> numberWithDouble(double value);
+  // The same, the number's block taken from `arena`, as parsers make many.
+  static std::shared_ptr<NSNumber> numberWithLongLong(long long value, ObjectArena& arena);
+  static std::shared_ptr<NSNumber> numberWithDouble(double value, ObjectArena& arena);
 
   NSNumber(Kind kind, long long i, unsigned long long u, double d) : kind_(kind), i_(i), u_(u), d_(d) {}
 

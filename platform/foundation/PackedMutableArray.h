@@ -1,20 +1,15 @@
 #pragma once
 // A mutable array made at its final size, its objects kept in the array's own
-// memory block: one allocation for a parsed array instead of two. It behaves
-// as any mutable array; a change of its count moves the objects to a vector.
+// memory block (see PackedCollection).
 
 #include <memory>
 #include <span>
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/TrailingAllocation.h"
+#include "platform/foundation/PackedCollection.h"
 
-class PackedMutableArray final : public NSMutableArray {
-  struct ConstructionKey {};
-
- public:
-  // Moves the objects out of `objects`.
-  static std::shared_ptr<NSMutableArray> withObjectsMovedFrom(std::span<id> objects, ObjectArena& arena);
-
-  PackedMutableArray(ConstructionKey, const TrailingRoom& room, std::span<id> objects);
-};
+namespace PackedMutableArray {
+// Moves the objects out of `objects`.
+inline std::shared_ptr<NSMutableArray> withObjectsMovedFrom(std::span<id> objects, ObjectArena& arena) {
+  return PackedCollection<NSMutableArray, id>::withItemsMovedFrom(objects, arena);
+}
+}  // namespace PackedMutableArray

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "json/VJJsonParser.h"
@@ -119,6 +120,25 @@ TEST(ParserTest, ThreeByteCharactersAreKeptOnlyWhenWellFormed) {
     ASSERT_NE(text, nullptr) << inner;
     EXPECT_EQ(text->str() == inner, c.wellFormed) << inner;
     EXPECT_TRUE(isValidUtf8(text->str())) << inner;
+  }
+}
+
+TEST(ParserTest, NumbersBelowTheSmallestDoubleReadAsZeroOfTheirSign) {
+  struct Case {
+    std::string_view input;
+    bool negative;
+  } cases[] = {
+      {"1e-400", false}, {"-1e-400", true}, {"1e-324", false}, {"-2.5e-330", true}, {"123e-500", false},
+      {"1000000000000000000000e-350", false},  // many digits, still below
+  };
+  for (const auto& c : cases) {
+    VJJsonParser parser;
+    auto list = as<NSArray>(parseFragment(parser, "[" + std::string(c.input) + "]"));
+    ASSERT_NE(list, nullptr) << c.input << ": " << traceOf(parser).front().second;
+    auto number = as<NSNumber>(list->firstObject());
+    ASSERT_NE(number, nullptr) << c.input;
+    EXPECT_EQ(number->doubleValue(), 0.0) << c.input;
+    EXPECT_EQ(std::signbit(number->doubleValue()), c.negative) << c.input;
   }
 }
 

@@ -205,8 +205,8 @@ TEST(WriterTest, WrittenNumbersAreReadBackEqual) {
     // Read again, the number is written as it was the first time.
     EXPECT_EQ(textOf(VJJsonWriter().stringWithObject(read.get())), written->str());
   }
-  // Beyond what a double holds, a number is still refused.
-  for (const char* text : {"[1e400]", "[-1e400]", "[1e-400]"}) {
+  // Above what a double holds, a number is still refused.
+  for (const char* text : {"[1e400]", "[-1e400]", "[0.001e312]"}) {
     VJJsonParser parser;
     EXPECT_EQ(parser.objectWithString(NSStr(text).get()), nullptr) << text;
     EXPECT_EQ(traceOf(parser).front(), TraceEntry(2, "Failed creating decimal instance")) << text;

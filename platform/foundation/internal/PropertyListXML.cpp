@@ -386,23 +386,26 @@ std::string realText(double value) {
   return std::string(buffer, end);
 }
 
-std::string integerText(const NSNumber& number) {
-  if (number.kind() == NSNumber::Kind::UnsignedLongLong) return std::to_string(number.unsignedLongLongValue());
-  return std::to_string(number.longLongValue());
-}
-
-bool isIntegral(const NSNumber& number) {
+// The digits of a whole number that 64 bits hold, signed or not; nothing for
+// any other number, which is written as a real. A decimal number is read
+// exactly, so that one of up to 20 digits reads back as the same integer.
+std::optional<std::string> integerText(const NSNumber& number) {
   switch (number.kind()) {
     case NSNumber::Kind::Int:
-    case NSNumber::Kind::LongLong:
-    case NSNumber::Kind::UnsignedLongLong:
-      return true;
-    default:
-      break;
+    case NSNumber::Kind::LongLong: return std::to_string(number.longLongValue());
+    case NSNumber::Kind::UnsignedLongLong: return std::to_string(number.unsignedLongLongValue());
+    default: break;
   }
-  if (auto* decimal = dynamic_cast<const NSDecimalNumber*>(&number))
-    return decimal->exponent() >= 0 && decimal->digits().size() + decimal->exponent() <= 18;
-  return false;
+  auto* decimal = dynamic_cast<const NSDecimalNumber*>(&number);
+  if (!decimal || decimal->exponent() < 0) return std::nullopt;
+  if (auto whole = NSNumber::numberWithLongLong(decimal->longLongValue()); decimal->isEqualToNumber(*whole)) {
+    return whole->stringValue();
+  }
+  if (auto whole = NSNumber::numberWithUnsignedLongLong(decimal->unsignedLongLongValue());
+      decimal->isEqualToNumber(*whole)) {
+    return whole->stringValue();
+  }
+  return std::nullopt;
 }
 
 // "2001-01-01T00:00:00Z"; nothing for a date whose year has no four digits
@@ -437,8 +440,8 @@ class XMLWriter {
     } else if (auto* number = dynamic_cast<const NSNumber*>(value)) {
       if (number->kind() == NSNumber::Kind::Bool && !dynamic_cast<const NSDecimalNumber*>(value)) {
         out_ += number->boolValue() ? "<true/>\n" : "<false/>\n";
-      } else if (isIntegral(*number)) {
-        out_ += "<integer>" + integerText(*number) + "</integer>\n";
+      } else if (auto integer = integerText(*number)) {
+        out_ += "<integer>" + *integer + "</integer>\n";
       } else {
         out_ += "<real>" + realText(number->doubleValue()) + "</real>\n";
       }

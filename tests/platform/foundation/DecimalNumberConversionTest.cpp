@@ -4,10 +4,14 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
 
@@ -73,6 +77,41 @@ TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFro
   }
 }
 
+TEST(NSDecimalNumberConversionTest, EverySpellingOfANumberGivesTheSameDigitsAndCompareEqual) {
+  // Each row spells one number several ways: its plain form first (held
+  // compactly when short enough), then forms that keep their own text.
+  const std::vector<std::vector<const char*>> spellings = {
+      {"57.23", "57.230", "5.723e1", "0057.23"},
+      {"0.05", "0.050", "5e-2", "+0.05"},
+      {"-0.5", "-0.50", "-5E-1"},
+      {"1000", "1e3", "1000.0", "+1000"},
+      {"123456789012345678", "1.23456789012345678e17"},
+      {"1234567890123456789", "1234567890123456789.0"},
+      {"0.000000000000000001", "1e-18"},
+      {"99999999999999999.9", "9.99999999999999999e16"},
+  };
+  for (const auto& row : spellings) {
+    auto plain = NSDecimalNumber::decimalNumberWithString(row.front());
+    ASSERT_NE(plain, nullptr) << row.front();
+    EXPECT_EQ(plain->stringValue(), row.front());
+    EXPECT_EQ(plain->doubleValue(), nearestDouble(row.front())) << row.front();
+    for (const char* text : row) {
+      auto other = NSDecimalNumber::decimalNumberWithString(text);
+      ASSERT_NE(other, nullptr) << text;
+      EXPECT_EQ(other->stringValue(), text);
+      EXPECT_EQ(other->digits(), plain->digits()) << text;
+      EXPECT_EQ(other->exponent(), plain->exponent()) << text;
+      EXPECT_EQ(other->compare(*plain), NSOrderedSame) << text << " against " << row.front();
+      EXPECT_EQ(plain->compare(*other), NSOrderedSame) << row.front() << " against " << text;
+      EXPECT_EQ(other->longLongValue(), plain->longLongValue()) << text;
+    }
+  }
+  auto smaller = NSDecimalNumber::decimalNumberWithString("57.22");
+  auto larger = NSDecimalNumber::decimalNumberWithString("5.7231e1");
+  EXPECT_EQ(smaller->compare(*larger), NSOrderedAscending);
+  EXPECT_EQ(larger->compare(*smaller), NSOrderedDescending);
+}
+
 TEST(NSDecimalNumberConversionTest, ZeroKeepsItsSign) {
   for (const char* text : {"-0", "-0.0", "-0e5", "-0.000E-2", "0", "0.0", "+0"}) {
     auto number = NSDecimalNumber::decimalNumberWithString(text);
@@ -82,5 +121,73 @@ TEST(NSDecimalNumberConversionTest, ZeroKeepsItsSign) {
     EXPECT_EQ(number->stringValue(), text);
     EXPECT_FALSE(number->boolValue()) << text;
     EXPECT_TRUE(number->isEqual(NSDecimalNumber::zero().get())) << text;
+  }
+}
+
+// Whole numbers at and around the edges of what a double holds exactly and of
+// the two 64-bit types, with what each accessor gives: exact where the type
+// holds the number, its nearest limit where it does not.
+struct IntegerEdge {
+  const char* text;
+  long long signedValue;
+  unsigned long long unsignedValue;
+};
+
+const IntegerEdge kIntegerEdges[] = {
+    {"9007199254740992", 9007199254740992LL, 9007199254740992ULL},
+    {"9007199254740993", 9007199254740993LL, 9007199254740993ULL},
+    {"-9007199254740993", -9007199254740993LL, 0},
+    {"9007199254740993.75", 9007199254740993LL, 9007199254740993ULL},
+    {"123456789012345678", 123456789012345678LL, 123456789012345678ULL},
+    {"9200000000000000001", 9200000000000000001LL, 9200000000000000001ULL},
+    {"9223372036854775806", 9223372036854775806LL, 9223372036854775806ULL},
+    {"9223372036854775807", INT64_MAX, 9223372036854775807ULL},
+    {"9223372036854775808", INT64_MAX, 9223372036854775808ULL},
+    {"-9210000000000000000", -9210000000000000000LL, 0},
+    {"-9223372036854775807", -9223372036854775807LL, 0},
+    {"-9223372036854775808", INT64_MIN, 0},
+    {"-9223372036854775809", INT64_MIN, 0},
+    {"18000000000000000001", INT64_MAX, 18000000000000000001ULL},
+    {"18446744073709551615", INT64_MAX, UINT64_MAX},
+    {"18446744073709551616", INT64_MAX, UINT64_MAX},
+    {"1.8446744073709551615E19", INT64_MAX, UINT64_MAX},
+    {"1844674407370955161.5e1", INT64_MAX, 18446744073709551615ULL},
+    {"1e30", INT64_MAX, UINT64_MAX},
+    {"-1e30", INT64_MIN, 0},
+    {"-0.9", 0, 0},
+};
+
+TEST(NSDecimalNumberConversionTest, IntegerAccessorsAreExactForEveryValueTheTypeHolds) {
+  for (const auto& edge : kIntegerEdges) {
+    auto number = NSDecimalNumber::decimalNumberWithString(edge.text);
+    ASSERT_NE(number, nullptr) << edge.text;
+    EXPECT_EQ(number->longLongValue(), edge.signedValue) << edge.text;
+    EXPECT_EQ(number->unsignedLongLongValue(), edge.unsignedValue) << edge.text;
+  }
+}
+
+TEST(NSDecimalNumberConversionTest, WholeDecimalsReadBackFromAPropertyListAsTheSameNumber) {
+  for (const auto& edge : kIntegerEdges) {
+    auto number = NSDecimalNumber::decimalNumberWithString(edge.text);
+    ASSERT_NE(number, nullptr) << edge.text;
+    auto list = NSArray::arrayWithObjects({number});
+    NSErrorPtr error;
+    auto data = NSPropertyListSerialization::dataWithPropertyList(list.get(), NSPropertyListXMLFormat_v1_0, 0, &error);
+    ASSERT_NE(data, nullptr) << edge.text;
+    auto back = as<NSArray>(NSPropertyListSerialization::propertyListWithData(*data, 0, nullptr, &error));
+    ASSERT_NE(back, nullptr) << data->toString();
+    auto read = as<NSNumber>(back->firstObject());
+    ASSERT_NE(read, nullptr) << data->toString();
+    // A whole number 64 bits hold comes back as that integer; any other as
+    // the nearest double, which is all a real holds.
+    if (number->isEqualToNumber(*NSNumber::numberWithLongLong(edge.signedValue))) {
+      EXPECT_EQ(read->longLongValue(), edge.signedValue) << data->toString();
+      EXPECT_TRUE(read->isEqualToNumber(*number)) << data->toString();
+    } else if (number->isEqualToNumber(*NSNumber::numberWithUnsignedLongLong(edge.unsignedValue))) {
+      EXPECT_EQ(read->unsignedLongLongValue(), edge.unsignedValue) << data->toString();
+      EXPECT_TRUE(read->isEqualToNumber(*number)) << data->toString();
+    } else {
+      EXPECT_EQ(read->doubleValue(), number->doubleValue()) << data->toString();
+    }
   }
 }

@@ -44,6 +44,28 @@ TEST(JSONSerialization, RejectsMalformedTextWithAnError) {
   }
 }
 
+TEST(JSONSerialization, ContainersAndStringsAreMutableOnlyWhenAsked) {
+  const std::string text = R"([{"k": "v", "k": "w", "\u006b2": [1]}, {"k": "x", "k2": []}])";
+  for (unsigned options : {0u, unsigned{NSJSONReadingMutableContainers}, unsigned{NSJSONReadingMutableLeaves}}) {
+    SCOPED_TRACE(options);
+    bool mutableContainers = options & NSJSONReadingMutableContainers;
+    auto list = as<NSArray>(parse(text, options));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(isKindOf<NSMutableArray>(list), mutableContainers);
+    auto first = as<NSDictionary>(list->objectAtIndex(0));
+    EXPECT_EQ(isKindOf<NSMutableDictionary>(first), mutableContainers);
+    EXPECT_EQ(first->count(), 2u);
+    EXPECT_EQ(first->objectForKey("k")->description(), "w");  // a repeated key keeps its last value
+    EXPECT_EQ(isKindOf<NSMutableString>(first->objectForKey("k")), options == NSJSONReadingMutableLeaves);
+    EXPECT_EQ(as<NSArray>(first->objectForKey("k2"))->count(), 1u);
+    EXPECT_EQ(as<NSDictionary>(list->objectAtIndex(1))->objectForKey("k")->description(), "x");
+    if (auto changeable = as<NSMutableArray>(list)) {
+      changeable->addObject(NSNull::null());
+      EXPECT_EQ(list->count(), 3u);
+    }
+  }
+}
+
 TEST(JSONSerialization, FragmentsNeedTheOption) {
   EXPECT_FALSE(parse("3"));
   EXPECT_EQ(as<NSNumber>(parse("3", NSJSONReadingAllowFragments))->longLongValue(), 3);
@@ -65,6 +87,33 @@ TEST(JSONSerialization, WritesCompactAndPretty) {
             "{\n  \"a\" : \"q\\\"\\/\\n\",\n  \"b\" : [\n    1,\n    false\n  ],\n  \"c\" : null\n}");
   EXPECT_EQ(write(NSDictionary::dictionary().get()), "{}");
   EXPECT_EQ(write(NSDictionary::withStringKeys({{"d", NSNumber::numberWithDouble(0.5)}}).get()), R"({"d":0.5})");
+}
+
+TEST(JSONSerialization, WrittenTextReadsBackEqual) {
+  auto strings = NSArray::arrayWithObjects(
+      {NSStr("bad\xff"), NSStr("caf\xc3"), NSDictionary::withStringKeys({{"k\xfe", NSNumber::numberWithInt(1)}}),
+       NSStr("\xed\xa0\x80 and \xc0\xaf"), NSStr("caf\xc3\xa9")});
+  auto data = NSJSONSerialization::dataWithJSONObject(strings.get());
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->toString(),
+            "[\"bad\xef\xbf\xbd\",\"caf\xef\xbf\xbd\",{\"k\xef\xbf\xbd\":1},"
+            "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd and \xef\xbf\xbd\xef\xbf\xbd\",\"caf\xc3\xa9\"]");
+  NSErrorPtr error;
+  auto read = as<NSArray>(NSJSONSerialization::JSONObjectWithData(*data, 0, &error));
+  ASSERT_TRUE(read) << error->description();
+  EXPECT_EQ(read->objectAtIndex(0)->description(), "bad\xef\xbf\xbd");
+  EXPECT_EQ(as<NSDictionary>(read->objectAtIndex(2))->objectForKey("k\xef\xbf\xbd")->description(), "1");
+
+  for (double value : {-0.0, 0.0, -1.5, 1e300, -5e-324}) {
+    auto numbers = NSArray::arrayWithObjects({NSNumber::numberWithDouble(value)});
+    auto text = NSJSONSerialization::dataWithJSONObject(numbers.get());
+    ASSERT_TRUE(text) << value;
+    auto back = as<NSArray>(NSJSONSerialization::JSONObjectWithData(*text));
+    ASSERT_TRUE(back) << text->toString();
+    auto number = as<NSNumber>(back->firstObject());
+    EXPECT_EQ(number->doubleValue(), value) << text->toString();
+    EXPECT_EQ(std::signbit(number->doubleValue()), std::signbit(value)) << text->toString();
+  }
 }
 
 TEST(JSONSerialization, RefusesObjectsThatAreNoJSON) {

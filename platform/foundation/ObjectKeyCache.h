@@ -25,6 +25,10 @@ class ObjectKeyCache {
   // escape, quotation mark or control character. Only a key not yet cached
   // costs a string.
   Key keyWithBytes(std::string_view bytes);
+  // The cached key with exactly this text, if there is one.
+  const Key* cachedKey(std::string_view text) {
+    return text.size() <= kLongestCachedKey ? find(setFor(text), text) : nullptr;
+  }
   void clear() { sets_.fill({}); }
 
  private:

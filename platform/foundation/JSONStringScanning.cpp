@@ -1,4 +1,4 @@
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 
 #include <array>
 #include <bit>
@@ -81,8 +81,11 @@ const unsigned char* skipWellFormedBlocks(const unsigned char* p, const unsigned
 }
 #endif
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isWellFormedUtf8(const unsigned char* p, const unsigned char* e) {
+}  // namespace
+
+bool isWellFormedUtf8(std::string_view text) {
+  auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  auto* e = p + text.size();
 #if defined(__SSE2__)
   p = skipWellFormedBlocks(p, e);
   if (!p) return false;
@@ -133,8 +136,6 @@ bool isWellFormedUtf8(const unsigned char* p, const unsigned char* e) {
   return true;
 }
 
-}  // namespace
-
 namespace {
 
 // The first stop byte at or after `p`; with `kSeesNonAscii`, also gathers in
@@ -156,7 +157,7 @@ const char* findStop(const char* p, const char* end, unsigned& nonAscii) {
     p += 16;
   }
 #endif
-  for (; !kStopBytes[static_cast<unsigned char>(*p)]; ++p) {
+  for (; p < end && !kStopBytes[static_cast<unsigned char>(*p)]; ++p) {
     if constexpr (kSeesNonAscii) nonAscii |= static_cast<unsigned char>(*p) & 0x80u;
   }
   return p;
@@ -182,8 +183,7 @@ const char* appendJsonStringRun(std::string& out, const char* p, const char* end
 }
 
 void appendUtf8Run(std::string& out, const char* bytes, std::size_t count) {
-  auto* first = reinterpret_cast<const unsigned char*>(bytes);
-  if (isWellFormedUtf8(first, first + count)) {
+  if (isWellFormedUtf8(std::string_view(bytes, count))) {
     out.append(bytes, count);
   } else {
     out += utf16ToUtf8(utf8ToUtf16(std::string_view(bytes, count)));

@@ -1,9 +1,9 @@
-#include "json/ObjectKeyCache.h"
+#include "platform/foundation/ObjectKeyCache.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "json/StringScanning.h"
+#include "platform/foundation/JSONStringScanning.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ ObjectKeyCache::Key ObjectKeyCache::keyWithText(std::string&& text) {
 
 ObjectKeyCache::Key ObjectKeyCache::keyWithBytes(std::string_view bytes) {
   // Cached text is well-formed UTF-8, so bytes equal to it need no check.
-  if (bytes.size() <= kLongestCachedKey) {
-    if (const Key* cached = find(setFor(bytes), bytes)) return *cached;
-  }
+  if (const Key* cached = cachedKey(bytes)) return *cached;
   std::string text;
   appendUtf8Run(text, bytes.data(), bytes.size());
   return keyWithText(std::move(text));

@@ -1,14 +1,18 @@
 #pragma once
-// Byte-level helpers shared by the parser and the writer for the text inside
-// JSON strings.
+// Byte-level helpers shared by the JSON codec and the platform's JSON
+// serialization for the text inside JSON strings.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The first byte at or after `p` that cannot stand unescaped inside a JSON
 // string: the quotation mark, the backslash or a control character (NUL
-// included). `end` must point at a NUL that ends the text.
+// included); `end` when there is none before it.
 const char* findJsonStringStop(const char* p, const char* end);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isWellFormedUtf8(std::string_view text);
 
 // Appends `count` bytes of UTF-8; ill-formed sequences become U+FFFD so that
 // a string never holds broken text.
