@@ -177,6 +177,18 @@ TEST(UIImageDecodingTest, DecodesWhatItCanHoldAndRefusesTheRest) {
        std::nullopt},
       {"png with scrambled data", [] { return withMiddleScrambled(encoded(64, 64, "png")); }, std::nullopt},
       {"gif cut after its header", [] { return prefix(gif(1, 1, {0}), 13); }, std::nullopt},
+      // Only the first frame is decoded, but the file is still read to its end.
+      {"animated gif cut in its second frame", [] { return prefix(gif(1, 1, {0, 1}), 19 + 23 + 20); },
+       std::nullopt},
+      {"animated gif without its trailer", [] {
+         Bytes whole = gif(1, 1, {0, 1});
+         return prefix(whole, whole.size() - 1);
+       }, std::nullopt},
+      {"animated gif with a block of no known kind", [] {
+         Bytes whole = gif(1, 1, {0, 1});
+         whole.insert(whole.end() - 1, 0x99);
+         return whole;
+       }, std::nullopt},
       {"png claiming zero pixels", [] { return pngClaiming(0, 0); }, std::nullopt},
       {"gif with an empty screen", [] { return gif(0, 0, {0}); }, std::nullopt},
       {"png claiming 60000 x 60000", [] { return pngClaiming(60000, 60000); }, std::nullopt},
