@@ -123,6 +123,14 @@ std::optional<DecoderInput> decoderInput(const ImageHeader& header, const std::u
   return DecoderInput{*firstFrame, true};
 }
 
+// The picture turned as its metadata says (a photograph's EXIF
+// orientation), so that what is decoded is upright.
+GdkPixbuf* upright(GdkPixbuf* picture) {
+  GdkPixbuf* turned = gdk_pixbuf_apply_embedded_orientation(picture);
+  g_object_unref(picture);
+  return turned;
+}
+
 GdkPixbuf* decode(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes || length == 0) return nullptr;
   // The size is checked before the decoder sees the bytes, so that a
@@ -140,7 +148,7 @@ GdkPixbuf* decode(const std::uint8_t* bytes, std::size_t length) {
   if (ok && input->endWithTrailer) ok = gdk_pixbuf_loader_write(loader, trailer, sizeof trailer, nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
   GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (picture) g_object_ref(picture);
+  if (picture) picture = upright(GDK_PIXBUF(g_object_ref(picture)));
   g_object_unref(loader);
   if (picture && !isConvertible(picture)) {
     g_object_unref(picture);
