@@ -1,5 +1,6 @@
 // The browser with the photo model's own photos of loopback addresses, as
-// the application's gallery makes them: the memory a long paging holds.
+// the application's gallery makes them: what each page shows whenever its
+// photo's loading ends, and the memory a long paging holds.
 
 #include <string>
 #include <vector>
@@ -51,6 +52,28 @@ class BrowserPhotoRoadTest : public BrowserTest {
   PictureTestServer server;
   std::shared_ptr<AddressDataSource> addressSource;
 };
+
+TEST_F(BrowserPhotoRoadTest, APhotoThatFailedBeforeAndAPhotoWithoutAddressShowTheFailureNotASpinner) {
+  showAddresses({url(PictureTestServer::kPNG), url(PictureTestServer::kBroken), nullptr,
+                 url(PictureTestServer::kPNG), url(PictureTestServer::kPNG)});
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageSettled(0); }));
+
+  turnTo(1);  // no picture in its bytes: the manager remembers the address as failed
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageSettled(1); }));
+  turnTo(3);  // far enough for the broken photo's page and slot to go
+  ASSERT_TRUE(runMainLoopUntil([&] { return pageSettled(3); }));
+  ASSERT_FALSE(browser->pageDisplayedAtIndex(1));
+
+  for (std::size_t index : {1, 2}) {  // revisited; without address
+    SCOPED_TRACE(index);
+    turnTo(index);
+    auto page = browser->pageDisplayedAtIndex(index);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->spinner()->isAnimating());
+    EXPECT_EQ(page->photoImageView()->image(), nullptr);
+  }
+  EXPECT_EQ(server.requestCount(PictureTestServer::kBroken), 1);
+}
 
 TEST_F(BrowserPhotoRoadTest, PagingThroughThreeHundredPhotosKeepsMemoryFlat) {
   constexpr std::size_t kPages = 300;
