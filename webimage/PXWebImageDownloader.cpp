@@ -2,12 +2,20 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/net/NSURLError.h"
 
 const char* const PXWebImageDownloadStartNotification = "PXWebImageDownloadStartNotification";
 const char* const PXWebImageDownloadStopNotification = "PXWebImageDownloadStopNotification";
 
 namespace {
 void post(const char* name) { NSNotificationCenter::defaultCenter()->postNotificationName(name); }
+
+NSErrorPtr tooLargeError(const NSURLPtr& url) {
+  return NSError::errorWithDomain(
+      NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum,
+      NSDictionary::withStringKeys({{NSLocalizedDescriptionKey, NSStr("The picture is larger than 64 MiB.")},
+                                    {NSURLErrorFailingURLStringErrorKey, NSStr(url ? url->absoluteString() : "")}}));
+}
 }  // namespace
 
 std::shared_ptr<PXWebImageDownloader> PXWebImageDownloader::downloaderWithURL(NSURLPtr url,
@@ -46,8 +54,25 @@ bool PXWebImageDownloader::delegateResponds(const char* selector) const {
   return delegate_ && delegate_->respondsToSelector(selector);
 }
 
+void PXWebImageDownloader::connectionDidReceiveResponse(NSURLConnection&,
+                                                        const std::shared_ptr<NSURLResponse>& response) {
+  if (response && response->expectedContentLength() > 0 &&
+      std::size_t(response->expectedContentLength()) > kMaximumImageBytes) {
+    failTooLarge();
+  }
+}
+
 void PXWebImageDownloader::connectionDidReceiveData(NSURLConnection&, const std::shared_ptr<NSData>& data) {
-  if (imageData_ && data) imageData_->appendData(*data);
+  if (!imageData_ || !data || !connection_) return;
+  if (imageData_->length() + data->length() > kMaximumImageBytes) return failTooLarge();
+  imageData_->appendData(*data);
+}
+
+void PXWebImageDownloader::failTooLarge() {
+  if (!connection_) return;
+  auto connection = connection_;
+  connection->cancel();
+  connectionDidFailWithError(*connection, tooLargeError(url_));
 }
 
 void PXWebImageDownloader::connectionDidFinishLoading(NSURLConnection&) {
