@@ -31,10 +31,9 @@ std::shared_ptr<NSOperationQueue> serialQueue() {
 }
 
 // The cache folder's files are written whole or not at all, so a reader
-// sees either an old image, a new one, or none.
-void writeFile(const std::string& path, const NSData& bytes) {
-  NSFileManager().createFileAtPath(path, &bytes);
-}
+// sees either an old image, a new one, or none. They are not forced to
+// disk: a file lost in a crash is fetched again.
+void writeFile(const std::string& path, const NSData& bytes) { bytes.writeToReplaceableFile(path); }
 
 }  // namespace
 

@@ -16,3 +16,9 @@ int readWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
 // path is as it was and the temporary file is gone. Otherwise the file is
 // written in place (a failure may leave part of it).
 int writeWholeFile(const std::string& path, std::string_view bytes, bool atomically);
+
+// Like an atomic write, whole or not at all for every reader, but not
+// forced to disk: after a system crash the file may be missing or empty.
+// For copies that can always be made again, where the flush would cost
+// more than the write itself.
+int writeReplaceableFile(const std::string& path, std::string_view bytes);
