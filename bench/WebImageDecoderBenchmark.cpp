@@ -11,13 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "bench/support/MainLoop.h"
+#include "bench/support/Photograph.h"
 #include "platform/foundation/NSData.h"
 #include "platform/graphics/UIImage.h"
 #include "webimage/PXWebImageDecoder.h"
@@ -26,37 +25,11 @@ namespace {
 
 constexpr int kPicturesPerSize = 8;
 
-// A photograph-like picture: smooth gradients under fine detail, so the
-// JPEG carries the amount of detail a real photograph does.
-std::shared_ptr<NSData> photograph(int width, int height, int seed) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
-  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  unsigned noise = 2166136261u + unsigned(seed);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      guint8* p = pixels + std::size_t(y) * rowstride + std::size_t(x) * 3;
-      double wave = std::sin((x + seed * 31) * 0.02) * std::cos(y * 0.015);
-      p[0] = guint8(std::clamp(128 + 90 * wave + int(noise >> 28), 0.0, 255.0));
-      p[1] = guint8((x * 255 / width + (noise >> 29)) & 0xff);
-      p[2] = guint8((y * 255 / height + seed * 40) & 0xff);
-    }
-  }
-  gchar* buffer = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "85", nullptr);
-  g_object_unref(pixbuf);
-  auto data = std::make_shared<NSData>(buffer, size);
-  g_free(buffer);
-  return data;
-}
-
 const std::vector<std::shared_ptr<NSData>>& batch(int width) {
   static auto* batches = new std::map<int, std::vector<std::shared_ptr<NSData>>>();
   auto& pictures = (*batches)[width];
   if (pictures.empty()) {
-    for (int i = 0; i < kPicturesPerSize; ++i) pictures.push_back(photograph(width, width * 3 / 4, i));
+    for (int i = 0; i < kPicturesPerSize; ++i) pictures.push_back(photographJPEG(width, width * 3 / 4, i));
   }
   return pictures;
 }

@@ -1,5 +1,7 @@
 #include "photobrowser/PVCaptionView.h"
 
+#include <string>
+
 #include "platform/graphics/NSStringDrawing.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
@@ -9,6 +11,22 @@ namespace {
 constexpr CGFloat kLabelPadding = 10;
 constexpr int kMaxLines = 3;
 constexpr CGFloat kUnlimitedHeight = 9999;
+// More characters than the caption's lines can show on any screen of this
+// platform (a line is at most a few hundred points wide, and no letter of
+// the caption's font is narrower than a point, marks aside).
+constexpr std::size_t kMaxShownCharacters = kMaxLines * 1024;
+
+// The caption cut after what its lines can show: text is laid out whole,
+// and a caption of one endless word would otherwise cost its whole length
+// at every layout, though only its first lines are ever seen.
+std::string shownPart(const std::string& caption) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < caption.size(); ++at) {
+    const bool startsCharacter = (static_cast<unsigned char>(caption[at]) & 0xc0) != 0x80;
+    if (startsCharacter && ++characters > kMaxShownCharacters) return caption.substr(0, at);
+  }
+  return caption;
+}
 
 }  // namespace
 
@@ -35,7 +53,7 @@ void PVCaptionView::setupCaption() {
   label_->setShadowOffset(CGSizeMake(1, 1));
   label_->setFont(UIFont::systemFontOfSize(17));
   if (photo_ && photo_->respondsToSelector(PVPhotoProtocol::kCaption)) {
-    label_->setText(photo_->caption().value_or(" "));
+    label_->setText(shownPart(photo_->caption().value_or(" ")));
   }
   addSubview(label_);
 }

@@ -196,8 +196,11 @@ void PVPhotoBrowser::tilePages() {
     if (isDisplayingPageForIndex(index)) continue;
     auto page = dequeueRecycledPage();
     if (!page) page = PVZoomingScrollView::initWithPhotoBrowser(self<PVPhotoBrowser>());
-    configurePage(page, index);
+    // Visible before its photo is set: a photo may end its loading inside
+    // that (a failure known already, no address), and the end must find
+    // the page that shows it.
     visiblePages_.insert(page);
+    configurePage(page, index);
     pagingScrollView_->addSubview(page);
     if (auto captionView = captionViewForPhotoAtIndex(index)) {
       captionView->setFrame(frameForCaptionView(captionView, index));

@@ -69,6 +69,10 @@ void PVZoomingScrollView::displayImage() {
   setMinimumZoomScale(1);
   setZoomScale(1);
   setContentSize(CGSizeZero);
+  // The spinner turns before the picture is asked for: asking may end the
+  // loading at once, and its end (a failure) stops it again.
+  photoImageView_->setHidden(true);
+  spinner_->startAnimating();
   auto browser = photoBrowser();
   UIImagePtr image = browser ? browser->imageForPhoto(photo_) : nullptr;
   if (image) {
@@ -79,9 +83,6 @@ void PVZoomingScrollView::displayImage() {
     photoImageView_->setFrame(CGRectMake(0, 0, size.width, size.height));
     setContentSize(size);
     setMaxMinZoomScalesForCurrentBounds();
-  } else {
-    photoImageView_->setHidden(true);
-    spinner_->startAnimating();
   }
   setNeedsLayout();
 }

@@ -14,6 +14,16 @@ namespace {
 
 constexpr NSTimeInterval kMaxCacheAge = 60 * 60 * 24 * 7;
 
+std::shared_ptr<NSCache> memoryLevel() {
+  auto cache = std::make_shared<NSCache>();
+  cache->setTotalCostLimit(PXImageCache::kMemoryCostLimit);
+  return cache;
+}
+
+std::size_t decodedBytes(const UIImage& image) {
+  return std::size_t(image.pixelWidth()) * std::size_t(image.pixelHeight()) * 4;
+}
+
 std::shared_ptr<NSOperationQueue> serialQueue() {
   auto queue = std::make_shared<NSOperationQueue>();
   queue->setMaxConcurrentOperationCount(1);
@@ -21,10 +31,9 @@ std::shared_ptr<NSOperationQueue> serialQueue() {
 }
 
 // The cache folder's files are written whole or not at all, so a reader
-// sees either an old image, a new one, or none.
-void writeFile(const std::string& path, const NSData& bytes) {
-  NSFileManager().createFileAtPath(path, &bytes);
-}
+// sees either an old image, a new one, or none. They are not forced to
+// disk: a file lost in a crash is fetched again.
+void writeFile(const std::string& path, const NSData& bytes) { bytes.writeToReplaceableFile(path); }
 
 }  // namespace
 
@@ -42,7 +51,8 @@ std::shared_ptr<PXImageCache> PXImageCache::sharedImageCache() {
 }
 
 PXImageCache::PXImageCache()
-    : diskCachePath_(stringByAppendingPathComponent(userDirectoryPath(NSCachesDirectory), "ImageCache")),
+    : memCache_(memoryLevel()),
+      diskCachePath_(stringByAppendingPathComponent(userDirectoryPath(NSCachesDirectory), "ImageCache")),
       cacheInQueue_(serialQueue()),
       cacheOutQueue_(serialQueue()) {
   auto fileManager = NSFileManager::defaultManager();
@@ -144,17 +154,13 @@ void PXImageCache::notifyDelegate(const Lookup& lookup) {
 
 void PXImageCache::removeImageForKey(const std::string& key) {
   if (key.empty()) return;
-  {
-    std::lock_guard guard(memCacheLock_);
-    memCache_.erase(key);
-  }
+  memCache_->removeObjectForKey(key);
   NSFileManager::defaultManager()->removeItemAtPath(cachePathForKey(key));
 }
 
 void PXImageCache::clearMemory() {
   cacheInQueue_->cancelAllOperations();
-  std::lock_guard guard(memCacheLock_);
-  memCache_.clear();
+  memCache_->removeAllObjects();
 }
 
 void PXImageCache::clearDisk() {
@@ -183,12 +189,9 @@ void PXImageCache::cleanDisk() {
 }
 
 void PXImageCache::rememberImage(const std::string& key, const UIImagePtr& image) {
-  std::lock_guard guard(memCacheLock_);
-  memCache_[key] = image;
+  memCache_->setObjectForKey(image, key, decodedBytes(*image));
 }
 
 UIImagePtr PXImageCache::memoryImage(const std::string& key) const {
-  std::lock_guard guard(memCacheLock_);
-  auto found = memCache_.find(key);
-  return found == memCache_.end() ? nullptr : found->second;
+  return std::static_pointer_cast<UIImage>(memCache_->objectForKey(key));
 }

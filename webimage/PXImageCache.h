@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide two-level store of images by string key: an unbounded
-// memory level in front of a folder of files, "ImageCache" in the user's
-// caches directory. Each key's file is named by the MD5 digest of the key's
+// The process-wide two-level store of images by string key: a memory level
+// bounded by the decoded size of its images (kMemoryCostLimit bytes; the
+// images used longest ago leave first) in front of a folder of files,
+// "ImageCache" in the user's caches directory. Each key's file is named by the MD5 digest of the key's
 // UTF-8 bytes in 32 lower-case hexadecimal digits and holds the image's bytes
 // as they were given, so nothing is re-encoded on the way to disk.
 //
@@ -15,11 +16,11 @@
 // termination sweeps out the files older than a week. File-system failures
 // are never reported: a file that cannot be read or decoded is a miss.
 
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
+#include "platform/foundation/NSCache.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSObject.h"
@@ -29,6 +30,11 @@
 
 class PXImageCache : public NSObject {
  public:
+  // Bytes of decoded pixels (four a pixel) the memory level holds at most:
+  // a few dozen screen-sized photographs, so paging through a gallery keeps
+  // the pictures just seen at hand without growing with the gallery.
+  static constexpr std::size_t kMemoryCostLimit = std::size_t(64) << 20;
+
   // Created on first use (on the main thread) and never released.
   static std::shared_ptr<PXImageCache> sharedImageCache();
 
@@ -79,8 +85,7 @@ class PXImageCache : public NSObject {
   UIImagePtr memoryImage(const std::string& key) const;
   void observeApplication();
 
-  mutable std::mutex memCacheLock_;
-  std::unordered_map<std::string, UIImagePtr> memCache_;
+  std::shared_ptr<NSCache> memCache_;
   std::string diskCachePath_;
   std::shared_ptr<NSOperationQueue> cacheInQueue_;
   std::shared_ptr<NSOperationQueue> cacheOutQueue_;

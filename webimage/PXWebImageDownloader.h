@@ -9,7 +9,15 @@
 // drags; a low-priority one runs in the default mode alone and pauses
 // during such tracking. The response status is not looked at: whatever
 // body arrives is decoded.
+//
+// At most maxConcurrentDownloads transfers run at once; a download made
+// beyond that has its connection ready and waits its turn, first come
+// first served. A body larger than kMaximumImageBytes is no picture the
+// platform would decode: the download fails with
+// NSURLErrorDataLengthExceedsMaximum as soon as it is announced or has
+// grown past it, rather than filling memory.
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/foundation/NSData.h"
@@ -23,14 +31,19 @@ extern const char* const PXWebImageDownloadStopNotification;
 class PXWebImageDownloader : public NSObject, public NSURLConnectionDataDelegate {
  public:
   static constexpr NSTimeInterval kTimeoutInterval = 15.0;
+  // A picture of UIImageMaximumPixelCount pixels at four bytes each.
+  static constexpr std::size_t kMaximumImageBytes = std::size_t(64) << 20;
+  static constexpr unsigned kDefaultMaxConcurrentDownloads = 6;
 
   // Creates the downloader and starts it on the main thread, waiting until
   // it has started: the transfer runs when this returns, whatever thread
   // called. The delegate is not retained.
   static std::shared_ptr<PXWebImageDownloader> downloaderWithURL(NSURLPtr url, PXWebImageDownloaderDelegate* delegate,
                                                                   id userInfo = nullptr, bool lowPriority = false);
-  // Downloads are not limited in number; kept for callers that set one.
-  static void setMaxConcurrentDownloads(unsigned maximum) {}
+  // Main thread. Raising the limit starts waiting downloads at once; 0 is
+  // taken as 1.
+  static void setMaxConcurrentDownloads(unsigned maximum);
+  static unsigned maxConcurrentDownloads();
 
   PXWebImageDownloader() = default;
   ~PXWebImageDownloader() override;
@@ -57,12 +70,18 @@ class PXWebImageDownloader : public NSObject, public NSURLConnectionDataDelegate
   void setLowPriority(bool lowPriority) { lowPriority_ = lowPriority; }
 
   // --- the connection's callbacks ---
+  void connectionDidReceiveResponse(NSURLConnection& connection,
+                                    const std::shared_ptr<NSURLResponse>& response) override;
   void connectionDidReceiveData(NSURLConnection& connection, const std::shared_ptr<NSData>& data) override;
   void connectionDidFinishLoading(NSURLConnection& connection) override;
   void connectionDidFailWithError(NSURLConnection& connection, const NSErrorPtr& error) override;
 
  private:
   bool delegateResponds(const char* selector) const;
+  // Ends the transfer as a failure: too large.
+  void failTooLarge();
+  // The transfer holds no place among the running ones any more.
+  void leaveTurns();
 
   NSURLPtr url_;
   PXWebImageDownloaderDelegate* delegate_ = nullptr;

@@ -23,6 +23,14 @@ bool NSData::writeToFile(const std::string& path, bool atomically, NSErrorPtr* e
   return true;
 }
 
+bool NSData::writeToReplaceableFile(const std::string& path, NSErrorPtr* error) const {
+  if (int failure = writeReplaceableFile(path, view())) {
+    if (error) *error = fileErrorWithPOSIXCode(failure, FileAccess::Write, path);
+    return false;
+  }
+  return true;
+}
+
 std::string NSData::description() const {
   std::string out = "<";
   char hex[3];

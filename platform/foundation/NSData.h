@@ -37,6 +37,11 @@ class NSData : public NSObject {
   // it takes the file's place: a failed one leaves the old file as it was
   // and no temporary file behind. The error says why a write failed.
   bool writeToFile(const std::string& path, bool atomically, NSErrorPtr* error = nullptr) const;
+  // A copy kept for speed, which can always be made again (a cache's file):
+  // written whole to a temporary file that then takes the file's place, so
+  // a reader never sees part of it, but not flushed to disk, so a system
+  // crash may lose it.
+  bool writeToReplaceableFile(const std::string& path, NSErrorPtr* error = nullptr) const;
   // Standard Base64 with "=" padding. Decoding is strict unless told to
   // ignore unknown characters: anything outside the alphabet, a length that
   // is not a multiple of four or misplaced padding gives nothing.

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/graphics/internal/BitmapPool.h"
+#include "platform/graphics/internal/GIFFirstFrame.h"
 #include "platform/graphics/internal/ImageHeader.h"
 
 namespace {
@@ -102,26 +105,55 @@ void noteSize(GdkPixbufLoader*, int width, int height, gpointer refused) {
   if (!isDecodableSize(width, height)) *static_cast<bool*>(refused) = true;
 }
 
+// The bytes the decoder is given: all of them, but of a GIF only its
+// first frame (and a trailer after it), the one picture shown; nothing
+// for bytes the decoder would refuse anyway.
+struct DecoderInput {
+  std::size_t length;
+  bool endWithTrailer;
+};
+
+std::optional<DecoderInput> decoderInput(const ImageHeader& header, const std::uint8_t* bytes, std::size_t length) {
+  if (std::string_view(header.format) != "gif") {
+    if (!imageReachesItsEnd(header, bytes, length)) return std::nullopt;
+    return DecoderInput{length, false};
+  }
+  auto firstFrame = gifFirstFrameLength(bytes, length);
+  if (!firstFrame) return std::nullopt;
+  return DecoderInput{*firstFrame, true};
+}
+
+// The picture turned as its metadata says (a photograph's EXIF
+// orientation), so that what is decoded is upright.
+GdkPixbuf* upright(GdkPixbuf* picture) {
+  GdkPixbuf* turned = gdk_pixbuf_apply_embedded_orientation(picture);
+  g_object_unref(picture);
+  return turned;
+}
+
 GdkPixbuf* decode(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes || length == 0) return nullptr;
   // The size is checked before the decoder sees the bytes, so that a
   // refused picture costs no allocation.
   auto header = imageHeader(bytes, length);
   if (!header || !isDecodableSize(header->width, header->height)) return nullptr;
-  if (!imageReachesItsEnd(*header, bytes, length)) return nullptr;
+  auto input = decoderInput(*header, bytes, length);
+  if (!input) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(header->format, nullptr);
   if (!loader) return nullptr;
   bool refused = false;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(noteSize), &refused);
-  bool ok = gdk_pixbuf_loader_write(loader, bytes, length, nullptr);
+  static const guchar trailer[] = {0x3b};
+  bool ok = gdk_pixbuf_loader_write(loader, bytes, input->length, nullptr);
+  if (ok && input->endWithTrailer) ok = gdk_pixbuf_loader_write(loader, trailer, sizeof trailer, nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
   GdkPixbuf* picture = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (picture && isConvertible(picture)) {
-    g_object_ref(picture);
-  } else {
+  if (picture) picture = upright(GDK_PIXBUF(g_object_ref(picture)));
+  g_object_unref(loader);
+  if (picture && !isConvertible(picture)) {
+    g_object_unref(picture);
     picture = nullptr;
   }
-  g_object_unref(loader);
   return picture;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Decoded images: premultiplied ARGB pixels with a scale (pixels per point).
 // Decoding (PNG, JPEG, GIF — the first frame) goes through gdk-pixbuf and
-// may run on any thread. A decoded picture becomes a bitmap at its first
+// may run on any thread; a picture comes out upright, turned as its
+// orientation metadata (a photograph's EXIF orientation) says. A decoded picture becomes a bitmap at its first
 // use that needs the pixels (drawing, mostly), on the thread of that use;
 // decodedImageWithImage does it ahead of time.
 

@@ -14,6 +14,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/IdleInhibitor.h"
+#include "platform/ui/internal/MemoryPressureWatch.h"
 #include "platform/ui/internal/URLHandlers.h"
 
 const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
@@ -49,6 +50,8 @@ void UIApplication::setSharedApplication(const std::shared_ptr<UIApplication>& a
   std::lock_guard<std::mutex> guard(sharedLock);
   sharedSlot() = application;
 }
+
+UIApplication::UIApplication() = default;
 
 UIApplication::~UIApplication() {
   if (orientationObserver_) NSNotificationCenter::defaultCenter()->removeObserver(orientationObserver_);
@@ -104,6 +107,7 @@ void UIApplication::finishLaunching(const std::shared_ptr<NSDictionary>& launchO
       UIDeviceOrientationDidChangeNotification, device.get(), [weak](const NSNotificationPtr&) {
         if (auto application = weak.lock()) application->deviceOrientationChanged();
       });
+  memoryPressureWatch_ = std::make_unique<MemoryPressureWatch>(weak);
   if (auto delegate = this->delegate()) delegate->applicationDidFinishLaunchingWithOptions(this, launchOptions);
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidFinishLaunchingNotification,
                                                               shared_from_this(), launchOptions);

@@ -24,6 +24,7 @@
 #include "platform/foundation/UIDevice.h"
 #include "platform/graphics/CGGeometry.h"
 
+class MemoryPressureWatch;
 class UIApplication;
 class UIViewController;
 class UIWindow;
@@ -86,7 +87,7 @@ class UIApplication : public NSObject {
   // Makes `application` the shared one (the entry function does this).
   static void setSharedApplication(const std::shared_ptr<UIApplication>& application);
 
-  UIApplication() = default;
+  UIApplication();
   ~UIApplication() override;
   NS_DECLARE_CLASS(UIApplication)
 
@@ -111,6 +112,8 @@ class UIApplication : public NSObject {
   void enterBackground();
   // From the background to inactive, then active.
   void enterForeground();
+  // The delegate's memory-warning operation and its notification; sent
+  // when the desktop reports memory pressure, from launch on.
   void receiveMemoryWarning();
   // The delegate's will-terminate operation and its notification, once;
   // ends the main loop of UIApplicationMain.
@@ -177,6 +180,7 @@ class UIApplication : public NSObject {
 
   mutable std::mutex lock_;
   std::shared_ptr<UIApplicationDelegate> delegate_;
+  std::unique_ptr<MemoryPressureWatch> memoryPressureWatch_;
   UIApplicationState state_ = UIApplicationStateInactive;
   id orientationObserver_;
   bool launched_ = false;

@@ -32,6 +32,17 @@ TEST(CaptionViewTest, TheHeightIsTheTextsUpToThreeLinesPlusTwenty) {
   }
 }
 
+TEST(CaptionViewTest, ACaptionOfOneEndlessWordLaysOutOnlyWhatItsThreeLinesShow) {
+  const std::string word(200000, 'w');
+  PVCaptionView view(std::make_shared<FixturePhoto>(picture(10, 10), word));
+  ASSERT_NE(view.label()->text(), nullptr);
+  const std::string shown = view.label()->text()->UTF8String();
+  // The label lays out a few lines' worth of the word, not all of it.
+  EXPECT_LE(shown.size(), 10000u);
+  EXPECT_EQ(word.compare(0, shown.size(), shown), 0);
+  EXPECT_NEAR(view.sizeThatFits(CGSizeMake(300, 0)).height, UIFont::systemFontOfSize(17)->lineHeight() * 3 + 20, 1);
+}
+
 TEST(CaptionViewTest, TheBarIsTranslucentBlackWithCentredWhiteText) {
   PVCaptionView view(std::make_shared<FixturePhoto>(picture(10, 10), "Text"));
   EXPECT_FALSE(view.isOpaque());

@@ -55,6 +55,27 @@ TEST_F(ImageCacheTest, BytesAreWrittenAsGivenAndFoundAgainByAFreshCache) {
   EXPECT_EQ(fresh->imageFromKey(kKey, false), found) << "a disk read joins the memory level";
 }
 
+TEST_F(ImageCacheTest, TheMemoryLevelHoldsABoundedSizeOfPicturesAndLetsTheLeastRecentlyUsedGo) {
+  // Pictures of 1024 x 1024 decode to 4 MiB each: sixteen fill the level.
+  const std::size_t perPicture = std::size_t(4) << 20;
+  const std::size_t fit = PXImageCache::kMemoryCostLimit / perPicture;
+  auto picture = pictureOfSize(1024, 1024).image;
+  auto key = [](std::size_t i) { return "http://pictures.test/large/" + std::to_string(i) + ".png"; };
+  for (std::size_t i = 0; i < fit; ++i) cache_->storeImage(picture, key(i), false);
+  for (std::size_t i = 0; i < fit; ++i) EXPECT_NE(cache_->imageFromKey(key(i), false), nullptr) << i;
+  // The first is used again; the second is now the one used longest ago.
+  ASSERT_NE(cache_->imageFromKey(key(0), false), nullptr);
+  cache_->storeImage(picture, key(fit), false);
+  EXPECT_NE(cache_->imageFromKey(key(0), false), nullptr);
+  EXPECT_EQ(cache_->imageFromKey(key(1), false), nullptr);
+  EXPECT_NE(cache_->imageFromKey(key(fit), false), nullptr);
+  // A hundred more: the level never holds more than its bound.
+  for (std::size_t i = fit + 1; i < fit + 100; ++i) cache_->storeImage(picture, key(i), false);
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < fit + 100; ++i) held += cache_->imageFromKey(key(i), false) ? 1 : 0;
+  EXPECT_EQ(held, fit);
+}
+
 TEST_F(ImageCacheTest, StoresWithoutBytesOrNotToDiskStayInMemory) {
   auto picture = pictureOfSize(2, 2);
   struct Case {

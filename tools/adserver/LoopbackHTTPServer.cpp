@@ -342,6 +342,14 @@ void LoopbackHTTPServer::serve(int fd, int number) {
           ok = false;
         }
       }
+      if (response.endless && !response.pieces.empty() && !response.pieces.back().empty()) {
+        const std::string& piece = response.pieces.back();
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        const std::string repeated = response.chunked ? size + piece + "\r\n" : piece;
+        while (ok && !bodyless && !stopping()) ok = connection.write(repeated);
+        ok = false;
+      }
       if (ok && response.chunked && !bodyless && response.cutShortBy == 0) ok = connection.write("0\r\n\r\n");
       if (!ok || close) break;
       request = Request();

@@ -10,7 +10,7 @@
 // or followed by closing the connection; it may also wait before
 // answering, close without answering, never answer at all (until the
 // server stops), or stall in the middle of the body until the client hangs
-// up. A request whose target is an
+// up, or send a body without end. A request whose target is an
 // absolute URL (as a client sends through an HTTP proxy) is routed by its
 // path and recorded with the target as sent.
 
@@ -56,6 +56,10 @@ class LoopbackHTTPServer {
     // of the announced body unsent) until the client hangs up or the
     // server stops, then close.
     std::size_t stallAfterPieces = 0;
+    // After the pieces, send the last one again and again, without end,
+    // until the client hangs up or the server stops (a body that never
+    // ends: give it no length, or chunks).
+    bool endless = false;
 
     static Response text(std::string body, std::string contentType = "text/plain");
     std::string body() const;

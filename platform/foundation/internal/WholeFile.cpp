@@ -79,13 +79,22 @@ int readWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
   return error;
 }
 
-int writeWholeFile(const std::string& path, std::string_view bytes, bool atomically) {
-  if (!atomically) return writeNewFile(path, bytes, false);
+namespace {
+int replaceThroughTemporary(const std::string& path, std::string_view bytes, bool flushToDisk) {
   const std::string temporary = temporarySiblingOf(path);
-  int error = writeNewFile(temporary, bytes, true);
+  int error = writeNewFile(temporary, bytes, flushToDisk);
   if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error) ::unlink(temporary.c_str());
   return error;
+}
+}  // namespace
+
+int writeWholeFile(const std::string& path, std::string_view bytes, bool atomically) {
+  return atomically ? replaceThroughTemporary(path, bytes, true) : writeNewFile(path, bytes, false);
+}
+
+int writeReplaceableFile(const std::string& path, std::string_view bytes) {
+  return replaceThroughTemporary(path, bytes, false);
 }
 
 void removeStaleTemporarySiblings(const std::string& path, double olderThanSeconds) {

@@ -22,3 +22,9 @@ int writeWholeFile(const std::string& path, std::string_view bytes, bool atomica
 // they are, unchanged for longer than `olderThanSeconds`, so that a write
 // still under way elsewhere keeps its own.
 void removeStaleTemporarySiblings(const std::string& path, double olderThanSeconds);
+
+// Like an atomic write, whole or not at all for every reader, but not
+// forced to disk: after a system crash the file may be missing or empty.
+// For copies that can always be made again, where the flush would cost
+// more than the write itself.
+int writeReplaceableFile(const std::string& path, std::string_view bytes);

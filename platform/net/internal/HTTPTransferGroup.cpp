@@ -14,6 +14,13 @@ void initialiseCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+CURLM* newMultiHandle() {
+  CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, HTTPTransferGroup::kMaximumConnections);
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, HTTPTransferGroup::kMaximumIdleConnections);
+  return multi;
+}
+
 std::mutex& registryLock() {
   static std::mutex lock;
   return lock;
@@ -45,7 +52,7 @@ std::shared_ptr<HTTPTransferGroup> HTTPTransferGroup::groupFor(bool persistent, 
 
 HTTPTransferGroup::HTTPTransferGroup() {
   initialiseCurlOnce();
-  multi_ = curl_multi_init();
+  multi_ = newMultiHandle();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -53,8 +60,8 @@ HTTPTransferGroup::~HTTPTransferGroup() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
+    curl_multi_wakeup(multi_);
   }
-  curl_multi_wakeup(multi_);
   thread_.join();
   for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_, easy);
   active_.clear();
@@ -62,10 +69,8 @@ HTTPTransferGroup::~HTTPTransferGroup() {
 }
 
 void HTTPTransferGroup::post(std::function<void()> command) {
-  {
-    std::lock_guard guard(lock_);
-    commands_.push_back(std::move(command));
-  }
+  std::lock_guard guard(lock_);
+  commands_.push_back(std::move(command));
   curl_multi_wakeup(multi_);
 }
 
@@ -73,6 +78,7 @@ void HTTPTransferGroup::add(const std::shared_ptr<HTTPTransfer>& transfer) {
   post([this, transfer] {
     if (curl_multi_add_handle(multi_, transfer->easy) == CURLM_OK) {
       active_[transfer->easy] = transfer;
+      connectionsMayBeOpen_ = true;
       std::unique_lock guard(transfer->lock);
       if (transfer->heldOff) {
         guard.unlock();
@@ -150,6 +156,28 @@ void HTTPTransferGroup::run() {
       active_.erase(it);
       transfer->finish(result);
     }
+    closeIdleConnections();
     curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
   }
+}
+
+void HTTPTransferGroup::closeIdleConnections() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!active_.empty() || !connectionsMayBeOpen_) {
+    idleSince_ = now;
+    return;
+  }
+  if (now - idleSince_ < kIdleConnectionLifetime) return;
+  // The multi handle owns the connection cache, and curl closes cached
+  // connections only when a new transfer looks for one; a fresh handle
+  // lets them all go at once.
+  CURLM* fresh = newMultiHandle();
+  CURLM* old;
+  {
+    std::lock_guard guard(lock_);
+    old = multi_;
+    multi_ = fresh;
+  }
+  curl_multi_cleanup(old);
+  connectionsMayBeOpen_ = false;
 }

@@ -70,6 +70,10 @@ TEST_F(FileContents, EveryWriteOnAFullDiskFailsAndLeavesNoTemporaryFile) {
        [](const std::string& path, const std::string& text) {
          return NSData::dataWithString(text)->writeToFile(path, false);
        }},
+      {"data, replaceable (not flushed)", true,
+       [](const std::string& path, const std::string& text) {
+         return NSData::dataWithString(text)->writeToReplaceableFile(path);
+       }},
       {"property list, atomically", true,
        [](const std::string& path, const std::string& text) {
          return writePropertyListToFile(*NSDictionary::withStringKeys({{"key", NSStr(text)}}), path, true);

@@ -115,6 +115,20 @@ Bytes jpegWithThumbnail(const Bytes& main, const Bytes& thumbnail) {
   return bytes;
 }
 
+// The JPEG with an EXIF segment right after its start marker that holds
+// one tag, the orientation (1 upright; 6: turn a quarter clockwise to show).
+Bytes jpegWithOrientation(const Bytes& jpeg, std::uint8_t orientation) {
+  const Bytes exif = {'E', 'x', 'i', 'f', 0, 0,
+                      'I', 'I', 0x2a, 0, 8, 0, 0, 0,              // little-endian TIFF, first directory at 8
+                      1, 0,                                       // one entry
+                      0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0,  // orientation, one short
+                      0, 0, 0, 0};                                // no next directory
+  Bytes bytes = {0xff, 0xd8, 0xff, 0xe1, std::uint8_t((exif.size() + 2) >> 8), std::uint8_t(exif.size() + 2)};
+  bytes.insert(bytes.end(), exif.begin(), exif.end());
+  bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+  return bytes;
+}
+
 Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 Bytes withMiddleScrambled(Bytes bytes) {
@@ -177,6 +191,18 @@ TEST(UIImageDecodingTest, DecodesWhatItCanHoldAndRefusesTheRest) {
        std::nullopt},
       {"png with scrambled data", [] { return withMiddleScrambled(encoded(64, 64, "png")); }, std::nullopt},
       {"gif cut after its header", [] { return prefix(gif(1, 1, {0}), 13); }, std::nullopt},
+      // Only the first frame is decoded, but the file is still read to its end.
+      {"animated gif cut in its second frame", [] { return prefix(gif(1, 1, {0, 1}), 19 + 23 + 20); },
+       std::nullopt},
+      {"animated gif without its trailer", [] {
+         Bytes whole = gif(1, 1, {0, 1});
+         return prefix(whole, whole.size() - 1);
+       }, std::nullopt},
+      {"animated gif with a block of no known kind", [] {
+         Bytes whole = gif(1, 1, {0, 1});
+         whole.insert(whole.end() - 1, 0x99);
+         return whole;
+       }, std::nullopt},
       {"png claiming zero pixels", [] { return pngClaiming(0, 0); }, std::nullopt},
       {"gif with an empty screen", [] { return gif(0, 0, {0}); }, std::nullopt},
       {"png claiming 60000 x 60000", [] { return pngClaiming(60000, 60000); }, std::nullopt},
@@ -210,6 +236,25 @@ TEST(UIImageDecodingTest, PixelsArePremultipliedAndAnAnimationGivesItsFirstFrame
   UIImagePtr animated = decode(gif(1, 1, {0, 1}));
   ASSERT_NE(animated, nullptr);
   EXPECT_EQ(pixelOf(animated, 0, 0), (RGBAPixel{255, 0, 0, 255}));
+}
+
+TEST(UIImageDecodingTest, APhotographIsTurnedUprightAsItsOrientationSays) {
+  // Stored 40 x 30: the left half red, the right half blue.
+  Painter halves = [](int x, int) { return x < 20 ? RGBAPixel{255, 0, 0, 255} : RGBAPixel{0, 0, 255, 255}; };
+  const Bytes stored = encoded(40, 30, "jpeg", halves);
+  auto isRed = [](RGBAPixel p) { return p.red > 200 && p.blue < 60; };
+  auto isBlue = [](RGBAPixel p) { return p.blue > 200 && p.red < 60; };
+
+  UIImagePtr upright = decode(jpegWithOrientation(stored, 1));
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(upright->size(), CGSizeMake(40, 30));
+
+  // Turned a quarter clockwise: the stored left half is now on top.
+  UIImagePtr turned = decode(jpegWithOrientation(stored, 6));
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->size(), CGSizeMake(30, 40));
+  EXPECT_TRUE(isRed(pixelOf(turned, 15, 5)));
+  EXPECT_TRUE(isBlue(pixelOf(turned, 15, 35)));
 }
 
 TEST(UIImageDecodingTest, ThreadsDecodeAtTheSameTime) {

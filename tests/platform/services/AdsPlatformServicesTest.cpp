@@ -30,6 +30,35 @@ TEST(MemoryCache, CountLimitEvictsLeastRecentlyUsed) {
   EXPECT_EQ(cache.count(), 0u);
 }
 
+TEST(MemoryCache, CostLimitEvictsLeastRecentlyUsedUntilTheTotalFits) {
+  NSCache cache;
+  cache.setTotalCostLimit(10);
+  cache.setObjectForKey(NSStr("1"), "a", 4);
+  cache.setObjectForKey(NSStr("2"), "b", 4);
+  EXPECT_TRUE(cache.objectForKey("a"));
+  cache.setObjectForKey(NSStr("3"), "c", 4);  // 12: b, used longest ago, goes
+  EXPECT_EQ(cache.totalCost(), 8u);
+  EXPECT_FALSE(cache.objectForKey("b"));
+  cache.setObjectForKey(NSStr("4"), "a", 1);  // a replaced: its old cost leaves with it
+  EXPECT_EQ(cache.totalCost(), 5u);
+  cache.setObjectForKey(NSStr("5"), "d", 9);  // 14: c goes, and 10 fits
+  EXPECT_FALSE(cache.objectForKey("c"));
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(cache.totalCost(), 10u);
+  cache.setObjectForKey(NSStr("6"), "e", 11);  // more than the whole limit: not kept, nothing evicted
+  EXPECT_FALSE(cache.objectForKey("e"));
+  EXPECT_TRUE(cache.objectForKey("d"));
+  cache.setObjectForKey(NSStr("6"), "d", 11);  // nor kept in place of its older entry
+  EXPECT_FALSE(cache.objectForKey("d"));
+  EXPECT_EQ(cache.totalCost(), 1u);
+  cache.setObjectForKey(NSStr("7"), "f", 6);
+  cache.setTotalCostLimit(5);  // a, then f
+  EXPECT_EQ(cache.count(), 0u);
+  cache.setObjectForKey(NSStr("8"), "g", 3);
+  cache.removeObjectForKey("g");
+  EXPECT_EQ(cache.totalCost(), 0u);
+}
+
 TEST(MemoryCache, NoLimitKeepsEverything) {
   NSCache cache;
   for (int i = 0; i < 100; ++i) cache.setObjectForKey(NSStr("v"), std::to_string(i));

@@ -1,3 +1,4 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/RunLoopTestHelpers.h"
 
 namespace {
 
@@ -152,6 +154,25 @@ TEST_F(ApplicationTest, LifeCycleStepsTellTheDelegateThenObservers) {
     EXPECT_EQ(journal, s.heard);
     journal.clear();
   }
+}
+
+TEST_F(ApplicationTest, TheDesktopsReportOfMemoryPressureIsAMemoryWarning) {
+  auto application = UIApplicationLaunch(nullptr, "JournalingDelegate");
+  ASSERT_NE(application, nullptr);
+  journal.clear();
+  // What the system's low-memory service makes the desktop's memory
+  // monitor say, at each of its levels.
+  GMemoryMonitor* monitor = g_memory_monitor_dup_default();
+  ASSERT_NE(monitor, nullptr);
+  for (auto level : {G_MEMORY_MONITOR_WARNING_LEVEL_LOW, G_MEMORY_MONITOR_WARNING_LEVEL_MEDIUM,
+                     G_MEMORY_MONITOR_WARNING_LEVEL_CRITICAL}) {
+    SCOPED_TRACE(level);
+    g_signal_emit_by_name(monitor, "low-memory-warning", level);
+    EXPECT_TRUE(runMainLoopUntil([] { return journal.size() >= 2; }));
+    EXPECT_EQ(journal, (std::vector<std::string>{"delegate: memory", UIApplicationDidReceiveMemoryWarningNotification}));
+    journal.clear();
+  }
+  g_object_unref(monitor);
 }
 
 TEST_F(ApplicationTest, ClassNamesThatGiveNoSuitableClassAreRefused) {
