@@ -32,8 +32,8 @@
 //
 // The first banner of a run (with a display only): the application is
 // launched with the loopback ad server of this benchmark and a tour that
-// opens the first article three seconds after launch, as a person finds one,
-// and
+// opens the first article one second after launch, and again three seconds
+// after (as a person who looks at the list first), and
 // then, back in the list, the second article. The first banner is timed from
 // the tour's line of the tap that opens the article to the line that says its
 // ad was received; the second, warm, the same way. Beside it, interleaved run
@@ -331,11 +331,11 @@ std::vector<std::string> adServerEnvironment(const AdServer& server, const std::
 }
 
 bool reportFirstBanner(const std::string& executable, const std::filesystem::path& folder,
-                       std::vector<std::string> environment, int runs) {
+                       std::vector<std::string> environment, int runs, int secondsToTap) {
   AdServer server;
   for (auto& variable : adServerEnvironment(server, folder)) environment.push_back(std::move(variable));
   const std::string touches = folder / "two-articles.tour";
-  std::ofstream(touches) << "wait 3\ntap 160 86\nuntil 60 " << kAdReceived
+  std::ofstream(touches) << "wait " << secondsToTap << "\ntap 160 86\nuntil 60 " << kAdReceived
                          << "\nwait 1\ntap 30 42\nwait 1\ntap 160 130\nuntil 60 " << kAdReceived << "\n";
   const std::vector<std::string> application = {executable, "--tour", folder / "banner-tour", "--touches", touches};
   const std::vector<std::string> bare = {BARE_WEBKIT_LOAD_EXECUTABLE,
@@ -359,7 +359,9 @@ bool reportFirstBanner(const std::string& executable, const std::filesystem::pat
     warmBanner.push_back(*warm);
     bareLoad.push_back(*load);
   }
-  printHeader("The first banner of a run: from the tap that opens an article to its ad received");
+  const std::string title = "The first banner of a run, its article opened " + std::to_string(secondsToTap) +
+                            " s after launch: from the tap to its ad received";
+  printHeader(title.c_str());
   printRow("application: first banner (cold)", firstBanner);
   printRow("bare WebKit program: first page load", bareLoad);
   printRow("application: second banner (warm)", warmBanner);
@@ -400,7 +402,8 @@ int main(int argc, char* argv[]) {
     const std::string title = std::string("With the display ") + display +
                               " (GTK can start; the application starts its shared web engine once launched)";
     ok = report(title.c_str(), application, bare, childEnvironment(false, home), runs) &&
-         reportFirstBanner(executable, folder, childEnvironment(false, home), runs);
+         reportFirstBanner(executable, folder, childEnvironment(false, home), runs, 1) &&
+         reportFirstBanner(executable, folder, childEnvironment(false, home), runs, 3);
   } else if (ok) {
     std::printf("\n(no display here: run under xvfb-run -a to time the start with GTK and the web engine too)\n");
   }
