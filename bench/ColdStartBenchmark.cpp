@@ -30,6 +30,20 @@
 // "Cold" means a new process: the files the programs read are in the page
 // cache after the first, uncounted launch of each.
 //
+// The first banner of a run (with a display only): the application is
+// launched with the loopback ad server of this benchmark and a tour that
+// opens the first article one second after launch, and again three seconds
+// after (as a person who looks at the list first), and
+// then, back in the list, the second article. The first banner is timed from
+// the tour's line of the tap that opens the article to the line that says its
+// ad was received; the second, warm, the same way. Beside it, interleaved run
+// by run, a bare WebKit program (bench/bare/BareWebKitLoad.cpp) is launched
+// the same way and loads one page of the same server: its first load, timed
+// from its line before the load to its line after, starts its web process as
+// a new program's first page does. The ratio of the medians is printed
+// (goal: the first banner within 1.5 times the bare first load, the warm
+// banner under 150 ms).
+//
 // Run from build/bench/: ./ColdStartBenchmark [runs [application]]; the
 // application is this build's unless another executable is given, to compare
 // two builds on the same machine.
@@ -53,6 +67,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/adserver/AdServer.h"
 
 extern char** environ;
 
@@ -121,7 +137,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 // Launches the program with both of its output streams on one pipe, and
 // times it until a line holding `frameLine` arrives and until it ends.
 std::optional<Launch> launch(std::vector<std::string> arguments, std::vector<std::string> environment,
-                             const std::string& frameLine) {
+                             const std::string& frameLine, double deadlineSeconds = kLaunchDeadlineSeconds) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -173,7 +189,7 @@ std::optional<Launch> launch(std::vector<std::string> arguments, std::vector<std
     return true;
   };
   while (result.exited == 0) {
-    const double left = kLaunchDeadlineSeconds - secondsSince(start);
+    const double left = deadlineSeconds - secondsSince(start);
     if (left <= 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -282,6 +298,81 @@ bool report(const char* title, const Program& application, const Program& bare,
   return true;
 }
 
+// --- the first banner of a run ---
+
+constexpr double kBannerDeadlineSeconds = 120;
+constexpr double kFirstBannerGoalRatio = 1.5;
+constexpr double kWarmBannerGoalSeconds = 0.15;
+const char* const kFirstArticleTap = "tour: tap at (160, 86)";
+const char* const kSecondArticleTap = "tour: tap at (160, 130)";
+const char* const kAdReceived = "Received ad successfully";
+
+// Seconds from the first line holding `from` to the first later line holding
+// `to`; none when either is missing.
+std::optional<double> between(const Launch& launched, const std::string& from, const std::string& to) {
+  auto line = launched.lines.begin();
+  while (line != launched.lines.end() && line->text.find(from) == std::string::npos) ++line;
+  if (line == launched.lines.end()) return std::nullopt;
+  const double started = line->at;
+  while (line != launched.lines.end() && line->text.find(to) == std::string::npos) ++line;
+  if (line == launched.lines.end()) return std::nullopt;
+  return line->at - started;
+}
+
+// The variables that point the application at the ad server, its
+// certificate written into the folder.
+std::vector<std::string> adServerEnvironment(const AdServer& server, const std::filesystem::path& folder) {
+  const std::string certificate = folder / "certificate.pem";
+  std::ofstream(certificate) << server.certificatePEM();
+  return {"QUORLIN_AD_SERVER_HOST=" + server.host(),          "QUORLIN_OPM_AD_SERVER_HOST=" + server.host(),
+          "QUORLIN_BAD_AD_REPORT_HOST=" + server.host(),      "QUORLIN_AD_EVENT_HOST=" + server.plainHost(),
+          "QUORLIN_AD_SCRIPT_HOST=" + server.plainHost(),     "QUORLIN_AD_EXCHANGE_HOST=" + server.plainHost(),
+          "QUORLIN_AD_SERVER_CERTIFICATE=" + certificate};
+}
+
+bool reportFirstBanner(const std::string& executable, const std::filesystem::path& folder,
+                       std::vector<std::string> environment, int runs, int secondsToTap) {
+  AdServer server;
+  for (auto& variable : adServerEnvironment(server, folder)) environment.push_back(std::move(variable));
+  const std::string touches = folder / "two-articles.tour";
+  std::ofstream(touches) << "wait " << secondsToTap << "\ntap 160 86\nuntil 60 " << kAdReceived
+                         << "\nwait 1\ntap 30 42\nwait 1\ntap 160 130\nuntil 60 " << kAdReceived << "\n";
+  const std::vector<std::string> application = {executable, "--tour", folder / "banner-tour", "--touches", touches};
+  const std::vector<std::string> bare = {BARE_WEBKIT_LOAD_EXECUTABLE,
+                                         "http://" + server.plainHost() + AdServer::kLandingPath};
+
+  std::vector<double> firstBanner, warmBanner, bareLoad;
+  // One uncounted launch of each fills the page cache.
+  for (int run = -1; run < runs; ++run) {
+    auto app = launch(application, environment, "tour: done", kBannerDeadlineSeconds);
+    auto page = launch(bare, environment, "load: finished", kBannerDeadlineSeconds);
+    if (!app || !page) return false;
+    auto first = between(*app, kFirstArticleTap, kAdReceived);
+    auto warm = between(*app, kSecondArticleTap, kAdReceived);
+    auto load = between(*page, "load: start", "load: finished");
+    if (!first || !warm || !load) {
+      std::fprintf(stderr, "a banner or the bare page did not load in run %d\n", run + 1);
+      return false;
+    }
+    if (run < 0) continue;
+    firstBanner.push_back(*first);
+    warmBanner.push_back(*warm);
+    bareLoad.push_back(*load);
+  }
+  const std::string title = "The first banner of a run, its article opened " + std::to_string(secondsToTap) +
+                            " s after launch: from the tap to its ad received";
+  printHeader(title.c_str());
+  printRow("application: first banner (cold)", firstBanner);
+  printRow("bare WebKit program: first page load", bareLoad);
+  printRow("application: second banner (warm)", warmBanner);
+  const double ratio = quantile(firstBanner, 0.5) / quantile(bareLoad, 0.5);
+  std::printf("  first banner / bare first load (medians): %.2f, goal within %.1f: %s\n", ratio,
+              kFirstBannerGoalRatio, ratio <= kFirstBannerGoalRatio ? "met" : "NOT met");
+  std::printf("  warm banner under %.0f ms: %s (median %.1f ms)\n", ms(kWarmBannerGoalSeconds),
+              quantile(warmBanner, 0.5) < kWarmBannerGoalSeconds ? "met" : "NOT met", ms(quantile(warmBanner, 0.5)));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -310,7 +401,9 @@ int main(int argc, char* argv[]) {
   if (ok && display && *display) {
     const std::string title = std::string("With the display ") + display +
                               " (GTK can start; the application starts its shared web engine once launched)";
-    ok = report(title.c_str(), application, bare, childEnvironment(false, home), runs);
+    ok = report(title.c_str(), application, bare, childEnvironment(false, home), runs) &&
+         reportFirstBanner(executable, folder, childEnvironment(false, home), runs, 1) &&
+         reportFirstBanner(executable, folder, childEnvironment(false, home), runs, 3);
   } else if (ok) {
     std::printf("\n(no display here: run under xvfb-run -a to time the start with GTK and the web engine too)\n");
   }

@@ -5,21 +5,39 @@
 # A shard's output, shown when it fails, names each test it ran and lists the
 # failed ones at its end. Its time limit grows with its share of the tests,
 # so a test that hangs ends its shard, not the run: the last
-# "[ RUN      ]" line of the output names it. Each shard runs on an X
-# server of its own (scripts/with-own-display.sh).
+# "[ RUN      ]" line of the output names it. That limit grows with the
+# machine's load while the shard runs (scripts/with-load-scaled-time-limit.sh);
+# CTest's own limit is QUORLIN_LOADED_TIME_FACTOR times as long, the outer
+# bound on the busiest machine. Each shard runs on an X server of its own
+# (scripts/with-own-display.sh).
 #
 #   SOURCES  the program's test sources, where its tests are counted
 #   SHARDS   processes the tests are split over (default: one for every
 #            QUORLIN_TESTS_PER_SHARD tests)
-#   TIMEOUT  seconds one shard may take on the plain build (default: a
-#            start-up allowance and QUORLIN_SECONDS_PER_TEST for each of its
-#            tests); instrumented builds, several times slower, get
-#            QUORLIN_INSTRUMENTED_TIME_FACTOR times as long
+#   TIMEOUT  seconds one shard may take on the plain build with the machine
+#            to itself (default: a start-up allowance and
+#            QUORLIN_SECONDS_PER_TEST for each of its tests); instrumented
+#            builds, several times slower, get QUORLIN_INSTRUMENTED_TIME_FACTOR
+#            times as long
 #   LABELS   CTest labels
 set(QUORLIN_TESTS_PER_SHARD 50)
 set(QUORLIN_SHARD_START_SECONDS 60)
 set(QUORLIN_SECONDS_PER_TEST 6)
 set(QUORLIN_INSTRUMENTED_TIME_FACTOR 4)
+set(QUORLIN_LOADED_TIME_FACTOR 8)
+
+# Adds a test whose time limit grows with the machine's load, from SECONDS
+# with the cores to itself (on the plain build; instrumented builds get
+# QUORLIN_INSTRUMENTED_TIME_FACTOR times as long) up to
+# QUORLIN_LOADED_TIME_FACTOR times that.
+function(quorlin_add_load_scaled_test name seconds)
+  if(QUORLIN_SANITIZERS OR QUORLIN_FUZZ)
+    math(EXPR seconds "${seconds} * ${QUORLIN_INSTRUMENTED_TIME_FACTOR}")
+  endif()
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-load-scaled-time-limit.sh ${seconds} ${ARGN})
+  math(EXPR outer "${seconds} * ${QUORLIN_LOADED_TIME_FACTOR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${outer})
+endfunction()
 
 # How many tests the sources define (a parameterized test counts once).
 function(quorlin_count_tests sources out)
@@ -46,9 +64,6 @@ function(quorlin_add_test_program name)
   if(NOT timeout)
     math(EXPR timeout "${QUORLIN_SHARD_START_SECONDS} + ${QUORLIN_SECONDS_PER_TEST} * ((${tests} + ${shards} - 1) / ${shards})")
   endif()
-  if(QUORLIN_SANITIZERS OR QUORLIN_FUZZ)
-    math(EXPR timeout "${timeout} * ${QUORLIN_INSTRUMENTED_TIME_FACTOR}")
-  endif()
   # A program that runs through a wrapper of its own (its CROSSCOMPILING_EMULATOR)
   # still does, on its own display.
   get_target_property(wrapper ${name} CROSSCOMPILING_EMULATOR)
@@ -63,12 +78,11 @@ function(quorlin_add_test_program name)
       math(EXPR number "${index} + 1")
       set(test ${name}-${number}-of-${shards})
     endif()
-    add_test(NAME ${test} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh ${wrapper}
-                                  $<TARGET_FILE:${name}> --gtest_color=no)
+    quorlin_add_load_scaled_test(${test} ${timeout} bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh
+                                 ${wrapper} $<TARGET_FILE:${name}> --gtest_color=no)
     # Without timings from an earlier run CTest starts the costliest first.
     set_tests_properties(${test} PROPERTIES
       LABELS "${ARG_LABELS}"
-      TIMEOUT ${timeout}
       COST ${timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()

@@ -15,6 +15,8 @@
 #include "tests/Classes/AppRoadFixture.h"
 #include "tests/support/ui/ScrollViewDrags.h"
 #include "tools/adserver/ContentServer.h"
+#include "widgets/DRRefreshFooterView.h"
+#include "widgets/DRRefreshHeaderView.h"
 
 // One server for the whole program, as for the ads.
 inline ContentServer& sharedContentServer() {
@@ -36,8 +38,11 @@ class ContentRoad : public ShippedContent {
   // Waits until the list request under way has ended and its refresh views
   // have gone back to normal.
   void waitForListRequest() {
-    ASSERT_TRUE(runMainLoopUntil([&] { return !menu->isLoading(); }, kRequestTimeout));
-    runMainLoopFor(0.4);
+    auto normal = [](const auto& view) {
+      return !view || view->state() == RefreshViewStateNormal;
+    };
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !menu->isLoading() && normal(menu->header()) && normal(menu->footer()); }, kRequestTimeout));
     settle();
   }
   void loadFirstPage() {

@@ -188,9 +188,12 @@ TEST_F(HostileDialogRoad, DialogsThatWouldMisleadOrHideBehindAScreen) {
   ASSERT_TRUE(runMainLoopUntil([&] { return creativeReported("misleading=answered"); }, kRoadTimeout));
 
   tapBanner();
+  // The page hears the tap and asks for the screen through the bridge.
+  std::shared_ptr<ORVWebAppViewController> screen;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] { return (screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp())) != nullptr; },
+      kRoadTimeout));
   settle();
-  auto screen = std::dynamic_pointer_cast<ORVWebAppViewController>(shownOverTheApp());
-  ASSERT_TRUE(screen);
   auto screenWebView = screen->webView();
   ASSERT_TRUE(screenWebView);
   ASSERT_TRUE(runMainLoopUntil([&] { return shownDialog(screenWebView) != nullptr; }, kRoadTimeout));

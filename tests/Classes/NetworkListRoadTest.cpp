@@ -280,7 +280,7 @@ TEST_F(ContentRoad, PullingTheFooterRereadsTheShippedListAndStaysUntilARequestEn
   ASSERT_EQ(menu->footer()->superview(), menu->tableView().get());
   log.clear();
   pullAndRelease(-100);
-  runMainLoopFor(0.5);
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu->footer()->state() == RefreshViewStateRefreshing; }, kRequestTimeout));
   settle();
   saveScreenshot("network-list-load-more");
   EXPECT_TRUE(holdsInOrder(log.lines(), {"contentTypeId=-1", "DRRefreshFooterView----开始进入刷新状态"}))

@@ -35,7 +35,7 @@ reported() { grep -qF "/creative/report?mraid=$1" "$work/adserver.log"; }
 # The first article of the list, its banner at (0, 518, 320, 50).
 open_article='wait 0.5
 tap 160 86
-until 15 Received ad successfully | Failed to receive ad with error
+until 60 Received ad successfully | Failed to receive ad with error
 wait 1'
 
 # The banner expands by a tap and closes by its own close control (its
@@ -44,7 +44,7 @@ wait 1'
 # Each tap waits until the creative says in the log that it is ready for it.
 open_article_until_ready='wait 0.5
 tap 160 86
-until 15 MRAID creative ready'
+until 60 MRAID creative ready'
 start_server mraid-banner-expand
 printf '%s\nshot banner\ntap 160 543\nwait 1.5\nshot expanded\ntap 287 33\nwait 1\ntap 30 42\nwait 0.8\n' \
   "$open_article_until_ready" > "$work/expand.txt"
@@ -62,7 +62,7 @@ fi
 # that follow each get the banner script through the client and say they
 # are ready; none loads without it.
 start_server mraid-banner-expand --refresh-rate 3
-printf '%s\nuntil 20 MRAID creative ready\nuntil 20 MRAID creative ready\n' "$open_article_until_ready" \
+printf '%s\nuntil 60 MRAID creative ready\nuntil 60 MRAID creative ready\n' "$open_article_until_ready" \
   > "$work/refresh.txt"
 run_tour refresh
 readies="$(grep -cF '/creative/report?mraid=ready%3Adefault' "$work/adserver.log" || true)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSDate.h"
+#include "tests/support/CoreShare.h"
 
 namespace {
 constexpr double kSlice = 0.01;
@@ -10,11 +11,12 @@ constexpr double kSlice = 0.01;
 
 bool runMainLoopUntil(const std::function<bool()>& condition, double timeoutSeconds, const NSRunLoopMode& mode) {
   auto loop = NSRunLoop::mainRunLoop();
-  NSTimeInterval deadline = NSDate::timeIntervalSinceReferenceDateNow() + timeoutSeconds;
+  double counted = 0;
   while (!condition()) {
-    NSTimeInterval now = NSDate::timeIntervalSinceReferenceDateNow();
-    if (now >= deadline) return condition();
-    loop->runMode(mode, std::make_shared<NSDate>(std::min(deadline, now + kSlice)));
+    if (counted >= timeoutSeconds) return condition();
+    const NSTimeInterval began = NSDate::timeIntervalSinceReferenceDateNow();
+    loop->runMode(mode, std::make_shared<NSDate>(began + std::min(timeoutSeconds - counted, kSlice)));
+    counted += (NSDate::timeIntervalSinceReferenceDateNow() - began) * shareOfACoreNow();
   }
   return true;
 }

@@ -9,7 +9,9 @@
 // Runs the main loop in the mode until the condition holds or the time-out
 // passes; returns the condition's final value. The condition is checked at
 // least every 10 ms, so it may depend on other threads without waking the
-// loop.
+// loop. The time-out is a limit for a hang: it counts the time on the clock
+// as the share of a core the program gets at the machine's load
+// (CoreShare.h), so a busy machine gives the condition longer to hold.
 bool runMainLoopUntil(const std::function<bool()>& condition, double timeoutSeconds = 10,
                       const NSRunLoopMode& mode = NSDefaultRunLoopMode);
 

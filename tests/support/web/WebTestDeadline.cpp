@@ -7,6 +7,7 @@
 
 #include "platform/foundation/MainContextSpin.h"
 #include "platform/web/internal/URLProtocolQueryServer.h"
+#include "tests/support/CoreShare.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/web/WebProcessEnding.h"
 
@@ -42,7 +43,7 @@ bool waitInTime(const std::function<bool()>& condition, double deadlineSeconds, 
     const auto began = Clock::now();
     const bool started = starting.count() >= kWebProcessStartLimitSeconds || everyWebProcessHasStarted();
     if (wait(condition, kSliceSeconds)) return true;
-    (started ? counted : starting) += Clock::now() - began;
+    (started ? counted : starting) += (Clock::now() - began) * shareOfACoreNow();
   }
   return condition();
 }

@@ -3,7 +3,10 @@
 // before it fails: long enough for a page under the sanitizers on a busy
 // machine. The time a web process of the program takes to start is not
 // counted: a start is no part of what the tests look at, and on a machine
-// loaded several times over it can take longer than any page.
+// loaded several times over it can take longer than any page. The rest
+// counts as the share of a core the program gets at the machine's load
+// (tests/support/CoreShare.h): on a machine with twice as much to run as
+// it has cores, a page has twice as long on the clock.
 
 #include <functional>
 
