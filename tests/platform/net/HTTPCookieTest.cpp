@@ -103,6 +103,29 @@ TEST_F(CookieStorageTest, AnswersByDomainPathAndSecurityInStorageOrder) {
   for (const auto& c : cases) EXPECT_EQ(namesFor(c.url), c.expected) << c.url;
 }
 
+TEST_F(CookieStorageTest, CookiesOfAnAddressReachThatAddressAlone) {
+  store("plain=1", "http://127.0.0.1/");
+  store("self=2; Domain=127.0.0.1", "http://127.0.0.1/");
+  store("tail=3; Domain=0.1", "http://127.0.0.1/");
+  store("last=4; Domain=1", "http://127.0.0.1/");
+  store("short=5; Domain=0.0.1", "http://127.0.0.1/");
+  store("v6=6; Domain=0:1", "http://[::1]/");
+  store("v6self=7; Domain=::1", "http://[::1]/");
+  struct Case {
+    const char* url;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"http://127.0.0.1/", {"plain=1", "self=2"}},
+      {"http://127.1.0.1/", {}},
+      {"http://10.0.0.1/", {}},
+      {"http://1/", {}},
+      {"http://x.127.0.0.1/", {}},
+      {"http://[::1]/", {"v6self=7"}},
+      {"http://[::2]/", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(namesFor(c.url), c.expected) << c.url;
+}
+
 TEST_F(CookieStorageTest, ReplacesInPlaceAndDeletesExpired) {
   store("a=1", "http://example.com/");
   store("b=2", "http://example.com/");
