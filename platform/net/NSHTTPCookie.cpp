@@ -1,6 +1,7 @@
 #include "platform/net/NSHTTPCookie.h"
 
 #include <arpa/inet.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,13 @@ bool domainMatches(const std::string& host, const std::string& domain) {
   if (host == domain) return true;
   if (isIPAddress(host) || isIPAddress(domain)) return false;
   return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+// Suffixes under which anyone may register a name ("com", "co.uk",
+// "github.io"): a cookie set for one would reach every site under it.
+bool isPublicSuffix(const std::string& domain) {
+  static const psl_ctx_t* list = psl_latest(nullptr);
+  return list && psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
 // The folder of the request path: "/a/b/c" -> "/a/b"; "/a" or "" -> "/".
@@ -99,9 +107,10 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
       if (domain.front() == '.') domain.erase(0, 1);
       // A cookie may only be set for the host's own domain.
       if (domain.empty() || !domainMatches(host, domain)) return nullptr;
-      // An address holds nothing but the host: the cookie stays the host's
-      // alone.
-      if (domain == host && isIPAddress(host)) continue;
+      // An address, or a public suffix that is the host's own name, holds
+      // nothing but the host: the cookie stays the host's alone.
+      if (domain == host && (isIPAddress(host) || isPublicSuffix(domain))) continue;
+      if (isPublicSuffix(domain)) return nullptr;
       properties.domain = "." + domain;
     } else if (attribute == "path" && !value.empty() && value.front() == '/') {
       properties.path = std::string(value);
