@@ -16,7 +16,9 @@
 // The connection sends the request's header fields, its body, the cookies
 // of the shared cookie storage (unless the request has a "Cookie" field or
 // does not handle cookies) and "Accept-Encoding: gzip, deflate" unless set;
-// it stores the cookies responses set and hands bodies over decoded. It
+// it stores the cookies responses set and hands bodies over decoded. A user
+// name and password written in the URL answer a server's challenge (401)
+// with the scheme it asks for; they are never sent before one. It
 // fails with NSURLErrorTimedOut when nothing arrives for the request's
 // time-out interval. Certificates are always validated. Failures are in
 // NSURLErrorDomain with the failing URL and the stream's error underneath.
@@ -40,7 +42,9 @@
 
 class NSURLConnection;
 class HTTPReadStream;
+class HTTPAuthentication;
 class HTTPContentDecoder;
+class HTTPMessage;
 class NSTimer;
 
 class NSURLConnectionDelegate {
@@ -114,6 +118,8 @@ class NSURLConnection : public NSObject {
   void endLoad();
   void restartIdleTimer();
   std::shared_ptr<NSURLRequest> redirectedRequest(const NSHTTPURLResponse& response) const;
+  bool answerChallengeWithURLCredentials(const HTTPMessage& header);
+  void applyURLCredentials(HTTPMessage& message, const NSURLPtr& url);
 
   std::shared_ptr<NSURLRequest> originalRequest_;
   std::shared_ptr<NSURLRequest> currentRequest_;
@@ -125,6 +131,10 @@ class NSURLConnection : public NSObject {
   std::shared_ptr<NSTimer> idleTimer_;
   std::shared_ptr<NSHTTPURLResponse> response_;
   int redirects_ = 0;
+  // The challenge that the URL's credentials answer, and the URL it came for.
+  std::shared_ptr<HTTPAuthentication> challenge_;
+  NSURLPtr challengedURL_;
+  int challengeAnswers_ = 0;
   bool started_ = false;
   bool ended_ = false;
 };
