@@ -74,6 +74,18 @@ std::shared_ptr<NSDictionary> descriptionForEntry(const std::string& entry) {
   return nullptr;
 }
 
+// What the script is told of the URL. Scripts are often fetched over plain
+// HTTP and can send what they are given anywhere (a name looked up through
+// dnsResolve): no user name or password, and of an https URL, whose path
+// and query are as private as the exchange, only where it goes.
+std::string URLForScript(const NSURL& url) {
+  if (asciiLowercased(url.scheme().value_or("")) != "https") return url.absoluteStringWithoutUserInfo();
+  std::string host = url.host().value_or("");
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  auto port = url.components().port;
+  return "https://" + host + (port && !port->empty() ? ":" + *port : "") + "/";
+}
+
 }  // namespace
 
 std::string ProxyAutoConfiguration::evaluatorPath() {
@@ -113,8 +125,10 @@ std::shared_ptr<NSArray> ProxyAutoConfiguration::copyProxiesForAutoConfiguration
   if (access(program.c_str(), X_OK) != 0) {
     return fail(ProxyAutoConfigurationEvaluatorMissing, "No proxy script evaluator at " + program);
   }
-  auto run = runTimeLimitedProcess(program, {url->absoluteString(), url->host().value_or("")}, script,
-                                   timeLimitSeconds, kAnswerLimit);
+  // The URL goes through the evaluator's input: its arguments are there for
+  // every local user to read.
+  std::string input = URLForScript(*url) + "\n" + url->host().value_or("") + "\n" + script;
+  auto run = runTimeLimitedProcess(program, {}, input, timeLimitSeconds, kAnswerLimit);
   if (run.timedOut) return fail(ProxyAutoConfigurationTimedOut, "The proxy script did not answer in time");
   if (run.exitStatus != 0) {
     std::string reason = trimmed(run.errorOutput);

@@ -3,6 +3,8 @@
 // FindProxyForURL(url, host), with the customary helper functions, run by
 // the script engine in an evaluator program of its own, so a script that
 // never returns is stopped at the time limit and leaves nothing running.
+// The script is told the URL without its user name and password, and of an
+// https URL only "https://host[:port]/".
 // The evaluator ("quorlin-pac-evaluator") is looked for beside the running
 // program unless another path is configured.
 

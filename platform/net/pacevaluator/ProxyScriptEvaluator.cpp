@@ -1,7 +1,9 @@
-// The evaluator program of proxy auto-configuration scripts: reads the
-// script on its standard input, runs FindProxyForURL(url, host) for its two
-// arguments and writes the answer on its standard output. Exit status 0
-// with an answer; 1 on wrong use; 2 when the script throws or gives no text.
+// The evaluator program of proxy auto-configuration scripts: reads from its
+// standard input a line with the URL, a line with the host and then the
+// script, runs FindProxyForURL(url, host) and writes the answer on its
+// standard output. The URL comes on the input, not as an argument, because
+// every local user can read a program's arguments. Exit status 0 with an
+// answer; 1 on wrong use; 2 when the script throws or gives no text.
 // The program that starts it limits its time.
 
 #include <arpa/inet.h>
@@ -70,8 +72,9 @@ bool evaluate(JSCContext* context, const std::string& code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s url host < script\n", argv[0]);
+  std::string url, host;
+  if (argc != 1 || !std::getline(std::cin, url) || !std::getline(std::cin, host)) {
+    std::fprintf(stderr, "usage: %s < (url, host, each on a line of its own, then the script)\n", argv[0]);
     return 1;
   }
   std::string script((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
 
   JSCValue* find = jsc_context_get_value(context, "FindProxyForURL");
   if (!find || !jsc_value_is_function(find)) return failWith(context, "The script defines no FindProxyForURL");
-  JSCValue* answer = jsc_value_function_call(find, G_TYPE_STRING, argv[1], G_TYPE_STRING, argv[2], G_TYPE_NONE);
+  JSCValue* answer =
+      jsc_value_function_call(find, G_TYPE_STRING, url.c_str(), G_TYPE_STRING, host.c_str(), G_TYPE_NONE);
   if (jsc_context_get_exception(context)) return failWith(context, "FindProxyForURL failed");
   if (!answer || !jsc_value_is_string(answer)) return failWith(context, "FindProxyForURL gave no answer");
   char* text = jsc_value_to_string(answer);
