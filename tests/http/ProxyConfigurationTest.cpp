@@ -209,6 +209,27 @@ TEST_F(ProxyConfiguration, WithoutTheEvaluatorScriptsAreIgnoredAndTheLogSaysWhyO
   EXPECT_EQ(reasons, 1) << "one line says why the scripts are ignored";
 }
 
+TEST_F(ProxyConfiguration, ScriptPastItsMemoryBoundLeavesRequestsDirectAndTheLogSaysWhyOnce) {
+  // Would send every request through the proxy, after taking a gigabyte.
+  const std::string hoarding = script(
+      "  var kept = [];\n"
+      "  for (var i = 0; i < 8; ++i) kept.push(new Uint8Array(128 * 1024 * 1024).fill(i + 1));\n"
+      "  return 'PROXY 127.0.0.1:" + std::to_string(server.port()) + "';\n");
+  LogCapture log;
+  auto PACurl = scriptFile(hoarding);
+  for (int i = 0; i < 2; ++i) {
+    auto direct = request(server.url("/page"), PACurl);
+    direct->setTimeOutSeconds(60);
+    ASSERT_TRUE(runUntilReported(direct, 120));
+    expectFinishedWith(direct, "page");
+    EXPECT_EQ(direct->proxyHost(), "");
+  }
+  for (const auto& target : targetsOf("/page")) EXPECT_EQ(target, "/page");
+  int reasons = 0;
+  for (const auto& line : log.lines()) reasons += line.find("more than its 512 MB of memory") != std::string::npos;
+  EXPECT_EQ(reasons, 1) << "one line says why the script was stopped";
+}
+
 TEST_F(ProxyConfiguration, RequestWithoutATimeOutStillRunsItsScript) {
   struct Case {
     const char* name;

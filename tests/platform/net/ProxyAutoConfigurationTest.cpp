@@ -221,4 +221,23 @@ TEST(ProxyAutoConfiguration, EvaluatorCommandLineHoldsNoURL) {
   EXPECT_EQ(commandLine.find("SESSION-TOKEN-42"), std::string::npos) << commandLine;
 }
 
+TEST(ProxyAutoConfiguration, ScriptPastTheMemoryBoundFails) {
+  // A gigabyte, written through so that it is really taken.
+  const std::string script = R"(
+    function FindProxyForURL(url, host) {
+      var kept = [];
+      for (var i = 0; i < 8; ++i) kept.push(new Uint8Array(128 * 1024 * 1024).fill(i + 1));
+      return 'PROXY hoarded.test:' + kept.length;
+    })";
+  NSErrorPtr error;
+  EXPECT_EQ(run(script, "http://a.test/", &error, 120), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), ProxyAutoConfigurationOutOfMemory) << error->localizedDescription();
+  EXPECT_NE(error->localizedDescription().find("512 MB"), std::string::npos) << error->localizedDescription();
+
+  // A script within the bound still answers after it.
+  EXPECT_EQ(proxiesOf(run("function FindProxyForURL(url, host) { return 'PROXY kept.test:1'; }")),
+            (std::vector<Proxy>{{kCFProxyTypeHTTP, "kept.test", 1}}));
+}
+
 }  // namespace
