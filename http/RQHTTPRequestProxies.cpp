@@ -1,7 +1,7 @@
 // Which proxy a request goes through: the caller's, the session's, or the
-// one a proxy auto-configuration script picks for the URL. The script is
-// fetched anew for every request that needs it; nothing is kept between
-// requests.
+// one a proxy auto-configuration script picks for the URL. The session's
+// settings are looked up once per host until they change; the script is
+// fetched anew for every request that needs it.
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +17,7 @@
 #include "platform/foundation/PerformRequests.h"
 #include "platform/net/ProxyAutoConfiguration.h"
 #include "platform/net/ProxyKeys.h"
-#include "platform/net/ProxySettings.h"
+#include "platform/net/SessionProxyCache.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool RQHTTPRequest::configureProxies() {
     fetchPACFile();
     return false;
   }
-  auto proxies = ProxySettings::copyProxiesForURL(url_, ProxySettings::copySystemProxySettings());
+  auto proxies = SessionProxyCache::copyProxiesForURL(url_);
   if (!proxies) {
     destroyReadStream();
     failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType,

@@ -325,6 +325,31 @@ TEST_F(ProxyConfiguration, DesktopScriptIsFetchedAndRunForRequestsWithoutAProxy)
   EXPECT_EQ(scriptFetches, 2);
 }
 
+// The session's proxies are kept per host: a change of the desktop's
+// settings must still reach the very next request to a host already asked.
+TEST_F(ProxyConfiguration, DesktopSettingsChangeReachesTheNextRequestToTheSameHost) {
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
+  if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
+  const std::string proxy = "PROXY 127.0.0.1:" + std::to_string(server.port());
+  server.route("/loopback.pac", [proxy](const Request&) {
+    return Response::text("function FindProxyForURL(url, host) { return '" + proxy + "'; }");
+  });
+  std::vector<std::shared_ptr<RQHTTPRequest>> requests;
+  auto send = [&] {
+    requests.push_back(RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/page"))));
+    return runUntilReported(requests.back());
+  };
+  ASSERT_TRUE(send());
+  {
+    DesktopAutoConfiguration desktop(server.url("/loopback.pac"));
+    ASSERT_TRUE(send());
+  }
+  ASSERT_TRUE(send());
+
+  for (const auto& finished : requests) expectFinishedWith(finished, "page");
+  EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{"/page", server.url("/page"), "/page"}));
+}
+
 TEST_F(ProxyConfiguration, SettingsThatGiveNoProxyListFailTheRequest) {
   ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
   if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
