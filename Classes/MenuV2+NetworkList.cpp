@@ -31,7 +31,9 @@ void MenuV2::requestOrderListOld() {
 void MenuV2::startListRequest(void (MenuV2::*done)(RQHTTPRequest*), const char* doneName) {
   const std::string url = stringWithFormat("%@%@?start=%@&size=%@&subtypeid=%@", ContentServerHost::listBaseURL(),
                                            "list.php", starNo_, pageSize_, contentTypeId_);
-  NSLog("urlstring=%@", url);
+  // A password in the configured host stays out of the log.
+  auto shown = NSURL::URLWithString(url);
+  NSLog("urlstring=%@", shown ? shown->absoluteStringWithoutUserInfo() : url);
   if (formrequest_) formrequest_->cancel();
   // A text that is no URL makes a request that fails at once, as a
   // transport failure does.

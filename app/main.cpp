@@ -11,6 +11,7 @@
 #include "app/TourScript.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -71,6 +72,10 @@ int playTour(const Options& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (!applicationHomeIfKnown()) {
+    std::fprintf(stderr, "%s: cannot start. %s\n", argv[0], applicationHomeMissingMessage().c_str());
+    return 1;
+  }
   Options options;
   if (!parseOptions(argc, argv, &options)) {
     printUsage(argv[0]);

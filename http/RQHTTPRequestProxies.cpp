@@ -1,7 +1,7 @@
 // Which proxy a request goes through: the caller's, the session's, or the
-// one a proxy auto-configuration script picks for the URL. The script is
-// fetched anew for every request that needs it; nothing is kept between
-// requests.
+// one a proxy auto-configuration script picks for the URL. The session's
+// settings are looked up once per host until they change; the script is
+// fetched anew for every request that needs it.
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +17,7 @@
 #include "platform/foundation/PerformRequests.h"
 #include "platform/net/ProxyAutoConfiguration.h"
 #include "platform/net/ProxyKeys.h"
-#include "platform/net/ProxySettings.h"
+#include "platform/net/SessionProxyCache.h"
 
 namespace {
 
@@ -29,8 +29,9 @@ constexpr double kScriptTimeLimitWithoutTimeOut = 60;
 
 // A script that cannot run sends its request directly, which the user would
 // never learn of: a missing evaluator is told once for each place it was
-// looked for.
-void logMissingEvaluatorOnce(const NSError& error) {
+// looked for, a script stopped at its memory bound once (each request runs
+// it again).
+void logScriptFailureOnce(const NSError& error) {
   static auto* lock = new std::mutex();
   static auto* told = new std::set<std::string>();
   std::string reason = error.localizedDescription();
@@ -38,7 +39,11 @@ void logMissingEvaluatorOnce(const NSError& error) {
     std::lock_guard<std::mutex> guard(*lock);
     if (!told->insert(reason).second) return;
   }
-  NSLog("Proxy auto-configuration scripts are ignored and requests go without a proxy: %@", reason);
+  if (error.code() == ProxyAutoConfigurationEvaluatorMissing) {
+    NSLog("Proxy auto-configuration scripts are ignored and requests go without a proxy: %@", reason);
+  } else {
+    NSLog("The proxy auto-configuration script was stopped and requests go without its proxy: %@", reason);
+  }
 }
 
 RQRequestSelector finishedDownloadingPACFileSelector() {
@@ -55,7 +60,7 @@ bool RQHTTPRequest::configureProxies() {
     fetchPACFile();
     return false;
   }
-  auto proxies = ProxySettings::copyProxiesForURL(url_, ProxySettings::copySystemProxySettings());
+  auto proxies = SessionProxyCache::copyProxiesForURL(url_);
   if (!proxies) {
     destroyReadStream();
     failWithError(RQHTTPRequestErrorMake(RQInternalErrorWhileBuildingRequestType,
@@ -165,8 +170,9 @@ void RQHTTPRequest::runPACScript(const std::shared_ptr<NSString>& script) {
   auto proxies =
       ProxyAutoConfiguration::copyProxiesForAutoConfigurationScript(script->UTF8String(), url_, limit, &scriptError);
   if (scriptError && scriptError->domain() == ProxyAutoConfigurationErrorDomain &&
-      scriptError->code() == ProxyAutoConfigurationEvaluatorMissing) {
-    logMissingEvaluatorOnce(*scriptError);
+      (scriptError->code() == ProxyAutoConfigurationEvaluatorMissing ||
+       scriptError->code() == ProxyAutoConfigurationOutOfMemory)) {
+    logScriptFailureOnce(*scriptError);
   }
   auto first = proxies && !scriptError ? as<NSDictionary>(proxies->firstObject()) : nullptr;
   if (first) takeProxyFromDescription(*first);

@@ -11,9 +11,14 @@
 
 namespace {
 
-// A larger body grows as its bytes arrive: reserving an announced length
-// would let a header decide the memory.
-constexpr std::uint64_t kLargestReservation = 16ull << 20;
+// A body of a believable announced length gets room of exactly that length:
+// growing by doubling would copy it several times and leave up to twice the
+// memory touched. Reserved room costs nothing until bytes arrive, and room
+// the system refuses is simply not taken.
+constexpr std::uint64_t kLargestExactReservation = 1ull << 30;
+// Beyond that the announcement is only the server's word: a head start, and
+// the body grows as its bytes arrive.
+constexpr std::uint64_t kHeadStart = 16ull << 20;
 constexpr std::uintptr_t kHugePage = 2u << 20;
 
 // Advice only: where it is refused, the memory works as before.
@@ -44,7 +49,8 @@ void regrow(std::vector<std::uint8_t>& bytes, std::size_t capacity) {
 
 void reserveForBody(NSMutableData& body, std::uint64_t announcedLength) {
   auto& bytes = body.mutableVector();
-  const auto wanted = static_cast<std::size_t>(std::min(announcedLength, kLargestReservation));
+  const auto wanted = static_cast<std::size_t>(announcedLength <= kLargestExactReservation ? announcedLength
+                                                                                          : kHeadStart);
   if (wanted > bytes.capacity()) regrow(bytes, wanted);
 }
 

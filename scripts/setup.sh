@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libssl-dev nettle-dev
+  libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libssl-dev nettle-dev libpsl-dev
   libsecret-1-dev libjavascriptcoregtk-4.1-dev gnome-keyring dbus-daemon glib-networking
   nlohmann-json3-dev rapidjson-dev
   xvfb xauth fonts-wqy-microhei curl openssl python3 locales

@@ -1,8 +1,11 @@
 #include "platform/foundation/NSPathUtilities.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -42,11 +45,28 @@ std::string environment(const char* name) {
   return value && *value ? value : "";
 }
 
-std::string userHome() {
+// HOME, else the user's entry in the user database. Never a shared folder
+// such as /tmp: whoever made the data folder there first would own it.
+std::optional<std::string> userHome() {
   std::string home = environment("HOME");
   if (!home.empty()) return home;
-  if (passwd* entry = getpwuid(getuid())) return entry->pw_dir;
-  return "/tmp";
+  passwd entry;
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) buffer.resize(buffer.size() * 2);
+  if (found && found->pw_dir && *found->pw_dir) return std::string(found->pw_dir);
+  return std::nullopt;
+}
+
+// Each folder of the path that is missing is made readable by the user
+// alone; folders that exist keep their modes.
+void makePrivateFolders(const std::string& path) {
+  std::size_t slash = 0;
+  while (slash != std::string::npos) {
+    slash = path.find('/', slash + 1);
+    std::string folder = path.substr(0, slash);
+    if (!folder.empty() && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
 }
 
 void ensureApplicationFolders(const std::string& home) {
@@ -54,9 +74,8 @@ void ensureApplicationFolders(const std::string& home) {
   static std::set<std::string> prepared;
   std::lock_guard guard(lock);
   if (prepared.count(home) && std::filesystem::is_directory(home + "/Library/Caches")) return;
-  std::error_code ignored;
   for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
-    std::filesystem::create_directories(home + "/" + folder, ignored);
+    makePrivateFolders(home + "/" + folder);
   prepared.insert(home);
 }
 
@@ -171,15 +190,33 @@ std::string stringByStandardizingPath(std::string_view path) {
   return out;
 }
 
-std::string NSHomeDirectory() {
+std::optional<std::string> applicationHomeIfKnown() {
   std::string home = environment("QUORLIN_HOME");
   if (home.empty()) {
     std::string data = environment("XDG_DATA_HOME");
-    home = (data.empty() ? userHome() + "/.local/share" : data) + "/Quorlin";
+    if (data.empty()) {
+      auto user = userHome();
+      if (!user) return std::nullopt;
+      data = *user + "/.local/share";
+    }
+    home = data + "/Quorlin";
   }
-  home = collapseSlashes(home);
-  ensureApplicationFolders(home);
-  return home;
+  return collapseSlashes(home);
+}
+
+std::string applicationHomeMissingMessage() {
+  return "No home folder for the application's data: HOME is not set and the user database has no entry for user " +
+         std::to_string(getuid()) + ". Set HOME (or QUORLIN_HOME) to a folder of your own.";
+}
+
+std::string NSHomeDirectory() {
+  auto home = applicationHomeIfKnown();
+  if (!home) {
+    std::fprintf(stderr, "%s\n", applicationHomeMissingMessage().c_str());
+    std::abort();
+  }
+  ensureApplicationFolders(*home);
+  return *home;
 }
 
 std::string NSTemporaryDirectory() { return NSHomeDirectory() + "/tmp/"; }

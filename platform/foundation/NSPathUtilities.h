@@ -3,10 +3,13 @@
 // application's home with its standard folders.
 //
 // The application home is $QUORLIN_HOME, else $XDG_DATA_HOME/Quorlin, else
-// ~/.local/share/Quorlin. It holds "Documents", "Library", "Library/Caches",
-// "Library/Preferences" and "tmp", created on first use.
+// ~/.local/share/Quorlin, where "~" is $HOME or else the user's entry in the
+// user database. It holds "Documents", "Library", "Library/Caches",
+// "Library/Preferences" and "tmp", created on first use; every folder made
+// for it is the user's alone (0700).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,12 @@ std::string stringByExpandingTildeInPath(std::string_view path);
 // absolute paths and removes a trailing slash.
 std::string stringByStandardizingPath(std::string_view path);
 
+// Nothing when the home cannot be found (none of the three is known): an
+// application then refuses to start, with the message below.
+std::optional<std::string> applicationHomeIfKnown();
+std::string applicationHomeMissingMessage();
+// The home, its folders made. Without one the process ends with the
+// message: there is no folder its data could safely go to.
 std::string NSHomeDirectory();
 // The application's temporary folder, with a trailing slash.
 std::string NSTemporaryDirectory();

@@ -269,6 +269,15 @@ std::optional<std::string> NSURL::password() const {
   return stringByReplacingPercentEscapes(*parts_.password).value_or(*parts_.password);
 }
 
+std::string NSURL::absoluteStringWithoutUserInfo() const {
+  if (!parts_.user && !parts_.password) return absoluteString_;
+  Components parts = parts_;
+  if (parts.authority) parts.authority = parts.authority->substr(parts.authority->rfind('@') + 1);
+  parts.user.reset();
+  parts.password.reset();
+  return composeURL(parts);
+}
+
 std::string NSURL::path() const {
   std::string_view raw = pathWithoutParameters(parts_.path);
   while (raw.size() > 1 && raw.back() == '/') raw.remove_suffix(1);

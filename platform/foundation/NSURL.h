@@ -43,6 +43,9 @@ class NSURL : public NSObject {
   std::size_t hash() const override;
 
   const std::string& absoluteString() const { return absoluteString_; }
+  // The absolute URL without its user name and password: the URL as it may
+  // be sent or shown anywhere the credentials must not go.
+  std::string absoluteStringWithoutUserInfo() const;
   // The text as given (relative to the base URL when there is one).
   const std::string& relativeString() const { return relativeString_; }
   const NSURLPtr& baseURL() const { return baseURL_; }

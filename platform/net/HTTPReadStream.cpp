@@ -276,7 +276,10 @@ bool HTTPReadStream::open() {
   if (opened_ || closed_) return false;
   opened_ = true;
   auto transfer = std::make_shared<HTTPTransfer>();
-  transfer->url = request_->requestURL()->absoluteString();
+  // A user name and password written in the URL are credentials for a
+  // challenge (the message's owner applies them), never something the
+  // transport sends on its own before one comes.
+  transfer->url = request_->requestURL()->absoluteStringWithoutUserInfo();
   long receiveBuffer = kLargestReceiveBuffer;
   if (receiveLimit_) {
     transfer->highWater = *receiveLimit_;

@@ -1,5 +1,8 @@
 #include "platform/net/NSHTTPCookie.h"
 
+#include <arpa/inet.h>
+#include <libpsl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -17,9 +20,27 @@ std::string_view trimCookieText(std::string_view text) {
   return text;
 }
 
+// Any form the resolver reads as an address ("127.1" and "0x7f.0.0.1" too),
+// or an IPv6 address.
+bool isIPAddress(const std::string& host) {
+  in_addr v4;
+  in6_addr v6;
+  return inet_aton(host.c_str(), &v4) != 0 || inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+// An address names one machine: it has no subdomains, and no address lies
+// inside another.
 bool domainMatches(const std::string& host, const std::string& domain) {
-  return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
-                            host[host.size() - domain.size() - 1] == '.');
+  if (host == domain) return true;
+  if (isIPAddress(host) || isIPAddress(domain)) return false;
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
+// Suffixes under which anyone may register a name ("com", "co.uk",
+// "github.io"): a cookie set for one would reach every site under it.
+bool isPublicSuffix(const std::string& domain) {
+  static const psl_ctx_t* list = psl_latest(nullptr);
+  return list && psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
 // The folder of the request path: "/a/b/c" -> "/a/b"; "/a" or "" -> "/".
@@ -86,6 +107,10 @@ std::shared_ptr<NSHTTPCookie> NSHTTPCookie::cookieFromSetCookieValue(std::string
       if (domain.front() == '.') domain.erase(0, 1);
       // A cookie may only be set for the host's own domain.
       if (domain.empty() || !domainMatches(host, domain)) return nullptr;
+      // An address, or a public suffix that is the host's own name, holds
+      // nothing but the host: the cookie stays the host's alone.
+      if (domain == host && (isIPAddress(host) || isPublicSuffix(domain))) continue;
+      if (isPublicSuffix(domain)) return nullptr;
       properties.domain = "." + domain;
     } else if (attribute == "path" && !value.empty() && value.front() == '/') {
       properties.path = std::string(value);

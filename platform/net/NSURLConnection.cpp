@@ -37,11 +37,16 @@ const char* descriptionForURLError(long code) {
   }
 }
 
+// Errors are shown and logged: the failing URL in them carries no password.
 NSErrorPtr URLError(long code, const std::string& url, const NSErrorPtr& underlying = nullptr) {
   auto userInfo = NSMutableDictionary::dictionary();
   userInfo->setObjectForKey(NSStr(descriptionForURLError(code)), NSLocalizedDescriptionKey);
-  if (auto failingURL = NSURL::URLWithString(url)) userInfo->setObjectForKey(failingURL, NSURLErrorFailingURLErrorKey);
-  userInfo->setObjectForKey(NSStr(url), NSURLErrorFailingURLStringErrorKey);
+  std::string shown = url;
+  if (auto failingURL = NSURL::URLWithString(url)) {
+    shown = failingURL->absoluteStringWithoutUserInfo();
+    userInfo->setObjectForKey(NSURL::URLWithString(shown), NSURLErrorFailingURLErrorKey);
+  }
+  userInfo->setObjectForKey(NSStr(shown), NSURLErrorFailingURLStringErrorKey);
   if (underlying) userInfo->setObjectForKey(underlying, NSUnderlyingErrorKey);
   return NSError::errorWithDomain(NSURLErrorDomain, code, userInfo);
 }
@@ -218,6 +223,7 @@ void NSURLConnection::sendRequest(std::shared_ptr<NSURLRequest> request) {
       }
     }
     message->setBody(request->HTTPBody());
+    applyURLCredentials(*message, url);
   }
   stream_ = message ? HTTPReadStream::streamForHTTPRequest(message) : nullptr;
   if (!stream_) {
@@ -309,6 +315,7 @@ bool NSURLConnection::handleResponseHeader() {
     fail(URLError(NSURLErrorRedirectToNonExistentLocation, url->absoluteString()));
     return false;
   }
+  if (answerChallengeWithURLCredentials(*header)) return false;
   if (auto next = redirectedRequest(*response_)) {
     auto delegate = delegate_;
     auto chosen = delegate ? delegate->connectionWillSendRequestRedirectResponse(*this, next, response_) : next;

@@ -23,7 +23,9 @@
 // coding of "Content-Encoding", in order). A coding it cannot undo fails
 // the load with NSURLErrorCannotDecodeContentData, unless the request set
 // its own "Accept-Encoding": then the body comes as sent, the response's
-// "Content-Encoding" telling what it holds.
+// "Content-Encoding" telling what it holds. A user name and password
+// written in the URL answer a server's challenge (401) with the scheme it
+// asks for; they are never sent before one.
 // Requests other than GET, HEAD, PUT, DELETE, OPTIONS and TRACE (a POST
 // above all) go on a connection of their own, so that no lost connection
 // ever makes the transport send them a second time. It fails with
@@ -50,7 +52,9 @@
 
 class NSURLConnection;
 class HTTPReadStream;
+class HTTPAuthentication;
 class HTTPContentDecoder;
+class HTTPMessage;
 class NSTimer;
 
 class NSURLConnectionDelegate {
@@ -125,6 +129,8 @@ class NSURLConnection : public NSObject {
   void restartIdleTimer();
   NSURLPtr redirectTarget(const NSHTTPURLResponse& response) const;
   std::shared_ptr<NSURLRequest> redirectedRequest(const NSHTTPURLResponse& response) const;
+  bool answerChallengeWithURLCredentials(const HTTPMessage& header);
+  void applyURLCredentials(HTTPMessage& message, const NSURLPtr& url);
 
   std::shared_ptr<NSURLRequest> originalRequest_;
   std::shared_ptr<NSURLRequest> currentRequest_;
@@ -136,6 +142,10 @@ class NSURLConnection : public NSObject {
   std::shared_ptr<NSTimer> idleTimer_;
   std::shared_ptr<NSHTTPURLResponse> response_;
   int redirects_ = 0;
+  // The challenge that the URL's credentials answer, and the URL it came for.
+  std::shared_ptr<HTTPAuthentication> challenge_;
+  NSURLPtr challengedURL_;
+  int challengeAnswers_ = 0;
   bool started_ = false;
   bool ended_ = false;
 };

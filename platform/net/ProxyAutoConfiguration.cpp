@@ -18,6 +18,11 @@ namespace {
 
 // Answers are short; a script printing more is not answering.
 constexpr std::size_t kAnswerLimit = 65536;
+// A script works on a few short strings; one that needs more memory than
+// this, beyond the script engine's own, is hoarding it.
+constexpr std::size_t kMemoryLimit = 512u << 20;
+// The evaluator's exit status for a script that ran out of memory.
+constexpr int kEvaluatorOutOfMemoryStatus = 3;
 
 struct EvaluatorLocation {
   std::mutex lock;
@@ -74,6 +79,18 @@ std::shared_ptr<NSDictionary> descriptionForEntry(const std::string& entry) {
   return nullptr;
 }
 
+// What the script is told of the URL. Scripts are often fetched over plain
+// HTTP and can send what they are given anywhere (a name looked up through
+// dnsResolve): no user name or password, and of an https URL, whose path
+// and query are as private as the exchange, only where it goes.
+std::string URLForScript(const NSURL& url) {
+  if (asciiLowercased(url.scheme().value_or("")) != "https") return url.absoluteStringWithoutUserInfo();
+  std::string host = url.host().value_or("");
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  auto port = url.components().port;
+  return "https://" + host + (port && !port->empty() ? ":" + *port : "") + "/";
+}
+
 }  // namespace
 
 std::string ProxyAutoConfiguration::evaluatorPath() {
@@ -113,9 +130,17 @@ std::shared_ptr<NSArray> ProxyAutoConfiguration::copyProxiesForAutoConfiguration
   if (access(program.c_str(), X_OK) != 0) {
     return fail(ProxyAutoConfigurationEvaluatorMissing, "No proxy script evaluator at " + program);
   }
-  auto run = runTimeLimitedProcess(program, {url->absoluteString(), url->host().value_or("")}, script,
-                                   timeLimitSeconds, kAnswerLimit);
+  // The URL goes through the evaluator's input: its arguments are there for
+  // every local user to read.
+  std::string input = URLForScript(*url) + "\n" + url->host().value_or("") + "\n" + script;
+  auto run = runTimeLimitedProcess(program, {std::to_string(kMemoryLimit)}, input, timeLimitSeconds, kAnswerLimit);
   if (run.timedOut) return fail(ProxyAutoConfigurationTimedOut, "The proxy script did not answer in time");
+  // An engine that cannot allocate can also end on a signal instead of an
+  // error the script sees.
+  if (run.signal || run.exitStatus == kEvaluatorOutOfMemoryStatus) {
+    return fail(ProxyAutoConfigurationOutOfMemory, "The proxy script used more than its " +
+                                                       std::to_string(kMemoryLimit >> 20) + " MB of memory");
+  }
   if (run.exitStatus != 0) {
     std::string reason = trimmed(run.errorOutput);
     return fail(ProxyAutoConfigurationScriptFailed, reason.empty() ? "The proxy script failed" : reason);

@@ -2,7 +2,10 @@
 // Runs proxy auto-configuration scripts: JavaScript defining
 // FindProxyForURL(url, host), with the customary helper functions, run by
 // the script engine in an evaluator program of its own, so a script that
-// never returns is stopped at the time limit and leaves nothing running.
+// never returns is stopped at the time limit and leaves nothing running,
+// and one that hoards memory fails at a bound (512 MB). The script is told
+// the URL without its user name and password, and of an https URL only
+// "https://host[:port]/".
 // The evaluator ("quorlin-pac-evaluator") is looked for beside the running
 // program unless another path is configured.
 
@@ -20,6 +23,7 @@ enum ProxyAutoConfigurationError : int {
   ProxyAutoConfigurationEvaluatorMissing = 1,
   ProxyAutoConfigurationScriptFailed = 2,
   ProxyAutoConfigurationTimedOut = 3,
+  ProxyAutoConfigurationOutOfMemory = 4,
 };
 
 class ProxyAutoConfiguration {
@@ -28,7 +32,7 @@ class ProxyAutoConfiguration {
 
   // The proxy descriptions (ProxyDescription.h) the script gives for the
   // URL, in its order; nil with the error when the script throws, gives no
-  // text, or runs past the time limit.
+  // text, runs past the time limit or past its memory.
   static std::shared_ptr<NSArray> copyProxiesForAutoConfigurationScript(const std::string& script, const NSURLPtr& url,
                                                                         double timeLimitSeconds, NSErrorPtr* error);
   // "PROXY host:port; SOCKS host:port; DIRECT": the descriptions of the

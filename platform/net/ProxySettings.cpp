@@ -134,7 +134,7 @@ std::shared_ptr<NSArray> ProxySettings::copyProxiesForURL(const NSURLPtr& url,
   }
 
   GError* error = nullptr;
-  gchar** answers = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url->absoluteString().c_str(), nullptr,
+  gchar** answers = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url->absoluteStringWithoutUserInfo().c_str(), nullptr,
                                             &error);
   if (!answers) {
     g_clear_error(&error);

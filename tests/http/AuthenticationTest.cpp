@@ -209,6 +209,40 @@ TEST_F(Authentication, CredentialsComeFromTheURLThenTheMainRequestThenTheRequest
   EXPECT_EQ(head->responseStatusCode(), 200);
 }
 
+TEST_F(Authentication, APasswordInTheURLWaitsForAChallenge) {
+  struct Case {
+    const char* path;
+    Scheme scheme;
+    bool earlyCredentials;
+  } cases[] = {
+      {"/basic", Scheme::Basic, false},
+      {"/digest", Scheme::Digest, false},
+      {"/basic-early", Scheme::Basic, true},
+  };
+  for (const auto& c : cases) {
+    // Credentials an earlier case had accepted would go first by right.
+    RQHTTPRequest::clearSession();
+    auto asked = account(c.scheme);
+    AuthenticationRoutes::routeProtected(server, c.path, asked);
+    auto withPassword = request(c.path, "aladdin:open%20sesame@");
+    withPassword->setShouldPresentCredentialsBeforeChallenge(c.earlyCredentials);
+    withPassword->startSynchronous();
+    EXPECT_EQ(body(withPassword), kWelcome) << c.path;
+    auto sent = headersSentTo(c.path, asked);
+    ASSERT_EQ(sent.size(), 2u) << c.path;
+    EXPECT_EQ(sent[0], "") << c.path << ": sent before the challenge";
+    EXPECT_NE(sent[1], "") << c.path;
+  }
+
+  // A server that never asks never learns the password.
+  server.route("/open", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text(kWelcome); });
+  auto unasked = request("/open", "aladdin:open%20sesame@");
+  unasked->setShouldPresentCredentialsBeforeChallenge(false);
+  unasked->startSynchronous();
+  EXPECT_EQ(body(unasked), kWelcome);
+  EXPECT_EQ(headersSentTo("/open", account(Scheme::Basic)), std::vector<std::string>{""});
+}
+
 TEST_F(Authentication, BasicCredentialsGoBeforeAnyChallengeWhenTheSchemeIsKnown) {
   auto asked = account(Scheme::Basic);
   AuthenticationRoutes::routeProtected(server, "/early", asked);

@@ -209,6 +209,27 @@ TEST_F(ProxyConfiguration, WithoutTheEvaluatorScriptsAreIgnoredAndTheLogSaysWhyO
   EXPECT_EQ(reasons, 1) << "one line says why the scripts are ignored";
 }
 
+TEST_F(ProxyConfiguration, ScriptPastItsMemoryBoundLeavesRequestsDirectAndTheLogSaysWhyOnce) {
+  // Would send every request through the proxy, after taking a gigabyte.
+  const std::string hoarding = script(
+      "  var kept = [];\n"
+      "  for (var i = 0; i < 8; ++i) kept.push(new Uint8Array(128 * 1024 * 1024).fill(i + 1));\n"
+      "  return 'PROXY 127.0.0.1:" + std::to_string(server.port()) + "';\n");
+  LogCapture log;
+  auto PACurl = scriptFile(hoarding);
+  for (int i = 0; i < 2; ++i) {
+    auto direct = request(server.url("/page"), PACurl);
+    direct->setTimeOutSeconds(60);
+    ASSERT_TRUE(runUntilReported(direct, 120));
+    expectFinishedWith(direct, "page");
+    EXPECT_EQ(direct->proxyHost(), "");
+  }
+  for (const auto& target : targetsOf("/page")) EXPECT_EQ(target, "/page");
+  int reasons = 0;
+  for (const auto& line : log.lines()) reasons += line.find("more than its 512 MB of memory") != std::string::npos;
+  EXPECT_EQ(reasons, 1) << "one line says why the script was stopped";
+}
+
 TEST_F(ProxyConfiguration, RequestWithoutATimeOutStillRunsItsScript) {
   struct Case {
     const char* name;
@@ -302,6 +323,31 @@ TEST_F(ProxyConfiguration, DesktopScriptIsFetchedAndRunForRequestsWithoutAProxy)
   EXPECT_EQ(proxied->PACurl()->absoluteString(), served()->absoluteString());
   EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{proxiedURL("/page"), "/page"}));
   EXPECT_EQ(scriptFetches, 2);
+}
+
+// The session's proxies are kept per host: a change of the desktop's
+// settings must still reach the very next request to a host already asked.
+TEST_F(ProxyConfiguration, DesktopSettingsChangeReachesTheNextRequestToTheSameHost) {
+  ASSERT_STREQ(std::getenv("GSETTINGS_BACKEND"), "memory");
+  if (!DesktopAutoConfiguration::isInstalled()) GTEST_SKIP() << "the desktop's proxy settings are not installed";
+  const std::string proxy = "PROXY 127.0.0.1:" + std::to_string(server.port());
+  server.route("/loopback.pac", [proxy](const Request&) {
+    return Response::text("function FindProxyForURL(url, host) { return '" + proxy + "'; }");
+  });
+  std::vector<std::shared_ptr<RQHTTPRequest>> requests;
+  auto send = [&] {
+    requests.push_back(RQHTTPRequest::requestWithURL(NSURL::URLWithString(server.url("/page"))));
+    return runUntilReported(requests.back());
+  };
+  ASSERT_TRUE(send());
+  {
+    DesktopAutoConfiguration desktop(server.url("/loopback.pac"));
+    ASSERT_TRUE(send());
+  }
+  ASSERT_TRUE(send());
+
+  for (const auto& finished : requests) expectFinishedWith(finished, "page");
+  EXPECT_EQ(targetsOf("/page"), (std::vector<std::string>{"/page", server.url("/page"), "/page"}));
 }
 
 TEST_F(ProxyConfiguration, SettingsThatGiveNoProxyListFailTheRequest) {

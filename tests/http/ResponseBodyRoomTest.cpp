@@ -21,6 +21,23 @@ TEST(ResponseBodyRoomTest, AnAnnouncedLengthReservesOnlyABoundedHeadStart) {
   EXPECT_LE(body.mutableVector().capacity(), 16u << 20);
 }
 
+// A 64 MiB download must not pass through 16, 32 and 128 MiB blocks.
+TEST(ResponseBodyRoomTest, AnAnnouncedBodyArrivesInRoomOfExactlyItsLength) {
+  constexpr std::size_t kPiece = 262144;
+  constexpr std::size_t kTotal = (64u << 20) + 5;
+  NSMutableData body;
+  reserveForBody(body, kTotal);
+  const std::uint8_t* room = body.bytes();
+  for (std::size_t sent = 0; sent < kTotal;) {
+    auto piece = pattern(std::min(kPiece, kTotal - sent), sent);
+    appendToBody(body, piece.data(), piece.size());
+    sent += piece.size();
+  }
+  EXPECT_EQ(body.length(), kTotal);
+  EXPECT_EQ(body.mutableVector().capacity(), kTotal);
+  EXPECT_EQ(body.bytes(), room) << "the body was moved while it arrived";
+}
+
 // A body larger than its reservation moves into larger blocks as it grows;
 // every byte must keep its place through each move.
 TEST(ResponseBodyRoomTest, ABodyGrowingPastItsReservationKeepsEveryByteInOrder) {

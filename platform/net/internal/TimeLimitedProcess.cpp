@@ -114,5 +114,6 @@ TimeLimitedProcessResult runTimeLimitedProcess(const std::string& program, const
   while (waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }

@@ -12,6 +12,8 @@ struct TimeLimitedProcessResult {
   // The exit status of a program that exited; none when it could not be
   // started, was killed or died of a signal.
   std::optional<int> exitStatus;
+  // The signal that ended a program that was not stopped for its time.
+  std::optional<int> signal;
   std::string output;
   std::string errorOutput;
 };

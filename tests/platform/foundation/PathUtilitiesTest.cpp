@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,5 +95,25 @@ TEST(ApplicationHome, FallsBackToTheDataFolder) {
     unsetenv("XDG_DATA_HOME");
   }
   setenv("QUORLIN_HOME", saved.c_str(), 1);
+}
+
+// The data folders hold the user's documents, preferences and mail
+// attachments: folders made for them are closed to other users, however
+// open the process's file mode mask.
+TEST(ApplicationHome, FoldersItMakesAreTheUsersAlone) {
+  std::string saved = std::getenv("QUORLIN_HOME");
+  std::string home = saved + "/private/Quorlin";
+  setenv("QUORLIN_HOME", home.c_str(), 1);
+  mode_t previousMask = umask(0);
+  EXPECT_EQ(NSHomeDirectory(), home);
+  umask(previousMask);
+  setenv("QUORLIN_HOME", saved.c_str(), 1);
+  for (const char* folder : {"private", "private/Quorlin", "private/Quorlin/Documents", "private/Quorlin/Library",
+                             "private/Quorlin/Library/Caches", "private/Quorlin/Library/Preferences",
+                             "private/Quorlin/tmp"}) {
+    struct stat status {};
+    ASSERT_EQ(stat((saved + "/" + folder).c_str(), &status), 0) << folder;
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+  }
 }
 }  // namespace

@@ -103,6 +103,54 @@ TEST_F(CookieStorageTest, AnswersByDomainPathAndSecurityInStorageOrder) {
   for (const auto& c : cases) EXPECT_EQ(namesFor(c.url), c.expected) << c.url;
 }
 
+TEST_F(CookieStorageTest, CookiesOfAnAddressReachThatAddressAlone) {
+  store("plain=1", "http://127.0.0.1/");
+  store("self=2; Domain=127.0.0.1", "http://127.0.0.1/");
+  store("tail=3; Domain=0.1", "http://127.0.0.1/");
+  store("last=4; Domain=1", "http://127.0.0.1/");
+  store("short=5; Domain=0.0.1", "http://127.0.0.1/");
+  store("v6=6; Domain=0:1", "http://[::1]/");
+  store("v6self=7; Domain=::1", "http://[::1]/");
+  struct Case {
+    const char* url;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"http://127.0.0.1/", {"plain=1", "self=2"}},
+      {"http://127.1.0.1/", {}},
+      {"http://10.0.0.1/", {}},
+      {"http://1/", {}},
+      {"http://x.127.0.0.1/", {}},
+      {"http://[::1]/", {"v6self=7"}},
+      {"http://[::2]/", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(namesFor(c.url), c.expected) << c.url;
+}
+
+TEST_F(CookieStorageTest, PublicSuffixesTakeNoCookies) {
+  struct Case {
+    const char* setCookie;
+    const char* from;
+    const char* askedBy;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"tld=1; Domain=com", "http://shop.example.com/", "http://other.com/", {}},
+      {"tld=1; Domain=.com", "http://shop.example.com/", "http://shop.example.com/", {}},
+      {"uk=2; Domain=co.uk", "http://shop.example.co.uk/", "http://bank.co.uk/", {}},
+      {"uk=2; Domain=co.uk", "http://shop.example.co.uk/", "http://shop.example.co.uk/", {}},
+      {"hosted=3; Domain=github.io", "http://me.github.io/", "http://you.github.io/", {}},
+      // The registrable domain itself is no suffix.
+      {"site=4; Domain=example.co.uk", "http://shop.example.co.uk/", "http://www.example.co.uk/", {"site=4"}},
+      // A suffix that is the host's own name keeps the cookie to the host.
+      {"own=5; Domain=github.io", "http://github.io/", "http://github.io/", {"own=5"}},
+      {"own=5; Domain=github.io", "http://github.io/", "http://me.github.io/", {}},
+  };
+  for (const auto& c : cases) {
+    store(c.setCookie, c.from);
+    EXPECT_EQ(namesFor(c.askedBy), c.expected) << c.setCookie << " from " << c.from;
+    TearDown();
+  }
+}
+
 TEST_F(CookieStorageTest, ReplacesInPlaceAndDeletesExpired) {
   store("a=1", "http://example.com/");
   store("b=2", "http://example.com/");

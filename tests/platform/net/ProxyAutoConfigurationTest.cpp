@@ -1,9 +1,18 @@
 // Proxy auto-configuration scripts run by the script engine in the
 // evaluator beside the test program.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSNumber.h"
@@ -142,6 +151,93 @@ TEST(ProxyAutoConfiguration, MissingEvaluatorIsAnErrorNotACrash) {
   EXPECT_EQ(proxies, nullptr);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->code(), ProxyAutoConfigurationEvaluatorMissing);
+}
+
+// The script names what it was given in its error, which the evaluator
+// reports as the failure's description.
+TEST(ProxyAutoConfiguration, ScriptIsToldNoPasswordAndOfHTTPSOnlyWhereItGoes) {
+  struct Case {
+    const char* url;
+    const char* told;
+  } cases[] = {
+      {"http://user:s3cret@a.test/open?token=SESSION-TOKEN-42", "http://a.test/open?token=SESSION-TOKEN-42"},
+      {"https://user:s3cret@a.test/open?token=SESSION-TOKEN-42", "https://a.test/"},
+      {"https://a.test:8443/account/42#top", "https://a.test:8443/"},
+      {"https://[::1]/private", "https://[::1]/"},
+  };
+  const std::string script = "function FindProxyForURL(url, host) { throw new Error('told <' + url + '>'); }";
+  for (const auto& c : cases) {
+    NSErrorPtr error;
+    EXPECT_EQ(run(script, c.url, &error, 30), nullptr) << c.url;
+    ASSERT_NE(error, nullptr) << c.url;
+    EXPECT_NE(error->localizedDescription().find(std::string("told <") + c.told + ">"), std::string::npos)
+        << c.url << ": " << error->localizedDescription();
+  }
+}
+
+// The evaluator this process started, once it runs: every local user can
+// read its command line in /proc.
+std::optional<pid_t> runningEvaluator() {
+  std::optional<pid_t> found;
+  DIR* processes = opendir("/proc");
+  while (dirent* entry = processes ? readdir(processes) : nullptr) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || text.find("(quorlin-pac-ev") == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent == getpid()) found = static_cast<pid_t>(pid);
+  }
+  if (processes) closedir(processes);
+  return found;
+}
+
+TEST(ProxyAutoConfiguration, EvaluatorCommandLineHoldsNoURL) {
+  std::thread evaluation([] {
+    run("function FindProxyForURL(url, host) { for (;;) {} }",
+        "http://user:s3cret@a.test/open?token=SESSION-TOKEN-42", nullptr, 60);
+  });
+  std::optional<pid_t> evaluator;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(evaluator = runningEvaluator()) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string commandLine;
+  if (evaluator) {
+    std::ifstream file("/proc/" + std::to_string(*evaluator) + "/cmdline");
+    commandLine.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    kill(*evaluator, SIGKILL);
+  }
+  evaluation.join();
+  ASSERT_TRUE(evaluator) << "the evaluator was never seen running";
+  EXPECT_EQ(commandLine.find("a.test"), std::string::npos) << commandLine;
+  EXPECT_EQ(commandLine.find("s3cret"), std::string::npos) << commandLine;
+  EXPECT_EQ(commandLine.find("SESSION-TOKEN-42"), std::string::npos) << commandLine;
+}
+
+TEST(ProxyAutoConfiguration, ScriptPastTheMemoryBoundFails) {
+  // A gigabyte, written through so that it is really taken.
+  const std::string script = R"(
+    function FindProxyForURL(url, host) {
+      var kept = [];
+      for (var i = 0; i < 8; ++i) kept.push(new Uint8Array(128 * 1024 * 1024).fill(i + 1));
+      return 'PROXY hoarded.test:' + kept.length;
+    })";
+  NSErrorPtr error;
+  EXPECT_EQ(run(script, "http://a.test/", &error, 120), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), ProxyAutoConfigurationOutOfMemory) << error->localizedDescription();
+  EXPECT_NE(error->localizedDescription().find("512 MB"), std::string::npos) << error->localizedDescription();
+
+  // A script within the bound still answers after it.
+  EXPECT_EQ(proxiesOf(run("function FindProxyForURL(url, host) { return 'PROXY kept.test:1'; }")),
+            (std::vector<Proxy>{{kCFProxyTypeHTTP, "kept.test", 1}}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSThread.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/NSURLError.h"
+#include "tests/support/servers/AuthenticationRoutes.h"
 #include "tests/support/servers/HTTPTestServer.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/WebTestServer.h"
@@ -181,6 +182,53 @@ TEST_F(URLConnectionTest, EveryContentCodingIsUndoneAndAnUnknownOneFails) {
       EXPECT_EQ(recorder->response->valueForHTTPHeaderField("Content-Encoding").value_or(""), c.contentEncoding);
     }
   }
+}
+
+TEST_F(URLConnectionTest, APasswordInTheURLAnswersTheChallengeAndIsNeverSentBefore) {
+  using AuthenticationRoutes::Scheme;
+  auto withPassword = [&](const std::string& path) {
+    std::string url = server.url(path);
+    url.insert(url.find("://") + 3, "aladdin:open%20sesame@");
+    return NSURLRequest::requestWithURL(NSURL::URLWithString(url));
+  };
+  for (Scheme scheme : {Scheme::Basic, Scheme::Digest}) {
+    AuthenticationRoutes::Account asked;
+    asked.scheme = scheme;
+    asked.username = "aladdin";
+    asked.password = "open sesame";
+    const std::string path = scheme == Scheme::Basic ? "/basic" : "/digest";
+    AuthenticationRoutes::routeProtected(server, path, asked);
+    recorder = std::make_shared<Recorder>();
+    load(withPassword(path));
+    EXPECT_EQ(recorder->body, "welcome") << path;
+    std::vector<std::string> sent;
+    for (const auto& received : server.requests()) {
+      if (received.path == path) sent.push_back(AuthenticationRoutes::credentialsHeader(received, asked));
+    }
+    ASSERT_EQ(sent.size(), 2u) << path;
+    EXPECT_EQ(sent[0], "") << path << ": sent before the challenge";
+    EXPECT_TRUE(AuthenticationRoutes::authorizes(server.requests().back(), asked)) << path;
+  }
+
+  // A server that never asks never learns the password; one that refuses it
+  // is answered once, and its refusal is the response.
+  server.route("/open", [](const HTTPTestServer::Request&) { return HTTPTestServer::Response::text("open"); });
+  AuthenticationRoutes::Account other;
+  other.username = "someone";
+  other.password = "else";
+  AuthenticationRoutes::routeProtected(server, "/refusing", other);
+  for (const char* path : {"/open", "/refusing"}) {
+    recorder = std::make_shared<Recorder>();
+    load(withPassword(path));
+  }
+  EXPECT_EQ(recorder->response->statusCode(), 401);
+  std::vector<std::string> authorizations;
+  for (const auto& received : server.requests()) {
+    if (received.path != "/open" && received.path != "/refusing") continue;
+    auto header = received.headers.find("authorization");
+    authorizations.push_back(received.path + " " + (header == received.headers.end() ? "" : "answered"));
+  }
+  EXPECT_EQ(authorizations, (std::vector<std::string>{"/open ", "/refusing ", "/refusing answered"}));
 }
 
 TEST_F(URLConnectionTest, FollowsRedirectsAfterAskingAndRewritesMethods) {
