@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+
 #include "platform/ui/GtkStartup.h"
 #include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIWindow.h"
@@ -37,19 +39,30 @@ gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
 }
 
 // Wheel and touchpad scrolling, a notch or a unit of smooth scrolling being
-// this many points.
+// this many points. A wheel may come as smooth scrolling too, in whole
+// units, from a device that is no touchpad: each such step is a notch.
 gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
   constexpr double kPointsPerScrollUnit = 40;
+  auto* any = reinterpret_cast<GdkEvent*>(event);
   double deltaX = 0, deltaY = 0;
+  UIScrollWheelPhase phase = UIScrollWheelPhase::Notch;
   switch (event->direction) {
     case GDK_SCROLL_UP: deltaY = -1; break;
     case GDK_SCROLL_DOWN: deltaY = 1; break;
     case GDK_SCROLL_LEFT: deltaX = -1; break;
     case GDK_SCROLL_RIGHT: deltaX = 1; break;
-    case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &deltaX, &deltaY); break;
+    case GDK_SCROLL_SMOOTH: {
+      gdk_event_get_scroll_deltas(any, &deltaX, &deltaY);
+      GdkDevice* source = gdk_event_get_source_device(any);
+      const bool touchpad = source && gdk_device_get_source(source) == GDK_SOURCE_TOUCHPAD;
+      const bool wholeUnits = deltaX == std::trunc(deltaX) && deltaY == std::trunc(deltaY);
+      if (gdk_event_is_scroll_stop_event(any)) phase = UIScrollWheelPhase::SmoothEnded;
+      else if (touchpad || !wholeUnits) phase = UIScrollWheelPhase::Smooth;
+      break;
+    }
   }
   UIWindowScrollWheel(static_cast<UIWindow*>(data), {event->x, event->y}, deltaX * kPointsPerScrollUnit,
-                      deltaY * kPointsPerScrollUnit);
+                      deltaY * kPointsPerScrollUnit, phase);
   return TRUE;
 }
 
