@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/WindowGestures.h"
@@ -86,6 +87,15 @@ gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// The window manager's close button (the window's delete request) ends the
+// application as the system's termination would: its delegate and the
+// observers of the termination notification hear it, and the main loop
+// ends. The window stays until the process goes.
+gboolean closeRequested(GtkWidget*, GdkEvent*, gpointer) {
+  UIApplication::sharedApplication()->terminate();
+  return TRUE;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(UIWindow* window) {
@@ -110,6 +120,7 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   gtk_widget_add_events(area_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(area_, "scroll-event", G_CALLBACK(scrolled), window);
   gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
+  g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(closeRequested), nullptr);
   gtk_widget_show_all(gtkWindow_);
 }
 

@@ -58,3 +58,10 @@ void DisplayEvents::smoothScroll(CGPoint point, double deltaX, double deltaY, bo
   event->scroll.y = point.y;
   deliver(event);
 }
+
+void DisplayEvents::closeRequest() {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(gtk_widget_get_toplevel(area_))));
+  event->any.send_event = TRUE;
+  deliver(event);
+}

@@ -26,6 +26,8 @@ class DisplayEvents {
   // point, without modifiers; `stop` makes it the step that ends a
   // touchpad's gesture.
   void smoothScroll(CGPoint point, double deltaX, double deltaY, bool stop = false);
+  // The window manager's close request for the shown window.
+  void closeRequest();
 
  private:
   GtkWidget* area_ = nullptr;
