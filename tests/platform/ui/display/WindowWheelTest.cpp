@@ -68,14 +68,14 @@ class WindowWheel : public testing::Test {
     const CGFloat wheeledOffset = scroll.contentOffset().y;
     EXPECT_EQ(wheeledOffset, std::min(distance, scroll.maximumContentOffset().y));
     const auto wheeled = window->renderBitmap(1);
-    EXPECT_NE(wheeled.pixels(), unscrolled.pixels()) << "the wheel moved nothing";
+    EXPECT_TRUE(wheeled.pixels() != unscrolled.pixels()) << "the wheel moved nothing";
 
     scroll.setContentOffset(CGPointZero);
     window->drag(CGPointMake(over.x, frame.origin.y + frame.size.height - 1),
                  CGPointMake(over.x, frame.origin.y + frame.size.height - 1 - distance), 16);
     settle(scroll);
     EXPECT_EQ(scroll.contentOffset().y, wheeledOffset);
-    EXPECT_EQ(window->renderBitmap(1).pixels(), wheeled.pixels()) << "the drag and the wheel show different pixels";
+    EXPECT_TRUE(window->renderBitmap(1).pixels() == wheeled.pixels()) << "the drag and the wheel show different pixels";
 
     for (int notch = 0; notch < notches + 5; ++notch) display.wheel(over, GDK_SCROLL_UP, 0);
     EXPECT_EQ(scroll.contentOffset().y, 0) << "the wheel goes no further than the top";
