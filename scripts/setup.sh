@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libssl-dev nettle-dev libpsl-dev
   libsecret-1-dev libjavascriptcoregtk-4.1-dev gnome-keyring dbus-daemon glib-networking
   nlohmann-json3-dev rapidjson-dev
-  xvfb xauth fonts-wqy-microhei curl openssl python3 locales
+  xvfb xauth libx11-dev libxtst-dev fonts-wqy-microhei curl openssl python3 locales
   xdg-utils
 )
 bash scripts/install-packages.sh "${packages[@]}"

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <mutex>
 
 // GTK sets the process's locale from the desktop's environment, so the texts
@@ -12,4 +13,11 @@ bool ensureGtkStarted() {
   static bool started = false;
   std::call_once(once, [] { started = gtk_init_check(nullptr, nullptr); });
   return started;
+}
+
+std::string gtkStartFailure() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return "no display is set (DISPLAY)";
+  return "the display \"" + std::string(x && *x ? x : wayland) + "\" could not be opened";
 }

@@ -18,6 +18,13 @@
 // observable (the values are NSValue points, sizes and insets); the
 // delegate hears scrolling, dragging and decelerating. While a finger
 // drags the content, the main run loop tracks (UITrackingRunLoopMode).
+//
+// The wheel and a touchpad's scrolling move the content as a drag of the
+// same distance would, but never beyond its edges; content that scrolls
+// only sideways takes the wheel's turns up and down as turns sideways. A
+// paging scroll view turns one page per wheel gesture, settling as after
+// a drag. A scroll view already at its edge that way leaves the wheel to
+// the scroll view around it (a photo not zoomed in leaves it to the pages).
 
 #include <memory>
 #include <optional>
@@ -25,6 +32,7 @@
 
 #include "platform/foundation/NSTimer.h"
 #include "platform/graphics/UIGeometry.h"
+#include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIView.h"
 
 class UIScrollView;
@@ -47,7 +55,7 @@ class UIScrollViewDelegate {
   virtual void scrollViewDidEndZooming(UIScrollView* scrollView, UIView* view, CGFloat scale) {}
 };
 
-class UIScrollView : public UIView {
+class UIScrollView : public UIView, public UIScrollWheelInput {
  public:
   explicit UIScrollView(CGRect frame = CGRectZero);
   ~UIScrollView() override;
@@ -155,6 +163,7 @@ class UIScrollView : public UIView {
   void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
   void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
   void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
+  bool scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY, UIScrollWheelPhase phase) override;
 
  protected:
   // Hook for subclasses, after each change of the content offset.
@@ -252,6 +261,17 @@ class UIScrollView : public UIView {
   bool zoomBouncing_ = false;
   // A zoom animation's scale, moved toward on each scrolling tick.
   std::optional<CGFloat> zoomTarget_;
+
+  // The wheel's steps (UIScrollView+Wheel.cpp).
+  bool wheelMovesContent(CGPoint delta);
+  bool wheelTurnsPage(CGPoint delta, UIScrollWheelPhase phase);
+  // The wheel gesture under way already turned a page: its later steps
+  // turn none. When its last step came, on the steady clock, in seconds.
+  bool wheelTurnedPage_ = false;
+  double lastWheelStep_ = 0;
+  // How far the gesture under way has asked to move, to tell a turn from
+  // a touchpad's tremor.
+  CGPoint wheelGestureTravel_;
 
   // Scrolling on its own (deceleration or an animated offset change).
   std::shared_ptr<NSTimer> scrollTimer_;

@@ -173,6 +173,28 @@ bool UITableView::validIndexPath(const NSIndexPath& indexPath) const {
          indexPath.row() < sections_[indexPath.section()].rows;
 }
 
+// Rows are laid out top to bottom, so their tops and bottoms both only grow:
+// the rows that meet a band are found by halving, however long the list.
+std::pair<long, long> UITableView::Section::rowsMeeting(CGFloat top, CGFloat bottom) const {
+  const auto bottomOf = [this](long row) { return rowTops[row] + rowHeights[row]; };
+  long low = 0, high = rows;
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (bottomOf(middle) <= top) low = middle + 1;
+    else high = middle;
+  }
+  const long first = low;
+  // A band of no height (a point) meets the row it lies in.
+  const auto startsBeyond = [&](long row) { return bottom > top ? rowTops[row] >= bottom : rowTops[row] > bottom; };
+  high = rows;
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (startsBeyond(middle)) high = middle;
+    else low = middle + 1;
+  }
+  return {first, low};
+}
+
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPathPtr& indexPath) const {
   if (!indexPath || !validIndexPath(*indexPath)) return CGRectZero;
   const Section& section = sections_[indexPath->section()];
@@ -182,9 +204,8 @@ CGRect UITableView::rectForRowAtIndexPath(const NSIndexPathPtr& indexPath) const
 CGRect UITableView::rectForSection(long section) const {
   if (section < 0 || section >= numberOfSections()) return CGRectZero;
   const Section& s = sections_[section];
-  CGFloat height = s.headerHeight + s.footerHeight;
-  for (CGFloat h : s.rowHeights) height += h;
-  return CGRectMake(0, s.top, bounds().size.width, height);
+  const CGFloat rowsBottom = s.rows > 0 ? s.rowTops.back() + s.rowHeights.back() : s.top + s.headerHeight;
+  return CGRectMake(0, s.top, bounds().size.width, rowsBottom + s.footerHeight - s.top);
 }
 
 CGRect UITableView::rectForHeaderInSection(long section) const {
@@ -210,10 +231,9 @@ UIViewPtr UITableView::footerViewForSection(long section) const {
 NSIndexPathPtr UITableView::indexPathForRowAtPoint(CGPoint point) const {
   for (long s = 0; s < numberOfSections(); ++s) {
     const Section& section = sections_[s];
-    for (long r = 0; r < section.rows; ++r) {
-      const CGFloat top = section.rowTops[r];
-      if (point.y >= top && point.y < top + section.rowHeights[r]) return NSIndexPath::indexPathForRow(r, s);
-    }
+    if (section.top > point.y) break;
+    const auto [first, last] = section.rowsMeeting(point.y, point.y);
+    if (first < last) return NSIndexPath::indexPathForRow(first, s);
   }
   return nullptr;
 }
@@ -244,9 +264,9 @@ void UITableView::layoutVisibleCells() {
   std::vector<Key> needed;
   for (long s = 0; s < numberOfSections(); ++s) {
     const Section& section = sections_[s];
-    for (long r = 0; r < section.rows; ++r) {
-      const CGFloat top = section.rowTops[r], height = section.rowHeights[r];
-      if (top + height <= sight.origin.y || top >= CGRectGetMaxY(sight)) continue;
+    if (section.top >= CGRectGetMaxY(sight)) break;
+    const auto [first, last] = section.rowsMeeting(sight.origin.y, CGRectGetMaxY(sight));
+    for (long r = first; r < last; ++r) {
       Key key{s, r};
       auto it = visible_.find(key);
       if (it != visible_.end()) {

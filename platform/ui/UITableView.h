@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSIndexPath.h"
@@ -164,6 +165,10 @@ class UITableView : public UIScrollView {
     CGFloat footerHeight = 0;
     std::vector<CGFloat> rowTops;
     std::vector<CGFloat> rowHeights;
+    // The rows [first, last) that reach into the band from `top` to
+    // `bottom` (content coordinates); for top == bottom, the row under that
+    // line, if any.
+    std::pair<long, long> rowsMeeting(CGFloat top, CGFloat bottom) const;
     UIViewPtr header;
     UIViewPtr footer;
   };

@@ -51,7 +51,7 @@ void UIWebView::touchesMoved(const UITouchSet& touches, UIEvent*) {
   touchScrolls_ = true;
   // The content follows the finger: a finger moving up scrolls down. What
   // moves is what lay under the finger when it came down, wherever it is now.
-  scrollWheel(touchStart_, touchLast_.x - point.x, touchLast_.y - point.y);
+  scrollWheel(touchStart_, touchLast_.x - point.x, touchLast_.y - point.y, UIScrollWheelPhase::Smooth);
   touchLast_ = point;
 }
 
@@ -72,11 +72,12 @@ void UIWebView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
   engine_->sendPointer(WebPointerAction::ReleaseWithoutClick, at.x, at.y);
 }
 
-void UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) {
+bool UIWebView::scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY, UIScrollWheelPhase) {
   const CGPoint at = pagePoint(point);
   const CGPoint origin = pagePoint(bounds().origin);
   const CGPoint delta = pagePoint(CGPointMake(bounds().origin.x + deltaX, bounds().origin.y + deltaY));
   engine_->sendScroll(at.x, at.y, delta.x - origin.x, delta.y - origin.y);
+  return true;
 }
 
 void UIWebView::insertText(const std::string& text) { engine_->typeText(text); }

@@ -132,8 +132,9 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // A view whose page's web process ended shows nothing and takes no touch,
   // which goes to what lies under it, until its next load starts.
   UIViewPtr hitTest(CGPoint point, UIEvent* event) override;
-  // Wheel and touchpad scrolling scroll the page.
-  void scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY) override;
+  // Wheel and touchpad scrolling scroll the page (which scrolls what it
+  // can, so the web view always takes it).
+  bool scrollWheel(CGPoint point, CGFloat deltaX, CGFloat deltaY, UIScrollWheelPhase phase) override;
   bool canBecomeFirstResponder() const override { return true; }
   bool hasText() const override { return true; }
   void insertText(const std::string& text) override;

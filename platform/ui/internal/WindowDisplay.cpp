@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+
 #include "platform/ui/GtkStartup.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollWheelInput.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/internal/WindowGestures.h"
@@ -37,19 +40,30 @@ gboolean released(GtkWidget*, GdkEventButton* event, gpointer data) {
 }
 
 // Wheel and touchpad scrolling, a notch or a unit of smooth scrolling being
-// this many points.
+// this many points. A wheel may come as smooth scrolling too, in whole
+// units, from a device that is no touchpad: each such step is a notch.
 gboolean scrolled(GtkWidget*, GdkEventScroll* event, gpointer data) {
   constexpr double kPointsPerScrollUnit = 40;
+  auto* any = reinterpret_cast<GdkEvent*>(event);
   double deltaX = 0, deltaY = 0;
+  UIScrollWheelPhase phase = UIScrollWheelPhase::Notch;
   switch (event->direction) {
     case GDK_SCROLL_UP: deltaY = -1; break;
     case GDK_SCROLL_DOWN: deltaY = 1; break;
     case GDK_SCROLL_LEFT: deltaX = -1; break;
     case GDK_SCROLL_RIGHT: deltaX = 1; break;
-    case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &deltaX, &deltaY); break;
+    case GDK_SCROLL_SMOOTH: {
+      gdk_event_get_scroll_deltas(any, &deltaX, &deltaY);
+      GdkDevice* source = gdk_event_get_source_device(any);
+      const bool touchpad = source && gdk_device_get_source(source) == GDK_SOURCE_TOUCHPAD;
+      const bool wholeUnits = deltaX == std::trunc(deltaX) && deltaY == std::trunc(deltaY);
+      if (gdk_event_is_scroll_stop_event(any)) phase = UIScrollWheelPhase::SmoothEnded;
+      else if (touchpad || !wholeUnits) phase = UIScrollWheelPhase::Smooth;
+      break;
+    }
   }
   UIWindowScrollWheel(static_cast<UIWindow*>(data), {event->x, event->y}, deltaX * kPointsPerScrollUnit,
-                      deltaY * kPointsPerScrollUnit);
+                      deltaY * kPointsPerScrollUnit, phase);
   return TRUE;
 }
 
@@ -70,6 +84,15 @@ gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer data) {
   char utf8[8] = {};
   g_unichar_to_utf8(character, utf8);
   window->insertText(utf8);
+  return TRUE;
+}
+
+// The window manager's close button (the window's delete request) ends the
+// application as the system's termination would: its delegate and the
+// observers of the termination notification hear it, and the main loop
+// ends. The window stays until the process goes.
+gboolean closeRequested(GtkWidget*, GdkEvent*, gpointer) {
+  UIApplication::sharedApplication()->terminate();
   return TRUE;
 }
 
@@ -97,6 +120,7 @@ WindowDisplay::WindowDisplay(UIWindow* window) : window_(window) {
   gtk_widget_add_events(area_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(area_, "scroll-event", G_CALLBACK(scrolled), window);
   gtk_container_add(GTK_CONTAINER(gtkWindow_), area_);
+  g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(closeRequested), nullptr);
   gtk_widget_show_all(gtkWindow_);
 }
 

@@ -16,6 +16,7 @@ constexpr long long kNetworkConnectionLost = -1005;
 constexpr long long kSecureConnectionFailed = -1200;
 constexpr long long kServerCertificateUntrusted = -1202;
 constexpr long long kFileDoesNotExist = -1100;
+constexpr long long kResourceUnavailable = -1008;
 
 long long codeForIOError(int code) {
   switch (code) {
@@ -78,4 +79,8 @@ WebLoadFailure untrustedCertificateLoadFailure(const std::string& failingURL) {
 
 WebLoadFailure webProcessEndedLoadFailure(const std::string& failingURL) {
   return {failingURL, kURLErrorDomain, kNetworkConnectionLost, "The page's web process ended."};
+}
+
+WebLoadFailure noDisplayLoadFailure(const std::string& failingURL, const std::string& reason) {
+  return {failingURL, kURLErrorDomain, kResourceUnavailable, "Web views need a display, but " + reason + "."};
 }

@@ -16,3 +16,5 @@ WebLoadFailure timedOutLoadFailure(const std::string& failingURL);
 WebLoadFailure untrustedCertificateLoadFailure(const std::string& failingURL);
 // The page's web process ended while it loaded.
 WebLoadFailure webProcessEndedLoadFailure(const std::string& failingURL);
+// No display could be opened, so no page can load; `reason` says why.
+WebLoadFailure noDisplayLoadFailure(const std::string& failingURL, const std::string& reason);

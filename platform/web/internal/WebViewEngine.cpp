@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <mutex>
 
+#include "platform/foundation/NSLog.h"
 #include "platform/ui/GtkStartup.h"
 #include "platform/web/internal/ReusedWebProcesses.h"
 #include "platform/web/internal/WebLoadErrors.h"
@@ -142,7 +144,14 @@ struct WebViewEngine::Callbacks {
 };
 
 WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int height) : observer_(observer) {
-  if (!ensureGtkStarted()) return;
+  if (!ensureGtkStarted()) {
+    static std::once_flag told;
+    std::call_once(told, [] {
+      NSLog("Web views need a display, but %@: no web page can be shown, and every page load fails.",
+            gtkStartFailure());
+    });
+    return;
+  }
   // Related to a hidden page, a view works in that page's web process (and
   // so in the shared context); its settings and user styles stay its own.
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
@@ -178,6 +187,7 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
 WebViewEngine::~WebViewEngine() {
   *alive_ = false;
   cancelTimeout();
+  cancelFailureForWantOfADisplay();
   if (!webView_) return;
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
   g_signal_handlers_disconnect_by_data(webView_, this);
@@ -228,7 +238,7 @@ void WebViewEngine::setScrollingEnabled(bool enabled) {
 }
 
 void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL) {
-  if (!webView_) return;
+  if (!webView_) return failForWantOfADisplay(baseURL);
   keepUntilTakenUp([this, html, baseURL] { loadHTML(html, baseURL); });
   replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
@@ -237,7 +247,7 @@ void WebViewEngine::loadHTML(const std::string& html, const std::string& baseURL
 
 void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::string& MIMEType,
                              const std::string& textEncodingName, const std::string& baseURL) {
-  if (!webView_) return;
+  if (!webView_) return failForWantOfADisplay(baseURL);
   keepUntilTakenUp([=, this] { loadData(bytes, MIMEType, textEncodingName, baseURL); });
   replaceCurrentLoad();
   const std::string base = baseURL.empty() ? "about:blank" : baseURL;
@@ -248,7 +258,7 @@ void WebViewEngine::loadData(const std::vector<std::uint8_t>& bytes, const std::
 }
 
 void WebViewEngine::loadRequest(const WebLoadRequest& request) {
-  if (!webView_) return;
+  if (!webView_) return failForWantOfADisplay(request.url);
   keepUntilTakenUp([this, request] { loadRequest(request); });
   replaceCurrentLoad();
   WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());

@@ -103,8 +103,11 @@ class WebViewEngine {
   WebViewEngine(const WebViewEngine&) = delete;
   WebViewEngine& operator=(const WebViewEngine&) = delete;
 
-  // False when GTK could not start (no display): every operation then does
-  // nothing and scripts answer "".
+  // False when GTK could not start (no display): every load then fails at
+  // once (on the main loop's next turn; a load asked for before that
+  // replaces the one whose failure was still to come), every other
+  // operation does nothing and scripts answer "". The first engine made
+  // so says in the log why.
   bool isAvailable() const { return webView_ != nullptr; }
   void setObserver(WebViewEngineObserver* observer) { observer_ = observer; }
 
@@ -175,6 +178,7 @@ class WebViewEngine {
   struct DeadlineCallbacks;
   struct ProcessEndCallbacks;
   struct ScriptDialogCallbacks;
+  struct NoDisplayCallbacks;
 
   void watchCertificateRefusals();
   void watchScriptDialogs();
@@ -191,6 +195,8 @@ class WebViewEngine {
   void askAgainInANewProcess();
   void answerScriptDialog(WebKitScriptDialog* dialog, bool accepted, const std::string& text);
   void watchForSandboxedFrames();
+  void failForWantOfADisplay(const std::string& url);
+  void cancelFailureForWantOfADisplay();
 
   WebViewEngineObserver* observer_;
   GtkWidget* window_ = nullptr;
@@ -227,4 +233,7 @@ class WebViewEngine {
   PageAnswerWait answerWait_;
   // Since its document was committed, as its web process told.
   bool pageHoldsSandboxedFrame_ = false;
+  // Without a display: the failure of the load last asked for, still to be reported.
+  unsigned noDisplayFailureSource_ = 0;
+  std::string noDisplayFailingURL_;
 };

@@ -47,3 +47,21 @@ void DisplayEvents::wheel(CGPoint point, GdkScrollDirection direction, guint sta
   event->scroll.y = point.y;
   deliver(event);
 }
+
+void DisplayEvents::smoothScroll(CGPoint point, double deltaX, double deltaY, bool stop) {
+  GdkEvent* event = eventOf(GDK_SCROLL);
+  event->scroll.direction = GDK_SCROLL_SMOOTH;
+  event->scroll.delta_x = deltaX;
+  event->scroll.delta_y = deltaY;
+  event->scroll.is_stop = stop;
+  event->scroll.x = point.x;
+  event->scroll.y = point.y;
+  deliver(event);
+}
+
+void DisplayEvents::closeRequest() {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(gtk_widget_get_toplevel(area_))));
+  event->any.send_event = TRUE;
+  deliver(event);
+}

@@ -22,6 +22,12 @@ class DisplayEvents {
   // A wheel step (or a smooth scroll of the delta) at the point, with the
   // modifier state.
   void wheel(CGPoint point, GdkScrollDirection direction, guint state, double deltaY = 0);
+  // A step of smooth scrolling by the deltas (in wheel notches) at the
+  // point, without modifiers; `stop` makes it the step that ends a
+  // touchpad's gesture.
+  void smoothScroll(CGPoint point, double deltaX, double deltaY, bool stop = false);
+  // The window manager's close request for the shown window.
+  void closeRequest();
 
  private:
   GtkWidget* area_ = nullptr;
