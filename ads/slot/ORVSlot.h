@@ -420,6 +420,8 @@ class ORVSlot : public NSObject,
   void startRenderTimeout();
   void stopRenderTimeout();
   void renderTimedOut();
+  // Schedules the refresh unless one is due already.
+  void keepRefreshingAfterFailure();
   void forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*));
   // --- request road and rendering ---
   bool isAwaitingAdURL() const { return state_ == ORVSlotStateRequestingAdURL; }
