@@ -1,5 +1,7 @@
 #include "ads/mediation/ORVMAdapterCustomEvents.h"
 
+#include <exception>
+
 #include "ads/foundation/ORVDictionaryAdditions.h"
 #include "ads/foundation/ORVMacros.h"
 #include "ads/mediation/ORVCustomEventExtras.h"
@@ -19,6 +21,20 @@ std::optional<std::string> customEventCredentialText(const std::shared_ptr<NSDic
 
 const char* customEventProtocol(bool isInterstitial) {
   return isInterstitial ? kORVCustomEventInterstitialProtocol : kORVCustomEventBannerProtocol;
+}
+
+// Runs the publisher's code; what it throws is caught here and described,
+// since nothing of the publisher's may unwind into the run loop.
+template <class Call>
+std::optional<std::string> publisherCodeFailure(Call&& call) {
+  try {
+    call();
+    return std::nullopt;
+  } catch (const std::exception& exception) {
+    return std::string(exception.what());
+  } catch (...) {
+    return std::string("an unknown exception");
+  }
 }
 
 }  // namespace
@@ -51,7 +67,11 @@ id ORVMAdapterCustomEvents::customEventWithCredentials(const std::shared_ptr<NSD
     reportNonConformingClass(*className, isInterstitial);
     return nullptr;
   }
-  id customEvent = cls->createInstance();
+  id customEvent;
+  if (auto failure = publisherCodeFailure([&] { customEvent = cls->createInstance(); })) {
+    reportThrowingCustomEvent(*className, *failure, isInterstitial);
+    return nullptr;
+  }
   // A class that plain init cannot make (an abstract one) is no custom
   // event: the network fails now rather than waiting out its time-out.
   if (!customEvent) reportNonConformingClass(*className, isInterstitial);
@@ -87,9 +107,15 @@ void ORVMAdapterCustomEvents::getBannerWithSize(ORVMAdSize size) {
   auto credentials = connector->credentials();
   // Set first: a custom event may answer inside the request call.
   customEvent->setDelegate(self<ORVMAdapterCustomEvents>());
-  customEvent->requestBannerAd(size, customEventCredentialText(credentials, "parameter"), customEventCredentialText(credentials, "label"),
-                               request);
   customEventBanner_ = customEvent;
+  const auto failure = publisherCodeFailure([&] {
+    customEvent->requestBannerAd(size, customEventCredentialText(credentials, "parameter"),
+                                 customEventCredentialText(credentials, "label"), request);
+  });
+  if (!failure) return;
+  customEvent->setDelegate({});
+  customEventBanner_ = nullptr;
+  reportThrowingCustomEvent(customEventCredentialText(credentials, "class_name").value_or(""), *failure, false);
 }
 
 void ORVMAdapterCustomEvents::getInterstitial() {
@@ -99,9 +125,24 @@ void ORVMAdapterCustomEvents::getInterstitial() {
   auto request = ORVCustomEventRequest::initWithConnector(*connector);
   auto credentials = connector->credentials();
   customEvent->setDelegate(self<ORVMAdapterCustomEvents>());
-  customEvent->requestInterstitialAdWithParameter(customEventCredentialText(credentials, "parameter"),
-                                                  customEventCredentialText(credentials, "label"), request);
   customEventInterstitial_ = customEvent;
+  const auto failure = publisherCodeFailure([&] {
+    customEvent->requestInterstitialAdWithParameter(customEventCredentialText(credentials, "parameter"),
+                                                    customEventCredentialText(credentials, "label"), request);
+  });
+  if (!failure) return;
+  customEvent->setDelegate({});
+  customEventInterstitial_ = nullptr;
+  reportThrowingCustomEvent(customEventCredentialText(credentials, "class_name").value_or(""), *failure, true);
+}
+
+void ORVMAdapterCustomEvents::reportThrowingCustomEvent(const std::string& className, const std::string& what,
+                                                        bool isInterstitial) {
+  const std::string message = stringWithFormat("Custom Event class %@ threw: %@.", className, what);
+  ORVMacros::pubLog(message);
+  // An answer given before the throw stands; the network has had its say.
+  if (customEventHasAnswered_) return;
+  callBackToConnectorWithError(message, isInterstitial);
 }
 
 void ORVMAdapterCustomEvents::stopBeingDelegate() {
@@ -129,10 +170,12 @@ void ORVMAdapterCustomEvents::callBackToConnectorWithError(const std::string& me
 // --- banner reports ---
 
 void ORVMAdapterCustomEvents::customEventBannerDidReceiveAd(ORVCustomEventBanner*, const UIViewPtr& view) {
+  customEventHasAnswered_ = true;
   if (auto connector = this->connector()) connector->adapterDidReceiveAdView(this, view);
 }
 
 void ORVMAdapterCustomEvents::customEventBannerDidFailAd(ORVCustomEventBanner*, const std::shared_ptr<NSError>& error) {
+  customEventHasAnswered_ = true;
   if (auto connector = this->connector()) connector->adapterDidFailAd(this, error);
 }
 
@@ -164,11 +207,13 @@ std::shared_ptr<UIViewController> ORVMAdapterCustomEvents::viewControllerForPres
 // --- interstitial reports ---
 
 void ORVMAdapterCustomEvents::customEventInterstitialDidReceiveAd(ORVCustomEventInterstitial*, const id& ad) {
+  customEventHasAnswered_ = true;
   if (auto connector = this->connector()) connector->adapterDidReceiveInterstitial(this, ad);
 }
 
 void ORVMAdapterCustomEvents::customEventInterstitialDidFailAd(ORVCustomEventInterstitial*,
                                                                const std::shared_ptr<NSError>& error) {
+  customEventHasAnswered_ = true;
   if (auto connector = this->connector()) connector->adapterDidFailInterstitial(this, error);
 }
 

@@ -78,8 +78,12 @@ class ORVMAdapterCustomEvents : public NSObject,
   // Fails the network, and tells the publisher, that the class is no custom
   // event of the kind asked for.
   void reportNonConformingClass(const std::string& className, bool isInterstitial);
+  // Fails the network, and tells the publisher, that its custom event threw
+  // while it was made or asked for an ad; an answer it gave first stands.
+  void reportThrowingCustomEvent(const std::string& className, const std::string& what, bool isInterstitial);
 
   std::weak_ptr<ORVMAdNetworkConnectorProtocol> connector_;
   std::shared_ptr<ORVCustomEventBanner> customEventBanner_;
   std::shared_ptr<ORVCustomEventInterstitial> customEventInterstitial_;
+  bool customEventHasAnswered_ = false;
 };

@@ -74,7 +74,7 @@ void ORVWebAppViewController::loadHTMLBaseURL(const std::shared_ptr<NSString>& h
 
 bool ORVWebAppViewController::slotShowsMRAIDAd() const {
   auto slot = this->slot();
-  return slot && slot->isMRAIDEnabled();
+  return slot && slot->webViewShowsMRAIDAd();
 }
 
 CGRect ORVWebAppViewController::closeButtonFrameForContentFrame(CGRect contentFrame) const {

@@ -124,7 +124,10 @@ void ORVBannerView::willMoveToWindow(UIWindow* newWindow) {
 }
 
 bool ORVBannerView::slotShouldReloadCurrentRequest(ORVSlot*) {
-  return adView_ && !adView_->isHidden() && adView_->superview() != nullptr;
+  // The slot keeps its web view hidden until an ad's page has finished: a
+  // banner whose first ads failed still refreshes. What the publisher hides
+  // is the banner.
+  return adView_ && !isHidden() && adView_->superview() != nullptr;
 }
 
 std::shared_ptr<NSDictionary> ORVBannerView::coordinatesOfContentInScreen(const std::shared_ptr<UIScreen>& screen) {

@@ -218,9 +218,27 @@ void ORVNativeAd::performClickOnAsset(const std::string& assetID) {
       {{"ad", adConfiguration_ ? id(adConfiguration_) : id(NSDictionary::dictionary())}, {"click", click}});
   const std::optional<std::string> json = orv_JSONStringPretty(*argument, false, nullptr);
   if (!json || !clickHandlingBannerView_) return;
-  if (auto webView = clickHandlingBannerView_->slot()->webView()) {
-    webView->stringByEvaluatingJavaScriptFromString("orvane.orma.nativeAds.handleClick(" + *json + ")");
+  const std::string call = "orvane.orma.nativeAds.handleClick(" + *json + ")";
+  // The ad is handed over while its click page still loads: a click made
+  // before that page can take it waits for it.
+  if (!clickPageIsReady_) {
+    clicksAwaitingClickPage_.push_back(call);
+    return;
   }
+  handClickToClickPage(call);
+}
+
+void ORVNativeAd::handClickToClickPage(const std::string& call) {
+  if (!clickHandlingBannerView_) return;
+  if (auto webView = clickHandlingBannerView_->slot()->webView()) webView->stringByEvaluatingJavaScriptFromString(call);
+}
+
+void ORVNativeAd::adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>& view) {
+  if (view != clickHandlingBannerView_ || clickPageIsReady_) return;
+  clickPageIsReady_ = true;
+  std::vector<std::string> clicks;
+  clicks.swap(clicksAwaitingClickPage_);
+  for (const auto& call : clicks) handClickToClickPage(call);
 }
 
 void ORVNativeAd::tellDelegate(void (ORVNativeAdDelegate::*operation)(const std::shared_ptr<ORVNativeAd>&)) {
@@ -231,6 +249,10 @@ void ORVNativeAd::adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBan
   if (view != clickHandlingBannerView_) return;
   clickHandlingBannerView_->setDelegate(nullptr);
   clickHandlingBannerView_.reset();
+  if (!clicksAwaitingClickPage_.empty()) {
+    ORVMacros::pubLog("The native ad's click page failed to load; its clicks are dropped.");
+    clicksAwaitingClickPage_.clear();
+  }
 }
 
 void ORVNativeAd::adViewWillPresentScreen(const std::shared_ptr<ORVBannerView>&) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ads/slot/ORVAdLoading.h"
 #include "ads/slot/ORVBannerViewDelegate.h"
@@ -81,6 +82,8 @@ class ORVNativeAd : public NSObject, public ORVBannerViewDelegate {
   std::set<std::string> requiredAssets() const;
 
   // --- the hidden banner's events ---
+  // The click page has loaded: the clicks made before go to it, in order.
+  void adViewDidReceiveAd(const std::shared_ptr<ORVBannerView>& view) override;
   void adViewDidFailToReceiveAdWithError(const std::shared_ptr<ORVBannerView>& view, const NSErrorPtr& error) override;
   void adViewWillPresentScreen(const std::shared_ptr<ORVBannerView>& view) override;
   void adViewWillDismissScreen(const std::shared_ptr<ORVBannerView>& view) override;
@@ -111,6 +114,7 @@ class ORVNativeAd : public NSObject, public ORVBannerViewDelegate {
   void failedToLoadAssetWithName(const std::string& assetName);
   bool requiredAssetsHaveBeenRead() const;
   void tellDelegate(void (ORVNativeAdDelegate::*operation)(const std::shared_ptr<ORVNativeAd>&));
+  void handClickToClickPage(const std::string& call);
 
   std::weak_ptr<ORVNativeAdDelegate> delegate_;
   std::weak_ptr<ORVNativeAdLoadDelegate> loadingDelegate_;
@@ -126,4 +130,7 @@ class ORVNativeAd : public NSObject, public ORVBannerViewDelegate {
   std::set<std::string> requestedAssets_;
   std::set<std::string> completedAssets_;
   bool failedToLoadRequiredAssets_ = false;
+  bool clickPageIsReady_ = false;
+  // The script calls of clicks made before the click page had loaded.
+  std::vector<std::string> clicksAwaitingClickPage_;
 };

@@ -62,6 +62,7 @@ void ORVSlot::cancelPendingActions() {
   ORVSlotCollaborators::cancelFetcher(adFetcher_);
   adFetcher_ = nullptr;
   loadingAd_ = nullptr;
+  heldAnswer_ = nullptr;
   ORVSlotCollaborators::cancelGlue(adMediationGlue_);
   resetState();
   holdMRAIDInterception(false);

@@ -111,6 +111,8 @@ class ORVSlot : public NSObject,
   void appDidBecomeActive(const NSNotificationPtr& notification);
   void adWillPresentFullScreen(const NSNotificationPtr& notification);
   void adDidRelinquishFullScreen(const NSNotificationPtr& notification);
+  // Whether a full-screen ad, of this slot or another, covers the screen.
+  bool isFullScreenAdUp() const;
 
   // --- owner-facing queries ---
   // The class that served the ad on display; nothing unless showing a valid ad.
@@ -118,6 +120,7 @@ class ORVSlot : public NSObject,
   void presentMediatedInterstitialFromRootViewController(const std::shared_ptr<UIViewController>& controller);
   id mediatedInterstitial() const;
   bool isMRAIDEnabled() const override;
+  bool webViewShowsMRAIDAd() const override { return webViewShowsMRAIDAd_; }
   std::shared_ptr<ORVInAppPurchaseDelegate> inAppPurchaseDelegate() const;
   void didReceiveInAppPurchase(const std::shared_ptr<ORVInAppPurchase>& purchase);
   void didReceiveInAppPurchase(const std::string& productID, long quantity,
@@ -417,6 +420,8 @@ class ORVSlot : public NSObject,
   void startRenderTimeout();
   void stopRenderTimeout();
   void renderTimedOut();
+  // Schedules the refresh unless one is due already.
+  void keepRefreshingAfterFailure();
   void forwardToAdEventDelegate(void (ORVSlotAdEventDelegate::*event)(ORVSlot*));
   // --- request road and rendering ---
   bool isAwaitingAdURL() const { return state_ == ORVSlotStateRequestingAdURL; }
@@ -424,6 +429,10 @@ class ORVSlot : public NSObject,
   void addPlacementParameters(NSMutableDictionary& parameters);
   void countRequestScenario(const std::shared_ptr<NSString>& scenario);
   void useBannerWebViewDelegate();
+  // Sends a fetched ad on by its response type.
+  void dispatchFetchedAd(const std::shared_ptr<ORVAd>& ad);
+  // The answer held while a full-screen ad was up, now that none is.
+  void renderHeldAnswer();
   // --- viewability reporting ---
   bool adCanBeSwipedToAStoreProduct() const;
   // --- swipe to the store sheet ---
@@ -475,4 +484,13 @@ class ORVSlot : public NSObject,
   std::shared_ptr<UIGestureRecognizer> swipeGestureRecognizer_;
   std::shared_ptr<ORVSlot> strongSlotForSwipeToViewController_;
   bool adCustomRendered_ = false;
+  // The full-screen ad screens up now, by the sender of their notice; a
+  // mediated network's modal screen is announced without one.
+  std::vector<std::weak_ptr<NSObject>> fullScreenAdsUp_;
+  bool mediatedFullScreenAdUp_ = false;
+  std::shared_ptr<ORVAd> heldAnswer_;
+  // The page in the web view is an MRAID ad's, from its load until another
+  // page replaces it: the displayed ad is dropped before that, at the start
+  // of the next load.
+  bool webViewShowsMRAIDAd_ = false;
 };

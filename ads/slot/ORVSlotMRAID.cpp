@@ -12,6 +12,7 @@ void ORVSlot::willLoadMRAIDAd() {
 }
 
 void ORVSlot::didLoadMRAIDAd() {
+  webViewShowsMRAIDAd_ = true;
   // Registered before listening starts: starting measures at once, so the
   // page hears its screen first.
   addCreativeOrientationChangeObserver(self<ORVSlot>(),

@@ -21,6 +21,7 @@ constexpr const char* kNativeAnswerMessage = "The server answered with a native 
 
 void ORVSlot::loadAdHeaders(const std::shared_ptr<ORVAd>& ad, const std::shared_ptr<NSDictionary>& headers) {
   ORVSlotCollaborators::cancelFetcher(adFetcher_);
+  heldAnswer_ = nullptr;
   resetRequestState();
   loadingAd_ = ad;
   willFetchAdContent();
@@ -56,6 +57,24 @@ void ORVSlot::resetRequestState() {
 
 void ORVSlot::adFetcherDidFetchAd(ORVAdFetcher*, const std::shared_ptr<ORVAd>& ad) {
   didFetchAdContent();
+  // The screen an ad covers may show the banner's own page, expanded: what
+  // arrives meanwhile waits for the last screen to go rather than replace
+  // what the person is looking at.
+  if (!adTypeIsInterstitial() && isFullScreenAdUp()) {
+    heldAnswer_ = ad;
+    return;
+  }
+  dispatchFetchedAd(ad);
+}
+
+void ORVSlot::renderHeldAnswer() {
+  if (!heldAnswer_) return;
+  const auto ad = std::move(heldAnswer_);
+  heldAnswer_ = nullptr;
+  dispatchFetchedAd(ad);
+}
+
+void ORVSlot::dispatchFetchedAd(const std::shared_ptr<ORVAd>& ad) {
   switch (ad->responseType()) {
     case ORVAdResponseTypeNone:
       adFetcherDidFailToFetchAdWithError(nullptr, nullptr);
@@ -100,6 +119,7 @@ void ORVSlot::processAdResponse(const std::shared_ptr<ORVAd>& ad) {
   useBannerWebViewDelegate();
   webView_->setAdDebugDialog(ad->debugDialog());
   willLoadAdHTMLInWebView();
+  webViewShowsMRAIDAd_ = false;
   webView_->loadHTMLString(html, ad->adBaseURL());
   // Handed over while the page loads; a hidden web view shows itself when
   // the page has finished.
@@ -190,6 +210,7 @@ void ORVSlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<ORVAd>& ad) {
   webViewDelegate_ =
       ORVSlotCollaborators::attachAdNetworkJavaScriptWebViewDelegate(self<ORVSlot>(), *webView_, ad->adNetworkPassbackURL());
   if (autoClickProtected) ORVSlotCollaborators::setAutoClickProtected(webViewDelegate_);
+  webViewShowsMRAIDAd_ = false;
   webView_->loadHTMLString(*ad->adHTML(), ad->adBaseURL());
 }
 

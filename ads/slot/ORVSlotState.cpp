@@ -51,7 +51,13 @@ void ORVSlot::willRequestAdURL() {
 
 void ORVSlot::didFailToRetrieveSDKCoreWithError(const std::shared_ptr<NSError>& error) {
   setState(ORVSlotStateSDKCoreFailed);
+  keepRefreshingAfterFailure();
   adFailedToReceiveContentWithError(errorOrInternalError(error));
+}
+
+void ORVSlot::keepRefreshingAfterFailure() {
+  // A timer that runs since the failed ad's answer keeps its time.
+  if (!reloadTimer_) scheduleAdReloadTimer();
 }
 
 void ORVSlot::didReceiveAdURL() { setState(ORVSlotStateReceivedAdURL); }
@@ -92,6 +98,10 @@ void ORVSlot::didFailToReceiveAdWithErrorShouldReloadTimerShouldCancelPendingAct
   ORVApplication::sharedApplication()->didNotSendAdStatistics(pendingAdStatistics_);
   if (shouldReloadTimer) scheduleAdReloadTimer();
   if (shouldCancelPendingActions) cancelPendingActions();
+  // Whatever failed, and whether or not the failure asked for it, the
+  // refreshes go on at their rate: a banner left without its timer would
+  // never ask for an ad again.
+  keepRefreshingAfterFailure();
   adFailedToReceiveContentWithError(errorOrInternalError(error));
 }
 

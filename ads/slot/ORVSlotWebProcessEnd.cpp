@@ -7,6 +7,7 @@
 void ORVSlot::adWebContentProcessDidTerminate() {
   // A mediated network shows a view of its own.
   if (state_ == ORVSlotStateInvalidated || isMediating()) return;
+  webViewShowsMRAIDAd_ = false;
   if (state_ == ORVSlotStateValidAd) {
     // The dead ad is no longer one to show.
     resetState();

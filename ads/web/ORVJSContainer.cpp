@@ -1,12 +1,21 @@
 #include "ads/web/ORVJSContainer.h"
 
+#include <algorithm>
+
 #include "ads/foundation/ORVMacros.h"
+#include "ads/foundation/ORVWeakTimerTarget.h"
+#include "platform/net/NSURLError.h"
 
 namespace {
 
 // The page is small and local to the ad script host: a slow answer means the
-// fallback serves better than waiting.
+// fallback serves better than waiting. Counted from when the web engine asks
+// for the page: starting a web process on a busy machine can take longer.
 constexpr NSTimeInterval kRemotePageTimeout = 5;
+// A container on its fallback asks for its page again after this long, and
+// twice as long after each further failure, up to the longest wait.
+constexpr NSTimeInterval kFirstPageRetrySeconds = 10;
+constexpr NSTimeInterval kLongestPageRetrySeconds = 320;
 
 }  // namespace
 
@@ -29,20 +38,71 @@ std::shared_ptr<ORVJSContainer> ORVJSContainer::initWithURLFallbackDataWebView(
     webView->setHidden(true);
     webView->setDelegate(container);
     if (!remoteURL) {
-      // No page can load from nowhere: the fallback serves at once.
+      // No page can load from nowhere: the fallback serves at once, for good.
       container->webViewDidFailLoadWithError(webView, nullptr);
       return;
     }
-    webView->loadRequest(
-        NSURLRequest::requestWithURL(remoteURL, NSURLRequestUseProtocolCachePolicy, kRemotePageTimeout));
+    container->loadRemotePage();
   });
   return container;
 }
 
-ORVJSContainer::ORVJSContainer() : lockQueue_(dispatch_queue_create("com.orvane.orvmob.js-container", DISPATCH_QUEUE_SERIAL)) {}
+void ORVJSContainer::loadRemotePage() {
+  // No time limit of the engine's, which would count the start of a web
+  // process as well: the container counts its own from the page's request.
+  webView_->loadRequest(NSURLRequest::requestWithURL(remoteURL_, NSURLRequestUseProtocolCachePolicy, 0));
+}
+
+void ORVJSContainer::remotePageTimedOut() {
+  pageTimer_ = nullptr;
+  // The fallback's load replaces the page's.
+  if (initialLoadSequence()) fallBack();
+}
+
+void ORVJSContainer::fallBack() {
+  std::shared_ptr<NSData> fallback;
+  dispatch_sync(lockQueue_, [&] {
+    initialLoadSequence_ = false;
+    failureLoadSequence_ = true;
+    fallback = fallbackData_;
+  });
+  const auto baseURL = remoteURL_;
+  const auto webView = webView_;
+  ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
+    webView->loadData(fallback ? fallback : std::make_shared<NSData>(), "text/html", "UTF-8", baseURL);
+  });
+}
+
+void ORVJSContainer::scheduleRemotePageRetry() {
+  if (!remoteURL_ || retryTimer_) return;
+  retryTimer_ = orv_scheduledTimerWithTimeInterval(nextRetrySeconds_, shared_from_this(),
+                                                   orv_selector(&ORVJSContainer::retryRemotePage), nullptr, false);
+  nextRetrySeconds_ = std::min(nextRetrySeconds_ * 2, kLongestPageRetrySeconds);
+}
+
+void ORVJSContainer::retryRemotePage() {
+  retryTimer_ = nullptr;
+  bool retry = false;
+  dispatch_sync(lockQueue_, [&] {
+    if (loaded_ || initialLoadSequence_ || failureLoadSequence_) return;
+    retry = true;
+    initialLoadSequence_ = true;
+  });
+  if (retry) loadRemotePage();
+}
+
+ORVJSContainer::ORVJSContainer()
+    : nextRetrySeconds_(kFirstPageRetrySeconds),
+      lockQueue_(dispatch_queue_create("com.orvane.orvmob.js-container", DISPATCH_QUEUE_SERIAL)) {}
 
 ORVJSContainer::~ORVJSContainer() {
+  auto pageTimer = pageTimer_;
+  auto retryTimer = retryTimer_;
   auto webView = webView_;
+  ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
+    if (pageTimer) pageTimer->invalidate();
+    if (retryTimer) retryTimer->invalidate();
+  });
   if (!webView) return;
   ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
     webView->setDelegate(nullptr);
@@ -86,43 +146,59 @@ bool ORVJSContainer::webViewShouldStartLoadWithRequest(const std::shared_ptr<UIW
 }
 
 void ORVJSContainer::webViewDidStartLoad(const std::shared_ptr<UIWebView>&) {
+  if (initialLoadSequence() && !pageTimer_) {
+    pageTimer_ = orv_scheduledTimerWithTimeInterval(kRemotePageTimeout, shared_from_this(),
+                                                    orv_selector(&ORVJSContainer::remotePageTimedOut), nullptr, false);
+  }
   if (isInOwnLoadSequence()) return;
   if (auto delegate = this->delegate()) delegate->didStartLoadInJSContainer(self<ORVJSContainer>());
 }
 
 void ORVJSContainer::webViewDidFinishLoad(const std::shared_ptr<UIWebView>&) {
   auto keepAlive = self<ORVJSContainer>();
+  stopPageTimer();
   std::vector<std::string> waiting;
   std::shared_ptr<ORVJSContainerDelegate> delegate;
+  bool onFallback = false;
   // The waiting calls leave the queue as the flag is set, so no call made
-  // from another thread meanwhile can run before them.
+  // from another thread meanwhile can run before them. A fallback standing
+  // in for a page that is away keeps them for the page: it has none of the
+  // page's functions, and a call run there would be lost.
   dispatch_sync(lockQueue_, [&] {
+    onFallback = failureLoadSequence_ && remoteURL_ && !loaded_;
     initialLoadSequence_ = false;
     failureLoadSequence_ = false;
-    loaded_ = true;
     delegate = delegate_.lock();
+    if (onFallback) return;
+    loaded_ = true;
     waiting.swap(pendingExpressions_);
   });
   for (const auto& script : waiting) evaluate(script);
+  if (onFallback) scheduleRemotePageRetry();
   if (delegate) delegate->didFinishLoadInJSContainer(keepAlive);
 }
 
-void ORVJSContainer::webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr&) {
-  bool fallBack = false;
-  std::shared_ptr<NSData> fallback;
-  NSURLPtr baseURL;
+void ORVJSContainer::webViewDidFailLoadWithError(const std::shared_ptr<UIWebView>& webView, const NSErrorPtr& error) {
+  // The end of a load that the next one replaced, not a failure of the next.
+  if (error && error->code() == NSURLErrorCancelled) return;
+  bool initial = false;
+  bool fallbackFailed = false;
   dispatch_sync(lockQueue_, [&] {
-    if (!initialLoadSequence_) return;
-    fallBack = true;
-    initialLoadSequence_ = false;
-    failureLoadSequence_ = true;
-    fallback = fallbackData_;
-    baseURL = remoteURL_;
+    initial = initialLoadSequence_;
+    fallbackFailed = failureLoadSequence_;
+    if (fallbackFailed) failureLoadSequence_ = false;
   });
-  if (!fallBack || !webView) return;
-  ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
-    webView->loadData(fallback ? fallback : std::make_shared<NSData>(), "text/html", "UTF-8", baseURL);
-  });
+  if (initial && webView) {
+    stopPageTimer();
+    fallBack();
+  } else if (fallbackFailed) {
+    scheduleRemotePageRetry();
+  }
+}
+
+void ORVJSContainer::stopPageTimer() {
+  if (pageTimer_) pageTimer_->invalidate();
+  pageTimer_ = nullptr;
 }
 
 bool ORVJSContainer::readFlag(const bool& flag) const {

@@ -1,9 +1,11 @@
 #pragma once
 // A remote script page kept alive in a hidden web view, so that the client
-// can call the page's functions. The page loads with a short time-out; when
-// that first load fails, the HTML given as fallback loads in its place, under
-// the page's address. Script calls made before any load has finished wait,
-// in call order, and run as soon as one has.
+// can call the page's functions. The page loads with a short time-out,
+// counted from when the web engine asks for it; when that load fails, the
+// HTML given as fallback loads in its place, under the page's address, and
+// the page is asked for again later, at growing intervals. Script calls made
+// before the page has loaded wait, in call order, and run once it has; a
+// container without an address has its fallback for page.
 //
 // Any thread: the flags, the waiting calls and the reading of the delegate
 // are guarded by the container's serial queue; every web-view access runs
@@ -16,6 +18,7 @@
 #include "ads/web/ORVJSContainerDelegate.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSData.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/web/UIWebView.h"
 
@@ -65,6 +68,13 @@ class ORVJSContainer : public NSObject, public UIWebViewDelegate {
   const dispatch_queue_t& lockQueue() const { return lockQueue_; }
 
  private:
+  // Main thread only.
+  void loadRemotePage();
+  void remotePageTimedOut();
+  void stopPageTimer();
+  void fallBack();
+  void scheduleRemotePageRetry();
+  void retryRemotePage();
   bool readFlag(const bool& flag) const;
   void writeFlag(bool& flag, bool value);
   void evaluate(const std::string& script);
@@ -79,5 +89,9 @@ class ORVJSContainer : public NSObject, public UIWebViewDelegate {
   NSURLPtr remoteURL_;
   std::shared_ptr<NSData> fallbackData_;
   std::vector<std::string> pendingExpressions_;
+  // Main thread only.
+  std::shared_ptr<NSTimer> pageTimer_;
+  std::shared_ptr<NSTimer> retryTimer_;
+  NSTimeInterval nextRetrySeconds_;
   dispatch_queue_t lockQueue_;
 };

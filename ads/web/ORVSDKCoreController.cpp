@@ -282,12 +282,24 @@ void ORVSDKCoreController::loadSDKConstants(const NSNotificationPtr& message) {
   dispatch_sync(lockQueue_, [&] { SDKConstantsNeedReload_ = false; });
 }
 
+// The page whose process ended will answer nothing it was building; the
+// requests are not lost with it. They wait, ahead of the later ones and
+// within their time limits, for the page loaded anew: a banner that saw its
+// own ad's process end asks for its next ad before the page's end is known.
 void ORVSDKCoreController::SDKCoreWebViewWebContentProcessDidTerminate(const NSNotificationPtr&) {
-  std::map<std::string, PendingRequest> building;
-  dispatch_sync(lockQueue_, [&] { building.swap(pendingBuildAdURLDelegates_); });
-  for (const auto& [identifier, request] : building) {
-    scheduleAnswer(request.delegate, &ORVSDKCoreControllerDelegate::failedJavaScriptFile);
-  }
+  bool waiting = false;
+  dispatch_sync(lockQueue_, [&] {
+    std::vector<PendingRequest> building;
+    for (const auto& [identifier, request] : pendingBuildAdURLDelegates_) building.push_back(request);
+    pendingBuildAdURLDelegates_.clear();
+    std::sort(building.begin(), building.end(), [](const auto& a, const auto& b) { return a.ticket < b.ticket; });
+    auto& queue = pendingActiveWebViewLoadDelegates_;
+    queue.insert(queue.begin(), building.begin(), building.end());
+    waiting = !queue.empty();
+  });
+  if (!waiting) return;
+  refreshActiveWebViewSDKCore();
+  observeSDKCoreWebViewForSDKCoreLoadRequestCompleted();
 }
 
 // --- per-ad pages and the unload cache ---

@@ -23,7 +23,8 @@
 // page, once its web process has ended, or once the configured ad server
 // is another than the one it was loaded from; an answer that comes after its
 // request's time is up finds no request and is dropped. A page whose web
-// process ended will answer nothing it was asked: its requests fail at once.
+// process ended will answer nothing it was asked: its requests wait, within
+// their time limits, for the page loaded anew.
 //
 // The serial queue "com.orvane.orvmob.sdk-core-controller" is the lock; the
 // page's own lock is only ever taken inside it. Scripts run in the page
@@ -73,7 +74,8 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   void loadAdURL(const NSNotificationPtr& message);
   void didMakeInvalidRequest(const NSNotificationPtr& message);
   void loadSDKConstants(const NSNotificationPtr& message);
-  // The active page's web process ended: every URL it was building fails.
+  // The active page's web process ended: the URLs it was building are asked
+  // of the page loaded again.
   void SDKCoreWebViewWebContentProcessDidTerminate(const NSNotificationPtr& notification);
 
   // --- steps ---

@@ -91,6 +91,9 @@ class ORVSlotProtocol {
   // loading; nothing before the first load.
   virtual std::optional<unsigned long long> timeLastLoaded() const = 0;
   virtual bool isMRAIDEnabled() const = 0;
+  // Whether the page in the slot's web view is an MRAID ad's; it stays so
+  // while the next ad loads, until that ad's page replaces it.
+  virtual bool webViewShowsMRAIDAd() const { return isMRAIDEnabled(); }
   virtual std::optional<std::string> adUnitID() const = 0;
   // Whether the slot's ad type is an interstitial.
   virtual bool adTypeIsInterstitial() const = 0;

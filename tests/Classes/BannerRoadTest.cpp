@@ -255,9 +255,9 @@ TEST_F(BannerRoad, LeavingTheArticleBeforeTheAdArrivesTellsNoOne) {
 
 // The application's web processes end while an article shows its banner,
 // as a crash or the system's memory killer ends them: that banner shows a
-// new ad or, when its ad URL went to the SDK-core page that ended with it,
-// tells its failure, once; the articles read after it show their banners,
-// whose ad URLs a new SDK-core page builds, and nothing more fails.
+// new ad, whose ad URL the SDK-core page loaded anew builds when the old
+// one ended with the ad; the articles read after it show their banners
+// from that page, and nothing fails.
 TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   launch();
   ASSERT_TRUE(openArticle());
@@ -265,13 +265,18 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
   const std::size_t pagesBefore = requestsTo(AdServer::kSDKCorePagePath);
   ASSERT_GE(killWebProcesses(), 1u);
   // The reader's next tap comes long after the application heard of the
-  // end; a banner whose URL the page was building then is the next road.
+  // end: the page failed, or the banner's new ad has it loaded again.
   auto page = ORVSDKCoreController::sharedInstance()->activeSDKCoreWebView();
-  ASSERT_TRUE(runMainLoopUntil([&] { return page->state() == ORVSDKCoreWebViewStateFailed; }, kRoadTimeout));
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        return page->state() == ORVSDKCoreWebViewStateFailed || requestsTo(AdServer::kSDKCorePagePath) > pagesBefore;
+      },
+      kRoadTimeout));
   ASSERT_TRUE(runMainLoopUntil(
       [&] { return linesStartingWith(kReceived).size() + linesStartingWith(kFailed).size() == 2; }, kRoadTimeout))
       << testing::PrintToString(log.lines());
   const std::size_t failedAfterTheEnd = linesStartingWith(kFailed).size();
+  EXPECT_EQ(failedAfterTheEnd, 0u) << testing::PrintToString(log.lines());
 
   for (std::size_t article = 2; article <= 3; ++article) {
     SCOPED_TRACE("article " + std::to_string(article));
@@ -288,11 +293,11 @@ TEST_F(BannerRoad, AfterTheWebProcessesEndedTheNextArticlesBannersLoad) {
 }
 
 // The web processes end while the article's banner waits for the SDK-core
-// page to build its ad URL: that banner fails at once, once, as a network
-// error, instead of when its request's time is up; the next article's
-// banner loads.
-TEST_F(BannerRoad, ABannerWhosePageEndedWhileBuildingItsURLFailsAtOnceAndTheNextLoads) {
-  // Far beyond the wait below: only the process's end can answer in time.
+// page to build its ad URL: the banner does not fail with the page. Its
+// URL is built by the page loaded anew, well before its request's time is
+// up, and the banner shows its ad; the next article's banner loads.
+TEST_F(BannerRoad, ABannerWhosePageEndedWhileBuildingItsURLGetsItFromThePageLoadedAgain) {
+  // Far beyond the wait below: only the page loaded anew can answer in time.
   letSDKCoreRequestsWait(10 * kRoadTimeout);
   adServer.setPageScript(pageAnswering(AdServer::PageAnswer::Silent));
   launch();
@@ -303,14 +308,14 @@ TEST_F(BannerRoad, ABannerWhosePageEndedWhileBuildingItsURLFailsAtOnceAndTheNext
 
   adServer.setPageScript(AdServer::PageScript{});
   ASSERT_GE(killWebProcesses(), 1u);
-  ASSERT_TRUE(waitForLines(kFailed, 1)) << testing::PrintToString(log.lines());
-  EXPECT_EQ(linesStartingWith(kFailed), std::vector<std::string>{std::string(kFailed) + kNetworkError});
+  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
+  EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
 
   tapBackButton();
   ASSERT_EQ(navigation->topViewController(), menu);
   ASSERT_TRUE(openArticle());
-  ASSERT_TRUE(waitForLines(kReceived, 1)) << testing::PrintToString(log.lines());
-  EXPECT_EQ(linesStartingWith(kFailed).size(), 1u) << testing::PrintToString(log.lines());
+  ASSERT_TRUE(waitForLines(kReceived, 2)) << testing::PrintToString(log.lines());
+  EXPECT_TRUE(linesStartingWith(kFailed).empty()) << testing::PrintToString(log.lines());
 }
 
 }  // namespace

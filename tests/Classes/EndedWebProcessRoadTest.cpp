@@ -80,6 +80,22 @@ TEST_F(EndedWebProcessRoad, ABannersDeadAdLeavesTheScreenForANewOne) {
   ASSERT_NO_FATAL_FAILURE(expectANewAdInPlaceOfTheDeadOne());
 }
 
+// A banner that does not refresh: the end took the SDK-core page's process
+// with its ad's. The banner's next ad waits for the page to come back and
+// shows; nothing fails.
+TEST_F(EndedWebProcessRoad, ABannerWithoutRefreshesGetsItsNextAdFromTheSDKCorePageLoadedAgain) {
+  adServer.setAdResponse(AdServer::htmlAd("banner.html"));
+  ASSERT_NO_FATAL_FAILURE(openArticleWithAd());
+  webView = detail->adBanner()->webView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return adPixelsInTheBannersPlace() > 320u * 50 / 2; }, kRoadTimeout));
+  const std::size_t pagesBefore = adServer.requestsTo(AdServer::kSDKCorePagePath).size();
+  receivedBefore = received();
+  ASSERT_GE(killWebProcesses(), 1u);
+  ASSERT_NO_FATAL_FAILURE(expectANewAdInPlaceOfTheDeadOne());
+  EXPECT_FALSE(log.contains("Failed to receive ad")) << testing::PrintToString(log.lines());
+  EXPECT_GT(adServer.requestsTo(AdServer::kSDKCorePagePath).size(), pagesBefore) << "the page was loaded again";
+}
+
 TEST_F(EndedWebProcessRoad, AnExpandedBannersScreenClosesAndItsBannerShowsANewAd) {
   adServer.setAdResponse(refreshedAd("mraid-banner-expand.html"));
   ASSERT_NO_FATAL_FAILURE(openArticleWithAd());

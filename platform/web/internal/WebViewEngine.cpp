@@ -114,6 +114,7 @@ struct WebViewEngine::Callbacks {
       engine->loadGivenUp_ = false;
     }
     if (event == WEBKIT_LOAD_STARTED) {
+      engine->replacedLoadMayEnd_ = false;
       engine->pageEnded_ = false;
       engine->loadTakenUp_ = true;
       engine->untakenLoad_ = nullptr;
@@ -130,6 +131,11 @@ struct WebViewEngine::Callbacks {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
+    // The page's own navigation, cancelled because a load was asked for in
+    // its place, ends here: that is no failure of the load asked for.
+    if (engine->replacedLoadMayEnd_ && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      return TRUE;
+    }
     if (!engine->loadGivenUp_) engine->reportFailure(loadFailureFromError(error, uri ? uri : ""));
     // Handled: no error page replaces the document.
     return TRUE;
@@ -330,6 +336,7 @@ void WebViewEngine::replaceCurrentLoad() {
   certificateRetries_ = 0;
   loadInProgress_ = false;
   loadAskedSinceGivingUp_ = true;
+  replacedLoadMayEnd_ = true;
 }
 
 void WebViewEngine::reportFailure(const WebLoadFailure& failure) {

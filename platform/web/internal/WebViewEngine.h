@@ -211,6 +211,9 @@ class WebViewEngine {
   // engine's reports of it are not passed on.
   bool loadGivenUp_ = false;
   bool loadAskedSinceGivingUp_ = false;
+  // From a load asked for until the engine starts it: a cancellation the
+  // engine reports meanwhile ends the load it replaces.
+  bool replacedLoadMayEnd_ = false;
   unsigned timeoutSource_ = 0;
   std::string timedLoadURL_;
   // Loads refused for a certificate trusted for their host (see the retry).

@@ -3,7 +3,13 @@
 // reporting function sends what it was given on to the server.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
 
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/foundation/ORVURLAdditions.h"
@@ -14,6 +20,7 @@
 #include "tests/ads/web/WebEngineWarmUp.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tools/adserver/AdServer.h"
 #include "tools/adserver/AdServerActivity.h"
 #include "tools/adserver/AdServerText.h"
@@ -137,6 +144,56 @@ TEST_F(ActivityRoad, ReportsMadeBeforeThePageLoadsAreSentInOrderOnceItHas) {
   EXPECT_EQ(units, (std::vector<std::string>{"unit-a", "unit-b", "unit-c", "unit-d"}));
 }
 
+// Holds this program's web processes still, those running and those that
+// start meanwhile, for a while from now, as a machine too busy to run them
+// would; then lets them go on.
+class HeldWebProcesses {
+ public:
+  explicit HeldWebProcesses(std::chrono::milliseconds hold)
+      : worker_([this, hold] {
+          const auto end = std::chrono::steady_clock::now() + hold;
+          std::set<pid_t> held;
+          while (std::chrono::steady_clock::now() < end) {
+            for (pid_t process : webProcessIds()) {
+              if (held.insert(process).second) kill(process, SIGSTOP);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          for (pid_t process : held) kill(process, SIGCONT);
+          over_ = true;
+        }) {}
+  ~HeldWebProcesses() { worker_.join(); }
+  bool over() const { return over_; }
+
+ private:
+  std::atomic<bool> over_{false};
+  std::thread worker_;
+};
+
+// The web process that would load the controller page is held for six
+// seconds as the reporter starts: the page's five seconds count from when
+// it is asked for, so it loads, and every report made meanwhile arrives
+// once, in order.
+TEST_F(ActivityRoad, ReportsMadeWhileTheWebProcessIsHeldArriveOnceInOrder) {
+  HeldWebProcesses held(std::chrono::seconds(6));
+  auto reporter = newReporter();
+  for (const char* unit : {"unit-a", "unit-b", "unit-c"}) {
+    reporter->reportWithAdUnitIDCustomParameters(std::string(unit), nullptr);
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return held.over(); }, kReportTimeout));
+  ASSERT_TRUE(waitForReports(3)) << "page requests " << server.requestsTo(kOPMControllerPagePath).size();
+  EXPECT_TRUE(reporter->controller()->isLoaded());
+  reporter->reportWithAdUnitIDCustomParameters(std::string("unit-d"), nullptr);
+  ASSERT_TRUE(waitForReports(4));
+
+  std::vector<std::string> units;
+  for (const auto& report : reports()) units.push_back(textOf(report.request, "ad_unit_id"));
+  EXPECT_EQ(units, (std::vector<std::string>{"unit-a", "unit-b", "unit-c", "unit-d"}));
+}
+
+// A controller page that fails gives way to the fallback, which keeps the
+// reports for the page; the page is asked for again later, and once it is
+// back the reports made meanwhile reach the server, once each.
 TEST_F(ActivityRoad, AControllerPageThatFailsIsReplacedByTheFallback) {
   const struct {
     const char* name;
@@ -153,15 +210,29 @@ TEST_F(ActivityRoad, AControllerPageThatFailsIsReplacedByTheFallback) {
     auto reporter = newReporter();
     reporter->reportWithAdUnitIDCustomParameters(std::string("ov-app-pub-1/2"), nullptr);
 
-    ASSERT_TRUE(runMainLoopUntil([&] { return reporter->controller()->isLoaded(); }, kReportTimeout));
     auto controller = reporter->controller();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return controller->stringByEvaluatingJavaScriptFromString("document.head.innerHTML") == "<script></script>"; },
+        kReportTimeout));
     EXPECT_EQ(controller->stringByEvaluatingJavaScriptFromString("typeof orvane"), "undefined")
         << "the fallback defines no reporting function";
-    EXPECT_EQ(controller->stringByEvaluatingJavaScriptFromString("document.head.innerHTML"), "<script></script>");
     EXPECT_EQ(controller->stringByEvaluatingJavaScriptFromString("location.href"), ORVServerHosts::OPMControllerPageURL())
         << "under the page's own address";
-    EXPECT_TRUE(controller->container()->pendingExpressions().empty()) << "the queued report ran against it";
+    EXPECT_FALSE(controller->isLoaded());
+    reporter->reportWithAdUnitIDCustomParameters(std::string("ov-app-pub-1/3"), nullptr);
+    EXPECT_EQ(controller->container()->pendingExpressions().size(), 2u) << "the reports wait for the page";
     EXPECT_TRUE(failing.requestsTo(kOPMActivityReportPath).empty());
+
+    AdServer::Request pageRequest;
+    pageRequest.path = kOPMControllerPagePath;
+    failing.setResponseForPath(kOPMControllerPagePath, *adServerActivityAnswer(pageRequest));
+    ASSERT_TRUE(runMainLoopUntil([&] { return failing.requestsTo(kOPMActivityReportPath).size() >= 2; },
+                                 2 * kReportTimeout))
+        << "the page is asked for again";
+    EXPECT_TRUE(controller->isLoaded());
+    EXPECT_TRUE(controller->container()->pendingExpressions().empty());
+    const auto sent = failing.requestsTo(kOPMActivityReportPath);
+    EXPECT_EQ(sent.size(), 2u) << "each report once";
   }
 }
 

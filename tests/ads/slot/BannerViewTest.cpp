@@ -289,7 +289,10 @@ TEST(BannerView, ReloadsOnlyAnAdViewThatIsShown) {
   auto slot = banner->slot().get();
   auto webView = banner->webView();
   EXPECT_TRUE(webView->isHidden()) << "hidden until its first page";
+  EXPECT_TRUE(banner->slotShouldReloadCurrentRequest(slot)) << "a first page that failed is no reason to stop";
+  banner->setHidden(true);
   EXPECT_FALSE(banner->slotShouldReloadCurrentRequest(slot));
+  banner->setHidden(false);
   webView->setHidden(false);
   EXPECT_TRUE(banner->slotShouldReloadCurrentRequest(slot));
   webView->removeFromSuperview();

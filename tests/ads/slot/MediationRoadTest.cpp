@@ -6,6 +6,8 @@
 // names neither built-in adapter class: it finds them through the registry.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ads/foundation/ORVDevice.h"
 #include "ads/foundation/ORVServerHosts.h"
 #include "ads/mediation/ORVCustomEventClass.h"
@@ -51,6 +53,27 @@ class EmptyRoadBannerEvent : public NSObject, public ORVCustomEventBanner {
   }
 };
 ORV_REGISTER_CUSTOM_EVENT_CLASS(EmptyRoadBannerEvent);
+
+// A banner network of the publisher's own whose code throws when asked.
+class ThrowingRoadBannerEvent : public NSObject, public ORVCustomEventBanner {
+ public:
+  NS_DECLARE_CLASS(ThrowingRoadBannerEvent)
+  void requestBannerAd(ORVMAdSize, const std::optional<std::string>&, const std::optional<std::string>&,
+                       const std::shared_ptr<ORVCustomEventRequest>&) override {
+    throw std::runtime_error("the publisher's network is down");
+  }
+};
+ORV_REGISTER_CUSTOM_EVENT_CLASS(ThrowingRoadBannerEvent);
+
+// One whose making throws already, with something that is no exception class.
+class UnmakeableRoadBannerEvent : public NSObject, public ORVCustomEventBanner {
+ public:
+  NS_DECLARE_CLASS(UnmakeableRoadBannerEvent)
+  UnmakeableRoadBannerEvent() { throw 42; }
+  void requestBannerAd(ORVMAdSize, const std::optional<std::string>&, const std::optional<std::string>&,
+                       const std::shared_ptr<ORVCustomEventRequest>&) override {}
+};
+ORV_REGISTER_CUSTOM_EVENT_CLASS(UnmakeableRoadBannerEvent);
 
 // A class of the publisher's that is no custom event.
 class RoadHelper : public NSObject {
@@ -366,6 +389,34 @@ TEST_F(MediationRoad, CustomEventsThatCannotRunOrFailGiveWayToTheNextOneWhichSho
   const auto impression = mediationPings("impression").front();
   EXPECT_EQ(queryText(impression, "net"), "serving");
   EXPECT_EQ(queryText(impression, "aec"), "2,2,2,0");
+}
+
+// The publisher's code may throw while its custom event is made or asked
+// for an ad: that network fails, the waterfall asks the next, whose ad the
+// banner shows, and the application goes on.
+TEST_F(MediationRoad, CustomEventsThatThrowFailTheirNetworkAndTheNextOneShowsItsView) {
+  serveMediation(adServerMediationResponse(R"({"ad_type": "banner",
+      "settings": {"imp_urls": ["{{HTTP_ORIGIN}}/pagead/imp?mediation=impression&net=@gw_adnetid@&aec=@gw_aec@"]},
+      "ad_networks": [
+        {"id": "throwing", "adapters": ["ORVMAdapterCustomEvents"], "data": {"class_name": "ThrowingRoadBannerEvent"}},
+        {"id": "unmakeable", "adapters": ["ORVMAdapterCustomEvents"],
+         "data": {"class_name": "UnmakeableRoadBannerEvent"}},
+        {"id": "serving", "adapters": ["ORVMAdapterCustomEvents"],
+         "data": {"class_name": "RoadBannerEvent", "label": "road"}}]})"));
+  showBanner();
+  ASSERT_TRUE(runMainLoopUntil([&] { return bannerAnswered(); }, kViewabilityDeadline))
+      << testing::PrintToString(log.lines());
+  ASSERT_EQ(bannerDelegate->calls, std::vector<std::string>{"adViewDidReceiveAd"});
+  ASSERT_TRUE(RoadBannerEvent::lastView());
+  EXPECT_EQ(banner->mediatedAdView(), RoadBannerEvent::lastView());
+  EXPECT_TRUE(log.contains("Custom Event class ThrowingRoadBannerEvent threw: the publisher's network is down."))
+      << testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.contains("Custom Event class UnmakeableRoadBannerEvent threw: an unknown exception."))
+      << testing::PrintToString(log.lines());
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return !mediationPings("impression").empty(); }, kViewabilityDeadline));
+  const auto impression = mediationPings("impression").front();
+  EXPECT_EQ(queryText(impression, "net"), "serving");
 }
 
 // A response may name many networks whose adapter fails inside its own

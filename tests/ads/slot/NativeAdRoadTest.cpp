@@ -107,6 +107,42 @@ TEST_F(NativeAdRoad, AContentAdArrivesWithItsImagesAndItsImpressionsAndClicksRea
   EXPECT_EQ(textAt(click, "ad", "headline"), "Loopback headline 1") << "the whole configuration goes along";
 }
 
+// The publisher shows the ad and the person taps it the moment it arrives,
+// while its click page still loads in the hidden banner (the click script
+// is the ad's last download): the click reaches the script once, when the
+// page is ready.
+class ClickingAtDelivery : public RecordingAdLoaderDelegate {
+ public:
+  void adLoaderDidReceiveNativeContentAd(const std::shared_ptr<ORVAdLoader>& loader,
+                                         const std::shared_ptr<ORVNativeContentAd>& ad) override {
+    RecordingAdLoaderDelegate::adLoaderDidReceiveNativeContentAd(loader, ad);
+    ad->headline();
+    ad->body();
+    ad->image();
+    ad->logo();
+    ad->advertiser();
+    ad->performClickOnAsset("1003");
+  }
+};
+
+TEST_F(NativeAdRoad, AClickMadeWhileTheClickPageLoadsReachesTheScriptOnceItIsReady) {
+  server().setResponseForPath(kNativeClickScriptPath, AdServer::slow(*adServerNativeAnswer(kNativeClickScriptPath), 500));
+  auto clicking = std::make_shared<ClickingAtDelivery>();
+  delegate = clicking;
+  auto loader = loadServing(nativeAdCreative(nativeAdConfigurationJSON(nativeContentAdJSON())));
+  ASSERT_EQ(delegate->contentAds.size(), 1u) << (delegate->errors.empty() ? "" : delegate->errors[0]->description());
+  auto ad = delegate->contentAds[0];
+  EXPECT_FALSE(log.contains("All required assets must be displayed before performing clicks."));
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return !reportedClicks().empty(); }, kViewabilityDeadline))
+      << "the click reaches the script";
+  ASSERT_TRUE(clickScriptIsReady(*ad));
+  runMainLoopFor(0.3);
+  const auto clicks = reportedClicks();
+  ASSERT_EQ(clicks.size(), 1u) << "exactly one call of the script";
+  EXPECT_EQ(textAt(clicks[0], "click", "asset"), "1003");
+}
+
 // A click script that carries a click on: the headline opens the landing
 // page in the in-app browser, any other asset opens another application.
 constexpr const char kOpeningClickScript[] = R"(

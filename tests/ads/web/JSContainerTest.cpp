@@ -91,6 +91,8 @@ TEST_F(JSContainerTest, EvaluatingBeforeTheLoadWorksOnThePageAsItIsAndQueuesNoth
   EXPECT_FALSE(container->isLoaded());
 }
 
+// The fallback stands in for the page while it is away: the calls wait for
+// the page, which is asked for again later and then runs them in order.
 TEST_F(JSContainerTest, AFirstLoadThatFailsLoadsTheFallbackUnderThePagesAddress) {
   HTTPTestServer::Response broken;
   broken.dropConnection = true;
@@ -98,9 +100,16 @@ TEST_F(JSContainerTest, AFirstLoadThatFailsLoadsTheFallbackUnderThePagesAddress)
   auto container = containerOnServer();
   EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('a')"));
 
-  ASSERT_TRUE(loaded(container));
-  EXPECT_EQ(calls(container), "fallback,a");
+  ASSERT_TRUE(runMainLoopUntil([&] { return calls(container) == "fallback"; }, kLoadTimeout));
   EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/controller.html"));
+  EXPECT_FALSE(container->isLoaded());
+  EXPECT_FALSE(container->invokeJavaScriptFromString("calls.push('b')"));
+  EXPECT_EQ(container->pendingExpressions(), (std::vector<std::string>{"calls.push('a')", "calls.push('b')"}));
+
+  serve(HTTPTestServer::Response::text(kPage, "text/html"));
+  ASSERT_TRUE(loaded(container)) << "the page is asked for again";
+  EXPECT_EQ(calls(container), "page,a,b");
+  EXPECT_TRUE(container->pendingExpressions().empty());
   EXPECT_FALSE(container->initialLoadSequence());
   EXPECT_FALSE(container->failureLoadSequence());
 }
@@ -127,8 +136,8 @@ TEST_F(JSContainerTest, APageThatNeverAnswersGivesWayToTheFallbackAfterFiveSecon
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_GE(waited, 4.5);
   EXPECT_LT(waited, 10);
-  ASSERT_TRUE(loaded(container));
-  EXPECT_EQ(calls(container), "fallback,a");
+  ASSERT_TRUE(runMainLoopUntil([&] { return calls(container) == "fallback"; }, kLoadTimeout));
+  EXPECT_EQ(container->pendingExpressions(), std::vector<std::string>{"calls.push('a')"}) << "kept for the page";
   EXPECT_EQ(container->stringByEvaluatingJavaScriptFromString("location.href"), server.url("/controller.html"));
 }
 

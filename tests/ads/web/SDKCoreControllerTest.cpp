@@ -227,11 +227,12 @@ TEST_F(SDKCoreControllerTest, APageWhoseWebProcessEndedIsLoadedAgainByTheNextReq
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
 }
 
-// The process ended while the loaded page was building an ad URL: that
-// request fails at once, and once only, instead of when its time is up;
-// the next request loads the page again and gets its URL.
-TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedFailsAtOnce) {
-  // Far beyond the wait below: only the process's end can answer in time.
+// The process ended while the loaded page was building an ad URL: the
+// request does not fail with the page. It waits for the page, which is
+// loaded again, and gets its URL from it, once; the next request is
+// answered by the same new page.
+TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedIsAnsweredByThePageLoadedAgain) {
+  // Far beyond the wait below: the request is answered, not timed out.
   setSDKCoreRequestTimeLimitSeconds(10 * kDeadlineSeconds);
   AdServer::PageScript silent;
   silent.answer = AdServer::PageAnswer::Silent;
@@ -244,15 +245,16 @@ TEST_F(SDKCoreControllerTest, ARequestThePageWasBuildingWhenItsWebProcessEndedFa
   ads.server.setPageScript(AdServer::PageScript{});
   ASSERT_GE(killWebProcesses(), 1u);
   ASSERT_TRUE(runMainLoopUntilInTime([&] { return building->answered(); })) << "state " << page->state();
-  EXPECT_EQ(building->calls.back(), "failedJavaScriptFile");
+  EXPECT_EQ(building->calls.back(), "loadAdURL");
   EXPECT_TRUE(controller->pendingBuildAdURLDelegates().empty());
-  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateFailed);
+  EXPECT_EQ(page->state(), ORVSDKCoreWebViewStateLoaded);
 
   auto next = ask();
   ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); })) << "state " << page->state();
   EXPECT_EQ(next->calls.back(), "loadAdURL");
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
-  EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "failedJavaScriptFile"), 1);
+  EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "loadAdURL"), 1) << "answered once";
+  EXPECT_EQ(std::count(building->calls.begin(), building->calls.end(), "failedJavaScriptFile"), 0);
 }
 
 // The configured host changed between the start of the page's load and the
