@@ -5,7 +5,6 @@
 // pinned to the same core; the counters give each side's mean batch time
 // and their ratio (client / curl).
 
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/PinnedCore.h"
 #include "bench/support/LoopbackSockets.h"
 #include "http/RQHTTPRequest.h"
 #include "platform/foundation/NSPathUtilities.h"
@@ -51,22 +51,6 @@ class SmallBodyServer {
 SmallBodyServer& server() {
   static SmallBodyServer* instance = new SmallBodyServer();
   return *instance;
-}
-
-// The calling thread, and every thread and program it starts from now on,
-// runs on one core: the last one the process may use.
-void pinToOneCore() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  sched_getaffinity(0, sizeof allowed, &allowed);
-  int last = -1;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) last = cpu;
-  }
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(last, &one);
-  sched_setaffinity(0, sizeof one, &one);
 }
 
 double clientBatchSeconds(const NSURLPtr& url) {

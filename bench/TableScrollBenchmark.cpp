@@ -5,7 +5,6 @@
 // as two Google benchmarks, then side by side on one core, in alternating
 // rounds, printing each side's median step and their ratio.
 
-#include <sched.h>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PinnedCore.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -122,10 +122,7 @@ BENCHMARK(BM_ScrollStep)->Arg(kShortList)->Arg(kLongList)->Unit(benchmark::kMicr
 
 int main(int argc, char** argv) {
   // One core for both sides, so neither gains from another's caches.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(std::max(0, sched_getcpu()), &one);
-  sched_setaffinity(0, sizeof one, &one);
+  pinToOneCore();
   benchmark::Initialize(&argc, argv);
   list(kShortList);
   list(kLongList);

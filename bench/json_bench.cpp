@@ -11,7 +11,6 @@
 // own per side and reports how far each raised the peak resident memory.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "bench/support/PinnedCore.h"
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
 #include "platform/foundation/NSData.h"
@@ -329,14 +329,6 @@ void PeakMemory(benchmark::State& state) {
   state.counters["rapidjson_MiB"] = anchor;
   state.counters["codec_ratio"] = codec / anchor;
   state.counters["serialization_ratio"] = serialization / anchor;
-}
-
-// Both sides on the core this process started on.
-void pinToOneCore() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  CPU_SET(sched_getcpu(), &cores);
-  if (sched_setaffinity(0, sizeof cores, &cores) != 0) std::perror("sched_setaffinity");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 // that both sides share it, and prints the ratios at its end.
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PinnedCore.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "Classes/LQDB/LQResultSet.h"
 
@@ -365,19 +365,10 @@ BENCHMARK(BM_OverheadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_InsertRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_KeyedReadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
-// Both sides on the processor the program started on, so neither gains a
-// quieter core than the other.
-void pinToOneProcessor() {
-  int processor = sched_getcpu();
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(processor < 0 ? 0 : processor, &one);
-  if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("sched_setaffinity");
-}
 }  // namespace
 
 int main(int argc, char** argv) {
-  pinToOneProcessor();
+  pinToOneCore();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

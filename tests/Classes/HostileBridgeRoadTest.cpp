@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,14 +19,10 @@
 #include "ads/slot/ORVSlot.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/Classes/BannerAdRoadFixture.h"
+#include "tests/support/HeldMemory.h"
 #include "tests/support/ui/AccessibleElements.h"
 #include "tests/support/ui/URLOpening.h"
 #include "tests/support/web/WebProcessEnding.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's runtime has it; not every compiler ships its header.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -170,22 +165,6 @@ TEST_F(HostileBridgeRoad, NothingIsCountedWhenNothingOpened) {
   EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=first"), 1u);
   EXPECT_EQ(requestsFor(AdServer::kLandingPath, "opened=second"), 0u);
   ASSERT_NO_FATAL_FAILURE(closeShownScreen());
-}
-
-// What the process holds in memory now, in megabytes. Under the address
-// sanitizer that is its live heap: the sanitizer keeps up to 256 MB of freed
-// memory resident on purpose (to catch late uses), so the resident size
-// there counts what the application gave back.
-long heldMegabytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / (1024 * 1024));
-#else
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  }
-  return 0;
-#endif
 }
 
 // Questions about 20,000 addresses, app events of a megabyte of nested

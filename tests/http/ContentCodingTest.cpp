@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include "http/RQHTTPRequest.h"
 #include "tests/http/CacheTestSupport.h"
@@ -13,22 +12,6 @@
 #include "tests/http/TestBodies.h"
 
 namespace {
-
-// The bytes deflated with the window bits given: zlib-wrapped (15) or raw
-// (-15).
-std::string deflatedWithWindow(std::string_view bytes, int windowBits) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, bytes.size()) + 16, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 struct CodedBody {
   const char* contentEncoding;

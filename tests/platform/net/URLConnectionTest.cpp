@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "platform/net/NSURLError.h"
 #include "tests/support/servers/AuthenticationRoutes.h"
 #include "tests/support/servers/HTTPTestServer.h"
+#include "tests/support/Compressed.h"
 #include "tests/support/RunLoopTestHelpers.h"
 #include "tests/support/servers/WebTestServer.h"
 
@@ -58,20 +58,6 @@ class Recorder : public NSURLConnectionDataDelegate {
   std::function<void(NSURLConnection&)> onData;
 };
 
-std::string gzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 class URLConnectionTest : public testing::Test {
  protected:
   std::shared_ptr<NSURLConnection> load(const std::shared_ptr<NSURLRequest>& request,
@@ -102,7 +88,7 @@ TEST_F(URLConnectionTest, LoadsWithHeadersCookiesAndDecodedBody) {
       NSURL::URLWithString(server.url("/")));
   const std::string text(20000, 'g');
   server.route("/page", [&](const HTTPTestServer::Request&) {
-    auto response = HTTPTestServer::Response::text(gzip(text), "text/html; charset=utf-8");
+    auto response = HTTPTestServer::Response::text(gzipped(text), "text/html; charset=utf-8");
     response.headers.emplace_back("Content-Encoding", "gzip");
     response.headers.emplace_back("Set-Cookie", "fresh=1");
     response.headers.emplace_back("X-Orma-Refresh-Rate", "30");
@@ -126,20 +112,6 @@ TEST_F(URLConnectionTest, LoadsWithHeadersCookiesAndDecodedBody) {
   EXPECT_EQ(stored->count(), 2u);
 }
 
-std::string deflated(const std::string& text, int windowBits) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // The connection asks for the codings it undoes and undoes every one a
 // response lists, in order; one it cannot undo fails the load, unless the
 // request chose its own codings and so takes the body as sent.
@@ -151,10 +123,10 @@ TEST_F(URLConnectionTest, EveryContentCodingIsUndoneAndAnUnknownOneFails) {
     const char* acceptEncoding;  // the request's own, or nothing
     std::string expected;        // the body handed over; empty: the load fails
   } cases[] = {
-      {"gzip, gzip", gzip(gzip(text)), nullptr, text},
-      {"GZIP", gzip(text), nullptr, text},
-      {"deflate", deflated(text, 15), nullptr, text},
-      {"deflate", deflated(text, -15), nullptr, text},
+      {"gzip, gzip", gzipped(gzipped(text)), nullptr, text},
+      {"GZIP", gzipped(text), nullptr, text},
+      {"deflate", deflatedWithWindow(text, 15), nullptr, text},
+      {"deflate", deflatedWithWindow(text, -15), nullptr, text},
       {"br", "brotli bytes", nullptr, ""},
       {"gzip, br", "brotli bytes", nullptr, ""},
       {"br", "brotli bytes", "br", "brotli bytes"},
