@@ -24,9 +24,11 @@ watch_time_limit() {
   cores=$(nproc)
   while sleep "$period"; do
     read -r load _ </proc/loadavg
-    used=$(awk -v used="$used" -v period="$period" -v cores="$cores" -v load="$load" \
+    # The C locale: under a desktop whose decimal mark is a comma, awk would
+    # print the sum with one and read it back as a whole number.
+    used=$(LC_ALL=C awk -v used="$used" -v period="$period" -v cores="$cores" -v load="$load" \
       'BEGIN { share = load > cores ? cores / load : 1; printf "%.3f", used + period * share }')
-    if awk -v used="$used" -v limit="$limit" 'BEGIN { exit !(used >= limit) }'; then
+    if LC_ALL=C awk -v used="$used" -v limit="$limit" 'BEGIN { exit !(used >= limit) }'; then
       echo "with-load-scaled-time-limit: ended after its limit of $limit s at this machine's load" \
         "(load average $load on $cores cores)" >&2
       touch "$ended"

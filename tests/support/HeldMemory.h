@@ -1,11 +1,15 @@
 #pragma once
-// What the process holds in memory now, in megabytes, for tests that bound
-// how memory grows. Under the address sanitizer that is its live heap: the
-// sanitizer keeps freed memory resident on purpose (to catch late uses),
-// so the resident size there counts what the program gave back.
+// What the process's own code holds in memory now, in megabytes, for tests
+// that bound how memory grows: its live heap. The resident size would count
+// what the program gave back as well: the address sanitizer keeps freed
+// memory resident on purpose (to catch late uses), malloc keeps freed pages
+// for later, and the web engine's own allocator, which maps its memory
+// apart from malloc, returns the memory its pages' messages took at its own
+// pace (the same page in a bare web view grows it as much).
 
-#include <fstream>
-#include <string>
+#include <malloc.h>
+
+#include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime has it; not every compiler ships its header.
@@ -16,10 +20,7 @@ inline long heldMegabytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return static_cast<long>(__sanitizer_get_current_allocated_bytes() / (1024 * 1024));
 #else
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  }
-  return 0;
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<long>((heap.uordblks + heap.hblkhd) / (1024 * 1024));
 #endif
 }
