@@ -14,8 +14,10 @@ namespace {
 // A body of a believable announced length gets room of exactly that length:
 // growing by doubling would copy it several times and leave up to twice the
 // memory touched. Reserved room costs nothing until bytes arrive, and room
-// the system refuses is simply not taken.
-constexpr std::uint64_t kLargestExactReservation = 1ull << 30;
+// the system refuses is simply not taken; but an allocator that ends the
+// process rather than refuse (as the sanitizers' do) must never be asked for
+// what a server merely announced, so the exact room has a modest bound.
+constexpr std::uint64_t kLargestExactReservation = 128ull << 20;
 // Beyond that the announcement is only the server's word: a head start, and
 // the body grows as its bytes arrive.
 constexpr std::uint64_t kHeadStart = 16ull << 20;
