@@ -36,7 +36,9 @@ function(quorlin_add_load_scaled_test name seconds)
   endif()
   add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-load-scaled-time-limit.sh ${seconds} ${ARGN})
   math(EXPR outer "${seconds} * ${QUORLIN_LOADED_TIME_FACTOR}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${outer})
+  # Without timings from an earlier run CTest starts the costliest first, so
+  # that a long test does not start last and end the run alone.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${outer} COST ${seconds})
 endfunction()
 
 # How many tests the sources define (a parameterized test counts once).

@@ -5,6 +5,7 @@
 # third-party libraries are silenced by the files in sanitizers/, each entry
 # with its reason.
 #
+#   BUILD_JOBS   compilers run at once (default: the number of cores)
 #   BUILD_ONLY   when set, builds and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ root=$(pwd)
 build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DQUORLIN_SANITIZERS=address;undefined" -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${BUILD_JOBS:-$(nproc)}"
 [ -n "${BUILD_ONLY:-}" ] && exit 0
 
 # The sanitizers' options; the test programs (and what they start) inherit them.

@@ -13,43 +13,56 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 failed=()
+# The processor time this script's finished children took so far, user and
+# system together, in whole seconds (/proc's cutime and cstime).
+children_cpu_seconds() {
+  local ticks
+  ticks=$(getconf CLK_TCK)
+  sed 's/^.*) //' "/proc/$$/stat" | awk -v ticks="$ticks" '{ printf "%d", ($14 + $15) / ticks }'
+}
 run_check() {
   local name=$1
   shift
-  local start=$SECONDS
+  local start=$SECONDS cpu_start
+  cpu_start=$(children_cpu_seconds)
   echo "=== $name"
   if "$@"; then
-    echo "=== $name: passed in $((SECONDS - start)) s"
+    echo "=== $name: passed in $((SECONDS - start)) s ($(( $(children_cpu_seconds) - cpu_start )) processor s)"
   else
-    echo "=== $name: FAILED after $((SECONDS - start)) s"
+    echo "=== $name: FAILED after $((SECONDS - start)) s ($(( $(children_cpu_seconds) - cpu_start )) processor s)"
     failed+=("$name")
   fi
 }
 
-# The thread-sanitized and fuzz trees are built in the background while the
-# plain suite runs and the sanitized tree builds, at the lowest priority and
-# with half the compilers: the web view tests leave cores idle while their
-# engines load, and a compiler at that priority takes only the idle ones.
+# The other trees are built in the background while a suite runs, at the
+# lowest priority: the web view tests leave cores idle while their engines
+# load, and a compiler at that priority takes only the idle ones. The
+# sanitized tree comes first, as its suite follows the plain one; the
+# thread-sanitized and fuzz trees are built while the sanitized suite runs.
 # On a busy machine no core is idle and those compilers hardly run, so the
-# background is never waited for: before the sanitized suite, which runs
-# alone, it is stopped, and each check after it builds what it left at the
-# usual priority, reporting any error itself.
-build_later_trees() {
+# background is never waited for: it is stopped when its tree is needed,
+# and the check that needs it builds what it left at the usual priority,
+# reporting any error itself.
+later_builds=""
+build_in_background() {
   local low=(nice -n 19)
   command -v ionice >/dev/null && low+=(ionice -c 3)
-  local jobs=$(( ($(nproc) + 1) / 2 ))
-  BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-thread-sanitized-tests.sh &&
-    BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash scripts/run-fuzzers.sh
+  # Half the compilers: the suite's own programs need the memory.
+  local jobs=$(( ($(nproc) + 1) / 2 )) script
+  # With job control on, the background builds run in a process group of
+  # their own, so that stopping them stops every compiler they started.
+  set -m
+  (for script in "$@"; do
+     BUILD_ONLY=1 BUILD_JOBS=$jobs "${low[@]}" bash "scripts/$script" || exit
+   done) >/dev/null 2>&1 &
+  later_builds=$!
+  set +m
 }
-# With job control on, the background builds run in a process group of their
-# own, so that stopping them stops every compiler they started.
-set -m
-build_later_trees >/dev/null 2>&1 &
-later_builds=$!
-set +m
 stop_later_builds() {
+  [ -n "$later_builds" ] || return 0
   kill -TERM -- "-$later_builds" 2>/dev/null || true
   wait "$later_builds" 2>/dev/null || true
+  later_builds=""
 }
 trap stop_later_builds EXIT
 
@@ -58,6 +71,7 @@ plain_suite() {
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 }
 
+build_in_background run-sanitized-tests.sh
 run_check "test suite" plain_suite
 # Every program without web views again under a Turkish desktop's locale
 # (decimal comma, dotless i), which each program takes from the environment
@@ -73,12 +87,16 @@ turkish_locale_suite() {
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R "^($names)(-[0-9]+-of-[0-9]+)?\$")
 }
 run_check "programs without web views under tr_TR.UTF-8" turkish_locale_suite
-run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
 stop_later_builds
+run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
+build_in_background run-thread-sanitized-tests.sh run-fuzzers.sh
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
+stop_later_builds
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
 run_check "fuzzers" bash scripts/run-fuzzers.sh
 
+stop_later_builds
+echo "all checks together: $SECONDS s, $(children_cpu_seconds) processor s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
   exit 1

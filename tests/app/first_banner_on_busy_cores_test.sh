@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The first banner of a fresh application on a machine whose every core is
-# busy: the application runs at nice 10 on two cores that six busy processes
-# share, and its SDK-core page takes longer to load than an ad URL request
-# may wait for its answer, as the start of the engine and the page's first
-# load do on such a machine. The banner loads: a request waits its time
+# busy: the application runs on two cores that six busy processes share, and
+# its SDK-core page takes longer to load than an ad URL request may wait for
+# its answer, as the start of the engine and the page's first load do on
+# such a machine. The application competes at the busy processes' own
+# priority, as a person's does beside other work: below it, it would get a
+# few hundredths of a core, and on a machine busy beyond this test the
+# page's own load limit would rightly run out before its engine started. The banner loads: a request waits its time
 # limit only while the page can answer it, and the page's load has a limit
 # of its own.
 set -euo pipefail
@@ -29,9 +32,11 @@ done
 
 display=()
 [ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-printf 'wait 0.5\ntap 160 86\nuntil 120 Received ad successfully | Failed to receive ad with error\n' > "$work/tour.txt"
+# The banner's own limits decide how this ends; the test's time limit,
+# which grows with the machine's load, only ends a hang.
+printf 'wait 0.5\ntap 160 86\nuntil 3600 Received ad successfully | Failed to receive ad with error\n' > "$work/tour.txt"
 status=0
-taskset -c "$cores" nice -n 10 "${display[@]}" "$app" --tour "$work/shots" --touches "$work/tour.txt" \
+taskset -c "$cores" "${display[@]}" "$app" --tour "$work/shots" --touches "$work/tour.txt" \
   > "$work/out.txt" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || ! grep -qF "Received ad successfully" "$work/out.txt"; then
   echo "the first banner did not load on cores $cores (status $status)"

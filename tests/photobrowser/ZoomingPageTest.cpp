@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+
 #include "photobrowser/PVCaptionView.h"
 #include "photobrowser/PVZoomingScrollView.h"
 #include "tests/photobrowser/BrowserTestSupport.h"
@@ -122,14 +125,19 @@ TEST_F(ZoomingPageTest, APageWithoutAPictureSpinsUntilTheLoadEnds) {
 TEST_F(ZoomingPageTest, ASingleTapTogglesTheControlsAFifthOfASecondLater) {
   showWithDataSource(2);
   ASSERT_FALSE(browser->areControlsHidden());
+  const auto firstTap = std::chrono::steady_clock::now();
+  const auto secondsSinceTheFirstTap = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTap).count();
+  };
   tapPage(1);
   EXPECT_FALSE(browser->areControlsHidden()) << "not at once";
-  runMainLoopFor(0.3);
-  EXPECT_TRUE(browser->areControlsHidden());
-  runMainLoopFor(0.1);  // far enough from the first tap not to make a double tap
+  ASSERT_TRUE(runMainLoopUntil([&] { return browser->areControlsHidden(); }, 10));
+  EXPECT_GE(secondsSinceTheFirstTap(), 0.2);
+  // Far enough from the first tap not to make a double tap with it.
+  runMainLoopFor(std::max(0.0, 0.4 - secondsSinceTheFirstTap()));
   tapPage(1);
-  runMainLoopFor(0.3);
-  EXPECT_FALSE(browser->areControlsHidden());
+  EXPECT_TRUE(browser->areControlsHidden()) << "not at once";
+  EXPECT_TRUE(runMainLoopUntil([&] { return !browser->areControlsHidden(); }, 10));
 }
 
 TEST_F(ZoomingPageTest, ADoubleTapCancelsTheFirstTapsToggleAndZooms) {
@@ -139,7 +147,6 @@ TEST_F(ZoomingPageTest, ADoubleTapCancelsTheFirstTapsToggleAndZooms) {
   auto page = browser->pageDisplayedAtIndex(0);
   ASSERT_NE(page->photoImageView()->image(), nullptr);
   tapPage(2);
-  runMainLoopFor(0.1);
   EXPECT_LT(page->zoomScale(), page->maximumZoomScale()) << "zooming in, not there at once";
   // The third tap of a triple does nothing more, and leaves the zoom under
   // way alone: zoomed in, controls as they were.
