@@ -67,6 +67,7 @@ void ORVSDKCoreWebView::refreshSDKCore() {
   });
   ORVMacros::runSynchronouslyOnMainThreadWithBlock([&] {
     retriedAfterUntrustedCertificate_ = false;
+    reloadedAfterProcessEnd_ = false;
     loadPage(url);
   });
 }
@@ -162,11 +163,29 @@ void ORVSDKCoreWebView::webViewDidFailLoadWithError(const std::shared_ptr<UIWebV
 }
 
 void ORVSDKCoreWebView::webViewWebContentProcessDidTerminate(const std::shared_ptr<UIWebView>&) {
-  setState(ORVSDKCoreWebViewStateFailed);
   auto keepAlive = self<ORVSDKCoreWebView>();
-  notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+  if (!reloadAfterProcessEnd()) {
+    setState(ORVSDKCoreWebViewStateFailed);
+    notifyAllObserversOnlyOnceThatSDKCoreRequestIsFinished();
+  }
   ORVNotificationCenter::defaultCenter()->postNotificationName(kORVSDKCoreWebViewWebContentProcessDidTerminateNotification,
                                                                keepAlive);
+}
+
+// The end of the process is heard some time after it came: a load asked for
+// meanwhile (the next request found the page old, or from another host) went
+// to the ended process and is lost with it, and its failure is not the new
+// page's. That load is made once more, in a new process, while the observers
+// wait; a page whose process ends again while loading has failed.
+bool ORVSDKCoreWebView::reloadAfterProcessEnd() {
+  if (state() != ORVSDKCoreWebViewStateLoading || reloadedAfterProcessEnd_) return false;
+  reloadedAfterProcessEnd_ = true;
+  std::weak_ptr<ORVSDKCoreWebView> weakSelf = self<ORVSDKCoreWebView>();
+  const std::string url = requestedPageURL();
+  dispatch_async(dispatch_get_main_queue(), [weakSelf, url] {
+    if (auto page = weakSelf.lock(); page && page->state() == ORVSDKCoreWebViewStateLoading) page->loadPage(url);
+  });
+  return true;
 }
 
 // Out of the navigation decision: the observers may load the page again.

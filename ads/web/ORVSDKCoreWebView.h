@@ -97,10 +97,13 @@ class ORVSDKCoreWebView : public NSObject, public UIWebViewDelegate {
   // The page's own load was refused: it has failed, and its observers hear
   // it once the navigation decision is over.
   void failLater();
+  // Asks for the page once more when its load went with the ended process.
+  bool reloadAfterProcessEnd();
 
   long long state_ = ORVSDKCoreWebViewStateNew;
   // Main thread only.
   bool retriedAfterUntrustedCertificate_ = false;
+  bool reloadedAfterProcessEnd_ = false;
   bool hasSDKCoreLoadedAtLeastOnce_ = false;
   std::string requestedPageURL_;
   std::shared_ptr<ORVWebView> webView_;

@@ -236,9 +236,14 @@ TEST_F(GalleryRoad, ATagNamingNoItemOpensNothing) {
     settle();
     EXPECT_EQ(menu->HUD()->alpha(), 0);
   }
-  runMainLoopFor(0.3);
-  EXPECT_EQ(detailRequests(), before);
   EXPECT_EQ(navigation->topViewController(), menu);
+  // A tag naming an item afterwards: its request, started after any the
+  // tags before it could have started, reaching the server shows that the
+  // moment for theirs has passed.
+  sendViewAction(kTagBase + 1);
+  waitForDetailRequest(before);
+  EXPECT_EQ(detailRequests(), before + 1);
+  EXPECT_EQ(lastDetailTarget(), std::string(ContentServer::kDetailPath) + "?listid=" + ContentServer::listID(1));
 }
 
 TEST_F(GalleryRoad, EntriesWithoutAUsableAddressGivePhotosWithoutOne) {

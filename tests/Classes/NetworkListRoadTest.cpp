@@ -160,7 +160,7 @@ TEST_F(ContentRoad, ACategoryChosenWhileAPageLoadsShowsOnlyItsOwnItems) {
   EXPECT_EQ(menu->header()->state(), RefreshViewStateNormal);
   contentServer.setScenario("ok");
   ASSERT_TRUE(runMainLoopUntil([&] { return leftBehind->isFinished(); }, kRequestTimeout));
-  runMainLoopFor(0.2);
+  ASSERT_TRUE(runMainLoopThroughQueuedActions()) << "whatever the ended request reported has arrived";
   EXPECT_TRUE(heldListIDs().empty()) << "the page of every category is dropped";
 
   const std::vector<std::string> seventh = {ContentServer::listID(7), ContentServer::listID(22),
@@ -270,7 +270,7 @@ TEST_F(ContentRoad, AScreenThatGoesWhileItsRequestRunsIsNotCalled) {
   ASSERT_TRUE(request);
   other.reset();
   ASSERT_TRUE(runMainLoopUntil([&] { return request->isFinished(); }, kRequestTimeout));
-  runMainLoopFor(0.2);
+  ASSERT_TRUE(runMainLoopThroughQueuedActions()) << "whatever the ended request reported has arrived";
   EXPECT_TRUE(request->error()) << "the request went with its screen";
 }
 

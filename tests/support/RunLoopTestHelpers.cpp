@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/PerformRequests.h"
 #include "tests/support/CoreShare.h"
 
 namespace {
@@ -27,4 +28,11 @@ void runMainLoopFor(double seconds, const NSRunLoopMode& mode) {
   while (NSDate::timeIntervalSinceReferenceDateNow() < deadline) {
     loop->runMode(mode, std::make_shared<NSDate>(deadline));
   }
+}
+
+bool runMainLoopThroughQueuedActions(double timeoutSeconds) {
+  // The main loop runs its queued actions in the order they came.
+  auto reached = std::make_shared<bool>(false);
+  performOnMainThread([reached] { *reached = true; }, false);
+  return runMainLoopUntil([&] { return *reached; }, timeoutSeconds);
 }

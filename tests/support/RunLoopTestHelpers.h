@@ -17,3 +17,9 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double timeoutSeco
 
 // Runs the main loop in the mode for the given time.
 void runMainLoopFor(double seconds, const NSRunLoopMode& mode = NSDefaultRunLoopMode);
+
+// Runs the main loop until every action queued on it so far (by any thread,
+// for the common modes) has run: what another thread handed to the main
+// thread before this call, such as a finished request's report, has then
+// arrived. Returns false only if the main loop hung.
+bool runMainLoopThroughQueuedActions(double timeoutSeconds = 10);

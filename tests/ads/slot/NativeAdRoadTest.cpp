@@ -254,7 +254,7 @@ TEST_P(BrokenNativeCreatives, EndInTheLoadersError) {
   EXPECT_TRUE(delegate->contentAds.empty());
   EXPECT_TRUE(delegate->appInstallAds.empty());
   EXPECT_EQ(delegate->errors[0]->domain(), "com.orvane.ads");
-  EXPECT_EQ(delegate->errors[0]->code(), c.code);
+  EXPECT_EQ(delegate->errors[0]->code(), c.code) << testing::PrintToString(log.lines());
   EXPECT_EQ(delegate->errors[0]->localizedDescription(), c.message);
   EXPECT_TRUE(loader->appEventAdLoaders().empty());
   runMainLoopFor(0.5);

@@ -227,6 +227,24 @@ TEST_F(SDKCoreControllerTest, APageWhoseWebProcessEndedIsLoadedAgainByTheNextReq
   EXPECT_EQ(ads.server.requestsTo(AdServer::kSDKCorePagePath).size(), 2u);
 }
 
+// The process ended, and before the end was heard the next request loaded
+// the page again (from a server that came back on another host): that load
+// went with the ended process. The end is not the new page's failure: the
+// request waits for the page loaded once more and gets its URL.
+TEST_F(SDKCoreControllerTest, ARequestThatLoadsThePageAgainBeforeItsEndedProcessIsHeardIsAnswered) {
+  auto first = ask();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return first->answered(); }));
+  ASSERT_EQ(first->calls.back(), "loadAdURL");
+
+  ASSERT_GE(killWebProcesses(), 1u);
+  auto moved = std::make_unique<TrustedAdServer>();
+  auto next = ask();
+  ASSERT_TRUE(runMainLoopUntilInTime([&] { return next->answered(); }));
+  EXPECT_EQ(next->calls, (std::vector<std::string>{"setRequestID 2", "requestParameters", "loadAdURL"}));
+  std::string url = answerValue(*next, "url");
+  EXPECT_EQ(url.rfind(moved->server.httpOrigin() + AdServer::kAdPath + "?", 0), 0u) << url;
+}
+
 // The process ended while the loaded page was building an ad URL: the
 // request does not fail with the page. It waits for the page, which is
 // loaded again, and gets its URL from it, once; the next request is
