@@ -78,7 +78,7 @@ bool NSDecimalNumber::setCompact(std::string_view text) {
   kind_ = Kind::Double;
   compact_ = true;
   u_ = mantissa;
-  exponent_ = -fractionDigits;
+  exponent_ = static_cast<std::int16_t>(-fractionDigits);
   negative_ = negative;
   d_ = nearestDouble(mantissa, digitCount, exponent_, negative);
   if (std::isnan(d_)) std::from_chars(text.data(), text.data() + text.size(), d_);
@@ -179,7 +179,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
   if (exponent < kMinExponent || exponent > kMaxExponent) return nullptr;
   number->store(std::string_view(digits, static_cast<std::size_t>(kept)), exact ? text : std::string_view(), arena);
   number->digitCount_ = static_cast<std::uint8_t>(kept);
-  number->exponent_ = static_cast<int>(exponent);
+  number->exponent_ = static_cast<std::int16_t>(exponent);
   number->negative_ = negative;
   std::uint64_t mantissa = 0;
   if (kept <= 15) {

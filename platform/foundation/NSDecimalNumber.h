@@ -86,11 +86,13 @@ class NSDecimalNumber : public NSNumber {
   // take: the digits are those of the integer in u_ (trailing zeros
   // included), scaled by exponent_, and the source text is the plain form
   // they make, worked out when asked for.
-  char* storage_ = nullptr;
-  int exponent_ = 0;
+  // The small members first, where they fill the padding behind the base's.
   std::uint8_t digitCount_ = 0;
   bool negative_ = false;
   bool compact_ = false;
   // Whether storage_ is a block of an arena rather than of the heap.
   bool storageInArena_ = false;
+  // Within kMinExponent and kMaxExponent.
+  std::int16_t exponent_ = 0;
+  char* storage_ = nullptr;
 };
