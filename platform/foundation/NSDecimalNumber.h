@@ -80,12 +80,6 @@ class NSDecimalNumber : public NSNumber {
   // Empty when a digit had to be dropped.
   std::string_view sourceText() const { return storage_ ? std::string_view(storage_ + digitCount_) : ""; }
 
-  // The significant digits, then the source text, ended by a NUL (which no
-  // number's text holds): one block keeps the object small, as parsers make
-  // many of them. None in the compact form, which most numbers of documents
-  // take: the digits are those of the integer in u_ (trailing zeros
-  // included), scaled by exponent_, and the source text is the plain form
-  // they make, worked out when asked for.
   // The small members first, where they fill the padding behind the base's.
   std::uint8_t digitCount_ = 0;
   bool negative_ = false;
@@ -94,5 +88,11 @@ class NSDecimalNumber : public NSNumber {
   bool storageInArena_ = false;
   // Within kMinExponent and kMaxExponent.
   std::int16_t exponent_ = 0;
+  // The significant digits, then the source text, ended by a NUL (which no
+  // number's text holds): one block keeps the object small, as parsers make
+  // many of them. None in the compact form, which most numbers of documents
+  // take: the digits are those of the integer in u_ (trailing zeros
+  // included), scaled by exponent_, and the source text is the plain form
+  // they make, worked out when asked for.
   char* storage_ = nullptr;
 };
