@@ -28,20 +28,31 @@ double nearestDouble(std::uint64_t mantissa, int digitCount, int exponent, bool 
   return negative ? -value : value;
 }
 
-// Room for the digits and source text of most numbers, so that they are put
-// together once, in place.
-constexpr std::size_t kShortStorage = 32;
-static_assert(kShortStorage >= 2 * 15 + 1);
-
 }  // namespace
 
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text) {
-  return withText(text, std::make_shared<NSDecimalNumber>(ConstructionKey{}));
+  return withText(text, std::make_shared<NSDecimalNumber>(ConstructionKey{}), nullptr);
 }
 
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::decimalNumberWithString(std::string_view text, ObjectArena& arena) {
-  return withText(text,
-                  std::allocate_shared<NSDecimalNumber>(ArenaAllocator<NSDecimalNumber>(arena), ConstructionKey{}));
+  return withText(
+      text, std::allocate_shared<NSDecimalNumber>(ArenaAllocator<NSDecimalNumber>(arena), ConstructionKey{}), &arena);
+}
+
+NSDecimalNumber::~NSDecimalNumber() {
+  if (storageInArena_) {
+    ObjectArena::deallocate(storage_);
+  } else {
+    delete[] storage_;
+  }
+}
+
+void NSDecimalNumber::store(std::string_view first, std::string_view second, ObjectArena* arena) {
+  std::size_t bytes = first.size() + second.size() + 1;
+  storage_ = static_cast<char*>(arena ? arena->allocate(bytes) : new char[bytes]);
+  storageInArena_ = arena != nullptr;
+  char* end = std::copy(first.begin(), first.end(), storage_);
+  *std::copy(second.begin(), second.end(), end) = '\0';
 }
 
 bool NSDecimalNumber::setCompact(std::string_view text) {
@@ -67,7 +78,7 @@ bool NSDecimalNumber::setCompact(std::string_view text) {
   kind_ = Kind::Double;
   compact_ = true;
   u_ = mantissa;
-  exponent_ = -fractionDigits;
+  exponent_ = static_cast<std::int16_t>(-fractionDigits);
   negative_ = negative;
   d_ = nearestDouble(mantissa, digitCount, exponent_, negative);
   if (std::isnan(d_)) std::from_chars(text.data(), text.data() + text.size(), d_);
@@ -77,7 +88,7 @@ bool NSDecimalNumber::setCompact(std::string_view text) {
 NSDecimalNumber::Parts NSDecimalNumber::parts() const {
   Parts parts{};
   if (!compact_) {
-    std::memcpy(parts.digits, storage_.data(), digitCount_);
+    std::memcpy(parts.digits, storage_, digitCount_);
     parts.length = digitCount_;
     parts.exponent = exponent_;
     return parts;
@@ -91,7 +102,8 @@ NSDecimalNumber::Parts NSDecimalNumber::parts() const {
 }
 
 std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text,
-                                                           std::shared_ptr<NSDecimalNumber> number) {
+                                                           std::shared_ptr<NSDecimalNumber> number,
+                                                           ObjectArena* arena) {
   // Most numbers of documents are plain integers, which need none of the
   // general scan's cases.
   if (number->setCompact(text)) return number;
@@ -138,7 +150,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
   if (significant == 0) {
     // Minus zero is a double of its own, which a number read back from text
     // written for it must be again.
-    number->storage_ = std::string(text);
+    number->store({}, text, arena);
     number->negative_ = negative;
     number->d_ = negative ? -0.0 : 0.0;
     return number;
@@ -165,20 +177,9 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
     ++exponent;
   }
   if (exponent < kMinExponent || exponent > kMaxExponent) return nullptr;
-  auto digitCount = static_cast<std::size_t>(kept);
-  std::size_t storageBytes = digitCount + (exact ? text.size() : 0);
-  if (storageBytes <= kShortStorage) {
-    char storage[kShortStorage];
-    std::memcpy(storage, digits, digitCount);
-    if (exact) std::memcpy(storage + digitCount, text.data(), text.size());
-    number->storage_.assign(storage, storageBytes);
-  } else {
-    number->storage_.reserve(storageBytes);
-    number->storage_.assign(digits, digitCount);
-    if (exact) number->storage_.append(text);
-  }
+  number->store(std::string_view(digits, static_cast<std::size_t>(kept)), exact ? text : std::string_view(), arena);
   number->digitCount_ = static_cast<std::uint8_t>(kept);
-  number->exponent_ = static_cast<int>(exponent);
+  number->exponent_ = static_cast<std::int16_t>(exponent);
   number->negative_ = negative;
   std::uint64_t mantissa = 0;
   if (kept <= 15) {

@@ -51,10 +51,15 @@ class NSDecimalNumber : public NSNumber {
 
  public:
   explicit NSDecimalNumber(ConstructionKey) {}
+  ~NSDecimalNumber() override;
 
  private:
-  // Sets `number` to the value of `text`; nothing when the text is not a number.
-  static std::shared_ptr<NSDecimalNumber> withText(std::string_view text, std::shared_ptr<NSDecimalNumber> number);
+  // Sets `number` to the value of `text`; nothing when the text is not a
+  // number. Its storage comes from `arena` where the number's block does.
+  static std::shared_ptr<NSDecimalNumber> withText(std::string_view text, std::shared_ptr<NSDecimalNumber> number,
+                                                   ObjectArena* arena);
+  // Keeps a copy of the pieces, one after the other, as the storage.
+  void store(std::string_view first, std::string_view second, ObjectArena* arena);
   // Sets the number to the value of a text in its own plain form (an
   // optional minus, digits without a leading zero, and a fraction that does
   // not end in zero) of at most 18 digits, held in its compact form; false,
@@ -73,16 +78,21 @@ class NSDecimalNumber : public NSNumber {
   // The magnitude of the integer part; nothing when 64 bits cannot hold it.
   std::optional<std::uint64_t> integerMagnitude() const;
   // Empty when a digit had to be dropped.
-  std::string_view sourceText() const { return std::string_view(storage_).substr(digitCount_); }
+  std::string_view sourceText() const { return storage_ ? std::string_view(storage_ + digitCount_) : ""; }
 
-  // The significant digits, then the source text: one string keeps the
-  // object small, as parsers make many of them. Empty in the compact form,
-  // which most numbers of documents take: the digits are those of the
-  // integer in u_ (trailing zeros included), scaled by exponent_, and the
-  // source text is the plain form they make, worked out when asked for.
-  std::string storage_;
-  int exponent_ = 0;
+  // The small members first, where they fill the padding behind the base's.
   std::uint8_t digitCount_ = 0;
   bool negative_ = false;
   bool compact_ = false;
+  // Whether storage_ is a block of an arena rather than of the heap.
+  bool storageInArena_ = false;
+  // Within kMinExponent and kMaxExponent.
+  std::int16_t exponent_ = 0;
+  // The significant digits, then the source text, ended by a NUL (which no
+  // number's text holds): one block keeps the object small, as parsers make
+  // many of them. None in the compact form, which most numbers of documents
+  // take: the digits are those of the integer in u_ (trailing zeros
+  // included), scaled by exponent_, and the source text is the plain form
+  // they make, worked out when asked for.
+  char* storage_ = nullptr;
 };

@@ -26,40 +26,38 @@ unsigned long long unsignedIntegerPart(double value) {
 }  // namespace
 
 std::shared_ptr<NSNumber> NSNumber::numberWithBool(bool value) {
-  static auto yes = std::make_shared<NSNumber>(Kind::Bool, 1, 1, 1.0);
-  static auto no = std::make_shared<NSNumber>(Kind::Bool, 0, 0, 0.0);
+  static auto yes = std::make_shared<NSNumber>(Kind::Bool, 1, 1.0);
+  static auto no = std::make_shared<NSNumber>(Kind::Bool, 0, 0.0);
   return value ? yes : no;
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithInt(int value) {
-  return std::make_shared<NSNumber>(Kind::Int, value, static_cast<unsigned long long>(value), value);
+  return std::make_shared<NSNumber>(Kind::Int, static_cast<unsigned long long>(value), value);
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithLongLong(long long value) {
-  return std::make_shared<NSNumber>(Kind::LongLong, value, static_cast<unsigned long long>(value),
-                                    static_cast<double>(value));
+  return std::make_shared<NSNumber>(Kind::LongLong, static_cast<unsigned long long>(value), static_cast<double>(value));
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithUnsignedLongLong(unsigned long long value) {
-  return std::make_shared<NSNumber>(Kind::UnsignedLongLong, static_cast<long long>(value), value,
-                                    static_cast<double>(value));
+  return std::make_shared<NSNumber>(Kind::UnsignedLongLong, value, static_cast<double>(value));
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithFloat(float value) {
-  return std::make_shared<NSNumber>(Kind::Float, integerPart(value), unsignedIntegerPart(value), value);
+  return std::make_shared<NSNumber>(Kind::Float, unsignedIntegerPart(value), value);
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double value) {
-  return std::make_shared<NSNumber>(Kind::Double, integerPart(value), unsignedIntegerPart(value), value);
+  return std::make_shared<NSNumber>(Kind::Double, unsignedIntegerPart(value), value);
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithLongLong(long long value, ObjectArena& arena) {
-  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::LongLong, value,
+  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::LongLong,
                                         static_cast<unsigned long long>(value), static_cast<double>(value));
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double value, ObjectArena& arena) {
-  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::Double, integerPart(value),
+  return std::allocate_shared<NSNumber>(ArenaAllocator<NSNumber>(arena), Kind::Double,
                                         unsignedIntegerPart(value), value);
 }
 
@@ -81,7 +79,7 @@ std::string NSNumber::stringValue() const {
   switch (kind_) {
     case Kind::Bool:
     case Kind::Int:
-    case Kind::LongLong: return std::to_string(i_);
+    case Kind::LongLong: return std::to_string(static_cast<long long>(u_));
     case Kind::UnsignedLongLong: return std::to_string(u_);
     case Kind::Float:
     case Kind::Double: {
@@ -98,7 +96,9 @@ std::string NSNumber::stringValue() const {
 }
 
 double NSNumber::doubleValue() const { return d_; }
-long long NSNumber::longLongValue() const { return i_; }
+long long NSNumber::longLongValue() const {
+  return kind_ == Kind::Float || kind_ == Kind::Double ? integerPart(d_) : static_cast<long long>(u_);
+}
 unsigned long long NSNumber::unsignedLongLongValue() const { return u_; }
 bool NSNumber::boolValue() const {
   return (kind_ == Kind::Float || kind_ == Kind::Double) ? d_ != 0 : u_ != 0;
@@ -112,10 +112,15 @@ NSComparisonResult NSNumber::compare(const NSNumber& other) const {
   bool integral = kind_ != Kind::Float && kind_ != Kind::Double;
   bool otherIntegral = other.kind_ != Kind::Float && other.kind_ != Kind::Double;
   if (integral && otherIntegral) {
-    bool neg = kind_ != Kind::UnsignedLongLong && i_ < 0;
-    bool otherNeg = other.kind_ != Kind::UnsignedLongLong && other.i_ < 0;
+    long long signedValue = static_cast<long long>(u_), otherSignedValue = static_cast<long long>(other.u_);
+    bool neg = kind_ != Kind::UnsignedLongLong && signedValue < 0;
+    bool otherNeg = other.kind_ != Kind::UnsignedLongLong && otherSignedValue < 0;
     if (neg != otherNeg) return neg ? NSOrderedAscending : NSOrderedDescending;
-    if (neg) return i_ < other.i_ ? NSOrderedAscending : i_ > other.i_ ? NSOrderedDescending : NSOrderedSame;
+    if (neg) {
+      return signedValue < otherSignedValue   ? NSOrderedAscending
+             : signedValue > otherSignedValue ? NSOrderedDescending
+                                              : NSOrderedSame;
+    }
     return u_ < other.u_ ? NSOrderedAscending : u_ > other.u_ ? NSOrderedDescending : NSOrderedSame;
   }
   double a = doubleValue(), b = other.doubleValue();

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers and booleans.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 
 class NSNumber : public NSObject {
  public:
-  enum class Kind { Bool, Int, LongLong, UnsignedLongLong, Float, Double };
+  enum class Kind : std::uint8_t { Bool, Int, LongLong, UnsignedLongLong, Float, Double };
 
   static std::shared_ptr<NSNumber> numberWithBool(bool value);
   static std::shared_ptr<NSNumber> numberWithInt(int value);
@@ -26,7 +27,7 @@ class NSNumber : public NSObject {
   static std::shared_ptr<NSNumber> numberWithLongLong(long long value, ObjectArena& arena);
   static std::shared_ptr<NSNumber> numberWithDouble(double value, ObjectArena& arena);
 
-  NSNumber(Kind kind, long long i, unsigned long long u, double d) : kind_(kind), i_(i), u_(u), d_(d) {}
+  NSNumber(Kind kind, unsigned long long u, double d) : u_(u), d_(d), kind_(kind) {}
 
   std::string className() const override;
   std::string description() const override { return stringValue(); }
@@ -49,8 +50,10 @@ class NSNumber : public NSObject {
 
  protected:
   NSNumber() = default;
-  Kind kind_ = Kind::Double;
-  long long i_ = 0;
+  // An integer kind's value as its 64 bits (read signed for the signed
+  // kinds); a floating-point kind's integer part unsigned.
   unsigned long long u_ = 0;
   double d_ = 0;
+  // Last, so that a subclass's small members fill the padding behind it.
+  Kind kind_ = Kind::Double;
 };
