@@ -58,13 +58,14 @@ class MRAIDBannerAdRoad : public BannerAdRoad {
  protected:
   // Until the SDK-core page's constants name the script locations, the
   // defaults on the ad script host apply: this server too.
-  // The slots of earlier tests may still hold the interceptor's count of
-  // loads under way: each test counts its own.
+  // The interceptor's count of loads under way is left as it is: a slot of
+  // an earlier test that still holds it gives its hold back when its load
+  // ends, and after a reset that would take away this test's own hold, so
+  // that the creative's script went unserved and it never heard "ready".
   void SetUp() override {
     BannerAdRoad::SetUp();
     ORVServerHosts::setAdScriptHost(adServer.plainHost());
     ORVMRAIDInterceptor::resetToDefaultPaths();
-    ORVMRAIDInterceptor::resetCanInitWithRequestCounter();
   }
 
   // Serves the creative, opens the first article and waits for its banner.

@@ -48,7 +48,12 @@ class EndedWebProcessRoad : public MRAIDBannerAdRoad {
     ASSERT_TRUE(runMainLoopUntil([&] { return received() > receivedBefore; }, kRoadTimeout))
         << testing::PrintToString(log.lines());
     EXPECT_FALSE(webView->isHidden());
-    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)"), "2") << "the new ad's page lives";
+    // A synchronous evaluation waits a bounded time, which a page whose web
+    // process has just started can outlast on a busy machine: the page is
+    // alive once it answers, however late.
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return webView->stringByEvaluatingJavaScriptFromString("String(1 + 1)") == "2"; }, kRoadTimeout))
+        << "the new ad's page lives";
     EXPECT_TRUE(runMainLoopUntil([&] { return adPixelsInTheBannersPlace() > 320u * 50 / 2; }, kRoadTimeout))
         << "the new ad is not shown";
   }

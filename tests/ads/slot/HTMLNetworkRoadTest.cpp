@@ -40,10 +40,14 @@ std::size_t snippetColouredPixels(const RGBABitmap& bitmap) {
 }
 
 // Banners in a key window of an active application, on the loopback ad
-// server; each load is a new banner.
+// server; each load is a new banner. Unless a road times its networks out
+// itself, each network has the road's whole limit: its time runs from the
+// moment it is asked, and the first look at its new page waits for a web
+// process to start, which on a busy machine takes most of the server's
+// usual ten seconds.
 class HTMLNetworkBanner {
  public:
-  void load(const std::vector<HTMLNetwork>& networks, int networkTimeoutMillis = 10000) {
+  void load(const std::vector<HTMLNetwork>& networks, int networkTimeoutMillis = static_cast<int>(kRoadTimeout * 1000)) {
     if (banner) banner->removeFromSuperview();
     banner = ORVBannerView::initWithAdSizeOrigin(kORVAdSizeBanner, CGPointMake(0, 0));
     events = std::make_shared<BannerEvents>();
