@@ -1,5 +1,8 @@
 #include "Classes/LQDB/LQResultSet.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "platform/foundation/CaseMapping.h"
@@ -9,9 +12,17 @@
 #include "platform/foundation/NSString.h"
 
 namespace {
+// Every text read passes here: eight bytes are checked at a time.
 bool isASCII(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
   }
   return true;
 }
