@@ -57,9 +57,27 @@ std::shared_ptr<LQResultSet> LQResultSet::resultSetWithStatementUsingParentDatab
   return std::make_shared<LQResultSet>(std::move(statement), parentDB);
 }
 
-LQResultSet::LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB)
-    : parentDB_(parentDB), statement_(std::move(statement)) {
-  if (statement_) statement_->setHeldByResultSet(true);
+std::shared_ptr<LQResultSet> LQResultSet::resultSetReusingClosedOneOfStatement(std::shared_ptr<LQStatement> statement,
+                                                                              LQDatabase* parentDB) {
+  std::shared_ptr<LQResultSet> resultSet = statement ? statement->takeClosedResultSet() : nullptr;
+  if (!resultSet) return resultSetWithStatementUsingParentDatabase(std::move(statement), parentDB);
+  resultSet->attach(std::move(statement), parentDB);
+  return resultSet;
+}
+
+LQResultSet::LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB) {
+  attach(std::move(statement), parentDB);
+}
+
+void LQResultSet::attach(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB) {
+  parentDB_ = parentDB;
+  statement_ = std::move(statement);
+  if (!statement_) return;
+  statement_->setHeldByResultSet(true);
+  if (query_ != statement_->sharedQuery()) query_ = statement_->sharedQuery();
+  // Looked up again at the first name asked: the library may have prepared
+  // the statement anew for a changed schema since.
+  columnNamesSetup_ = false;
 }
 
 LQResultSet::~LQResultSet() { close(); }
@@ -105,9 +123,17 @@ bool LQResultSet::hasAnotherRow() const { return parentDB_ && parentDB_->lastErr
 
 void LQResultSet::close() {
   if (statement_) {
-    statement_->reset();
-    statement_->setHeldByResultSet(false);
-    statement_ = nullptr;
+    std::shared_ptr<LQStatement> statement = std::move(statement_);
+    statement->reset();
+    statement->setHeldByResultSet(false);
+    // A statement that stays on (in the connection's cache) keeps this
+    // result set for its next query. Nothing is kept while the result set
+    // is being released, nor by a statement that goes with it.
+    if (statement.use_count() > 1) {
+      if (auto self = std::static_pointer_cast<LQResultSet>(weak_from_this().lock())) {
+        statement->keepClosedResultSet(std::move(self));
+      }
+    }
   }
   if (parentDB_) {
     LQDatabase* parent = parentDB_;
@@ -131,7 +157,11 @@ sqlite3_stmt* LQResultSet::handleForColumn(int position) const {
 
 void LQResultSet::setupColumnNames() {
   // Made once per prepared statement: a cached query run again reuses it.
-  columnNameToIndexMap_ = statement_ ? statement_->columnMap() : nullptr;
+  if (!statement_) {
+    columnNameToIndexMap_ = nullptr;
+  } else if (const auto& map = statement_->columnMap(); columnNameToIndexMap_ != map) {
+    columnNameToIndexMap_ = map;
+  }
   columnNamesSetup_ = true;
 }
 

@@ -144,6 +144,34 @@ TEST_F(ResultSetTest, KvcMagicSetsTextOfNonNullColumns) {
   EXPECT_EQ(object->objectForKey("id")->description(), "1");
 }
 
+// A cached query run again may step through a result set made before, but
+// never one its caller still holds, and it reads the statement's columns as
+// they are now.
+TEST_F(ResultSetTest, CachedQueryRunAgainLeavesAHeldResultSetAlone) {
+  db->setShouldCacheStatements(true);
+  const std::string sql = "select * from t where id = ?";
+  auto held = db->executeQuery(sql, 1);
+  ASSERT_TRUE(held && held->next());
+  held->close();
+
+  auto again = db->executeQuery(sql, 2);
+  ASSERT_TRUE(again && again->next());
+  EXPECT_NE(again, held);
+  EXPECT_EQ(held->statement(), nullptr);
+  EXPECT_EQ(held->parentDB(), nullptr);
+  EXPECT_EQ(held->query(), sql);
+  EXPECT_EQ(again->stringForColumn("name"), "two");
+  EXPECT_FALSE(again->next());
+  again.reset();
+
+  run("alter table t add column Extra text default 'added'");
+  auto afterSchemaChange = db->executeQuery(sql, 1);
+  ASSERT_TRUE(afterSchemaChange && afterSchemaChange->next());
+  EXPECT_EQ(afterSchemaChange->stringForColumn("EXTRA"), "added");
+  EXPECT_EQ(afterSchemaChange->stringForColumn("name"), "one");
+  EXPECT_EQ(db->openResultSetCount(), 1u);
+}
+
 TEST_F(ResultSetTest, ResultSetOutlivingItsConnectionIsClosed) {
   auto rs = firstRow("select * from t");
   db.reset();
