@@ -27,7 +27,7 @@ bool isASCII(std::string_view text) {
   return true;
 }
 
-// Whether an ASCII name equals the lower-cased name, letter case aside.
+// Whether the name equals the lower-cased name, ASCII letters' case aside.
 bool equalsIgnoringASCIICase(std::string_view lowercasedName, std::string_view name) {
   if (lowercasedName.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -184,12 +184,15 @@ int LQResultSet::positionOfLowercasedName(std::string_view lowercasedName) const
 
 int LQResultSet::columnIndexForName(std::string_view name) {
   if (!columnNamesSetup_) setupColumnNames();
-  if (isASCII(name)) {
-    for (const auto& [lower, position] : columnNames()) {
-      if (equalsIgnoringASCIICase(lower, name)) return position;
-    }
-  } else if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) {
-    return position;
+  // Names are asked for on every row: the common one, in ASCII, is found
+  // without a pass over it first. A name with other letters matches this
+  // way only where it equals a lower-cased name but for ASCII letters' case,
+  // which its Unicode lower case would equal too.
+  for (const auto& [lower, position] : columnNames()) {
+    if (equalsIgnoringASCIICase(lower, name)) return position;
+  }
+  if (!isASCII(name)) {
+    if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) return position;
   }
   NSLog("Warning: I could not find the column named '%@'.", unicodeLowercased(name));
   return -1;

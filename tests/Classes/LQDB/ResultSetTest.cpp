@@ -98,6 +98,21 @@ TEST_F(ResultSetTest, NamesDifferingOnlyInCaseKeepTheLastColumn) {
   EXPECT_EQ(as<NSNumber>(row->objectForKey("value"))->intValue(), 2);
 }
 
+// Names beyond ASCII match by their Unicode lower case, with no language's
+// special cases, whatever the ASCII letters' case around them.
+TEST_F(ResultSetTest, NamesBeyondASCIIMatchByUnicodeLowerCase) {
+  auto rs = firstRow("select 1 as \"Größe\", 2 as \"ÉTAT\", 3 as \"KIŞ\"");
+  const struct {
+    const char* asked;
+    int position;
+  } cases[] = {
+      {"größe", 0}, {"GRÖßE", 0}, {"GRÖSSE", -1}, {"état", 1}, {"ÉTAT", 1},
+      {"éTaT", 1},  {"kiş", 2},   {"KIŞ", 2},     {"kIş", 2},  {"kış", -1},
+  };
+  LogCapture log;
+  for (const auto& each : cases) EXPECT_EQ(rs->columnIndexForName(each.asked), each.position) << each.asked;
+}
+
 TEST_F(ResultSetTest, WarningsForUnknownColumnsAndMissingRows) {
   LogCapture log;
   auto rs = db->executeQuery("select id from t");
