@@ -5,12 +5,15 @@
 // transaction) and BM_KeyedReadRatio (100,000 reads of one row by its key,
 // columns by name, statements cached) do the same for the two common roads,
 // alternating which side goes first; the program runs on one processor so
-// that both sides share it, and prints the ratios at its end.
+// that both sides share it. Each road is run several times and the program
+// prints, at its end, the median ratio of those runs with their range: a
+// single run's ratio moves with what else the machine does meanwhile.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdlib>
 #include <cstdio>
@@ -286,10 +289,16 @@ Side layerReads(LQDatabase& db, Totals& totals) {
           }};
 }
 
-// The ratios of the last run of each road, printed at the end.
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> printed;
+// The ratio of every run of each road, printed at the end.
+std::map<std::string, std::vector<double>>& ratios() {
+  static std::map<std::string, std::vector<double>> printed;
   return printed;
+}
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Both sides do the road in each iteration, interleaved a thousand
@@ -326,7 +335,7 @@ void ratioOf(benchmark::State& state, const char* road, Side raw, Side layer) {
   state.counters["raw_cpu_ns_per_op"] = rawTime / operations;
   state.counters["layer_cpu_ns_per_op"] = layerTime / operations;
   state.counters["ratio"] = layerTime / rawTime;
-  ratios()[road] = layerTime / rawTime;
+  ratios()[road].push_back(layerTime / rawTime);
 }
 
 void BM_InsertRatio(benchmark::State& state) {
@@ -362,8 +371,11 @@ void BM_KeyedReadRatio(benchmark::State& state) {
 BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OverheadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
-BENCHMARK(BM_InsertRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
-BENCHMARK(BM_KeyedReadRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+constexpr int kRatioRuns = 7;
+// A fixed number of iterations, so that every run weighs the same in the median.
+constexpr int kRatioIterations = 3;
+BENCHMARK(BM_InsertRatio)->Unit(benchmark::kMillisecond)->Iterations(kRatioIterations)->Repetitions(kRatioRuns);
+BENCHMARK(BM_KeyedReadRatio)->Unit(benchmark::kMillisecond)->Iterations(kRatioIterations)->Repetitions(kRatioRuns);
 
 }  // namespace
 
@@ -373,6 +385,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [road, ratio] : ratios()) std::printf("layer / C API, %s: %.3f\n", road.c_str(), ratio);
+  for (const auto& [road, runs] : ratios()) {
+    auto [least, most] = std::minmax_element(runs.begin(), runs.end());
+    std::printf("layer / C API, %s: median %.3f of %zu runs (%.3f to %.3f)\n", road.c_str(), medianOf(runs),
+                runs.size(), *least, *most);
+  }
   return 0;
 }

@@ -316,9 +316,7 @@ std::shared_ptr<LQResultSet> LQDatabase::executeQueryWithArgumentsInArrayOrVALis
     else statement->setQuery(std::string(sql));
   }
   statement->setUseCount(statement->useCount() + 1);
-  std::shared_ptr<const std::string> query = statement->sharedQuery();
-  auto rs = LQResultSet::resultSetWithStatementUsingParentDatabase(std::move(statement), this);
-  rs->setSharedQuery(std::move(query));
+  auto rs = LQResultSet::resultSetReusingClosedOneOfStatement(std::move(statement), this);
   openResultSets_.push_back(rs.get());
   inUse_ = false;
   return rs;

@@ -1,5 +1,8 @@
 #include "Classes/LQDB/LQResultSet.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "Classes/LQDB/LQBusyRetry.h"
 #include "Classes/LQDB/LQDatabase.h"
 #include "platform/foundation/CaseMapping.h"
@@ -9,14 +12,22 @@
 #include "platform/foundation/NSString.h"
 
 namespace {
+// Every text read passes here: eight bytes are checked at a time.
 bool isASCII(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (word & kHighBits) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
   }
   return true;
 }
 
-// Whether an ASCII name equals the lower-cased name, letter case aside.
+// Whether the name equals the lower-cased name, ASCII letters' case aside.
 bool equalsIgnoringASCIICase(std::string_view lowercasedName, std::string_view name) {
   if (lowercasedName.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -46,9 +57,27 @@ std::shared_ptr<LQResultSet> LQResultSet::resultSetWithStatementUsingParentDatab
   return std::make_shared<LQResultSet>(std::move(statement), parentDB);
 }
 
-LQResultSet::LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB)
-    : parentDB_(parentDB), statement_(std::move(statement)) {
-  if (statement_) statement_->setHeldByResultSet(true);
+std::shared_ptr<LQResultSet> LQResultSet::resultSetReusingClosedOneOfStatement(std::shared_ptr<LQStatement> statement,
+                                                                              LQDatabase* parentDB) {
+  std::shared_ptr<LQResultSet> resultSet = statement ? statement->takeClosedResultSet() : nullptr;
+  if (!resultSet) return resultSetWithStatementUsingParentDatabase(std::move(statement), parentDB);
+  resultSet->attach(std::move(statement), parentDB);
+  return resultSet;
+}
+
+LQResultSet::LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB) {
+  attach(std::move(statement), parentDB);
+}
+
+void LQResultSet::attach(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB) {
+  parentDB_ = parentDB;
+  statement_ = std::move(statement);
+  if (!statement_) return;
+  statement_->setHeldByResultSet(true);
+  if (query_ != statement_->sharedQuery()) query_ = statement_->sharedQuery();
+  // Looked up again at the first name asked: the library may have prepared
+  // the statement anew for a changed schema since.
+  columnNamesSetup_ = false;
 }
 
 LQResultSet::~LQResultSet() { close(); }
@@ -94,9 +123,17 @@ bool LQResultSet::hasAnotherRow() const { return parentDB_ && parentDB_->lastErr
 
 void LQResultSet::close() {
   if (statement_) {
-    statement_->reset();
-    statement_->setHeldByResultSet(false);
-    statement_ = nullptr;
+    std::shared_ptr<LQStatement> statement = std::move(statement_);
+    statement->reset();
+    statement->setHeldByResultSet(false);
+    // A statement that stays on (in the connection's cache) keeps this
+    // result set for its next query. Nothing is kept while the result set
+    // is being released, nor by a statement that goes with it.
+    if (statement.use_count() > 1) {
+      if (auto self = std::static_pointer_cast<LQResultSet>(weak_from_this().lock())) {
+        statement->keepClosedResultSet(std::move(self));
+      }
+    }
   }
   if (parentDB_) {
     LQDatabase* parent = parentDB_;
@@ -120,7 +157,11 @@ sqlite3_stmt* LQResultSet::handleForColumn(int position) const {
 
 void LQResultSet::setupColumnNames() {
   // Made once per prepared statement: a cached query run again reuses it.
-  columnNameToIndexMap_ = statement_ ? statement_->columnMap() : nullptr;
+  if (!statement_) {
+    columnNameToIndexMap_ = nullptr;
+  } else if (const auto& map = statement_->columnMap(); columnNameToIndexMap_ != map) {
+    columnNameToIndexMap_ = map;
+  }
   columnNamesSetup_ = true;
 }
 
@@ -143,12 +184,15 @@ int LQResultSet::positionOfLowercasedName(std::string_view lowercasedName) const
 
 int LQResultSet::columnIndexForName(std::string_view name) {
   if (!columnNamesSetup_) setupColumnNames();
-  if (isASCII(name)) {
-    for (const auto& [lower, position] : columnNames()) {
-      if (equalsIgnoringASCIICase(lower, name)) return position;
-    }
-  } else if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) {
-    return position;
+  // Names are asked for on every row: the common one, in ASCII, is found
+  // without a pass over it first. A name with other letters matches this
+  // way only where it equals a lower-cased name but for ASCII letters' case,
+  // which its Unicode lower case would equal too.
+  for (const auto& [lower, position] : columnNames()) {
+    if (equalsIgnoringASCIICase(lower, name)) return position;
+  }
+  if (!isASCII(name)) {
+    if (int position = positionOfLowercasedName(unicodeLowercased(name)); position >= 0) return position;
   }
   NSLog("Warning: I could not find the column named '%@'.", unicodeLowercased(name));
   return -1;

@@ -33,6 +33,10 @@ class LQResultSet : public NSObject {
  public:
   static std::shared_ptr<LQResultSet> resultSetWithStatementUsingParentDatabase(std::shared_ptr<LQStatement> statement,
                                                                                LQDatabase* parentDB);
+  // The statement's last closed result set, made over the statement afresh,
+  // when nobody else holds it; a new result set otherwise.
+  static std::shared_ptr<LQResultSet> resultSetReusingClosedOneOfStatement(std::shared_ptr<LQStatement> statement,
+                                                                           LQDatabase* parentDB);
   LQResultSet(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB);
   ~LQResultSet() override;
 
@@ -88,8 +92,6 @@ class LQResultSet : public NSObject {
 
   const std::string& query() const;
   void setQuery(std::string query) { query_ = std::make_shared<const std::string>(std::move(query)); }
-  // The statement's own text, not copied.
-  void setSharedQuery(std::shared_ptr<const std::string> query) { query_ = std::move(query); }
   const std::shared_ptr<LQStatement>& statement() const { return statement_; }
   void setStatement(std::shared_ptr<LQStatement> statement) { statement_ = std::move(statement); }
   LQDatabase* parentDB() const { return parentDB_; }
@@ -99,6 +101,8 @@ class LQResultSet : public NSObject {
   void setColumnNameToIndexMap(const NSDictionary* map);
 
  private:
+  // Holds the statement for stepping, with its text (shared, not copied).
+  void attach(std::shared_ptr<LQStatement> statement, LQDatabase* parentDB);
   // The handle when the position names a column of the current statement.
   sqlite3_stmt* handleForColumn(int position) const;
   // The position of a name already in lower case; -1 when there is none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/LQDB/LQResultSet.h"
 #include "platform/foundation/CaseMapping.h"
 #include "platform/foundation/NSFormat.h"
 
@@ -18,6 +19,13 @@ void LQStatement::close() {
   if (statement_) sqlite3_finalize(statement_);
   statement_ = nullptr;
   columnMap_ = nullptr;
+  closedResultSet_ = nullptr;
+}
+
+std::shared_ptr<LQResultSet> LQStatement::takeClosedResultSet() {
+  std::shared_ptr<LQResultSet> resultSet = std::move(closedResultSet_);
+  if (resultSet && resultSet.use_count() == 1) return resultSet;
+  return nullptr;
 }
 
 void LQStatement::reset() {

@@ -10,6 +10,8 @@
 
 #include "platform/foundation/NSObject.h"
 
+class LQResultSet;
+
 // A statement's lower-cased column names with their positions; of several
 // columns sharing a name, the last one's. Rows have few columns, and a scan
 // without building a lower-cased copy of the asked name beats hashing.
@@ -52,6 +54,13 @@ class LQStatement : public NSObject {
   bool isHeldByResultSet() const { return heldByResultSet_; }
   void setHeldByResultSet(bool held) { heldByResultSet_ = held; }
 
+  // The last result set that closed over this statement, kept so that the
+  // next query through the cache need not make a new one.
+  void keepClosedResultSet(std::shared_ptr<LQResultSet> resultSet) { closedResultSet_ = std::move(resultSet); }
+  // That result set, when nobody but this statement holds it any more (one
+  // a caller still holds must never change under it); none otherwise.
+  std::shared_ptr<LQResultSet> takeClosedResultSet();
+
  private:
   static const std::string& noQuery();
 
@@ -61,4 +70,5 @@ class LQStatement : public NSObject {
   int columnMapCount_ = 0;
   long long useCount_ = 0;
   bool heldByResultSet_ = false;
+  std::shared_ptr<LQResultSet> closedResultSet_;
 };

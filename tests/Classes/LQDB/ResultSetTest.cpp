@@ -98,6 +98,21 @@ TEST_F(ResultSetTest, NamesDifferingOnlyInCaseKeepTheLastColumn) {
   EXPECT_EQ(as<NSNumber>(row->objectForKey("value"))->intValue(), 2);
 }
 
+// Names beyond ASCII match by their Unicode lower case, with no language's
+// special cases, whatever the ASCII letters' case around them.
+TEST_F(ResultSetTest, NamesBeyondASCIIMatchByUnicodeLowerCase) {
+  auto rs = firstRow("select 1 as \"Größe\", 2 as \"ÉTAT\", 3 as \"KIŞ\"");
+  const struct {
+    const char* asked;
+    int position;
+  } cases[] = {
+      {"größe", 0}, {"GRÖßE", 0}, {"GRÖSSE", -1}, {"état", 1}, {"ÉTAT", 1},
+      {"éTaT", 1},  {"kiş", 2},   {"KIŞ", 2},     {"kIş", 2},  {"kış", -1},
+  };
+  LogCapture log;
+  for (const auto& each : cases) EXPECT_EQ(rs->columnIndexForName(each.asked), each.position) << each.asked;
+}
+
 TEST_F(ResultSetTest, WarningsForUnknownColumnsAndMissingRows) {
   LogCapture log;
   auto rs = db->executeQuery("select id from t");
@@ -142,6 +157,34 @@ TEST_F(ResultSetTest, KvcMagicSetsTextOfNonNullColumns) {
   EXPECT_EQ(object->count(), 2u);
   EXPECT_EQ(object->objectForKey("Name")->description(), "one");
   EXPECT_EQ(object->objectForKey("id")->description(), "1");
+}
+
+// A cached query run again may step through a result set made before, but
+// never one its caller still holds, and it reads the statement's columns as
+// they are now.
+TEST_F(ResultSetTest, CachedQueryRunAgainLeavesAHeldResultSetAlone) {
+  db->setShouldCacheStatements(true);
+  const std::string sql = "select * from t where id = ?";
+  auto held = db->executeQuery(sql, 1);
+  ASSERT_TRUE(held && held->next());
+  held->close();
+
+  auto again = db->executeQuery(sql, 2);
+  ASSERT_TRUE(again && again->next());
+  EXPECT_NE(again, held);
+  EXPECT_EQ(held->statement(), nullptr);
+  EXPECT_EQ(held->parentDB(), nullptr);
+  EXPECT_EQ(held->query(), sql);
+  EXPECT_EQ(again->stringForColumn("name"), "two");
+  EXPECT_FALSE(again->next());
+  again.reset();
+
+  run("alter table t add column Extra text default 'added'");
+  auto afterSchemaChange = db->executeQuery(sql, 1);
+  ASSERT_TRUE(afterSchemaChange && afterSchemaChange->next());
+  EXPECT_EQ(afterSchemaChange->stringForColumn("EXTRA"), "added");
+  EXPECT_EQ(afterSchemaChange->stringForColumn("name"), "one");
+  EXPECT_EQ(db->openResultSetCount(), 1u);
 }
 
 TEST_F(ResultSetTest, ResultSetOutlivingItsConnectionIsClosed) {
