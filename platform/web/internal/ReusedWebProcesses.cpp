@@ -47,10 +47,20 @@ WebKitWebView* startedPage() {
   return made;
 }
 
+bool processesStartedAfterLaunch = false;
+
+std::vector<std::function<void()>>& blocksAwaitingProcesses() {
+  static std::vector<std::function<void()>> blocks;
+  return blocks;
+}
+
 gboolean startProcesses(gpointer) {
-  if (ensureGtkStarted()) {
-    while (idlePages.size() < kProcessesStartedAtLaunch) idlePages.push_back(startedPage());
-  }
+  if (!ensureGtkStarted()) return G_SOURCE_REMOVE;
+  while (idlePages.size() < kProcessesStartedAtLaunch) idlePages.push_back(startedPage());
+  processesStartedAfterLaunch = true;
+  auto blocks = std::move(blocksAwaitingProcesses());
+  blocksAwaitingProcesses().clear();
+  for (auto& block : blocks) block();
   return G_SOURCE_REMOVE;
 }
 
@@ -109,6 +119,14 @@ WebKitWebView* takeWebProcessPage() {
   WebKitWebView* page = idlePages.back();
   idlePages.pop_back();
   return page;
+}
+
+void performOnceWebProcessesStartedAfterLaunch(std::function<void()> block) {
+  if (processesStartedAfterLaunch) {
+    block();
+  } else {
+    blocksAwaitingProcesses().push_back(std::move(block));
+  }
 }
 
 void returnWebProcessPage(WebKitWebView* page) {

@@ -14,6 +14,8 @@
 // busy is ended. A process that ended (a crash, the system's memory killer)
 // is never offered again.
 
+#include <functional>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 // The hidden page of the process the next view works in: the caller relates
@@ -24,3 +26,7 @@ WebKitWebView* takeWebProcessPage();
 
 // A view related to the page has gone.
 void returnWebProcessPage(WebKitWebView* page);
+
+// Runs the block once the processes started after the launch are running
+// (at once when they are); never without a display.
+void performOnceWebProcessesStartedAfterLaunch(std::function<void()> block);
