@@ -27,6 +27,10 @@ WebKitWebView* takeWebProcessPage();
 // A view related to the page has gone.
 void returnWebProcessPage(WebKitWebView* page);
 
-// Runs the block once the processes started after the launch are running
-// (at once when they are); never without a display.
+// A view's load has ended, well or not: the spare processes held back
+// while the first page loaded start now.
+void webPageLoadEnded();
+
+// Runs the block once the first process started after the launch is
+// running (at once when it is); never without a display.
 void performOnceWebProcessesStartedAfterLaunch(std::function<void()> block);
