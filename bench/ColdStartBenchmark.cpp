@@ -24,8 +24,9 @@
 // and starts no web engine process. When the benchmark itself has a display
 // (xvfb-run -a ./ColdStartBenchmark), both are launched again with it: the
 // bare program starts GTK there, and the application starts GTK and its
-// shared web engine process once it has launched, which must not delay the
-// first frame.
+// shared web engine process once it has launched, and loads the ad server's
+// page that builds the ad requests there, which must not delay the first
+// frame.
 //
 // "Cold" means a new process: the files the programs read are in the page
 // cache after the first, uncounted launch of each.

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/web/UIWebView.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ void storeNonEmptyDefault(const std::shared_ptr<NSDictionary>& parameters, const
   if (value && !value->str().empty()) NSUserDefaults::standardUserDefaults()->setObjectForKey(value, key);
 }
 
+// The page starts loading while the person still looks at the application's
+// first screen, rather than when the first ad is asked for: a web process's
+// start and the page's first load take about as long as the ad's own page.
+// Registered before the host's entry function, as the launch handler is.
+[[maybe_unused]] const bool loadsSharedPageOnceWebProcessesStart = [] {
+  UIWebView::performOnceWebProcessesStarted([] { ORVSDKCoreController::sharedInstance()->loadActivePageAhead(); });
+  return true;
+}();
+
 }  // namespace
 
 std::shared_ptr<ORVSDKCoreController> ORVSDKCoreController::sharedInstance() {
@@ -90,6 +100,11 @@ void ORVSDKCoreController::registerForSDKCoreNotifications() {
 }
 
 // --- requests ---
+
+void ORVSDKCoreController::loadActivePageAhead() {
+  refreshActiveWebViewSDKCore();
+  observeSDKCoreWebViewForSDKCoreLoadRequestCompleted();
+}
 
 void ORVSDKCoreController::buildAdURL(const std::shared_ptr<ORVSDKCoreControllerDelegate>& delegate) {
   if (!delegate) return;

@@ -57,6 +57,13 @@ class ORVSDKCoreController : public NSObject, public ORVSDKCoreWebViewNotificati
   ~ORVSDKCoreController() override;
   NS_DECLARE_CLASS(ORVSDKCoreController)
 
+  // Loads the active page ahead of the first request, its constants asked
+  // for once it has loaded, so that the first ad waits for its own page
+  // only. The shared controller does so by itself once the application's
+  // web processes have started after its launch (never without a display);
+  // a load that fails is started again by the first request.
+  void loadActivePageAhead();
+
   // --- for slots ---
   // Asks for an ad URL; the answer comes through the delegate.
   void buildAdURL(const std::shared_ptr<ORVSDKCoreControllerDelegate>& delegate);

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/web/internal/ReusedWebProcesses.h"
 #include "platform/web/internal/WebViewEngine.h"
 
 namespace {
@@ -149,6 +150,10 @@ void UIWebView::setPageBackgroundColor(double red, double green, double blue, do
 
 bool UIWebView::allowCertificateForHost(const std::string& certificatePEM, const std::string& host) {
   return WebViewEngine::allowCertificateForHost(certificatePEM, host);
+}
+
+void UIWebView::performOnceWebProcessesStarted(std::function<void()> block) {
+  performOnceWebProcessesStartedAfterLaunch(std::move(block));
 }
 
 bool UIWebView::EngineObserver::webEngineShouldStartNavigation(const WebNavigation& navigation) {

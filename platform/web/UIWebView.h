@@ -112,6 +112,15 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // the process; no other certificate is trusted beyond the usual checks.
   static bool allowCertificateForHost(const std::string& certificatePEM, const std::string& host);
 
+  // Runs the block on the main thread once the application's first web
+  // process has been started: after its launch, its first frame drawn,
+  // when the main loop has nothing more urgent to do; at once when it
+  // already has been. A view the block makes works in that process, and
+  // the spare processes wait until its first load has ended. Never where
+  // there is no display, as no web process starts there. For pages worth
+  // loading before anyone asks for them.
+  static void performOnceWebProcessesStarted(std::function<void()> block);
+
   // Draws the page's pixels as they are now; the view asks to be drawn
   // again each time the page changes, and a shown window draws at most once
   // a frame. Nothing before the page first painted.

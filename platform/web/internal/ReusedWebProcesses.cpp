@@ -47,9 +47,44 @@ WebKitWebView* startedPage() {
   return made;
 }
 
+bool processesStartedAfterLaunch = false;
+// Set while a page loaded ahead at launch holds back the spare processes.
+bool sparesAwaitFirstLoad = false;
+
+std::vector<std::function<void()>>& blocksAwaitingProcesses() {
+  static std::vector<std::function<void()>> blocks;
+  return blocks;
+}
+
+// One at a time, when the main loop is idle: each start takes the main
+// thread for a while, and input between them is handled first.
+gboolean startOneSpareProcess(gpointer) {
+  if (idlePages.size() >= kProcessesStartedAtLaunch) return G_SOURCE_REMOVE;
+  idlePages.push_back(startedPage());
+  return G_SOURCE_CONTINUE;
+}
+
+void startSpareProcesses() {
+  sparesAwaitFirstLoad = false;
+  g_idle_add_full(G_PRIORITY_LOW, startOneSpareProcess, nullptr, nullptr);
+}
+
+// The first process starts alone, and the pages waiting for it load there
+// at once: started beside it, the spare processes (and the engine's network
+// process, which starts with the first) compete for the cores and delay that
+// first load by seconds on a busy machine. The spares follow once the first
+// page loaded, or at once when no page waited.
 gboolean startProcesses(gpointer) {
-  if (ensureGtkStarted()) {
-    while (idlePages.size() < kProcessesStartedAtLaunch) idlePages.push_back(startedPage());
+  if (!ensureGtkStarted()) return G_SOURCE_REMOVE;
+  idlePages.push_back(startedPage());
+  processesStartedAfterLaunch = true;
+  auto blocks = std::move(blocksAwaitingProcesses());
+  blocksAwaitingProcesses().clear();
+  for (auto& block : blocks) block();
+  if (idlePages.empty()) {
+    sparesAwaitFirstLoad = true;
+  } else {
+    startSpareProcesses();
   }
   return G_SOURCE_REMOVE;
 }
@@ -109,6 +144,18 @@ WebKitWebView* takeWebProcessPage() {
   WebKitWebView* page = idlePages.back();
   idlePages.pop_back();
   return page;
+}
+
+void performOnceWebProcessesStartedAfterLaunch(std::function<void()> block) {
+  if (processesStartedAfterLaunch) {
+    block();
+  } else {
+    blocksAwaitingProcesses().push_back(std::move(block));
+  }
+}
+
+void webPageLoadEnded() {
+  if (sparesAwaitFirstLoad) startSpareProcesses();
 }
 
 void returnWebProcessPage(WebKitWebView* page) {

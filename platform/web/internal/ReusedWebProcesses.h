@@ -14,6 +14,8 @@
 // busy is ended. A process that ended (a crash, the system's memory killer)
 // is never offered again.
 
+#include <functional>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 // The hidden page of the process the next view works in: the caller relates
@@ -24,3 +26,11 @@ WebKitWebView* takeWebProcessPage();
 
 // A view related to the page has gone.
 void returnWebProcessPage(WebKitWebView* page);
+
+// A view's load has ended, well or not: the spare processes held back
+// while the first page loaded start now.
+void webPageLoadEnded();
+
+// Runs the block once the first process started after the launch is
+// running (at once when it is); never without a display.
+void performOnceWebProcessesStartedAfterLaunch(std::function<void()> block);

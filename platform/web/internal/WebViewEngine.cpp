@@ -101,6 +101,7 @@ struct WebViewEngine::Callbacks {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
+    if (event == WEBKIT_LOAD_FINISHED) webPageLoadEnded();
     if (event == WEBKIT_LOAD_COMMITTED) {
       engine->answerWait_.pageReplaced();
       engine->pageHoldsSandboxedFrame_ = false;
