@@ -101,8 +101,11 @@ TEST_F(EndedWebProcessRoad, ABannerWithoutRefreshesGetsItsNextAdFromTheSDKCorePa
   EXPECT_GT(adServer.requestsTo(AdServer::kSDKCorePagePath).size(), pagesBefore) << "the page was loaded again";
 }
 
+// The expanded ad does not refresh: on a slow machine a refresh can come as
+// the creative gets ready, and its page, replacing the creative under the
+// person's finger, would take the tap as no click.
 TEST_F(EndedWebProcessRoad, AnExpandedBannersScreenClosesAndItsBannerShowsANewAd) {
-  adServer.setAdResponse(refreshedAd("mraid-banner-expand.html"));
+  adServer.setAdResponse(AdServer::htmlAd("mraid-banner-expand.html"));
   ASSERT_NO_FATAL_FAILURE(openArticleWithAd());
   webView = detail->adBanner()->webView();
   ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("MRAID creative ready"); }, kRoadTimeout))

@@ -157,6 +157,9 @@ TEST_F(RefreshingBannerRoad, AnAnswerArrivingWhileTheAdIsExpandedWaitsForTheClos
 // The expanded ad opens a landing page in the in-app browser over itself;
 // the browser's Done brings the expanded ad back, under which the banner
 // does not refresh. Its close does bring the refreshes back.
+// The refresh's answer is held until the ad has expanded: on a slow machine
+// the refresh comes as the creative gets ready, and its page, replacing the
+// creative under the person's finger, would take the tap as no click.
 TEST_F(RefreshingBannerRoad, ABrowserOverTheExpandedAdLeavesTheRefreshPausedUntilTheAdCloses) {
   adServer.setAdResponse(refreshedAd(
       "mraid-banner-expand.html",
@@ -166,8 +169,11 @@ TEST_F(RefreshingBannerRoad, ABrowserOverTheExpandedAdLeavesTheRefreshPausedUnti
        {R"(document.getElementById("close").addEventListener)",
         R"(document.getElementById("open").addEventListener("click", function () {)"
         R"( mraid.open("{{HTTP_ORIGIN}}/landing"); }); document.getElementById("close").addEventListener)"}}));
+  held = HeldAdAnswer::holdAnswerTo(adServer, 2);
   ASSERT_NO_FATAL_FAILURE(showTheMRAIDCreative());
   ASSERT_NO_FATAL_FAILURE(expandByATap());
+  held->letGo();
+  ASSERT_TRUE(runMainLoopUntil([&] { return answerReachedTheSlot(); }, kRoadTimeout));
 
   ASSERT_TRUE(tapPageElement(*window, *webView, "open"));
   std::shared_ptr<ORVBrowserViewController> browser;
