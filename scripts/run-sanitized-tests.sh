@@ -18,10 +18,16 @@ cmake --build "$build" --parallel "${BUILD_JOBS:-$(nproc)}"
 [ -n "${BUILD_ONLY:-}" ] && exit 0
 
 # The sanitizers' options; the test programs (and what they start) inherit them.
-# Allocation stacks are unwound fully, not by frame pointers: the third-party
-# libraries have none, and a suppression can only match a frame it sees.
+# Allocation stacks are unwound by frame pointers, which costs a tenth of
+# the full unwinding. The third-party libraries keep no frame pointers, so
+# a stack ends at the first of their frames: a suppression matches that
+# frame's library. A library that allocates through GLib shows only GLib's
+# frame; a program that needs such a suppression unwinds fully (its CTest
+# environment says so). The desktop's accessibility bridge, which allocates
+# that way and which no test uses, is not loaded.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/sanitizers/leak.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$root/sanitizers/leak.supp:print_suppressions=0:fast_unwind_on_malloc=1"
+export NO_AT_BRIDGE=1
 export UBSAN_OPTIONS="suppressions=$root/sanitizers/undefined.supp:print_stacktrace=1:halt_on_error=1"
 
 cd "$build"
