@@ -21,6 +21,13 @@
 #            times as long
 #   LABELS   CTest labels
 set(QUORLIN_TESTS_PER_SHARD 50)
+# Programs without web views that run once more under a Turkish desktop's
+# locale (decimal comma, dotless i), which each takes from the environment
+# as the application does; on the plain build only. The programs with web
+# views, the slowest, run only once.
+set(QUORLIN_TURKISH_LOCALE_PROGRAMS platform_foundation_tests json_tests platform_graphics_tests platform_ui_tests
+    platform_ui_display_tests platform_services_tests platform_net_tests http_tests http_keyring_tests lqdb_tests
+    adsfoundation_tests webimage_tests photobrowser_tests widgets_tests)
 set(QUORLIN_SHARD_START_SECONDS 60)
 set(QUORLIN_SECONDS_PER_TEST 6)
 set(QUORLIN_INSTRUMENTED_TIME_FACTOR 4)
@@ -80,12 +87,22 @@ function(quorlin_add_test_program name)
       math(EXPR number "${index} + 1")
       set(test ${name}-${number}-of-${shards})
     endif()
-    quorlin_add_load_scaled_test(${test} ${timeout} bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh
-                                 ${wrapper} $<TARGET_FILE:${name}> --gtest_color=no)
-    # Without timings from an earlier run CTest starts the costliest first.
-    set_tests_properties(${test} PROPERTIES
-      LABELS "${ARG_LABELS}"
-      COST ${timeout}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    set(runs ${test})
+    if(name IN_LIST QUORLIN_TURKISH_LOCALE_PROGRAMS AND NOT QUORLIN_SANITIZERS)
+      list(APPEND runs ${test}-tr_TR)
+    endif()
+    foreach(run IN LISTS runs)
+      quorlin_add_load_scaled_test(${run} ${timeout} bash ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh
+                                   ${wrapper} $<TARGET_FILE:${name}> --gtest_color=no)
+      # Without timings from an earlier run CTest starts the costliest first.
+      set_tests_properties(${run} PROPERTIES
+        LABELS "${ARG_LABELS}"
+        COST ${timeout}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+    if(${test}-tr_TR IN_LIST runs)
+      set_property(TEST ${test}-tr_TR APPEND PROPERTY ENVIRONMENT "LANG=tr_TR.UTF-8;LC_ALL=tr_TR.UTF-8")
+      set_property(TEST ${test}-tr_TR APPEND PROPERTY LABELS tr_TR)
+    endif()
   endforeach()
 endfunction()

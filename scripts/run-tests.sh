@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check, each in its own build folder:
-#   1. the whole suite on the plain build (build/), as the run command builds it;
+#   1. the whole suite on the plain build (build/), as the run command builds it,
+#      the programs without web views once more under a Turkish locale;
 #   2. the whole suite under the address and undefined-behaviour sanitizers,
 #      with leak detection (build-asan/);
 #   3. the thread-safe libraries' tests under the thread sanitizer (build-tsan/);
@@ -73,20 +74,6 @@ plain_suite() {
 
 build_in_background run-sanitized-tests.sh
 run_check "test suite" plain_suite
-# Every program without web views again under a Turkish desktop's locale
-# (decimal comma, dotless i), which each program takes from the environment
-# as the application does. The programs with web views, the slowest, run
-# only once.
-turkish_locale_programs=(platform_foundation_tests json_tests platform_graphics_tests platform_ui_tests
-  platform_ui_display_tests platform_services_tests platform_net_tests http_tests http_keyring_tests lqdb_tests
-  adsfoundation_tests webimage_tests photobrowser_tests widgets_tests)
-turkish_locale_suite() {
-  local names
-  names=$(IFS='|'; echo "${turkish_locale_programs[*]}")
-  (cd build && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R "^($names)(-[0-9]+-of-[0-9]+)?\$")
-}
-run_check "programs without web views under tr_TR.UTF-8" turkish_locale_suite
 stop_later_builds
 run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
 build_in_background run-thread-sanitized-tests.sh run-fuzzers.sh
@@ -95,7 +82,6 @@ stop_later_builds
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
 run_check "fuzzers" bash scripts/run-fuzzers.sh
 
-stop_later_builds
 echo "all checks together: $SECONDS s, $(children_cpu_seconds) processor s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
