@@ -175,6 +175,17 @@ TEST(ProxyAutoConfiguration, ScriptIsToldNoPasswordAndOfHTTPSOnlyWhereItGoes) {
   }
 }
 
+// A file of /proc whole, or what was read before it failed. The read of a
+// process that ends meanwhile fails (ESRCH), and on a busy machine some
+// process always does; read through a streambuf iterator, that failure
+// would be thrown rather than end the text.
+std::string procFileText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 // The evaluator this process started, once it runs: every local user can
 // read its command line in /proc.
 std::optional<pid_t> runningEvaluator() {
@@ -184,8 +195,7 @@ std::optional<pid_t> runningEvaluator() {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = procFileText("/proc/" + std::string(entry->d_name) + "/stat");
     const auto close = text.rfind(')');
     if (close == std::string::npos || text.find("(quorlin-pac-ev") == std::string::npos) continue;
     std::istringstream fields(text.substr(close + 1));
@@ -199,7 +209,8 @@ std::optional<pid_t> runningEvaluator() {
 }
 
 TEST(ProxyAutoConfiguration, EvaluatorCommandLineHoldsNoURL) {
-  std::thread evaluation([] {
+  // Joined however the test ends, so that a failure ends this test only.
+  std::jthread evaluation([] {
     run("function FindProxyForURL(url, host) { for (;;) {} }",
         "http://user:s3cret@a.test/open?token=SESSION-TOKEN-42", nullptr, 60);
   });
@@ -210,8 +221,7 @@ TEST(ProxyAutoConfiguration, EvaluatorCommandLineHoldsNoURL) {
   }
   std::string commandLine;
   if (evaluator) {
-    std::ifstream file("/proc/" + std::to_string(*evaluator) + "/cmdline");
-    commandLine.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    commandLine = procFileText("/proc/" + std::to_string(*evaluator) + "/cmdline");
     kill(*evaluator, SIGKILL);
   }
   evaluation.join();
