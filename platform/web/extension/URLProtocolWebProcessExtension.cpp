@@ -25,6 +25,7 @@ namespace {
 // takes longer than this to decide is given up on, and with it the socket.
 constexpr timeval kAnswerPatience{10, 0};
 
+std::string applicationSocketName;
 int querySocket = -1;
 // Mapped for reading only; the application writes it.
 std::uint32_t* registrationFlag = nullptr;
@@ -60,8 +61,25 @@ void dropConnection() {
   querySocket = -1;
 }
 
+// A connection given up on (a slow answer on a busy machine, a question
+// out of step) is made again for the next question: otherwise every later
+// page of this process would lose the application's protocols for good.
+// The application sends its flag again; the mapping of the first stays.
+void connectAgainIfDropped() {
+  if (querySocket >= 0) return;
+  querySocket = connectToApplication(applicationSocketName);
+  if (querySocket < 0) return;
+  int flagFile = receiveRegistrationFlagFile(querySocket);
+  if (flagFile < 0) {
+    dropConnection();
+    return;
+  }
+  close(flagFile);
+}
+
 // The address to load instead, or "" to let the request go as it is.
 std::string askApplication(const URLProtocolQuestion& question) {
+  connectAgainIfDropped();
   if (querySocket < 0) return {};
   if (!writeURLProtocolFields(querySocket, fieldsOfQuestion(question))) {
     dropConnection();
@@ -135,7 +153,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                                const GVariant* userData) {
   watchSandboxedFrames();
   if (!userData || !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE_STRING)) return;
-  querySocket = connectToApplication(g_variant_get_string(const_cast<GVariant*>(userData), nullptr));
+  applicationSocketName = g_variant_get_string(const_cast<GVariant*>(userData), nullptr);
+  querySocket = connectToApplication(applicationSocketName);
   if (querySocket < 0) return;
   int flagFile = receiveRegistrationFlagFile(querySocket);
   registrationFlag = flagFile >= 0 ? mapRegistrationFlag(flagFile) : nullptr;

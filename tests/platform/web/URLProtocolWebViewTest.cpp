@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -142,15 +143,18 @@ class URLProtocolWebViewTest : public testing::Test {
     return response;
   }
 
-  // Claims the requests whose last path component is one of the names.
-  void registerScriptProtocol(ScriptAnswer answer = {}, std::vector<std::string> claimedNames = {"mraid.js"}) {
+  // Claims the requests whose last path component is one of the names. A
+  // request named stalledName is decided only after kStalledDecision.
+  void registerScriptProtocol(ScriptAnswer answer = {}, std::vector<std::string> claimedNames = {"mraid.js"},
+                              std::string stalledName = "") {
     NSURLProtocol::registerClass(NSURLProtocol::Class{
         kIdentity,
-        [log = log, claimedNames](const std::shared_ptr<NSURLRequest>& request) {
+        [log = log, claimedNames, stalledName](const std::shared_ptr<NSURLRequest>& request) {
           log->asked(request);
           const std::string url = request->URL() ? request->URL()->absoluteString() : "";
           const std::string path = url.substr(0, url.find_first_of("?#"));
           const std::string name = path.substr(path.find_last_of('/') + 1);
+          if (name == stalledName) std::this_thread::sleep_for(kStalledDecision);
           return std::find(claimedNames.begin(), claimedNames.end(), name) != claimedNames.end();
         },
         &NSURLProtocol::canonicalRequestForRequest,
@@ -195,6 +199,8 @@ class URLProtocolWebViewTest : public testing::Test {
   }
 
   static constexpr const char* kIdentity = "ScriptProtocol";
+  // Longer than a web process waits for the application to decide (10 s).
+  static constexpr std::chrono::seconds kStalledDecision{12};
   HTTPTestServer server;
   std::shared_ptr<ProtocolLog> log = std::make_shared<ProtocolLog>();
   std::shared_ptr<UIWebView> webView;
@@ -317,6 +323,31 @@ TEST_F(URLProtocolWebViewTest, EachLoadOfAClaimedAddressStartsTheProtocolAgain) 
   EXPECT_EQ(scriptOutcomes(), "mraid:load,other:load");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scriptFrom"), "protocol");
   EXPECT_EQ(log->allLoadingThreads().size(), 4u);
+  EXPECT_TRUE(serverRequestsFor("/ad/sub/mraid.js").empty());
+}
+
+// A class that decides too slowly for the web process (a busy machine) is
+// given up on for that request alone, which goes to the network: the
+// process's next requests are asked about again, and its pages still get
+// what the class claims.
+TEST_F(URLProtocolWebViewTest, ARequestGivenUpOnLeavesTheProtocolToTheNextOnes) {
+  server.route("/ad/sub/stalled.js", [](const auto&) {
+    return HTTPTestServer::Response::text("window.stalledFrom = 'network';", "application/javascript");
+  });
+  registerScriptProtocol({}, {"mraid.js", "stalled.js"}, "stalled.js");
+  std::string stalledPage = kAdPage;
+  stalledPage.replace(stalledPage.find("add('sub/mraid.js', 'mraid');"), 29, "");
+  stalledPage.replace(stalledPage.find("add('sub/other.js', 'other');"), 29, "add('sub/stalled.js', 'stalled');");
+  const double patienceAndMore = kDeadlineSeconds + kStalledDecision.count();
+  const int endedBefore = loads->ended;
+  webView->loadHTMLString(stalledPage, NSURL::URLWithString(server.url("/ad/page.html")));
+  ASSERT_TRUE(spinMainContextUntilInTime([&] { return loads->ended > endedBefore; }, patienceAndMore));
+  ASSERT_EQ(webView->stringByEvaluatingJavaScriptFromString("results.join()"), "stalled:load");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.stalledFrom"), "network");
+
+  loadAdPage(false, server.url("/ad/page.html"));
+  EXPECT_EQ(scriptOutcomes(), "mraid:load,other:load");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scriptFrom"), "protocol");
   EXPECT_TRUE(serverRequestsFor("/ad/sub/mraid.js").empty());
 }
 
