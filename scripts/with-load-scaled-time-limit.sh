@@ -12,6 +12,13 @@ set -u
 limit=$1
 shift
 
+# Each test process has a temporary folder of its own: a program runs twice
+# at once (the second time under another locale), and its tests name their
+# files in the temporary folder, so that the two would write over each
+# other's files.
+private_temporary_folder=$(mktemp -d)
+export TMPDIR=$private_temporary_folder
+
 "$@" &
 program=$!
 ended=$(mktemp)
@@ -58,4 +65,5 @@ if [ -e "$ended" ]; then
   rm -f "$ended"
   status=124
 fi
+rm -rf "$private_temporary_folder"
 exit "$status"
