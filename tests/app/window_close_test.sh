@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window manager's close request on the application's window, while an
-# article's banner refreshes every 3 s, ends the application as the
+# article's banner refreshes every 10 s, ends the application as the
 # system's termination does: it exits 0 within seconds, its web processes
 # end with it, the termination's observers have written what they keep, and
 # no request reaches the ad server after the close. The article is opened
@@ -16,7 +16,10 @@ server=""
 app_pid=""
 trap '[ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null; [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/adserver_env.sh"
-start_adserver --refresh-rate 3
+# The close comes within seconds of a refresh's ad: the next refresh is
+# well after it, however slowly this script runs, so that each request the
+# server saw after the close is one the application sent after it.
+start_adserver --refresh-rate 10
 
 fail() {
   echo "$1"
