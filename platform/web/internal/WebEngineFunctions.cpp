@@ -91,6 +91,10 @@ void webkit_settings_set_media_playback_allows_inline(WebKitSettings* settings, 
 void webkit_settings_set_enable_smooth_scrolling(WebKitSettings* settings, gboolean enabled) {
   WEB_ENGINE_FUNCTION(webkit_settings_set_enable_smooth_scrolling)(settings, enabled);
 }
+void webkit_settings_set_hardware_acceleration_policy(WebKitSettings* settings,
+                                                      WebKitHardwareAccelerationPolicy policy) {
+  WEB_ENGINE_FUNCTION(webkit_settings_set_hardware_acceleration_policy)(settings, policy);
+}
 void webkit_settings_set_media_playback_requires_user_gesture(WebKitSettings* settings, gboolean enabled) {
   WEB_ENGINE_FUNCTION(webkit_settings_set_media_playback_requires_user_gesture)(settings, enabled);
 }

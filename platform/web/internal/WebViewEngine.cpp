@@ -164,6 +164,12 @@ WebViewEngine::WebViewEngine(WebViewEngineObserver* observer, int width, int hei
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
   behaveAsUnderAFinger(contentManager);
   WebKitSettings* settings = webkit_settings_new();
+  // What is shown of a page is the off-screen window's picture, which the
+  // engine paints itself when it does not composite. Composited frames come
+  // from the web process instead, and after that process had ended, those
+  // of the process started in its place at times never reached the window:
+  // the page lived, answered and loaded, and showed nothing.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   processPage_ = takeWebProcessPage();
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", processPage_, "settings", settings,
                                           "user-content-manager", contentManager, nullptr));
