@@ -1,6 +1,7 @@
 #include "tests/support/RunLoopTestHelpers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/PerformRequests.h"
@@ -15,9 +16,12 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double timeoutSeco
   double counted = 0;
   while (!condition()) {
     if (counted >= timeoutSeconds) return condition();
-    const NSTimeInterval began = NSDate::timeIntervalSinceReferenceDateNow();
-    loop->runMode(mode, std::make_shared<NSDate>(began + std::min(timeoutSeconds - counted, kSlice)));
-    counted += (NSDate::timeIntervalSinceReferenceDateNow() - began) * shareOfACoreNow();
+    // The time waited is counted on the steady clock: the wall clock can
+    // jump (a virtual machine catching up), which would end a wait early.
+    const auto began = std::chrono::steady_clock::now();
+    const double slice = std::min(timeoutSeconds - counted, kSlice);
+    loop->runMode(mode, std::make_shared<NSDate>(NSDate::timeIntervalSinceReferenceDateNow() + slice));
+    counted += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() * shareOfACoreNow();
   }
   return true;
 }
