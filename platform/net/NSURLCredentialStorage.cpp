@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds kSecretStoreTimeLimit{5000};
 // space's default credential is found with the space's attributes alone.
 const SecretSchema* credentialSchema() {
   static const SecretSchema schema = {
-      "org.quorlin.HTTPCredential",
-      SECRET_SCHEMA_NONE,
-      {
+      .name = "org.quorlin.HTTPCredential",
+      .flags = SECRET_SCHEMA_NONE,
+      .attributes = {
           {"space", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER},
@@ -31,6 +31,14 @@ const SecretSchema* credentialSchema() {
           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
       },
+      .reserved = 0,
+      .reserved1 = nullptr,
+      .reserved2 = nullptr,
+      .reserved3 = nullptr,
+      .reserved4 = nullptr,
+      .reserved5 = nullptr,
+      .reserved6 = nullptr,
+      .reserved7 = nullptr,
   };
   return &schema;
 }

@@ -71,7 +71,9 @@ class Authentication : public ::testing::Test {
   static void expectError(const std::shared_ptr<RQHTTPRequest>& failed, int code, const std::string& description) {
     ASSERT_TRUE(failed->error());
     EXPECT_EQ(failed->error()->code(), code);
-    if (!description.empty()) EXPECT_EQ(failed->error()->localizedDescription(), description);
+    if (!description.empty()) {
+      EXPECT_EQ(failed->error()->localizedDescription(), description);
+    }
   }
 
   HTTPTestServer server;

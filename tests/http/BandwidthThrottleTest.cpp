@@ -79,7 +79,9 @@ TEST_F(BandwidthThrottle, UploadReadsGetAQuarterOfTheMaximumOrWhatIsLeft) {
     fresh->incrementBandwidthUsedInLastSecond(c.used);
     EXPECT_EQ(fresh->maxUploadReadLength(), c.allowance) << c.used;
     EXPECT_EQ(fresh->pendingWakeUpTime().has_value(), c.wakeUpAtWindowEnd) << c.used;
-    if (c.wakeUpAtWindowEnd) EXPECT_EQ(*fresh->pendingWakeUpTime(), start + 1s);
+    if (c.wakeUpAtWindowEnd) {
+      EXPECT_EQ(*fresh->pendingWakeUpTime(), start + 1s);
+    }
   }
 }
 

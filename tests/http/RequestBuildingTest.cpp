@@ -21,7 +21,7 @@ std::shared_ptr<RQHTTPRequest> requestFor(const std::string& url = "http://127.0
 }
 
 std::shared_ptr<NSHTTPCookie> cookie(const std::string& name, const std::string& value) {
-  return NSHTTPCookie::cookieWithProperties({name, value, "127.0.0.1"});
+  return NSHTTPCookie::cookieWithProperties({.name = name, .value = value, .domain = "127.0.0.1", .expiresDate = nullptr});
 }
 
 }  // namespace

@@ -136,8 +136,12 @@ TEST_F(TimeOutsAndRetries, OnlyARequestLostBeforeItsAnswerOnAKeptConnectionGoesO
     auto sent = own.requests();
     // Only a request the server may get twice takes a kept connection.
     bool idempotent = std::string(c.method) == "GET";
-    if (c.onAReusedConnection) EXPECT_EQ(sent[1].connection == sent.front().connection, idempotent);
-    if (c.sent == 2) EXPECT_NE(sent.back().connection, sent[sent.size() - 2].connection);
+    if (c.onAReusedConnection) {
+      EXPECT_EQ(sent[1].connection == sent.front().connection, idempotent);
+    }
+    if (c.sent == 2) {
+      EXPECT_NE(sent.back().connection, sent[sent.size() - 2].connection);
+    }
     if (c.fails) {
       ASSERT_TRUE(sending->error());
       EXPECT_EQ(sending->error()->code(), RQConnectionFailureErrorType);

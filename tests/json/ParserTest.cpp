@@ -232,7 +232,9 @@ TEST(ParserTest, ARepeatedKeyInALargeObjectKeepsItsFirstPlaceAndLastValue) {
   EXPECT_EQ(as<NSString>(dictionary->objectForKey("k7"))->str(), "again");
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(as<NSString>(dictionary->entries()[i].key)->str(), "k" + std::to_string(i));
-    if (i != 7) EXPECT_EQ(as<NSNumber>(dictionary->objectForKey("k" + std::to_string(i)))->intValue(), i);
+    if (i != 7) {
+      EXPECT_EQ(as<NSNumber>(dictionary->objectForKey("k" + std::to_string(i)))->intValue(), i);
+    }
   }
 }
 

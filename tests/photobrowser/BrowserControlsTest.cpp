@@ -71,7 +71,9 @@ TEST_F(BrowserTest, TheToolbarHoldsArrowsForSeveralPhotosAndTheActionButtonWhenA
     EXPECT_EQ(browser->toolbar()->superview() != nullptr, c.toolbarShown) << c.photos << c.action;
     EXPECT_EQ(toolbarContents(*browser), c.items) << c.photos << c.action;
     EXPECT_EQ(browser->title(), c.photos > 1 ? "1 of 5" : "");
-    if (c.toolbarShown) EXPECT_EQ(browser->toolbar()->frame(), CGRectMake(0, 436, 320, 44));
+    if (c.toolbarShown) {
+      EXPECT_EQ(browser->toolbar()->frame(), CGRectMake(0, 436, 320, 44));
+    }
     TearDown();
   }
 }

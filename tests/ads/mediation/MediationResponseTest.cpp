@@ -177,7 +177,9 @@ TEST(MediationResponse, AdapterChoiceAndItsMessages) {
     if (c.message) {
       ASSERT_EQ(log.lines().size(), 1u);
       EXPECT_NE(log.lines()[0].find(c.message), std::string::npos) << log.lines()[0];
-      if (c.chosen) EXPECT_EQ(log.lines()[0].find("No valid"), std::string::npos);
+      if (c.chosen) {
+        EXPECT_EQ(log.lines()[0].find("No valid"), std::string::npos);
+      }
     } else {
       EXPECT_TRUE(log.lines().empty());
     }

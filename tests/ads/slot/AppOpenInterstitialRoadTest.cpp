@@ -192,7 +192,9 @@ TEST_F(AppOpenInterstitialRoad, NoFillAndTimeOutAreRecordedInTheAdsStatisticsAnd
     }
     runMainLoopFor(0.2);
     for (const char* key : {"aoi_nofill", "aoi_timedout"}) {
-      if (!c.recorded || std::string(key) != c.recorded) EXPECT_FALSE(statistics->objectForKey(key)) << key;
+      if (!c.recorded || std::string(key) != c.recorded) {
+        EXPECT_FALSE(statistics->objectForKey(key)) << key;
+      }
     }
     delegate->calls.clear();
     delegate->errorCodes.clear();

@@ -122,7 +122,9 @@ TEST_F(SlotLifecycle, OnlyAPositiveIntervalOfAReloadableSlotNotMadeForMediationI
     owner->mediationCreated = c.mediationCreated;
     slot->scheduleReloadTimer(c.seconds);
     EXPECT_EQ(slot->reloadTimer() != nullptr, c.scheduled) << c.name;
-    if (slot->reloadTimer()) EXPECT_TRUE(slot->reloadTimer()->isValid()) << c.name;
+    if (slot->reloadTimer()) {
+      EXPECT_TRUE(slot->reloadTimer()->isValid()) << c.name;
+    }
     EXPECT_EQ(slot->reloadInterval(), c.intervalAfter) << c.name;
     slot->deactivateReloadTimer();
   }

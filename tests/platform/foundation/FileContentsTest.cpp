@@ -104,7 +104,9 @@ TEST_F(FileContents, EveryWriteOnAFullDiskFailsAndLeavesNoTemporaryFile) {
       ScopedFileSizeLimit fullDisk(4);
       EXPECT_FALSE(c.write(path, longer));
     }
-    if (c.atomic) EXPECT_EQ(NSData::dataWithContentsOfFile(path)->toString(), old);
+    if (c.atomic) {
+      EXPECT_EQ(NSData::dataWithContentsOfFile(path)->toString(), old);
+    }
     EXPECT_EQ(itemsInFolder(), items) << files->contentsOfDirectoryAtPath(home.path() + "/files")->description();
     EXPECT_TRUE(c.write(path, longer)) << "with room again";
   }

@@ -95,7 +95,9 @@ TEST(NSNumberTest, FloatingPointValuesBeyondIntegerRangeSaturate) {
     auto number = NSNumber::numberWithDouble(c.value);
     EXPECT_EQ(number->longLongValue(), c.integer) << c.value;
     EXPECT_EQ(number->unsignedLongLongValue(), c.unsignedInteger) << c.value;
-    if (!std::isnan(c.value)) EXPECT_EQ(number->doubleValue(), c.value) << "the value itself is kept";
+    if (!std::isnan(c.value)) {
+      EXPECT_EQ(number->doubleValue(), c.value) << "the value itself is kept";
+    }
     if (std::isfinite(static_cast<float>(c.value)) || std::isinf(c.value)) {
       EXPECT_EQ(NSNumber::numberWithFloat(static_cast<float>(c.value))->longLongValue(), c.integer) << c.value;
     }
@@ -159,7 +161,9 @@ TEST(CollectionTest, FreeingACollectionReleasesEachMemberOnceAndSparesSharedOnes
     for (std::size_t i = 0; i < size; ++i) EXPECT_FALSE(watched[i].expired()) << size << " still in the dictionary";
     dictionary.reset();
     for (std::size_t i = 0; i < size; ++i) EXPECT_EQ(watched[i].expired(), i != 0) << size << " member " << i;
-    if (kept) EXPECT_EQ(as<NSString>(kept)->str(), "m0");
+    if (kept) {
+      EXPECT_EQ(as<NSString>(kept)->str(), "m0");
+    }
   }
 }
 

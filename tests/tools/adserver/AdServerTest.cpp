@@ -207,7 +207,9 @@ TEST(AdServerScenarios, TheInterstitialCreativesAreChosenByTheirOwnNames) {
   for (const auto& c : cases) {
     auto response = adServerScenario(c.name, normal);
     ASSERT_EQ(response.has_value(), c.inBody != nullptr) << c.name;
-    if (response) EXPECT_NE(response->body().find(c.inBody), std::string::npos) << c.name;
+    if (response) {
+      EXPECT_NE(response->body().find(c.inBody), std::string::npos) << c.name;
+    }
   }
 }
 
