@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -756,7 +757,9 @@ class RQHTTPRequest : public NSOperation, public NSStreamDelegate {
   std::weak_ptr<NSThread> synchronousThread_;
   std::string runLoopMode_ = NSDefaultRunLoopMode;
   std::shared_ptr<NSTimer> statusTimer_;
-  std::shared_ptr<NSDate> lastActivityTime_;
+  // On the steady clock: a wall clock set forward, or a laptop waking from
+  // sleep, would otherwise end a live request at once.
+  std::optional<std::chrono::steady_clock::time_point> lastActivityTime_;
   bool shouldContinueWhenAppEntersBackground_ = false;
   std::atomic<UIBackgroundTaskIdentifier> backgroundTask_{UIBackgroundTaskInvalid};
   std::shared_ptr<HTTPMessage> request_;

@@ -57,7 +57,7 @@ void RQHTTPRequest::stopStatusTimer() {
 
 bool RQHTTPRequest::shouldTimeOut() const {
   if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0) return false;
-  double idle = -lastActivityTime_->timeIntervalSinceNow();
+  const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - *lastActivityTime_).count();
   if (idle <= timeOutSeconds_) return false;
   if (postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_)) return true;
   return idle > kUploadTimeOutFactor * timeOutSeconds_;
@@ -105,7 +105,7 @@ void RQHTTPRequest::checkRequestStatus() {
       // Body bytes count against the bandwidth budget as the body stream
       // hands them over, not again here as they leave.
       takeUploadBufferSize();
-      lastActivityTime_ = NSDate::date();
+      lastActivityTime_ = std::chrono::steady_clock::now();
     }
   }
   updateProgressIndicators();

@@ -186,7 +186,7 @@ void RQHTTPRequest::startRequest() {
     return;
   }
 
-  lastActivityTime_ = NSDate::date();
+  lastActivityTime_ = std::chrono::steady_clock::now();
   startStatusTimer();
 }
 
@@ -341,7 +341,7 @@ void RQHTTPRequest::handleBytesAvailable() {
     if (!inflated) inflated = std::make_shared<NSData>();
   }
   totalBytesRead_ += length;
-  lastActivityTime_ = NSDate::date();
+  lastActivityTime_ = std::chrono::steady_clock::now();
   incrementBandwidthUsedInLastSecond(length);
   // The body of a redirect that is followed is not the answer: it goes
   // neither into memory, nor into a download file, nor to the caller.
@@ -651,7 +651,7 @@ void RQHTTPRequest::scheduleReadStream() {
     ++state.runningRequestCount;
     if (state.shouldUpdateNetworkActivityIndicator) NetworkActivityIndicator::setVisible(true);
   }
-  lastActivityTime_ = NSDate::date();
+  lastActivityTime_ = std::chrono::steady_clock::now();
   readStream_->scheduleInRunLoop(NSRunLoop::currentRunLoop(), runLoopMode_);
   readStreamIsScheduled_ = true;
 }

@@ -132,9 +132,12 @@ struct WebViewEngine::Callbacks {
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
-    // The page's own navigation, cancelled because a load was asked for in
-    // its place, ends here: that is no failure of the load asked for.
-    if (engine->replacedLoadMayEnd_ && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    // The load replaced by one asked for in its place ends here, as
+    // cancelled, or as interrupted when it was still waiting for its web
+    // process (a busy or held one): that is no failure of the load asked for.
+    if (engine->replacedLoadMayEnd_ &&
+        (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))) {
       return TRUE;
     }
     if (!engine->loadGivenUp_) engine->reportFailure(loadFailureFromError(error, uri ? uri : ""));

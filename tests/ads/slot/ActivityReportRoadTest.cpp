@@ -181,7 +181,10 @@ TEST_F(ActivityRoad, ReportsMadeWhileTheWebProcessIsHeldArriveOnceInOrder) {
     reporter->reportWithAdUnitIDCustomParameters(std::string(unit), nullptr);
   }
   ASSERT_TRUE(runMainLoopUntil([&] { return held.over(); }, kReportTimeout));
-  ASSERT_TRUE(waitForReports(3)) << "page requests " << server.requestsTo(kOPMControllerPagePath).size();
+  ASSERT_TRUE(waitForReports(3)) << "page requests " << server.requestsTo(kOPMControllerPagePath).size()
+                                 << ", reports " << server.requestsTo(kOPMActivityReportPath).size() << ", page "
+                                 << reporter->controller()->stringByEvaluatingJavaScriptFromString(
+                                        "typeof orvane + ' at ' + location.href");
   EXPECT_TRUE(reporter->controller()->isLoaded());
   reporter->reportWithAdUnitIDCustomParameters(std::string("unit-d"), nullptr);
   ASSERT_TRUE(waitForReports(4));

@@ -15,6 +15,7 @@
 #include "tests/support/servers/PictureTestServer.h"
 #include "tests/support/servers/WebTestServer.h"
 #include "tests/support/web/PageElementTaps.h"
+#include "tests/support/web/WebProcessEnding.h"
 #include "tests/support/web/WebTestDeadline.h"
 
 namespace {
@@ -309,6 +310,47 @@ TEST_F(WebViewTest, AReplacedLoadsEndIsNotTakenForTheNewPages) {
   ASSERT_TRUE(waitFor([&] { return !titlesAtFinish.empty() && titlesAtFinish.back() == "second"; }));
 
   EXPECT_EQ(titlesAtFinish, std::vector<std::string>{"second"});
+}
+
+// A page still on its way when another is put in its place, as the ads'
+// hidden pages do when theirs is slow: the first one's end, whichever way
+// the engine tells it, is not a failure of the page put in its place.
+TEST_F(WebViewTest, APageStillOnItsWayWhenReplacedEndsUnreported) {
+  const struct {
+    const char* name;
+    bool answer;
+    bool holdWebProcess;
+  } cases[] = {
+      {"no answer yet", false, false},
+      {"the answer reached a held web process", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    HTTPTestServer server;
+    HTTPTestServer::Response page = HTTPTestServer::Response::text("<title>slow</title>", "text/html");
+    page.neverAnswer = !c.answer;
+    page.delayMs = 500;
+    server.route("/slow.html", [page](const HTTPTestServer::Request&) { return page; });
+    webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html"))));
+    ASSERT_TRUE(waitFor([&] { return delegate->count("start") == 1 && server.requests().size() == 1; }));
+    std::vector<pid_t> held;
+    if (c.holdWebProcess) {
+      held = webProcessIds();
+      for (pid_t process : held) kill(process, SIGSTOP);
+    }
+    // The answer, sent meanwhile, waits for the web process.
+    spinMainContextUntil([] { return false; }, 1.0);
+    webView->loadHTMLString("<title>in its place</title>", NSURL::URLWithString(server.url("/slow.html")));
+    spinMainContextUntil([] { return false; }, 0.5);
+    for (pid_t process : held) kill(process, SIGCONT);
+    ASSERT_TRUE(waitFor([&] { return delegate->count("finish") == 1; }));
+    spinMainContextUntil([] { return false; }, 0.3);
+
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "start", "finish"}));
+    for (const auto& error : delegate->errors) ADD_FAILURE() << error->domain() << " " << error->code();
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "in its place");
+  }
 }
 
 // The engine takes a trusted certificate by a message of its own, which a
