@@ -1,11 +1,14 @@
 #include "app/TourPlayer.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -16,6 +19,19 @@ void say(const std::string& line) {
 
 void runMainLoopFor(double seconds) {
   NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(seconds));
+}
+
+// Answers whether the condition came true. The limit counts on the steady
+// clock: a jump of the wall clock must not cut a wait short.
+bool runMainLoopUntil(const std::function<bool()>& condition, double seconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(seconds));
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return condition();
+    runMainLoopFor(0.05);
+  }
+  return true;
 }
 
 // A finger moving in a straight line at an even pace, the main loop running
@@ -51,6 +67,23 @@ void pinchAbout(UIWindow* window, CGPoint centre, CGFloat spreadFrom, CGFloat sp
   for (int i = 0; i < 2; ++i) {
     window->touchUp(CGPointMake(centre.x + (i == 0 ? -spreadTo : spreadTo) / 2, centre.y), kFingers[i]);
   }
+}
+// Whether no screen of the window is coming up or going and the top one is
+// shown. A screen takes no touches until it is: a tap made while it still
+// moves in would go to no view, however finished it looks.
+bool screensStandStill(const UIWindow& window) {
+  auto screen = window.rootViewController();
+  if (!screen) return true;
+  while (auto presented = screen->presentedViewController()) {
+    if (presented->isBeingPresented() || presented->isBeingDismissed()) return false;
+    screen = presented;
+  }
+  while (auto navigation = std::dynamic_pointer_cast<UINavigationController>(screen)) {
+    auto top = navigation->topViewController();
+    if (!top) break;
+    screen = top;
+  }
+  return screen->isViewVisible();
 }
 }  // namespace
 
@@ -102,11 +135,16 @@ bool TourPlayer::playStep(const TourStep& step) {
       return true;
     case TourStep::Kind::Until: {
       const std::size_t from = log_.lines().size();
-      const auto deadline = NSDate::dateWithTimeIntervalSinceNow(step.seconds);
-      while (!loggedSince(from, step.texts) && deadline->timeIntervalSinceNow() > 0) runMainLoopFor(0.05);
-      if (!loggedSince(from, step.texts)) say(stringWithFormat("nothing logged of %@ in %g s", step.texts[0], step.seconds));
+      if (!runMainLoopUntil([&] { return loggedSince(from, step.texts); }, step.seconds)) {
+        say(stringWithFormat("nothing logged of %@ in %g s", step.texts[0], step.seconds));
+      }
       return true;
     }
+    case TourStep::Kind::Settle:
+      if (!runMainLoopUntil([window] { return screensStandStill(*window); }, step.seconds)) {
+        say(stringWithFormat("the screens still moved after %g s", step.seconds));
+      }
+      return true;
     case TourStep::Kind::Shot: {
       std::string file = stringWithFormat("%02d-%@.png", static_cast<int>(screenshots_.size()) + 1, step.name);
       std::string path = stringByAppendingPathComponent(folder_, file);

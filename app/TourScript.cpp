@@ -75,6 +75,9 @@ std::optional<std::vector<TourStep>> parseTourScript(const std::string& text, st
     } else if (word == "until") {
       step.kind = TourStep::Kind::Until;
       ok = readNumbers(in, {&step.seconds}) && step.seconds >= 0 && readAlternatives(in, &step.texts);
+    } else if (word == "settle") {
+      step.kind = TourStep::Kind::Settle;
+      ok = readNumbers(in, {&step.seconds}) && step.seconds >= 0;
     } else {
       ok = false;
     }

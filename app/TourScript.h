@@ -12,6 +12,10 @@
 //   until <seconds> <text>[|<text>...]      run the main loop until a log line
 //                                           holds one of the texts, at most
 //                                           that long
+//   settle <seconds>                        run the main loop until the screens
+//                                           stand still (none coming up or
+//                                           going, the top one shown), at most
+//                                           that long
 //
 // Points are in screen points.
 
@@ -22,7 +26,7 @@
 #include "platform/graphics/CGGeometry.h"
 
 struct TourStep {
-  enum class Kind { Wait, Tap, Drag, Pinch, Shot, Until };
+  enum class Kind { Wait, Tap, Drag, Pinch, Shot, Until, Settle };
   Kind kind;
   CGPoint from;
   CGPoint to;

@@ -41,18 +41,18 @@ wait 1'
 # The banner expands by a tap and closes by its own close control (its
 # middle at 287, 33); back in the list, the second article's banner, from the
 # same ad server and in a run whose engine has seen the first, does the same.
-# Each tap waits until the creative says in the log that it is ready for it,
-# and the close control's until the creative says it has expanded. Nothing
-# is logged when the expanded ad has closed or the list is back: a busy
-# machine (the sanitized suite) takes its time over both screens'
-# animations, and a tap that comes before its screen is up lands elsewhere.
+# Each tap waits until the creative says in the log that it is ready for it
+# (ready, expanded, closed) and then until the screens stand still: a screen
+# takes no touches while it comes up or goes, and a busy machine (the
+# sanitized suite) takes its time over the animations.
 open_article_until_ready='wait 0.5
 tap 160 86
-until 60 MRAID creative ready'
+until 60 MRAID creative ready
+settle 60'
 start_server mraid-banner-expand
-printf '%s\nshot banner\ntap 160 543\nuntil 60 MRAID creative expanded\nwait 0.5\nshot expanded\ntap 287 33\nwait 2.5\ntap 30 42\nwait 2\n' \
+printf '%s\nshot banner\ntap 160 543\nuntil 60 MRAID creative expanded\nsettle 60\nshot expanded\ntap 287 33\nuntil 60 MRAID creative closed\nsettle 60\ntap 30 42\nsettle 60\n' \
   "$open_article_until_ready" > "$work/expand.txt"
-printf '%s\ntap 160 543\nuntil 60 MRAID creative expanded\nwait 0.5\nshot expanded-again\n' "${open_article_until_ready/tap 160 86/tap 160 130}" \
+printf '%s\ntap 160 543\nuntil 60 MRAID creative expanded\nsettle 60\nshot expanded-again\n' "${open_article_until_ready/tap 160 86/tap 160 130}" \
   >> "$work/expand.txt"
 run_tour expand
 [ "$(grep -cF "Received ad successfully" "$work/expand.out")" -ge 2 ] || { echo "no ad"; cat "$work/expand.out"; exit 1; }
