@@ -6,11 +6,11 @@
 // on the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <chrono>
 #include <optional>
 #include <set>
 #include <string>

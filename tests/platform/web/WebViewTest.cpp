@@ -318,24 +318,24 @@ TEST_F(WebViewTest, AReplacedLoadsEndIsNotTakenForTheNewPages) {
 TEST_F(WebViewTest, APageStillOnItsWayWhenReplacedEndsUnreported) {
   const struct {
     const char* name;
-    bool answer;
-    bool holdWebProcess;
+    // The page is answered while its web process is held.
+    bool answerToAHeldWebProcess;
   } cases[] = {
-      {"no answer yet", false, false},
-      {"the answer reached a held web process", true, true},
+      {"no answer yet", false},
+      {"the answer reached a held web process", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     HTTPTestServer server;
     HTTPTestServer::Response page = HTTPTestServer::Response::text("<title>slow</title>", "text/html");
-    page.neverAnswer = !c.answer;
+    page.neverAnswer = !c.answerToAHeldWebProcess;
     page.delayMs = 500;
     server.route("/slow.html", [page](const HTTPTestServer::Request&) { return page; });
     webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/slow.html"))));
     ASSERT_TRUE(waitFor([&] { return delegate->count("start") == 1 && server.requests().size() == 1; }));
     std::vector<pid_t> held;
-    if (c.holdWebProcess) {
+    if (c.answerToAHeldWebProcess) {
       held = webProcessIds();
       for (pid_t process : held) kill(process, SIGSTOP);
     }
