@@ -116,7 +116,7 @@ class UIWebView : public UIView, public UIKeyInput, public UIScrollWheelInput {
   // process has been started: after its launch, its first frame drawn,
   // when the main loop has nothing more urgent to do; at once when it
   // already has been. A view the block makes works in that process, and
-  // the spare processes wait until its first load has ended. Never where
+  // all spare processes but one wait until its first load has ended. Never where
   // there is no display, as no web process starts there. For pages worth
   // loading before anyone asks for them.
   static void performOnceWebProcessesStarted(std::function<void()> block);

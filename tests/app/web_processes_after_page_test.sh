@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# With a display, the application's first web process starts alone and the
-# SDK-core page (which builds the ad requests) loads there; the spare
+# With a display, the application's first web process starts with one spare
+# beside it (for the ad of an article opened meanwhile) and the SDK-core page
+# (which builds the ad requests) loads in the first; the other spare
 # processes start only once that page has loaded, so they do not compete with
 # it for the cores. The ad server serves the page slowly to hold the moment
 # between its request and its load open.
@@ -30,9 +31,13 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 grep -qF "$page" "$work/adserver.log" || fail "the SDK-core page was not asked for"
-# The page is on its way for four seconds after its request: one process
-# meanwhile.
-[ "$(webProcesses)" -eq 1 ] || fail "$(webProcesses) web processes run while the SDK-core page loads"
+# The page is on its way for four seconds after its request: its process
+# and one spare meanwhile (started right after it).
+for _ in $(seq 20); do
+  [ "$(webProcesses)" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$(webProcesses)" -eq 2 ] || fail "$(webProcesses) web processes run while the SDK-core page loads"
 
 # Once it has loaded, the spares follow.
 for _ in $(seq 1200); do
@@ -41,4 +46,4 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 [ "$(webProcesses)" -ge 3 ] || fail "the spare web processes did not start after the SDK-core page loaded"
-echo "the first web process loads the SDK-core page alone; the spares follow"
+echo "the first web process loads the SDK-core page beside one spare; the other spares follow"

@@ -69,11 +69,13 @@ void startSpareProcesses() {
   g_idle_add_full(G_PRIORITY_LOW, startOneSpareProcess, nullptr, nullptr);
 }
 
-// The first process starts alone, and the pages waiting for it load there
-// at once: started beside it, the spare processes (and the engine's network
-// process, which starts with the first) compete for the cores and delay that
-// first load by seconds on a busy machine. The spares follow once the first
-// page loaded, or at once when no page waited.
+// The pages waiting for the first process load there at once, with one
+// spare process beside it: an article opened while that first page still
+// loads finds a process for its banner's ad, instead of starting one then
+// and waiting for its start. The other spares (and the engine's network
+// process, which starts with the first) would compete for the cores and
+// delay that first load by seconds on a busy machine: they follow once the
+// first page loaded, or at once when no page waited.
 gboolean startProcesses(gpointer) {
   if (!ensureGtkStarted()) return G_SOURCE_REMOVE;
   idlePages.push_back(startedPage());
@@ -82,6 +84,7 @@ gboolean startProcesses(gpointer) {
   blocksAwaitingProcesses().clear();
   for (auto& block : blocks) block();
   if (idlePages.empty()) {
+    idlePages.push_back(startedPage());
     sparesAwaitFirstLoad = true;
   } else {
     startSpareProcesses();
