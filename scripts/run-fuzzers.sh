@@ -5,7 +5,8 @@
 # Fails when any target crashes, hangs, leaks or runs out of memory.
 #
 #   FUZZ_SECONDS  time per target (default 10)
-#   FUZZ_JOBS     targets run at once (default 2; with the defaults all
+#   FUZZ_JOBS     targets run at once (default half the cores, at least 2;
+#                 each is one process of one thread; on two cores all
 #                 targets together take about a minute and a half)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default all)
 #   BUILD_JOBS    compilers run at once (default: the number of cores)
@@ -24,7 +25,8 @@ cmake --build "$build" --target fuzzers --parallel "${BUILD_JOBS:-$(nproc)}"
 [ -n "${BUILD_ONLY:-}" ] && exit 0
 
 seconds=${FUZZ_SECONDS:-10}
-jobs=${FUZZ_JOBS:-2}
+half_the_cores=$(( $(nproc) / 2 ))
+jobs=${FUZZ_JOBS:-$(( half_the_cores > 2 ? half_the_cores : 2 ))}
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 else
