@@ -32,4 +32,4 @@ export UBSAN_OPTIONS="suppressions=$root/sanitizers/undefined.supp:print_stacktr
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+  ctest --output-on-failure --parallel "$(bash "$root/scripts/test-processes.sh")" --timeout 900

@@ -69,7 +69,7 @@ trap stop_later_builds EXIT
 
 plain_suite() {
   (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+    ctest --output-on-failure --parallel "$(bash ../scripts/test-processes.sh)" --timeout 300)
 }
 
 build_in_background run-sanitized-tests.sh
