@@ -57,6 +57,6 @@ void WebViewEngine::webProcessTerminated() {
   std::shared_ptr<bool> alive = alive_;
   // Dialogs of a page that is gone are answered by nobody.
   while (!openDialogs_.empty()) answerScriptDialog(openDialogs_.front(), false, {});
-  if (loadInProgress_) reportFailure(webProcessEndedLoadFailure(currentURL()));
+  if (loadInProgress_ || loadAwaitingStart_) reportFailure(webProcessEndedLoadFailure(currentURL()));
   if (*alive && observer_) observer_->webEngineWebProcessDidTerminate();
 }

@@ -66,6 +66,13 @@ struct WebViewEngine::Callbacks {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
+    // Only a running process asks about a navigation, and none of the
+    // load's requests leaves before the answer: the load is the process's
+    // now. Its start, told later, may still be on its way when the process
+    // ends: a load taken for lost would be sent once more, and one taken for
+    // none would never be reported ended.
+    engine->loadTakenUp_ = true;
+    engine->untakenLoad_ = nullptr;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -91,6 +98,9 @@ struct WebViewEngine::Callbacks {
       engine->preapprovedURL_ = navigation.url;
       webkit_web_view_load_request(engine->webView_, request);
     } else if (allowed) {
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && engine->loadAskedUnheard_) {
+        engine->loadAwaitingStart_ = true;
+      }
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
@@ -101,6 +111,8 @@ struct WebViewEngine::Callbacks {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* engine = static_cast<WebViewEngine*>(data);
+    engine->loadAskedUnheard_ = false;
+    engine->loadAwaitingStart_ = false;
     if (event == WEBKIT_LOAD_FINISHED) webPageLoadEnded();
     if (event == WEBKIT_LOAD_COMMITTED) {
       engine->answerWait_.pageReplaced();
@@ -345,6 +357,8 @@ void WebViewEngine::replaceCurrentLoad() {
   ++certificateRetryAttempt_;
   certificateRetries_ = 0;
   loadInProgress_ = false;
+  loadAskedUnheard_ = true;
+  loadAwaitingStart_ = false;
   loadAskedSinceGivingUp_ = true;
   replacedLoadMayEnd_ = true;
 }
@@ -353,5 +367,7 @@ void WebViewEngine::reportFailure(const WebLoadFailure& failure) {
   cancelTimeout();
   loadFailed_ = true;
   loadInProgress_ = false;
+  loadAskedUnheard_ = false;
+  loadAwaitingStart_ = false;
   if (observer_) observer_->webEngineDidFailLoad(failure);
 }

@@ -206,6 +206,12 @@ class WebViewEngine {
   // Lets callbacks notice that the observer released the engine under them.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool loadInProgress_ = false;
+  // A load asked for of which the engine has told nothing yet, and whether
+  // its process has taken it (asked about its navigation) without yet
+  // telling of its start. Navigations of a page's frames come after its
+  // start, so only the asked load's is taken for it.
+  bool loadAskedUnheard_ = false;
+  bool loadAwaitingStart_ = false;
   bool loadFailed_ = false;
   // A load whose time limit ran out was reported failed here, and the
   // engine's reports of it are not passed on.

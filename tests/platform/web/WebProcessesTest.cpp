@@ -100,7 +100,9 @@ TEST(WebProcesses, ViewsWhoseProcessEndedKnowItAndLoadAgain) {
 
   ASSERT_GE(killWebProcesses(), 2u);
   ASSERT_TRUE(
-      spinMainContextUntilInTime([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; }));
+      spinMainContextUntilInTime([&] { return delegate->terminated == 1 && loadingDelegate->terminated == 1; }))
+      << "ends heard by the shown view " << delegate->terminated << ", by the loading one "
+      << loadingDelegate->terminated;
   EXPECT_EQ(loadingDelegate->ended, 1);
   EXPECT_EQ(loadingDelegate->finished, 0);
   ASSERT_TRUE(loadingDelegate->lastError);
