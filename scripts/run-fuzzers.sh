@@ -5,18 +5,20 @@
 # Fails when any target crashes, hangs, leaks or runs out of memory.
 #
 #   FUZZ_SECONDS  time per target (default 10)
-#   FUZZ_JOBS     targets run at once (default half the cores, at least 2;
+#   FUZZ_JOBS     targets run at once (default one per core, at least 2;
 #                 each is one process of one thread; on two cores all
 #                 targets together take about a minute and a half)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default all)
 #   BUILD_JOBS    compilers run at once (default: the number of cores)
 #   BUILD_ONLY    when set, builds and runs nothing
+#   INSTALL_ONLY  when set, installs the packages it needs and does nothing else
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 packages=(clang libclang-rt-14-dev)
 bash scripts/install-packages.sh "${packages[@]}"
+[ -n "${INSTALL_ONLY:-}" ] && exit 0
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -25,8 +27,8 @@ cmake --build "$build" --target fuzzers --parallel "${BUILD_JOBS:-$(nproc)}"
 [ -n "${BUILD_ONLY:-}" ] && exit 0
 
 seconds=${FUZZ_SECONDS:-10}
-half_the_cores=$(( $(nproc) / 2 ))
-jobs=${FUZZ_JOBS:-$(( half_the_cores > 2 ? half_the_cores : 2 ))}
+cores=$(nproc)
+jobs=${FUZZ_JOBS:-$(( cores > 2 ? cores : 2 ))}
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 else

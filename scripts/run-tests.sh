@@ -12,6 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# The fuzz tree's compiler is installed now, in the foreground: a background
+# build may be stopped at any moment, and never while it installs packages.
+INSTALL_ONLY=1 bash scripts/run-fuzzers.sh
 
 failed=()
 # The processor time this script's finished children took so far, user and
@@ -39,7 +42,8 @@ run_check() {
 # lowest priority: the web view tests leave cores idle while their engines
 # load, and a compiler at that priority takes only the idle ones. The
 # sanitized tree comes first, as its suite follows the plain one; the
-# thread-sanitized and fuzz trees are built while the sanitized suite runs.
+# thread-sanitized and fuzz trees are built while the sanitized suite runs,
+# and what is left of the fuzz tree while the thread-sanitized tests run.
 # On a busy machine no core is idle and those compilers hardly run, so the
 # background is never waited for: it is stopped when its tree is needed,
 # and the check that needs it builds what it left at the usual priority,
@@ -79,7 +83,9 @@ run_check "sanitized build" env BUILD_ONLY=1 bash scripts/run-sanitized-tests.sh
 build_in_background run-thread-sanitized-tests.sh run-fuzzers.sh
 run_check "sanitized test suite" bash scripts/run-sanitized-tests.sh
 stop_later_builds
+build_in_background run-fuzzers.sh
 run_check "thread-sanitized tests" bash scripts/run-thread-sanitized-tests.sh
+stop_later_builds
 run_check "fuzzers" bash scripts/run-fuzzers.sh
 
 echo "all checks together: $SECONDS s, $(children_cpu_seconds) processor s"

@@ -51,15 +51,22 @@ export TMPDIR="$scratch"
 export TSAN_OPTIONS="suppressions=$root/sanitizers/thread.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 
 # CTest run in a program's own test folder lists that program's shards only;
-# each shard runs the filter's tests among its own.
+# each shard runs the filter's tests among its own. The programs run side by
+# side: most have fewer shards than there are cores, and one after another
+# they left the cores idle for most of their time.
+pids=()
+for i in "${!programs[@]}"; do
+  filter=${filters[$i]}
+  exclude=${excludes[$i]}
+  GTEST_FILTER=${filter:-*} ctest --test-dir "$build/${folders[$i]}" ${exclude:+-E "$exclude"} --no-tests=error \
+    --output-on-failure --parallel "$jobs" >"$scratch/${programs[$i]}.log" 2>&1 &
+  pids+=($!)
+done
 status=0 ran=0 failed=0 reports=0
 for i in "${!programs[@]}"; do
   program=${programs[$i]}
   log="$scratch/$program.log"
-  filter=${filters[$i]}
-  exclude=${excludes[$i]}
-  if GTEST_FILTER=${filter:-*} ctest --test-dir "$build/${folders[$i]}" ${exclude:+-E "$exclude"} --no-tests=error \
-      --output-on-failure --parallel "$jobs" >"$log" 2>&1; then
+  if wait "${pids[$i]}"; then
     tail -n 1 "$log"
   else
     status=1
