@@ -14,13 +14,14 @@
 
 namespace {
 
-constexpr std::array<bool, 256> kStopBytes = [] {
+constexpr std::array<bool, 256> stopBytes(bool solidus) {
   std::array<bool, 256> table{};
   table['"'] = true;
   table['\\'] = true;
+  table['/'] = solidus;
   for (int byte = 0; byte < 0x20; ++byte) table[byte] = true;
   return table;
-}();
+}
 
 std::uint32_t littleEndian(std::uint32_t word) {
   if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
@@ -138,10 +139,12 @@ bool isWellFormedUtf8(std::string_view text) {
 
 namespace {
 
-// The first stop byte at or after `p`; with `kSeesNonAscii`, also gathers in
-// `nonAscii` the top bits of the bytes before it.
-template <bool kSeesNonAscii>
+// The first stop byte at or after `p`, the solidus one too with
+// `kStopsAtSolidus`; with `kSeesNonAscii`, also gathers in `nonAscii` the top
+// bits of the bytes before it.
+template <bool kSeesNonAscii, bool kStopsAtSolidus = false>
 const char* findStop(const char* p, const char* end, unsigned& nonAscii) {
+  static constexpr std::array<bool, 256> kStopBytes = stopBytes(kStopsAtSolidus);
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -150,6 +153,7 @@ const char* findStop(const char* p, const char* end, unsigned& nonAscii) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
     __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    if constexpr (kStopsAtSolidus) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
     unsigned before = mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 16;
     if constexpr (kSeesNonAscii) nonAscii |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << before) - 1);
@@ -168,6 +172,10 @@ const char* findStop(const char* p, const char* end, unsigned& nonAscii) {
 const char* findJsonStringStop(const char* p, const char* end) {
   unsigned unused = 0;
   return findStop<false>(p, end, unused);
+}
+
+const char* findJsonWritingStop(const char* p, const char* end, unsigned& nonAscii) {
+  return findStop<true, true>(p, end, nonAscii);
 }
 
 const char* appendJsonStringRun(std::string& out, const char* p, const char* end) {

@@ -23,6 +23,7 @@
 #include "platform/foundation/ObjectKeyCache.h"
 #include "platform/foundation/POSIXNumbers.h"
 #include "platform/foundation/PackedCollection.h"
+#include "platform/foundation/internal/TextOutput.h"
 
 namespace {
 
@@ -371,21 +372,15 @@ class ValueKinds {
 class Writer {
  public:
   explicit Writer(unsigned options)
-      : out(outputRoom()), pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {
-    out.clear();
-  }
-  ~Writer() {
-    constexpr std::size_t kRetainedCapacity = 4u << 20;
-    if (out.capacity() > kRetainedCapacity) std::string().swap(out);
-  }
+      : pretty_(options & NSJSONWritingPrettyPrinted), sorted_(options & NSJSONWritingSortedKeys) {}
 
   bool write(const NSObject* object, int level) {
     if (level > kMaxJSONDepth) return false;
     switch (kinds_.kindOf(object)) {
       case ValueKind::String: writeString(static_cast<const NSString*>(object)->str()); return true;
       case ValueKind::Number: return writeNumber(*static_cast<const NSNumber*>(object));
-      case ValueKind::Decimal: out += static_cast<const NSNumber*>(object)->stringValue(); return true;
-      case ValueKind::Null: out += "null"; return true;
+      case ValueKind::Decimal: out.put(static_cast<const NSNumber*>(object)->stringValue()); return true;
+      case ValueKind::Null: out.put("null"); return true;
       case ValueKind::Array: return writeArray(*static_cast<const NSArray*>(object), level);
       case ValueKind::Dictionary: return writeDictionary(*static_cast<const NSDictionary*>(object), level);
       case ValueKind::Invalid: return false;
@@ -393,17 +388,9 @@ class Writer {
     return false;
   }
 
-  // The text written so far, in a buffer that the thread keeps from one call
-  // to the next: growing a new one to a large document's size each time
-  // costs more than writing it.
-  std::string& out;
+  TextOutput out;
 
  private:
-  static std::string& outputRoom() {
-    thread_local std::string room;
-    return room;
-  }
-
   bool pretty_;
   bool sorted_;
   ValueKinds kinds_;
@@ -412,51 +399,47 @@ class Writer {
 
   void newline(int level) {
     if (!pretty_) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(level) * 2, ' ');
+    out.put('\n');
+    out.putRepeated(' ', static_cast<std::size_t>(level) * 2);
   }
 
   void writeString(const std::string& text) {
-    // A string holding bytes that are not UTF-8 is written with U+FFFD in
-    // their place, so that the text stays one the reader takes back.
-    if (!isWellFormedUtf8(text)) return writeString(utf16ToUtf8(utf8ToUtf16(text)));
-    out += '"';
+    const std::size_t start = out.size();
+    out.put('"');
     const char* p = text.data();
     const char* end = p + text.size();
+    unsigned nonAscii = 0;
     while (p < end) {
-      const char* stop = findJsonStringStop(p, end);
-      appendEscapingSolidus(p, stop);
+      const char* stop = findJsonWritingStop(p, end, nonAscii);
+      out.put(p, static_cast<std::size_t>(stop - p));
       if (stop == end) break;
       appendEscaped(static_cast<unsigned char>(*stop));
       p = stop + 1;
     }
-    out += '"';
+    out.put('"');
+    // A string holding bytes that are not UTF-8 is written again with U+FFFD
+    // in their place, so that the text stays one the reader takes back.
+    if (nonAscii && !isWellFormedUtf8(text)) {
+      out.truncate(start);
+      writeString(utf16ToUtf8(utf8ToUtf16(text)));
+    }
   }
 
   // The solidus is written escaped, as "\/".
-  void appendEscapingSolidus(const char* p, const char* end) {
-    while (const void* found = std::memchr(p, '/', static_cast<std::size_t>(end - p))) {
-      auto* solidus = static_cast<const char*>(found);
-      out.append(p, solidus);
-      out += "\\/";
-      p = solidus + 1;
-    }
-    out.append(p, end);
-  }
-
   void appendEscaped(unsigned char c) {
     switch (c) {
-      case '"': out += "\\\""; return;
-      case '\\': out += "\\\\"; return;
-      case '\n': out += "\\n"; return;
-      case '\r': out += "\\r"; return;
-      case '\t': out += "\\t"; return;
-      case '\b': out += "\\b"; return;
-      case '\f': out += "\\f"; return;
+      case '/': out.put("\\/"); return;
+      case '"': out.put("\\\""); return;
+      case '\\': out.put("\\\\"); return;
+      case '\n': out.put("\\n"); return;
+      case '\r': out.put("\\r"); return;
+      case '\t': out.put("\\t"); return;
+      case '\b': out.put("\\b"); return;
+      case '\f': out.put("\\f"); return;
       default: {
         char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-        out += buffer;
+        int length = std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+        out.put(buffer, static_cast<std::size_t>(length));
       }
     }
   }
@@ -466,7 +449,7 @@ class Writer {
     std::to_chars_result result{};
     switch (number.kind()) {
       case NSNumber::Kind::Bool:
-        out += number.boolValue() ? "true" : "false";
+        out.put(number.boolValue() ? std::string_view("true") : std::string_view("false"));
         return true;
       case NSNumber::Kind::Int:
       case NSNumber::Kind::LongLong:
@@ -480,27 +463,27 @@ class Writer {
         if (!std::isfinite(value)) return false;
         // "-0" would read back as the integer 0; minus zero is a double of its own.
         if (value == 0 && std::signbit(value)) {
-          out += "-0.0";
+          out.put("-0.0");
           return true;
         }
         result = std::to_chars(buffer, buffer + sizeof buffer, value);
       }
     }
-    out.append(buffer, result.ptr);
+    out.put(buffer, static_cast<std::size_t>(result.ptr - buffer));
     return true;
   }
 
   bool writeArray(const NSArray& array, int level) {
-    out += '[';
+    out.put('[');
     bool first = true;
     for (const id& value : array) {
-      if (!first) out += ',';
+      if (!first) out.put(',');
       first = false;
       newline(level + 1);
       if (!write(value.get(), level + 1)) return false;
     }
     if (!first) newline(level);
-    out += ']';
+    out.put(']');
     return true;
   }
 
@@ -518,18 +501,18 @@ class Writer {
                                     ->compare(*static_cast<const NSString*>(b->key.get())) == NSOrderedAscending;
                        });
     }
-    out += '{';
+    out.put('{');
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const NSDictionary::Entry& entry = sorted_ ? *sortedEntries_[sortedFrom + i] : entries[i];
-      if (i > 0) out += ',';
+      if (i > 0) out.put(',');
       newline(level + 1);
       if (kinds_.kindOf(entry.key.get()) != ValueKind::String) return false;
       writeString(static_cast<const NSString*>(entry.key.get())->str());
-      out += pretty_ ? " : " : ":";
+      out.put(pretty_ ? std::string_view(" : ") : std::string_view(":"));
       if (!write(entry.value.get(), level + 1)) return false;
     }
     if (!entries.empty()) newline(level);
-    out += '}';
+    out.put('}');
     sortedEntries_.resize(sortedFrom);
     return true;
   }
@@ -557,5 +540,5 @@ std::shared_ptr<NSData> NSJSONSerialization::dataWithJSONObject(const NSObject* 
     if (error) *error = jsonError(NSPropertyListWriteInvalidJSONError, "Invalid type in JSON write.");
     return nullptr;
   }
-  return NSData::dataWithString(writer.out);
+  return NSData::dataWithString(writer.out.text());
 }

@@ -89,6 +89,26 @@ TEST(JSONSerialization, WritesCompactAndPretty) {
   EXPECT_EQ(write(NSDictionary::withStringKeys({{"d", NSNumber::numberWithDouble(0.5)}}).get()), R"({"d":0.5})");
 }
 
+TEST(JSONSerialization, LongStringsAreEscapedAndMendedAlongTheirWholeLength) {
+  const std::string run(40, 'a');
+  const std::string page(5000, 'p');
+  struct Case {
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {run + "/" + run + "\"" + run + "\x01", run + "\\/" + run + "\\\"" + run + "\\u0001"},
+      {run + "\xe7\x99\xbe/" + run, run + "\xe7\x99\xbe\\/" + run},
+      {run + "\xe7\x99\xbe" + run + "\xff/", run + "\xe7\x99\xbe" + run + "\xef\xbf\xbd\\/"},
+      {page + "/" + page, page + "\\/" + page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.substr(c.value.size() > 60 ? c.value.size() - 60 : 0));
+    auto array = NSArray::arrayWithObjects({NSStr(c.value), NSStr(c.value)});
+    EXPECT_EQ(write(array.get()), "[\"" + c.written + "\",\"" + c.written + "\"]");
+  }
+}
+
 TEST(JSONSerialization, WrittenTextReadsBackEqual) {
   auto strings = NSArray::arrayWithObjects(
       {NSStr("bad\xff"), NSStr("caf\xc3"), NSDictionary::withStringKeys({{"k\xfe", NSNumber::numberWithInt(1)}}),
