@@ -2,6 +2,7 @@
 
 #include "json/VJJsonProtocols.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
@@ -25,6 +26,7 @@ JsonValueKind JsonValueKinds::classify(const NSObject* value) {
   if (isKindOf<NSDictionary>(value)) return JsonValueKind::Dictionary;
   if (isKindOf<NSArray>(value)) return JsonValueKind::Array;
   if (isKindOf<NSString>(value)) return JsonValueKind::String;
+  if (isKindOf<NSDecimalNumber>(value)) return JsonValueKind::Decimal;
   if (isKindOf<NSNumber>(value)) return JsonValueKind::Number;
   if (isKindOf<NSNull>(value)) return JsonValueKind::Null;
   if (dynamic_cast<const VJJsonProxying*>(value)) return JsonValueKind::Proxy;

@@ -9,7 +9,8 @@
 
 #include "platform/foundation/NSObject.h"
 
-enum class JsonValueKind { Dictionary, Array, String, Number, Null, Proxy, Unsupported };
+// A decimal number is a number whose text is its own, written as it stands.
+enum class JsonValueKind { Dictionary, Array, String, Number, Decimal, Null, Proxy, Unsupported };
 
 class JsonValueKinds {
  public:

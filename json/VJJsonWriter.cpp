@@ -4,14 +4,14 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/foundation/JSONStringScanning.h"
+#include "platform/foundation/JSONStringWriting.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSFormat.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/ReleaseAhead.h"
 
 namespace {
 
-constexpr std::size_t kInitialOutputCapacity = 128;
 // How many values ahead of the one being written the next is fetched: a
 // large tree is written at the pace of memory, each value touched first
 // when its kind is looked up.
@@ -24,19 +24,6 @@ id proxiedValue(const NSObject* value) {
   if (!proxy) return nullptr;
   id standIn = proxy->proxyForJson();
   return standIn.get() == value ? nullptr : standIn;
-}
-
-void appendEscaped(char byte, std::string& out) {
-  switch (byte) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
-    default: out += stringWithFormat("\\u%04x", static_cast<unsigned>(byte));
-  }
 }
 
 // Non-strings sort first so that the writer meets (and refuses) them at once.
@@ -62,13 +49,12 @@ std::shared_ptr<NSString> VJJsonWriter::stringWithObject(const NSObject* value) 
 std::shared_ptr<NSString> VJJsonWriter::stringWithFragment(const NSObject* value) {
   clearErrorTrace();
   depth = 0;
-  std::string out;
-  out.reserve(kInitialOutputCapacity);
+  TextOutput out;
   if (!appendValue(value, out)) return nullptr;
-  return std::make_shared<NSString>(std::move(out));
+  return std::make_shared<NSString>(std::string(out.text()));
 }
 
-bool VJJsonWriter::appendValue(const NSObject* value, std::string& out) {
+bool VJJsonWriter::appendValue(const NSObject* value, TextOutput& out) {
   JsonValueKind kind = kinds_.kindOf(value);
   for (;;) {
     if (!appendValueStart(value, kind, out)) return giveUpOpenContainers();
@@ -81,7 +67,7 @@ bool VJJsonWriter::appendValue(const NSObject* value, std::string& out) {
   }
 }
 
-bool VJJsonWriter::appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out) {
+bool VJJsonWriter::appendValueStart(const NSObject* value, JsonValueKind kind, TextOutput& out) {
   id standIn;
   while (kind == JsonValueKind::Proxy) {
     id next = proxiedValue(value);
@@ -96,24 +82,25 @@ bool VJJsonWriter::appendValueStart(const NSObject* value, JsonValueKind kind, s
   return appendScalar(value, kind, out);
 }
 
-bool VJJsonWriter::appendScalar(const NSObject* value, JsonValueKind kind, std::string& out) {
+bool VJJsonWriter::appendScalar(const NSObject* value, JsonValueKind kind, TextOutput& out) {
   switch (kind) {
     case JsonValueKind::String: appendString(static_cast<const NSString&>(*value), out); return true;
     case JsonValueKind::Number:
       return appendNumber(static_cast<const NSNumber&>(*value), out) || unsupported(value);
-    case JsonValueKind::Null: out += "null"; return true;
+    case JsonValueKind::Decimal: static_cast<const NSDecimalNumber&>(*value).putText(out); return true;
+    case JsonValueKind::Null: out.put("null"); return true;
     default: return unsupported(value);
   }
 }
 
-bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out) {
+bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, id standIn, TextOutput& out) {
   if (!enterContainer()) return false;
   OpenContainer& open = openContainers.emplace_back();
   open.standIn = std::move(standIn);
   if (kind == JsonValueKind::Array) {
     open.array = static_cast<const NSArray*>(container);
     open.count = open.array->count();
-    out += '[';
+    out.put('[');
   } else {
     open.dictionary = static_cast<const NSDictionary*>(container);
     open.count = open.dictionary->count();
@@ -123,13 +110,13 @@ bool VJJsonWriter::openContainer(const NSObject* container, JsonValueKind kind, 
       std::stable_sort(sortedMembers.begin() + static_cast<std::ptrdiff_t>(open.sortedFrom), sortedMembers.end(),
                        keyPrecedes);
     }
-    out += '{';
+    out.put('{');
   }
   return true;
 }
 
 VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& value, JsonValueKind& kind,
-                                                              std::string& out) {
+                                                              TextOutput& out) {
   OpenContainer& container = openContainers.back();
   // Scalars are written here; an array, an object or a proxy goes back to
   // the caller, which opens it.
@@ -137,14 +124,14 @@ VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& v
     if (container.written == container.count) {
       leaveContainer();
       if (humanReadable_ && container.count > 0) appendIndent(out);
-      out += container.array ? ']' : '}';
+      out.put(container.array ? ']' : '}');
       if (container.dictionary && sortKeys_) sortedMembers.resize(container.sortedFrom);
       openContainers.pop_back();
       return ContainerStep::Closed;
     }
     std::size_t index = container.written++;
     prefetchValue(container, index + kPrefetchDistance);
-    if (index > 0) out += ',';
+    if (index > 0) out.put(',');
     if (humanReadable_) appendIndent(out);
     if (container.array) {
       value = container.array->objects()[index].get();
@@ -158,13 +145,14 @@ VJJsonWriter::ContainerStep VJJsonWriter::appendUpToNextValue(const NSObject*& v
       }
       container.key = static_cast<const NSString*>(member.key.get());
       appendString(*container.key, out);
-      out += humanReadable_ ? " : " : ":";
+      out.put(humanReadable_ ? std::string_view(" : ") : std::string_view(":"));
       value = member.value.get();
     }
     kind = kinds_.kindOf(value);
     switch (kind) {
       case JsonValueKind::String:
       case JsonValueKind::Number:
+      case JsonValueKind::Decimal:
       case JsonValueKind::Null:
         if (!appendScalar(value, kind, out)) return ContainerStep::Failed;
         break;
@@ -191,34 +179,20 @@ bool VJJsonWriter::unsupported(const NSObject* value) {
   return false;
 }
 
-bool VJJsonWriter::appendNumber(const NSNumber& number, std::string& out) {
-  if (std::string_view(number.objCType()) == "c") {
-    out += number.boolValue() ? "true" : "false";
+bool VJJsonWriter::appendNumber(const NSNumber& number, TextOutput& out) {
+  if (number.kind() == NSNumber::Kind::Bool) {
+    out.put(number.boolValue() ? std::string_view("true") : std::string_view("false"));
     return true;
   }
   // NaN and the infinities have no JSON form; writing their names would give
   // text that no parser reads back.
   if (!std::isfinite(number.doubleValue())) return false;
-  out += number.stringValue();
+  out.put(number.stringValue());
   return true;
 }
 
-void VJJsonWriter::appendString(const NSString& string, std::string& out) {
-  const std::string& text = string.str();
-  const char* p = text.c_str();
-  const char* end = p + text.size();
-  out += '"';
-  // Every byte that needs escaping is ASCII, so UTF-8 runs between them are
-  // copied whole; most strings are a single run. A string may hold bytes that
-  // are not UTF-8, which the output must never pass on: they are written as
-  // the parser reads them, as replacement characters.
-  for (;;) {
-    const char* stop = appendJsonStringRun(out, p, end);
-    if (stop == end) break;
-    appendEscaped(*stop, out);
-    p = stop + 1;
-  }
-  out += '"';
+void VJJsonWriter::appendString(const NSString& string, TextOutput& out) {
+  writeJsonString(out, string.str(), JsonSolidus::Plain);
 }
 
 void VJJsonWriter::prefetchValue(const OpenContainer& container, std::size_t index) const {
@@ -232,7 +206,7 @@ void VJJsonWriter::prefetchValue(const OpenContainer& container, std::size_t ind
   }
 }
 
-void VJJsonWriter::appendIndent(std::string& out) const {
-  out += '\n';
-  out.append(2 * depth, ' ');
+void VJJsonWriter::appendIndent(TextOutput& out) const {
+  out.put('\n');
+  out.putRepeated(' ', 2 * depth);
 }

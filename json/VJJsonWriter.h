@@ -13,6 +13,7 @@
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/TextOutput.h"
 
 class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
  public:
@@ -46,25 +47,25 @@ class VJJsonWriter : public VJJsonBase, public VJJsonWriterProtocol {
   // Arrays and objects are written in a loop rather than by recursion: the
   // containers still open wait on `openContainers`, so that a tree nested
   // however deep cannot exhaust the call stack.
-  bool appendValue(const NSObject* value, std::string& out);
+  bool appendValue(const NSObject* value, TextOutput& out);
   // A whole scalar, or only the opening bracket of an array or object, which
   // goes on `openContainers`.
-  bool appendValueStart(const NSObject* value, JsonValueKind kind, std::string& out);
-  bool appendScalar(const NSObject* value, JsonValueKind kind, std::string& out);
-  bool openContainer(const NSObject* container, JsonValueKind kind, id standIn, std::string& out);
+  bool appendValueStart(const NSObject* value, JsonValueKind kind, TextOutput& out);
+  bool appendScalar(const NSObject* value, JsonValueKind kind, TextOutput& out);
+  bool openContainer(const NSObject* container, JsonValueKind kind, id standIn, TextOutput& out);
   // Writes the innermost container's members up to the next whose value is
   // not a scalar, and hands over that value, or else closes the container.
   // A failure of the container's own pops it; one of a value leaves it open.
   enum class ContainerStep { Closed, ValueFollows, Failed };
-  ContainerStep appendUpToNextValue(const NSObject*& value, JsonValueKind& kind, std::string& out);
+  ContainerStep appendUpToNextValue(const NSObject*& value, JsonValueKind& kind, TextOutput& out);
   // Adds the error of each object still open, innermost first; always false.
   bool giveUpOpenContainers();
-  void appendString(const NSString& string, std::string& out);
-  bool appendNumber(const NSNumber& number, std::string& out);
+  void appendString(const NSString& string, TextOutput& out);
+  bool appendNumber(const NSNumber& number, TextOutput& out);
   // Starts the fetch of the object of a value still to come, if there is one.
   void prefetchValue(const OpenContainer& container, std::size_t index) const;
   // A line feed and two spaces per open container.
-  void appendIndent(std::string& out) const;
+  void appendIndent(TextOutput& out) const;
   bool unsupported(const NSObject* value);
 
   bool sortKeys_ = false;

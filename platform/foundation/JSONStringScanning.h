@@ -11,9 +11,9 @@
 // included); `end` when there is none before it.
 const char* findJsonStringStop(const char* p, const char* end);
 
-// As findJsonStringStop, stopping at the solidus too, which the platform's
-// serialization writes escaped; gathers in `nonAscii` a non-zero value when
-// a byte passed over is not ASCII.
+// As findJsonStringStop, stopping at the solidus too, which a writer may
+// write escaped; gathers in `nonAscii` a non-zero value when a byte passed
+// over is not ASCII.
 const char* findJsonWritingStop(const char* p, const char* end, unsigned& nonAscii);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/foundation/POSIXNumbers.h"
+#include "platform/foundation/TextOutput.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::withText(std::string_view text
     for (int k = 0; k < kept; ++k) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digits[k] - '0');
   }
   number->d_ = nearestDouble(mantissa, kept, number->exponent_, negative);
-  if (std::isnan(number->d_)) number->d_ = strtodPOSIX(number->plainText().c_str());
+  if (std::isnan(number->d_)) number->d_ = strtodPOSIX(number->plainText().bytes);
   return number;
 }
 
@@ -200,31 +201,49 @@ std::shared_ptr<NSDecimalNumber> NSDecimalNumber::one() {
   return value;
 }
 
-std::string NSDecimalNumber::plainText() const {
+NSDecimalNumber::PlainText NSDecimalNumber::plainText() const {
+  PlainText text;
   Parts own = parts();
   std::string_view ownDigits = own.view();
-  int exponent = own.exponent;
-  if (ownDigits.empty()) return "0";
-  std::string out = negative_ ? "-" : "";
   int count = static_cast<int>(ownDigits.size());
-  if (exponent >= 0) {
-    out += ownDigits;
-    out.append(exponent, '0');
-  } else if (-exponent < count) {
-    out += ownDigits.substr(0, count + exponent);
-    out += '.';
-    out += ownDigits.substr(count + exponent);
+  int exponent = own.exponent;
+  char* out = text.bytes;
+  auto put = [&out](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+  auto putZeros = [&out](int zeros) { out = std::fill_n(out, zeros, '0'); };
+  if (ownDigits.empty()) {
+    put("0");
   } else {
-    out += "0.";
-    out.append(-exponent - count, '0');
-    out += ownDigits;
+    if (negative_) put("-");
+    if (exponent >= 0) {
+      put(ownDigits);
+      putZeros(exponent);
+    } else if (-exponent < count) {
+      put(ownDigits.substr(0, count + exponent));
+      put(".");
+      put(ownDigits.substr(count + exponent));
+    } else {
+      put("0.");
+      putZeros(-exponent - count);
+      put(ownDigits);
+    }
   }
-  return out;
+  *out = '\0';
+  text.length = static_cast<std::size_t>(out - text.bytes);
+  return text;
 }
 
 std::string NSDecimalNumber::stringValue() const {
   std::string_view source = sourceText();
-  return source.empty() ? plainText() : std::string(source);
+  return std::string(source.empty() ? plainText().view() : source);
+}
+
+void NSDecimalNumber::putText(TextOutput& out) const {
+  std::string_view source = sourceText();
+  if (source.empty()) {
+    out.put(plainText().view());
+  } else {
+    out.put(source);
+  }
 }
 
 double NSDecimalNumber::doubleValue() const { return d_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/ObjectArena.h"
+
+class TextOutput;
 
 // An exact decimal number of up to 38 significant digits with a decimal
 // exponent from -128 to 127. A number made from decimal text keeps that text
@@ -29,6 +32,9 @@ class NSDecimalNumber : public NSNumber {
   NS_DECLARE_CLASS(NSDecimalNumber)
   const char* objCType() const override { return "d"; }
   std::string stringValue() const override;
+  // Puts the text stringValue answers without making a string of it, as
+  // writers of documents full of numbers do.
+  void putText(TextOutput& out) const;
   double doubleValue() const override;
   // The integer part, exact for every value the type holds; beyond the
   // type, the nearest value it holds (its largest or smallest, and 0 for a
@@ -74,7 +80,16 @@ class NSDecimalNumber : public NSNumber {
     std::string_view view() const { return {digits, static_cast<std::size_t>(length)}; }
   };
   Parts parts() const;
-  std::string plainText() const;
+  // The digits with the point where the exponent puts them, ended by a NUL.
+  struct PlainText {
+    // A sign and every digit that the largest exponent's zeros follow, or a
+    // sign, "0." and the digits that the smallest exponent puts after it.
+    static constexpr int kLongest = std::max(1 + kMaxDigits + kMaxExponent, 3 - kMinExponent);
+    char bytes[kLongest + 1];
+    std::size_t length;
+    std::string_view view() const { return {bytes, length}; }
+  };
+  PlainText plainText() const;
   // The magnitude of the integer part; nothing when 64 bits cannot hold it.
   std::optional<std::uint64_t> integerMagnitude() const;
   // Empty when a digit had to be dropped.

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/JSONStringScanning.h"
+#include "platform/foundation/JSONStringWriting.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
@@ -23,7 +23,7 @@
 #include "platform/foundation/ObjectKeyCache.h"
 #include "platform/foundation/POSIXNumbers.h"
 #include "platform/foundation/PackedCollection.h"
-#include "platform/foundation/internal/TextOutput.h"
+#include "platform/foundation/TextOutput.h"
 
 namespace {
 
@@ -379,7 +379,7 @@ class Writer {
     switch (kinds_.kindOf(object)) {
       case ValueKind::String: writeString(static_cast<const NSString*>(object)->str()); return true;
       case ValueKind::Number: return writeNumber(*static_cast<const NSNumber*>(object));
-      case ValueKind::Decimal: out.put(static_cast<const NSNumber*>(object)->stringValue()); return true;
+      case ValueKind::Decimal: static_cast<const NSDecimalNumber*>(object)->putText(out); return true;
       case ValueKind::Null: out.put("null"); return true;
       case ValueKind::Array: return writeArray(*static_cast<const NSArray*>(object), level);
       case ValueKind::Dictionary: return writeDictionary(*static_cast<const NSDictionary*>(object), level);
@@ -403,46 +403,7 @@ class Writer {
     out.putRepeated(' ', static_cast<std::size_t>(level) * 2);
   }
 
-  void writeString(const std::string& text) {
-    const std::size_t start = out.size();
-    out.put('"');
-    const char* p = text.data();
-    const char* end = p + text.size();
-    unsigned nonAscii = 0;
-    while (p < end) {
-      const char* stop = findJsonWritingStop(p, end, nonAscii);
-      out.put(p, static_cast<std::size_t>(stop - p));
-      if (stop == end) break;
-      appendEscaped(static_cast<unsigned char>(*stop));
-      p = stop + 1;
-    }
-    out.put('"');
-    // A string holding bytes that are not UTF-8 is written again with U+FFFD
-    // in their place, so that the text stays one the reader takes back.
-    if (nonAscii && !isWellFormedUtf8(text)) {
-      out.truncate(start);
-      writeString(utf16ToUtf8(utf8ToUtf16(text)));
-    }
-  }
-
-  // The solidus is written escaped, as "\/".
-  void appendEscaped(unsigned char c) {
-    switch (c) {
-      case '/': out.put("\\/"); return;
-      case '"': out.put("\\\""); return;
-      case '\\': out.put("\\\\"); return;
-      case '\n': out.put("\\n"); return;
-      case '\r': out.put("\\r"); return;
-      case '\t': out.put("\\t"); return;
-      case '\b': out.put("\\b"); return;
-      case '\f': out.put("\\f"); return;
-      default: {
-        char buffer[8];
-        int length = std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-        out.put(buffer, static_cast<std::size_t>(length));
-      }
-    }
-  }
+  void writeString(const std::string& text) { writeJsonString(out, text, JsonSolidus::Escaped); }
 
   bool writeNumber(const NSNumber& number) {
     char buffer[64];

@@ -26,6 +26,18 @@ class Proxied : public NSObject, public VJJsonProxying {
   id standIn_;  // nothing: the object stands in for itself
 };
 
+// Stands in as the text of its value written as JSON, by a writer of its own,
+// while the writer that asked is in the middle of its document.
+class WrittenWhileAsked : public NSObject, public VJJsonProxying {
+ public:
+  explicit WrittenWhileAsked(id value) : value_(std::move(value)) {}
+  NS_DECLARE_CLASS(WrittenWhileAsked)
+  id proxyForJson() const override { return VJJsonWriter().stringWithObject(value_.get()); }
+
+ private:
+  id value_;
+};
+
 std::shared_ptr<NSMutableDictionary> dictionaryOf(std::initializer_list<std::pair<std::string, id>> pairs) {
   auto dictionary = NSMutableDictionary::dictionary();
   for (const auto& [key, value] : pairs) dictionary->setObjectForKey(value, key);
@@ -45,7 +57,7 @@ std::string textOf(const std::shared_ptr<NSString>& text) { return text ? text->
 TEST(WriterTest, ScalarsAreFragmentsButNotObjects) {
   struct Case {
     id value;
-    const char* text;
+    std::string text;
   } cases[] = {
       {NSStr("text"), "\"text\""},
       {NSNumber::numberWithBool(true), "true"},
@@ -53,6 +65,9 @@ TEST(WriterTest, ScalarsAreFragmentsButNotObjects) {
       {NSNumber::numberWithInt(-42), "-42"},
       {NSNumber::numberWithDouble(0.25), "0.25"},
       {NSDecimalNumber::decimalNumberWithString("1.50"), "1.50"},
+      {NSDecimalNumber::decimalNumberWithString("-0.025"), "-0.025"},
+      {NSDecimalNumber::decimalNumberWithString("-1.5e-3"), "-1.5e-3"},
+      {NSDecimalNumber::decimalNumberWithString(std::string(39, '9')), "1" + std::string(39, '0')},
       {NSNull::null(), "null"},
   };
   for (const auto& c : cases) {
@@ -155,6 +170,16 @@ TEST(WriterTest, ProxiesAreWrittenInPlaceOfTheirObjects) {
   EXPECT_EQ(writer.stringWithObject(scalarProxy.get()), nullptr);
   EXPECT_EQ(traceOf(writer), (Trace{{4, "Not valid type for JSON"}}));
   EXPECT_EQ(textOf(writer.stringWithFragment(scalarProxy.get())), "\"x\"");
+}
+
+TEST(WriterTest, AProxyMayWriteJsonOfItsOwnWhileItIsWritten) {
+  std::string longText(5000, 'y');
+  auto inner = NSArray::arrayWithObjects({NSStr(longText), NSNumber::numberWithInt(7)});
+  auto outer = NSArray::arrayWithObjects(
+      {NSStr("before"), std::make_shared<WrittenWhileAsked>(inner), NSStr(std::string(9000, 'z'))});
+  VJJsonWriter writer;
+  EXPECT_EQ(textOf(writer.stringWithObject(outer.get())),
+            "[\"before\",\"[\\\"" + longText + "\\\",7]\",\"" + std::string(9000, 'z') + "\"]");
 }
 
 TEST(WriterTest, NestingLimitAppliesToWriting) {

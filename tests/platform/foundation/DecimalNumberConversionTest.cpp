@@ -45,6 +45,26 @@ TEST(NSDecimalNumberConversionTest, NinesBeyondThirtyEightDigitsRoundUpToAPowerO
   EXPECT_EQ(NSDecimalNumber::decimalNumberWithString("000.00120")->exponent(), -4);
 }
 
+TEST(NSDecimalNumberConversionTest, RoundedNumbersAtTheEndsOfTheExponentAreDescribedInFull) {
+  // A rounded number is described in plain notation, however many zeros
+  // its exponent asks for before or after its digits.
+  const std::string ones(38, '1');
+  struct Case {
+    std::string text;
+    std::string description;
+  } cases[] = {
+      {"-" + ones + "2e126", "-" + ones + std::string(127, '0')},
+      {"-" + ones + "2e-129", "-0." + std::string(90, '0') + ones},
+      {ones + "4e-40", "0.0" + ones},
+      {ones + "4e-20", ones.substr(0, 19) + "." + ones.substr(19)},
+  };
+  for (const auto& c : cases) {
+    auto number = NSDecimalNumber::decimalNumberWithString(c.text);
+    ASSERT_NE(number, nullptr) << c.text;
+    EXPECT_EQ(number->stringValue(), c.description) << c.text;
+  }
+}
+
 TEST(NSDecimalNumberConversionTest, IntegersKeepTheirTextAndDropTrailingZerosFromTheDigits) {
   struct Case {
     const char* text;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSJSONSerialization.h"
 #include "platform/foundation/NSNull.h"
@@ -87,6 +88,11 @@ TEST(JSONSerialization, WritesCompactAndPretty) {
             "{\n  \"a\" : \"q\\\"\\/\\n\",\n  \"b\" : [\n    1,\n    false\n  ],\n  \"c\" : null\n}");
   EXPECT_EQ(write(NSDictionary::dictionary().get()), "{}");
   EXPECT_EQ(write(NSDictionary::withStringKeys({{"d", NSNumber::numberWithDouble(0.5)}}).get()), R"({"d":0.5})");
+  // Decimal numbers are written as their text, kept or worked out.
+  auto decimals = NSArray::arrayWithObjects({NSDecimalNumber::decimalNumberWithString("2.50e1"),
+                                             NSDecimalNumber::decimalNumberWithString("-0.025"),
+                                             NSDecimalNumber::decimalNumberWithString(std::string(39, '9'))});
+  EXPECT_EQ(write(decimals.get()), "[2.50e1,-0.025,1" + std::string(39, '0') + "]");
 }
 
 TEST(JSONSerialization, LongStringsAreEscapedAndMendedAlongTheirWholeLength) {

@@ -9,13 +9,18 @@
 // Text written piece by piece into memory that the thread keeps from one
 // output to the next: growing a new buffer to a large document's size each
 // time costs more than writing the document, and putting a byte costs one
-// comparison. One output at a time per thread.
+// comparison. An output made while another is open on the same thread (a
+// writer asked to write from inside a value it is writing) takes memory of
+// its own instead.
 class TextOutput {
  public:
-  TextOutput() : room_(threadRoom()), begin_(room_.data()), next_(begin_), end_(begin_ + room_.size()) {}
+  TextOutput() : room_(borrowRoom()), begin_(room_.data()), next_(begin_), end_(begin_ + room_.size()) {}
   ~TextOutput() {
-    constexpr std::size_t kRetainedSize = 4u << 20;
-    if (room_.size() > kRetainedSize) std::string().swap(room_);
+    if (&room_ != &ownRoom_) {
+      constexpr std::size_t kRetainedSize = 4u << 20;
+      if (room_.size() > kRetainedSize) std::string().swap(room_);
+      threadRoomLent() = false;
+    }
   }
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -46,6 +51,15 @@ class TextOutput {
     thread_local std::string room;
     return room;
   }
+  static bool& threadRoomLent() {
+    thread_local bool lent = false;
+    return lent;
+  }
+  std::string& borrowRoom() {
+    if (threadRoomLent()) return ownRoom_;
+    threadRoomLent() = true;
+    return threadRoom();
+  }
 
   void grow(std::size_t needed) {
     constexpr std::size_t kFirstSize = 4096;
@@ -56,6 +70,8 @@ class TextOutput {
     end_ = begin_ + room_.size();
   }
 
+  // Declared before room_, which may refer to it.
+  std::string ownRoom_;
   std::string& room_;
   char* begin_;
   char* next_;
