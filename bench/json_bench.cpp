@@ -7,8 +7,11 @@
 // alternating which goes first, with the whole process pinned to one core,
 // and report each side's median processor time and their ratio (ours /
 // RapidJSON's).
+// The codec makes a container's members when they are first looked at, so
+// "ParseAndRead" parses and then looks at every value, on both sides.
 // PeakMemory parses a ~100 MB document of the same kind in a process of its
-// own per side and reports how far each raised the peak resident memory.
+// own per side and reports how far each raised the peak resident memory;
+// for the codec also with every value looked at.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -30,6 +33,7 @@
 #include <rapidjson/writer.h>
 
 #include "bench/support/PinnedCore.h"
+#include "json/JsonValueKind.h"
 #include "json/VJJsonParser.h"
 #include "json/VJJsonWriter.h"
 #include "platform/foundation/NSData.h"
@@ -225,12 +229,66 @@ void writeWithRapidJSON(const rapidjson::Document& document) {
   benchmark::DoNotOptimize(buffer.GetString());
 }
 
+// Looks at every value of a parsed tree: the number of values and the bytes
+// of their strings.
+struct ReadCount {
+  std::size_t values = 0;
+  std::size_t stringBytes = 0;
+};
+
+void readValue(JsonValueKinds& kinds, const NSObject* value, ReadCount& count) {
+  ++count.values;
+  switch (kinds.kindOf(value)) {
+    case JsonValueKind::Dictionary:
+      for (const auto& entry : *static_cast<const NSDictionary*>(value)) readValue(kinds, entry.value.get(), count);
+      break;
+    case JsonValueKind::Array:
+      for (const auto& element : *static_cast<const NSArray*>(value)) readValue(kinds, element.get(), count);
+      break;
+    case JsonValueKind::String: count.stringBytes += static_cast<const NSString*>(value)->str().size(); break;
+    default: break;
+  }
+}
+
+ReadCount readAll(const id& value) {
+  JsonValueKinds kinds;
+  ReadCount count;
+  readValue(kinds, value.get(), count);
+  return count;
+}
+
+void readValue(const rapidjson::Value& value, ReadCount& count) {
+  ++count.values;
+  if (value.IsObject()) {
+    for (const auto& member : value.GetObject()) readValue(member.value, count);
+  } else if (value.IsArray()) {
+    for (const auto& element : value.GetArray()) readValue(element, count);
+  } else if (value.IsString()) {
+    count.stringBytes += value.GetStringLength();
+  }
+}
+
 void ParseBesideRapidJSON(benchmark::State& state) {
   const std::string& text = input(static_cast<int>(state.range(0)));
   NSString string(text);
   VJJsonParser parser;
   besideRapidJSON(
       state, [&] { benchmark::DoNotOptimize(parser.objectWithString(&string)); }, [&] { parseWithRapidJSON(text); });
+}
+
+void ParseAndReadBesideRapidJSON(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  NSString string(text);
+  VJJsonParser parser;
+  besideRapidJSON(
+      state, [&] { benchmark::DoNotOptimize(readAll(parser.objectWithString(&string)).values); },
+      [&] {
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        ReadCount count;
+        readValue(document, count);
+        benchmark::DoNotOptimize(count.values);
+      });
 }
 
 void WriteBesideRapidJSON(benchmark::State& state) {
@@ -303,14 +361,17 @@ double peakGrowthMiB(const std::function<Input(std::string&&)>& makeInput,
 }
 
 void PeakMemory(benchmark::State& state) {
-  double codec = 0, serialization = 0, anchor = 0;
+  double codec = 0, codecRead = 0, serialization = 0, anchor = 0;
   for (auto _ : state) {
-    codec = peakGrowthMiB<std::shared_ptr<NSString>>(
-        [](std::string&& text) { return std::make_shared<NSString>(std::move(text)); },
-        [](const std::shared_ptr<NSString>& text) {
-          id value = VJJsonParser().objectWithString(text.get());
-          benchmark::DoNotOptimize(value);
-        });
+    auto makeString = [](std::string&& text) { return std::make_shared<NSString>(std::move(text)); };
+    codec = peakGrowthMiB<std::shared_ptr<NSString>>(makeString, [](const std::shared_ptr<NSString>& text) {
+      id value = VJJsonParser().objectWithString(text.get());
+      benchmark::DoNotOptimize(value);
+    });
+    codecRead = peakGrowthMiB<std::shared_ptr<NSString>>(makeString, [](const std::shared_ptr<NSString>& text) {
+      id value = VJJsonParser().objectWithString(text.get());
+      benchmark::DoNotOptimize(readAll(value).values);
+    });
     serialization = peakGrowthMiB<std::shared_ptr<NSData>>(
         [](std::string&& text) { return NSData::dataWithString(text); },
         [](const std::shared_ptr<NSData>& data) {
@@ -325,6 +386,8 @@ void PeakMemory(benchmark::State& state) {
                                         });
   }
   state.counters["codec_MiB"] = codec;
+  state.counters["codec_read_MiB"] = codecRead;
+  state.counters["codec_read_ratio"] = codecRead / anchor;
   state.counters["serialization_MiB"] = serialization;
   state.counters["rapidjson_MiB"] = anchor;
   state.counters["codec_ratio"] = codec / anchor;
@@ -340,6 +403,7 @@ BENCHMARK(WriteCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteNlohmann)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseAndReadBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SerializationParseBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SerializationWriteBesideRapidJSON)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <span>
+#include <typeinfo>
 
+#include "json/JsonDocument.h"
 #include "platform/foundation/JSONStringScanning.h"
 #include "platform/foundation/NSDecimalNumber.h"
 #include "platform/foundation/NSDictionary.h"
@@ -12,8 +13,6 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/POSIXNumbers.h"
-#include "platform/foundation/PackedMutableArray.h"
-#include "platform/foundation/PackedMutableDictionary.h"
 
 namespace {
 
@@ -34,6 +33,8 @@ int hexDigitValue(char byte) {
   return -1;
 }
 
+constexpr std::size_t kRetainedCapacity = 4096;
+
 }  // namespace
 
 id VJJsonParser::fragmentWithString(const NSString* string) {
@@ -46,27 +47,40 @@ id VJJsonParser::fragmentWithString(const NSString* string) {
   const std::string& text = string->UTF8String();
   c = text.c_str();
   end = c + text.size();
-  id value;
-  bool scanned = scanValue(value);
+  skipWhitespace();
+  if (*c != '[' && *c != '{') {
+    id value;
+    if (!scanValue(value)) return nullptr;
+    return scanIsAtEnd() ? value : garbageAfterJson();
+  }
+  // The document keeps its text until its last container is made: the
+  // caller's string where it is shared and cannot change, else a copy.
+  std::shared_ptr<const NSString> kept;
+  if (typeid(*string) == typeid(NSString)) kept = std::static_pointer_cast<const NSString>(string->weak_from_this().lock());
+  if (!kept) kept = NSStr(text);
+  auto document = std::make_shared<JsonDocument>(std::move(kept));
+  std::size_t start = static_cast<std::size_t>(c - text.c_str());
+  c = document->text().c_str() + start;
+  end = document->text().c_str() + document->text().size();
+  bool scanned = scanDocument(*document);
   releaseScratch();
   if (!scanned) return nullptr;
-  if (!scanIsAtEnd()) {
-    addErrorWithCode(VJJsonErrorGarbageAfterValue, "Garbage after JSON");
-    return nullptr;
-  }
-  return value;
+  document->settleExtents();
+  if (!scanIsAtEnd()) return garbageAfterJson();
+  return document->readerAt(start).readContainer(document, 0);
+}
+
+id VJJsonParser::garbageAfterJson() {
+  // The value read is dropped.
+  addErrorWithCode(VJJsonErrorGarbageAfterValue, "Garbage after JSON");
+  return nullptr;
 }
 
 void VJJsonParser::releaseScratch() {
-  constexpr std::size_t kRetainedCapacity = 4096;
   openContainers.clear();
   if (openContainers.capacity() > kRetainedCapacity) std::vector<OpenContainer>().swap(openContainers);
-  pending.clear();
-  if (pending.capacity() > kRetainedCapacity) std::vector<id>().swap(pending);
-  pendingMembers.clear();
-  if (pendingMembers.capacity() > kRetainedCapacity) std::vector<NSDictionary::Entry>().swap(pendingMembers);
-  keys.clear();
-  arena.close();
+  escapes.clear();
+  escapes.shrink_to_fit();
 }
 
 id VJJsonParser::objectWithString(const NSString* string) {
@@ -89,17 +103,18 @@ bool VJJsonParser::scanIsAtEnd() {
 // Arrays and objects are read in a loop rather than by recursion: the
 // containers still open wait on `openContainers`, so that a document nested
 // however deep cannot exhaust the call stack.
-bool VJJsonParser::scanValue(id& value) {
+bool VJJsonParser::scanDocument(JsonDocument& document) {
   for (;;) {
     bool openedContainer = false;
-    if (!scanValueStart(value, openedContainer)) return giveUpOpenContainers();
+    if (!scanValueStart(document, openedContainer)) return giveUpOpenContainers();
     bool valueComplete = !openedContainer;
     for (;;) {
       if (valueComplete) {
         if (openContainers.empty()) return true;
-        if (!addToOpenContainer(std::move(value))) return giveUpOpenContainers();
+        if (!scanAfterValueInOpenContainer()) return giveUpOpenContainers();
       }
-      ContainerStep step = openContainers.back().isObject ? scanRestOfDictionary(value) : scanRestOfArray(value);
+      ContainerStep step =
+          openContainers.back().isObject ? scanRestOfDictionary(document) : scanRestOfArray(document);
       if (step == ContainerStep::Failed) return giveUpOpenContainers();
       if (step == ContainerStep::ValueFollows) break;
       valueComplete = true;
@@ -107,7 +122,40 @@ bool VJJsonParser::scanValue(id& value) {
   }
 }
 
-bool VJJsonParser::scanValueStart(id& value, bool& openedContainer) {
+bool VJJsonParser::scanValueStart(JsonDocument& document, bool& openedContainer) {
+  skipWhitespace();
+  char first = *c;
+  switch (first) {
+    case '"':
+      ++c;
+      return scanRestOfStringThrough();
+    case '[':
+    case '{':
+      ++c;
+      openedContainer = true;
+      return openContainer(document, first == '{');
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      std::string_view text;
+      bool hasExponent = false;
+      if (!scanNumberText(text, hasExponent)) return false;
+      // Only a number beyond a double's range fails to be made: one without
+      // an exponent needs more than 300 digits for that.
+      constexpr std::size_t kLongestSurelyMade = 300;
+      if (text.size() <= kLongestSurelyMade && !hasExponent) return true;
+      id number;
+      return makeNumber(text, number);
+    }
+    default: {
+      // Literals and failures, as for a value that is made.
+      id value;
+      return scanValue(value);
+    }
+  }
+}
+
+bool VJJsonParser::scanValue(id& value) {
   skipWhitespace();
   char first = *c;
   if (first == '\0') {
@@ -122,10 +170,6 @@ bool VJJsonParser::scanValueStart(id& value, bool& openedContainer) {
       value = std::allocate_shared<NSMutableString>(ArenaAllocator<NSMutableString>(arena), std::move(text));
       return true;
     }
-    case '[':
-    case '{':
-      openedContainer = true;
-      return openContainer(first == '{');
     case 't': return scanRestOfTrue(value);
     case 'f': return scanRestOfFalse(value);
     case 'n': return scanRestOfNull(value);
@@ -138,6 +182,7 @@ bool VJJsonParser::scanValueStart(id& value, bool& openedContainer) {
       addErrorWithCode(VJJsonErrorMalformedNumber, "Leading + disallowed in number");
       return false;
     default:
+      // An array or object is read by scanDocument and readMemberValue.
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Unrecognised leading character");
       return false;
   }
@@ -147,8 +192,11 @@ bool VJJsonParser::giveUpOpenContainers() {
   while (!openContainers.empty()) {
     const OpenContainer& container = openContainers.back();
     if (container.isObject) {
+      c = container.key;
+      std::string key;
+      scanRestOfString(key);  // checked already when it was read through
       addErrorWithCode(VJJsonErrorUnexpectedToken,
-                       stringWithFormat("Object value expected for key: %@", container.key.string));
+                       stringWithFormat("Object value expected for key: %@", NSStr(std::move(key))));
     } else {
       addErrorWithCode(VJJsonErrorUnexpectedToken, "Expected value while parsing array");
     }
@@ -188,17 +236,28 @@ bool VJJsonParser::scanRestOfNull(id& value) {
   return true;
 }
 
-bool VJJsonParser::openContainer(bool isObject) {
+bool VJJsonParser::openContainer(JsonDocument& document, bool isObject) {
   if (!enterContainer()) return false;
   if (isObject && *c == '\0') {
     addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing object");
     return false;
   }
-  openContainers.push_back({isObject, isObject ? pendingMembers.size() : pending.size(), {}});
+  std::vector<JsonDocument::Extent>& extents = document.extents();
+  openContainers.push_back({isObject, extents.size(), nullptr});
+  extents.push_back({});
   return true;
 }
 
-VJJsonParser::ContainerStep VJJsonParser::scanRestOfArray(id& value) {
+void VJJsonParser::closeContainer(JsonDocument& document) {
+  ++c;
+  leaveContainer();
+  std::vector<JsonDocument::Extent>& extents = document.extents();
+  std::size_t extent = openContainers.back().extent;
+  extents[extent] = {static_cast<std::size_t>(c - document.text().c_str()), extents.size() - extent - 1};
+  openContainers.pop_back();
+}
+
+VJJsonParser::ContainerStep VJJsonParser::scanRestOfArray(JsonDocument& document) {
   if (*c == '\0') {
     addErrorWithCode(VJJsonErrorEndOfInput, "End of input while parsing array");
     openContainers.pop_back();
@@ -206,16 +265,11 @@ VJJsonParser::ContainerStep VJJsonParser::scanRestOfArray(id& value) {
   }
   skipWhitespace();
   if (*c != ']') return ContainerStep::ValueFollows;
-  ++c;
-  leaveContainer();
-  std::size_t first = openContainers.back().first;
-  value = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
-  pending.resize(first);
-  openContainers.pop_back();
+  closeContainer(document);
   return ContainerStep::Closed;
 }
 
-VJJsonParser::ContainerStep VJJsonParser::scanRestOfDictionary(id& value) {
+VJJsonParser::ContainerStep VJJsonParser::scanRestOfDictionary(JsonDocument& document) {
   auto failWith = [this](const char* description) {
     addErrorWithCode(VJJsonErrorUnexpectedToken, description);
     openContainers.pop_back();
@@ -223,57 +277,38 @@ VJJsonParser::ContainerStep VJJsonParser::scanRestOfDictionary(id& value) {
   };
   skipWhitespace();
   if (*c == '}') {
-    ++c;
-    leaveContainer();
-    value = makeDictionary(openContainers.back().first);
-    openContainers.pop_back();
+    closeContainer(document);
     return ContainerStep::Closed;
   }
   if (*c != '"') return failWith("Object key string expected");
-  ++c;
-  ObjectKeyCache::Key key = scanRestOfKey();
-  if (!key.string) return failWith("Object key string expected");
+  const char* key = ++c;
+  if (!scanRestOfStringThrough()) return failWith("Object key string expected");
   skipWhitespace();
   if (*c != ':') return failWith("Expected ':' separating key and value");
   ++c;
-  openContainers.back().key = std::move(key);
+  openContainers.back().key = key;
   return ContainerStep::ValueFollows;
 }
 
-bool VJJsonParser::addToOpenContainer(id value) {
-  OpenContainer& container = openContainers.back();
+bool VJJsonParser::scanAfterValueInOpenContainer() {
+  bool isObject = openContainers.back().isObject;
   auto failWith = [this](unsigned code, const char* description) {
     addErrorWithCode(code, description);
     openContainers.pop_back();
     return false;
   };
   // The comma between values is optional; one before the end is not allowed.
-  if (container.isObject) {
-    pendingMembers.push_back({std::move(container.key.string), std::move(value), container.key.hash});
-    skipWhitespace();
-    if (*c == ',') {
-      ++c;
-      skipWhitespace();
-      if (*c == '}') return failWith(VJJsonErrorTrailingComma, "Trailing comma disallowed in object");
-    }
-    if (*c == '\0') return failWith(VJJsonErrorEndOfInput, "End of input while parsing object");
-    return true;
-  }
-  pending.push_back(std::move(value));
   skipWhitespace();
   if (*c == ',') {
     ++c;
     skipWhitespace();
-    if (*c == ']') return failWith(VJJsonErrorTrailingComma, "Trailing comma disallowed in array");
+    if (*c == (isObject ? '}' : ']')) {
+      return failWith(VJJsonErrorTrailingComma,
+                      isObject ? "Trailing comma disallowed in object" : "Trailing comma disallowed in array");
+    }
   }
+  if (isObject && *c == '\0') return failWith(VJJsonErrorEndOfInput, "End of input while parsing object");
   return true;
-}
-
-id VJJsonParser::makeDictionary(std::size_t first) {
-  // Members in text order let a repeated key keep its last value.
-  auto dictionary = PackedMutableDictionary::withEntriesMovedFrom(std::span(pendingMembers).subspan(first), arena);
-  pendingMembers.resize(first);
-  return dictionary;
 }
 
 ObjectKeyCache::Key VJJsonParser::scanRestOfKey() {
@@ -289,26 +324,44 @@ ObjectKeyCache::Key VJJsonParser::scanRestOfKey() {
   return keys.keyWithText(std::move(text));
 }
 
-bool VJJsonParser::scanRestOfString(std::string& text) {
+bool VJJsonParser::scanRestOfStringThrough() {
   for (;;) {
-    c = appendJsonStringRun(text, c, end);
+    c = findJsonStringStop(c, end);
     char stop = *c;
     if (stop == '"') {
       ++c;
       return true;
     }
-    if (stop != '\\') {
-      addErrorWithCode(VJJsonErrorControlCharacter,
-                       stringWithFormat("Unescaped control character '0x%x'", static_cast<unsigned char>(stop)));
-      return false;
-    }
-    ++c;
-    if (!scanEscape(text)) return false;
-    if (*c == '\0') {
-      addErrorWithCode(VJJsonErrorEndOfInput, "Unexpected EOF while parsing string");
-      return false;
-    }
+    escapes.clear();
+    if (!scanStringStop(escapes)) return false;
   }
+}
+
+bool VJJsonParser::scanRestOfString(std::string& text) {
+  for (;;) {
+    c = appendJsonStringRun(text, c, end);
+    if (*c == '"') {
+      ++c;
+      return true;
+    }
+    if (!scanStringStop(text)) return false;
+  }
+}
+
+bool VJJsonParser::scanStringStop(std::string& text) {
+  char stop = *c;
+  if (stop != '\\') {
+    addErrorWithCode(VJJsonErrorControlCharacter,
+                     stringWithFormat("Unescaped control character '0x%x'", static_cast<unsigned char>(stop)));
+    return false;
+  }
+  ++c;
+  if (!scanEscape(text)) return false;
+  if (*c == '\0') {
+    addErrorWithCode(VJJsonErrorEndOfInput, "Unexpected EOF while parsing string");
+    return false;
+  }
+  return true;
 }
 
 bool VJJsonParser::scanEscape(std::string& text) {
@@ -390,6 +443,12 @@ bool VJJsonParser::scanHexQuad(unichar& unit) {
 }
 
 bool VJJsonParser::scanNumber(id& value) {
+  std::string_view text;
+  bool hasExponent = false;
+  return scanNumberText(text, hasExponent) && makeNumber(text, value);
+}
+
+bool VJJsonParser::scanNumberText(std::string_view& text, bool& hasExponent) {
   const char* start = c;
   bool negative = *c == '-';
   if (negative) ++c;
@@ -413,7 +472,8 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  if (*c == 'e' || *c == 'E') {
+  hasExponent = *c == 'e' || *c == 'E';
+  if (hasExponent) {
     ++c;
     if (*c == '+' || *c == '-') ++c;
     if (!isDigit(*c)) {
@@ -422,7 +482,11 @@ bool VJJsonParser::scanNumber(id& value) {
     }
     while (isDigit(*c)) ++c;
   }
-  std::string_view text(start, static_cast<std::size_t>(c - start));
+  text = std::string_view(start, static_cast<std::size_t>(c - start));
+  return true;
+}
+
+bool VJJsonParser::makeNumber(std::string_view text, id& value) {
   if (auto number = NSDecimalNumber::decimalNumberWithString(text, arena)) {
     value = std::move(number);
     return true;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tests of the foundation and network libraries, of the pool of
+# Builds the tests of the foundation and network libraries, of the JSON
+# documents read from several threads, of the pool of
 # bitmap memory and picture decoding, of the HTTP client, of the ads' statistics
 # tables and of the image cache and decoder with
 # the thread sanitizer (gcc) into build-tsan/ and runs them: the run loops,
@@ -25,13 +26,14 @@ build=build-tsan
 # tests are left out: they draw a window's text, which the thread sanitizer
 # cannot follow into fontconfig, and the dialog lives on the main thread only.
 programs=(platform_foundation_tests platform_net_tests platform_graphics_tests http_tests adsfoundation_tests
-          webimage_tests)
+          webimage_tests json_tests)
 folders=(tests/platform/foundation tests/platform/net tests/platform/graphics tests/http tests/ads/foundation
-         tests/webimage)
-filters=("" "" "*BitmapPool*:*UIImageDecoding*" "-*AuthenticationDialog*" "*Statistic*" "*ImageCache*:*Decoder*")
+         tests/webimage tests/json)
+filters=("" "" "*BitmapPool*:*UIImageDecoding*" "-*AuthenticationDialog*" "*Statistic*" "*ImageCache*:*Decoder*"
+         "*LazyDocument*")
 # The kept-credentials tests in tests/http/keyring need a keyring of their
 # own and are not built here.
-excludes=("" "" "" "http_keyring_tests" "" "")
+excludes=("" "" "" "http_keyring_tests" "" "" "")
 jobs=${TSAN_JOBS:-$(nproc)}
 
 start=$SECONDS

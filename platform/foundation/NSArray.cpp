@@ -61,10 +61,10 @@ std::string describeObject(const NSObject* object, int indentLevel) {
 NSArray::~NSArray() {
   NestedRelease release;
   if (release.mustHandOn()) {
-    for (id& object : objects_.members()) NestedRelease::handOn(object);
+    for (id& object : objects_.madeMembers()) NestedRelease::handOn(object);
     return;
   }
-  releaseAhead(objects_.members(), [](id& object) -> id& { return object; });
+  releaseAhead(objects_.madeMembers(), [](id& object) -> id& { return object; });
 }
 
 std::string NSArray::description() const { return describeObject(this, 0); }

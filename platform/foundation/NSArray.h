@@ -54,6 +54,8 @@ class NSArray : public NSObject {
   // Takes over `count` objects constructed at `objects`, in the array's own
   // memory block.
   NSArray(id* objects, std::size_t count) : objects_(objects, count) {}
+  // Objects that `objects` makes when they are first looked at.
+  explicit NSArray(std::unique_ptr<LazyMembers<id>> objects) : objects_(std::move(objects)) {}
 
   MemberStorage<id> objects_;
 };

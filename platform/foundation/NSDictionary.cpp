@@ -24,6 +24,16 @@ NSDictionary::NSDictionary(std::vector<Entry> entries) : entries_(std::move(entr
 
 NSDictionary::NSDictionary(Entry* entries, std::size_t count) : entries_(entries, count) { indexTakenEntries(); }
 
+NSDictionary::NSDictionary(std::unique_ptr<LazyEntries> entries) : entries_(bindTo(std::move(entries), this)) {}
+
+std::unique_ptr<LazyMembers<NSDictionary::Entry>> NSDictionary::bindTo(std::unique_ptr<LazyEntries> entries,
+                                                                       NSDictionary* dictionary) {
+  entries->dictionary_ = dictionary;
+  return entries;
+}
+
+void NSDictionary::LazyEntries::settled() { dictionary_->indexTakenEntries(); }
+
 void NSDictionary::indexTakenEntries() {
   if (hasRepeatedKey()) {
     std::vector<Entry> given;
@@ -40,31 +50,32 @@ void NSDictionary::indexTakenEntries() {
 NSDictionary::~NSDictionary() {
   NestedRelease release;
   if (release.mustHandOn()) {
-    for (Entry& entry : entries_.members()) {
+    for (Entry& entry : entries_.madeMembers()) {
       NestedRelease::handOn(entry.key);
       NestedRelease::handOn(entry.value);
     }
     return;
   }
   // Keys are mostly shared between dictionaries, so only values are fetched ahead.
-  releaseAhead(entries_.members(), [](Entry& entry) -> id& { return entry.value; });
+  releaseAhead(entries_.madeMembers(), [](Entry& entry) -> id& { return entry.value; });
 }
 
 bool NSDictionary::hasRepeatedKey() const {
   auto sameKey = [](const Entry& a, const Entry& b) {
     return a.hash == b.hash && (a.key == b.key || a.key->isEqual(b.key.get()));
   };
-  if (entries_.size() <= kLinearLimit) {
-    for (std::size_t i = 1; i < entries_.size(); ++i) {
+  std::span<const Entry> entries = entries_.view();
+  if (entries.size() <= kLinearLimit) {
+    for (std::size_t i = 1; i < entries.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (sameKey(entries_[i], entries_[j])) return true;
+        if (sameKey(entries[i], entries[j])) return true;
       }
     }
     return false;
   }
   std::vector<const Entry*> byHash;
-  byHash.reserve(entries_.size());
-  for (const auto& entry : entries_) byHash.push_back(&entry);
+  byHash.reserve(entries.size());
+  for (const auto& entry : entries) byHash.push_back(&entry);
   std::sort(byHash.begin(), byHash.end(), [](const Entry* a, const Entry* b) { return a->hash < b->hash; });
   for (std::size_t i = 0; i < byHash.size(); ++i) {
     for (std::size_t j = i + 1; j < byHash.size() && byHash[j]->hash == byHash[i]->hash; ++j) {
@@ -82,9 +93,10 @@ std::shared_ptr<NSDictionary> NSDictionary::withStringKeys(std::initializer_list
 
 template <class Equal>
 std::size_t NSDictionary::find(std::size_t hash, Equal&& equal) const {
+  std::span<const Entry> entries = entries_.view();  // made before the index, which is made from them
   if (table_.empty()) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].hash == hash && equal(entries_[i].key.get())) return i;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].hash == hash && equal(entries[i].key.get())) return i;
     }
     return kNotFound;
   }
@@ -92,7 +104,7 @@ std::size_t NSDictionary::find(std::size_t hash, Equal&& equal) const {
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     std::uint32_t stored = table_[slot];
     if (stored == 0) return kNotFound;
-    const Entry& entry = entries_[stored - 1];
+    const Entry& entry = entries[stored - 1];
     if (entry.hash == hash && equal(entry.key.get())) return stored - 1;
   }
 }

@@ -24,6 +24,16 @@ class NSDictionary : public NSObject {
     id value;
     std::size_t hash;
   };
+  // Entries made when first looked at, taken as the constructor from a
+  // vector of entries takes them.
+  class LazyEntries : public LazyMembers<Entry> {
+   public:
+    void settled() final;
+
+   private:
+    friend class NSDictionary;
+    NSDictionary* dictionary_ = nullptr;
+  };
 
   NSDictionary() = default;
   // Pairs of (key, value).
@@ -66,6 +76,7 @@ class NSDictionary : public NSObject {
   // Takes over `count` entries constructed at `entries`, in the dictionary's
   // own memory block, as the constructor from a vector of entries does.
   NSDictionary(Entry* entries, std::size_t count);
+  explicit NSDictionary(std::unique_ptr<LazyEntries> entries);
 
   void set(id key, id value);
   void remove(const NSObject* key);
@@ -78,6 +89,7 @@ class NSDictionary : public NSObject {
   }
 
  private:
+  static std::unique_ptr<LazyMembers<Entry>> bindTo(std::unique_ptr<LazyEntries> entries, NSDictionary* dictionary);
   template <class Equal>
   std::size_t find(std::size_t hash, Equal&& equal) const;
   void rebuildTable();

@@ -161,7 +161,7 @@ TEST(ParserTest, FailuresLeaveOneErrorPerLevelThatGivesUp) {
   const TraceEntry inArray{3, "Expected value while parsing array"};
   const TraceEntry brokenEscape{6, "Broken unicode character"};
   struct Case {
-    std::string_view input;
+    std::string input;
     Trace trace;
   } cases[] = {
       {"", {{11, "Unexpected end of string"}}},
@@ -196,6 +196,10 @@ TEST(ParserTest, FailuresLeaveOneErrorPerLevelThatGivesUp) {
       {"[1E+]", {{2, "No digits after exponent"}, inArray}},
       {"[+1]", {{2, "Leading + disallowed in number"}, inArray}},
       {"1e999", {{2, "Failed creating decimal instance"}}},
+      {"[1e999]", {{2, "Failed creating decimal instance"}, inArray}},
+      {"{\"a\":[" + std::string(310, '9') + "]}",
+       {{2, "Failed creating decimal instance"}, inArray, {3, "Object value expected for key: a"}}},
+      {"{\"k\\u00e9\\\"y\":x}", {{3, "Unrecognised leading character"}, {3, "Object value expected for key: k\u00e9\"y"}}},
       {"[\"a\\N\"]", {{8, "Illegal escape sequence '0x4e'"}, inArray}},
       {"[\"\\\xC3\xA9\"]", {{8, "Illegal escape sequence '0xffc3'"}, inArray}},
       {"[\"\\", {{8, "Illegal escape sequence '0x0'"}, inArray}},
