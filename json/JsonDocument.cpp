@@ -1,28 +1,18 @@
 #include "json/JsonDocument.h"
 
+#include <utility>
+
 #include "platform/foundation/LazyCollection.h"
 
-// The members of a lazily made array or object: each keeps its document.
-class JsonDocument::Elements final : public LazyMembers<id> {
+// The members of a lazily made array or object (`Members`, read by `read`):
+// each keeps its document.
+template <class Members, auto read>
+class JsonDocument::Unmade final : public Members {
  public:
-  Elements(std::shared_ptr<JsonDocument> document, std::size_t extent, std::size_t start)
+  Unmade(std::shared_ptr<JsonDocument> document, std::size_t extent, std::size_t start)
       : document_(std::move(document)), extent_(extent), start_(start) {}
-  std::vector<id> make() override {
-    return document_->readerAt(start_).readElements(document_, extent_);
-  }
-
- private:
-  std::shared_ptr<JsonDocument> document_;
-  std::size_t extent_;
-  std::size_t start_;
-};
-
-class JsonDocument::Members final : public NSDictionary::LazyEntries {
- public:
-  Members(std::shared_ptr<JsonDocument> document, std::size_t extent, std::size_t start)
-      : document_(std::move(document)), extent_(extent), start_(start) {}
-  std::vector<NSDictionary::Entry> make() override {
-    return document_->readerAt(start_).readMembers(document_, extent_);
+  auto make() -> decltype(std::declval<Members&>().make()) override {
+    return (document_->readerAt(start_).*read)(document_, extent_);
   }
 
  private:
@@ -44,6 +34,10 @@ VJJsonParser& JsonDocument::readerAt(std::size_t start) {
 id JsonDocument::container(const std::shared_ptr<JsonDocument>& document, std::size_t extent, std::size_t start,
                            bool isObject) {
   ObjectArena& arena = document->reader_.arena;
-  if (isObject) return LazyMutableDictionary::withMembers(std::make_unique<Members>(document, extent, start), arena);
+  if (isObject) {
+    using Members = Unmade<NSDictionary::LazyEntries, &VJJsonParser::readMembers>;
+    return LazyMutableDictionary::withMembers(std::make_unique<Members>(document, extent, start), arena);
+  }
+  using Elements = Unmade<LazyMembers<id>, &VJJsonParser::readElements>;
   return LazyMutableArray::withMembers(std::make_unique<Elements>(document, extent, start), arena);
 }

@@ -48,8 +48,8 @@ class JsonDocument {
                       bool isObject);
 
  private:
-  class Elements;
-  class Members;
+  template <class Members, auto read>
+  class Unmade;
 
 
   std::shared_ptr<const NSString> text_;
