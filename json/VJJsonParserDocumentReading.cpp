@@ -13,30 +13,35 @@ namespace {
 // Room kept for the next container's members between reads.
 constexpr std::size_t kRetainedMembers = 4096;
 
-// The items gathered, in a vector of their number: a container keeps its
-// members as long as it lives, so no room is left over.
-template <class Item>
-std::vector<Item> takeExactly(std::vector<Item>& gathered, std::size_t first) {
-  auto start = gathered.begin() + static_cast<std::ptrdiff_t>(first);
-  std::vector<Item> items(std::make_move_iterator(start), std::make_move_iterator(gathered.end()));
-  gathered.erase(start, gathered.end());
+// Reads a container's members onto the end of `gathered` with `read` and
+// hands them to `take`, which makes what is answered of them; they are then
+// off `gathered` again, which containers read one inside another share.
+template <class Item, class Read, class Take>
+auto gatherAndTake(std::vector<Item>& gathered, Read read, Take take) {
+  std::size_t first = gathered.size();
+  read();
+  auto made = take(std::span(gathered).subspan(first));
+  gathered.resize(first);
   if (gathered.empty() && gathered.capacity() > kRetainedMembers) std::vector<Item>().swap(gathered);
-  return items;
+  return made;
+}
+
+// The items, in a vector of their number: a container keeps its members as
+// long as it lives, so no room is left over.
+template <class Item>
+std::vector<Item> exactly(std::span<Item> items) {
+  return std::vector<Item>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 }  // namespace
 
 std::vector<id> VJJsonParser::readElements(const std::shared_ptr<JsonDocument>& document, std::size_t extent) {
-  std::size_t first = pending.size();
-  readElementsInto(document, extent);
-  return takeExactly(pending, first);
+  return gatherAndTake(pending, [&] { readElementsInto(document, extent); }, exactly<id>);
 }
 
 std::vector<NSDictionary::Entry> VJJsonParser::readMembers(const std::shared_ptr<JsonDocument>& document,
                                                             std::size_t extent) {
-  std::size_t first = pendingMembers.size();
-  readMembersInto(document, extent);
-  return takeExactly(pendingMembers, first);
+  return gatherAndTake(pendingMembers, [&] { readMembersInto(document, extent); }, exactly<NSDictionary::Entry>);
 }
 
 void VJJsonParser::readElementsInto(const std::shared_ptr<JsonDocument>& document, std::size_t extent) {
@@ -101,19 +106,16 @@ id VJJsonParser::readContainer(const std::shared_ptr<JsonDocument>& document, st
 }
 
 id VJJsonParser::readArrayNow(const std::shared_ptr<JsonDocument>& document, std::size_t extent) {
-  std::size_t first = pending.size();
-  readElementsInto(document, extent);
-  id array = PackedMutableArray::withObjectsMovedFrom(std::span(pending).subspan(first), arena);
-  pending.resize(first);
-  return array;
+  return gatherAndTake(pending, [&] { readElementsInto(document, extent); }, [&](std::span<id> objects) {
+    return PackedMutableArray::withObjectsMovedFrom(objects, arena);
+  });
 }
 
 id VJJsonParser::readDictionaryNow(const std::shared_ptr<JsonDocument>& document, std::size_t extent) {
-  std::size_t first = pendingMembers.size();
-  readMembersInto(document, extent);
-  id dictionary = PackedMutableDictionary::withEntriesMovedFrom(std::span(pendingMembers).subspan(first), arena);
-  pendingMembers.resize(first);
-  return dictionary;
+  return gatherAndTake(pendingMembers, [&] { readMembersInto(document, extent); },
+                       [&](std::span<NSDictionary::Entry> entries) {
+                         return PackedMutableDictionary::withEntriesMovedFrom(entries, arena);
+                       });
 }
 
 void VJJsonParser::skipSeparator() {
